@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace wexora {
+
+// The machine's stable identity (the hardware UUID's stand-in).
+class HardwareId {
+public:
+    virtual ~HardwareId() = default;
+    // None when the machine gives no readable identity.
+    virtual std::optional<QString> platformUuid() const = 0;
+};
+
+// Reads /etc/machine-id (32 hex digits); none when missing, unreadable or malformed.
+class MachineIdHardwareId final : public HardwareId {
+public:
+    explicit MachineIdHardwareId(QString path = QStringLiteral("/etc/machine-id"));
+    std::optional<QString> platformUuid() const override;
+
+private:
+    QString path_;
+};
+
+class FixedHardwareId final : public HardwareId {
+public:
+    explicit FixedHardwareId(std::optional<QString> value) : value_(std::move(value)) {}
+    std::optional<QString> platformUuid() const override { return value_; }
+
+private:
+    std::optional<QString> value_;
+};
+
+}  // namespace wexora

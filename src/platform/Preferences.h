@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+namespace wexora {
+
+// The preferences of one named domain (string keys to property-list values), plus whole-domain access
+// to any other persistent domain by name. Values must satisfy plist::isPropertyListValue.
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+
+    // The domain this object reads and writes.
+    virtual QString domainName() const = 0;
+    // True when this is the application's standard domain (named after the bundle identifier).
+    virtual bool isStandard() const = 0;
+
+    // An invalid QVariant when the key is absent.
+    virtual QVariant value(const QString& key) const = 0;
+    virtual bool contains(const QString& key) const { return value(key).isValid(); }
+    // Rejects (and logs) values that are not property-list values; returns whether it was stored.
+    virtual bool setValue(const QString& key, const QVariant& value) = 0;
+    virtual void removeValue(const QString& key) = 0;
+    // This domain's whole contents.
+    virtual QVariantMap dictionary() const = 0;
+
+    // Any persistent domain by name: none when it does not exist.
+    virtual std::optional<QVariantMap> persistentDomain(const QString& name) const = 0;
+    // Replaces a whole domain (this one included).
+    virtual bool setPersistentDomain(const QString& name, const QVariantMap& contents) = 0;
+
+    // Domain names that can be stored: letters, digits, '.', '-', '_', not starting with '.'.
+    static bool isValidDomainName(const QString& name);
+};
+
+}  // namespace wexora

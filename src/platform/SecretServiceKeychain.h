@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Keychain.h"
+
+namespace wexora {
+
+// The desktop keyring over the Secret Service (QtKeychain), never falling back to a plain file.
+class SecretServiceKeychain final : public Keychain {
+public:
+    explicit SecretServiceKeychain(int timeoutMs = 10000);
+    std::expected<std::optional<QByteArray>, KeychainError> read(const QString& service,
+                                                                 const QString& account) override;
+    std::expected<void, KeychainError> write(const QString& service, const QString& account,
+                                             const QByteArray& data) override;
+    std::expected<void, KeychainError> remove(const QString& service, const QString& account) override;
+
+private:
+    int timeoutMs_;
+};
+
+}  // namespace wexora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <mutex>
+#include <vector>
+
+namespace wexora {
+
+enum class SystemLogLevel { debug, info, warning, error };
+
+// The platform's unified log: one logger per category.
+class SystemLog {
+public:
+    virtual ~SystemLog() = default;
+    virtual void write(const QString& category, SystemLogLevel level, const QString& message) = 0;
+};
+
+// One QLoggingCategory per category, named "<subsystem>.<category>", created once and never freed.
+class QtSystemLog final : public SystemLog {
+public:
+    explicit QtSystemLog(QString subsystem = QStringLiteral("ai.torvix.Quendlewarrow"));
+    ~QtSystemLog() override;
+    void write(const QString& category, SystemLogLevel level, const QString& message) override;
+    static QtSystemLog& shared();
+
+private:
+    struct Categories;
+    QString subsystem_;
+    Categories* categories_;
+};
+
+// Keeps every entry for tests to inspect.
+class CapturingSystemLog final : public SystemLog {
+public:
+    struct Entry {
+        QString category;
+        SystemLogLevel level;
+        QString message;
+    };
+    void write(const QString& category, SystemLogLevel level, const QString& message) override;
+    std::vector<Entry> entries() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace wexora
