@@ -1,1 +1,343 @@
 #include "platform/FilePreferences.h"
+
+#include "platform/Clock.h"
+#include "platform/PropertyList.h"
+#include "platform/SystemLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace wexora {
+namespace {
+
+const QString kVersion = QStringLiteral("version");
+const QString kValues = QStringLiteral("values");
+constexpr int kFormatVersion = 1;
+
+std::optional<QVariantMap> decodeFile(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    if (root.size() != 2)
+        return std::nullopt;
+    const QJsonValue version = root.value(kVersion);
+    const QJsonValue values = root.value(kValues);
+    if (!version.isDouble() || version.toDouble() != kFormatVersion || !values.isObject())
+        return std::nullopt;
+    QVariantMap map;
+    const QJsonObject object = values.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key().isEmpty())
+            return std::nullopt;
+        auto value = plist::fromJson(it.value());
+        if (!value)
+            return std::nullopt;
+        map.insert(it.key(), std::move(*value));
+    }
+    return map;
+}
+
+std::optional<QByteArray> encodeFile(const QVariantMap& contents) {
+    QJsonObject values;
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        const QJsonValue json = plist::toJson(it.value());
+        if (json.isUndefined())
+            return std::nullopt;
+        values.insert(it.key(), json);
+    }
+    const QJsonObject root{{kVersion, kFormatVersion}, {kValues, values}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// Creates the folder and any missing parent with mode 0700, as the XDG base directory rules ask.
+bool makeFolder(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink())
+        return false;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath() && !makeFolder(parent))
+        return false;
+    return QDir().mkdir(info.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner) ||
+           QFileInfo(path).isDir();
+}
+
+// Validates keys and brings every value into canonical form; none when anything cannot be stored.
+std::optional<QVariantMap> normalizedDomain(const QVariantMap& contents) {
+    QVariantMap out;
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        if (it.key().isEmpty())
+            return std::nullopt;
+        auto value = plist::normalized(it.value());
+        if (!value)
+            return std::nullopt;
+        out.insert(it.key(), std::move(*value));
+    }
+    return out;
+}
+
+}  // namespace
+
+FilePreferences::FilePreferences(QString folder, QString domain, QString standardDomain, SystemLog* log,
+                                 const Clock* clock)
+    : folder_(std::move(folder)),
+      domain_(std::move(domain)),
+      standardDomain_(std::move(standardDomain)),
+      log_(log),
+      clock_(clock) {}
+
+QString FilePreferences::domainName() const {
+    return domain_;
+}
+
+bool FilePreferences::isStandard() const {
+    return !standardDomain_.isEmpty() && domain_ == standardDomain_;
+}
+
+QString FilePreferences::fileForDomain(const QString& name) const {
+    if (!isValidDomainName(name))
+        return {};
+    return folder_ + QLatin1Char('/') + name + QStringLiteral(".json");
+}
+
+QDateTime FilePreferences::now() const {
+    return clock_ ? clock_->now() : QDateTime::currentDateTimeUtc();
+}
+
+void FilePreferences::report(const Notes& notes) const {
+    if (!log_)
+        return;
+    for (const QString& note : notes)
+        log_->write(QStringLiteral("app"), SystemLogLevel::warning, note);
+}
+
+bool FilePreferences::moveAside(const QString& path, const QDateTime& when, Notes& notes) const {
+    const QDateTime stamp = when.isValid() ? when : QDateTime::currentDateTimeUtc();
+    const QString base = path + QStringLiteral(".corrupt-") +
+                         stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = base;
+    for (int n = 2; n < 1000; ++n) {
+        const QFileInfo existing(target);
+        if (!existing.exists() && !existing.isSymLink()) {
+            // QFile::rename never replaces an existing file, so a racing writer cannot lose a kept file.
+            if (QFile::rename(path, target)) {
+                notes.push_back(QStringLiteral("preferences file %1 could not be read; kept as %2, domain starts empty")
+                                    .arg(QFileInfo(path).fileName(), QFileInfo(target).fileName()));
+                return true;
+            }
+            if (!QFileInfo(target).exists())
+                break;  // the rename itself failed, not the name
+        }
+        target = base + QLatin1Char('-') + QString::number(n);
+    }
+    notes.push_back(QStringLiteral("preferences file %1 could not be read nor moved aside; it is left as it is and "
+                                   "the domain is not written until it can be moved")
+                        .arg(QFileInfo(path).fileName()));
+    return false;
+}
+
+FilePreferences::Loaded FilePreferences::load(const QString& name, const QDateTime& when, Notes& notes) const {
+    const QString path = fileForDomain(name);
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+
+    std::optional<QVariantMap> decoded;
+    // Only regular files are opened: opening a FIFO left there would block.
+    if (info.isFile()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError)
+                decoded = decodeFile(bytes);
+        }
+    }
+    if (decoded)
+        return {FileState::loaded, std::move(*decoded)};
+    if (moveAside(path, when, notes))
+        return {FileState::movedAside, {}};
+    return {FileState::blocked, {}};
+}
+
+bool FilePreferences::write(const QString& name, const QVariantMap& contents, Notes& notes) const {
+    const QString path = fileForDomain(name);
+    if (path.isEmpty()) {
+        notes.push_back(QStringLiteral("preferences: refused to write a domain with an invalid name"));
+        return false;
+    }
+    const auto bytes = encodeFile(contents);
+    if (!bytes) {
+        notes.push_back(QStringLiteral("preferences domain %1 could not be encoded").arg(name));
+        return false;
+    }
+    if (!makeFolder(folder_)) {
+        notes.push_back(QStringLiteral("preferences folder could not be created; domain %1 not written").arg(name));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        notes.push_back(QStringLiteral("preferences domain %1 could not be written: %2").arg(name, file.errorString()));
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(*bytes) != bytes->size() || !file.commit()) {
+        notes.push_back(QStringLiteral("preferences domain %1 could not be written: %2").arg(name, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void FilePreferences::ensureLoaded(const QDateTime& when, Notes& notes) const {
+    if (contents_)
+        return;
+    Loaded loaded = load(domain_, when, notes);
+    contents_ = std::move(loaded.values);
+    present_ = loaded.state == FileState::loaded;
+    blocked_ = loaded.state == FileState::blocked;
+    loaded_.store(true);
+}
+
+bool FilePreferences::persistOwn(const QDateTime& when, Notes& notes) {
+    if (blocked_) {
+        const QString path = fileForDomain(domain_);
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) {
+            if (!moveAside(path, when, notes))
+                return false;
+        }
+        blocked_ = false;
+    }
+    return write(domain_, *contents_, notes);
+}
+
+QVariant FilePreferences::value(const QString& key) const {
+    const QDateTime when = loaded_.load() ? QDateTime() : now();
+    Notes notes;
+    QVariant result;
+    {
+        std::lock_guard lock(mutex_);
+        ensureLoaded(when, notes);
+        result = contents_->value(key);
+    }
+    report(notes);
+    return result;
+}
+
+bool FilePreferences::setValue(const QString& key, const QVariant& value) {
+    if (key.isEmpty()) {
+        report({QStringLiteral("preferences: refused a value with an empty key")});
+        return false;
+    }
+    auto normalized = plist::normalized(value);
+    if (!normalized) {
+        report({QStringLiteral("preferences: refused a value of type %1 for key %2 (not a property-list value)")
+                    .arg(QString::fromLatin1(value.typeName() ? value.typeName() : "invalid"), key)});
+        return false;
+    }
+    const QDateTime when = now();
+    Notes notes;
+    bool ok = false;
+    {
+        std::lock_guard lock(mutex_);
+        ensureLoaded(when, notes);
+        contents_->insert(key, std::move(*normalized));
+        present_ = true;
+        ok = persistOwn(when, notes);
+    }
+    report(notes);
+    return ok;
+}
+
+void FilePreferences::removeValue(const QString& key) {
+    const QDateTime when = now();
+    Notes notes;
+    {
+        std::lock_guard lock(mutex_);
+        ensureLoaded(when, notes);
+        if (contents_->remove(key) > 0)
+            persistOwn(when, notes);
+    }
+    report(notes);
+}
+
+QVariantMap FilePreferences::dictionary() const {
+    const QDateTime when = loaded_.load() ? QDateTime() : now();
+    Notes notes;
+    QVariantMap result;
+    {
+        std::lock_guard lock(mutex_);
+        ensureLoaded(when, notes);
+        result = *contents_;
+    }
+    report(notes);
+    return result;
+}
+
+std::optional<QVariantMap> FilePreferences::persistentDomain(const QString& name) const {
+    if (!isValidDomainName(name)) {
+        report({QStringLiteral("preferences: refused to read a domain with an invalid name")});
+        return std::nullopt;
+    }
+    const QDateTime when = now();
+    Notes notes;
+    std::optional<QVariantMap> result;
+    {
+        std::lock_guard lock(mutex_);
+        if (name == domain_) {
+            // This domain as the running application sees it, including changes a failed write kept in memory.
+            ensureLoaded(when, notes);
+            if (present_)
+                result = *contents_;
+        } else {
+            Loaded loaded = load(name, when, notes);
+            if (loaded.state == FileState::loaded)
+                result = std::move(loaded.values);
+        }
+    }
+    report(notes);
+    return result;
+}
+
+bool FilePreferences::setPersistentDomain(const QString& name, const QVariantMap& contents) {
+    if (!isValidDomainName(name)) {
+        report({QStringLiteral("preferences: refused to replace a domain with an invalid name")});
+        return false;
+    }
+    auto normalized = normalizedDomain(contents);
+    if (!normalized) {
+        report({QStringLiteral("preferences: refused to replace domain %1: an empty key or a value that is not a "
+                               "property-list value")
+                    .arg(name)});
+        return false;
+    }
+    const QDateTime when = now();
+    Notes notes;
+    bool ok = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (name == domain_) {
+            ensureLoaded(when, notes);  // an undecodable file is moved aside rather than overwritten
+            contents_ = std::move(*normalized);
+            present_ = true;
+            ok = persistOwn(when, notes);
+        } else {
+            const Loaded existing = load(name, when, notes);
+            ok = existing.state != FileState::blocked && write(name, *normalized, notes);
+        }
+    }
+    report(notes);
+    return ok;
+}
+
+}  // namespace wexora

@@ -2,18 +2,32 @@
 
 #include "platform/Preferences.h"
 
-#include <QHash>
+#include <QDateTime>
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace wexora {
 
 class SystemLog;
 class Clock;
 
-// One JSON file per domain ("<folder>/<domain>.json"), replaced atomically on every change. A file that
-// cannot be read or decoded is moved aside ("<domain>.json.corrupt-<UTC time>") and the domain starts empty.
+// One JSON file per domain ("<folder>/<domain>.json", {"version":1,"values":{key: typed value}} with the
+// typed values of plist::toJson), replaced atomically (QSaveFile, mode 0600) on every change; the folder is
+// created with mode 0700 on the first write.
+//
+// A file that cannot be read or decoded is moved aside ("<domain>.json.corrupt-<yyyyMMddTHHmmssZ>", with
+// "-2", "-3", … when that name is taken), logged, and the domain starts empty. When such a file cannot even
+// be moved aside, it is left untouched: the domain runs from memory, every write of it returns false and is
+// logged, and each later write first retries moving the file aside; only once that succeeds is the domain
+// written again. So a file this class could not read is never overwritten.
+//
+// A write that fails returns false and is logged; the new value stays in memory (the running application
+// stays consistent) and the next change writes the whole domain again. Replacing another domain also moves
+// an undecodable file of that domain aside before writing.
+//
 // Keep one object per domain in a process: this domain is cached after the first read; other domains are
-// read from disk on each call.
+// read from disk on each call. Thread-safe; the log and the clock are never called with the lock held.
 class FilePreferences final : public Preferences {
 public:
     FilePreferences(QString folder, QString domain, QString standardDomain, SystemLog* log = nullptr,
@@ -28,12 +42,25 @@ public:
     std::optional<QVariantMap> persistentDomain(const QString& name) const override;
     bool setPersistentDomain(const QString& name, const QVariantMap& contents) override;
 
+    // Empty when the name is not a valid domain name.
     QString fileForDomain(const QString& name) const;
 
 private:
-    struct Loaded;
-    std::optional<QVariantMap> load(const QString& name) const;
-    bool save(const QString& name, const QVariantMap& contents);
+    enum class FileState { absent, loaded, movedAside, blocked };
+    struct Loaded {
+        FileState state = FileState::absent;
+        QVariantMap values;
+    };
+    // Warnings gathered under the lock and logged once it is released.
+    using Notes = std::vector<QString>;
+
+    Loaded load(const QString& name, const QDateTime& now, Notes& notes) const;
+    bool moveAside(const QString& path, const QDateTime& now, Notes& notes) const;
+    bool write(const QString& name, const QVariantMap& contents, Notes& notes) const;
+    void ensureLoaded(const QDateTime& now, Notes& notes) const;
+    bool persistOwn(const QDateTime& now, Notes& notes);
+    QDateTime now() const;
+    void report(const Notes& notes) const;
 
     QString folder_;
     QString domain_;
@@ -42,6 +69,9 @@ private:
     const Clock* clock_;
     mutable std::mutex mutex_;
     mutable std::optional<QVariantMap> contents_;  // this domain, loaded on first use
+    mutable bool present_ = false;                 // the domain exists (on disk, or written since)
+    mutable bool blocked_ = false;                 // an unreadable file that could not be moved aside is in the way
+    mutable std::atomic<bool> loaded_{false};
 };
 
 }  // namespace wexora

@@ -5,11 +5,13 @@
 #include <QHash>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace wexora {
 
 // Domains kept in memory; several MemoryPreferences over one backing see each other's writes,
-// which lets a test "restart" a store over the same data.
+// which lets a test "restart" a store over the same data. Thread-safe; stores what it is given (the
+// MemoryPreferences in front of it validates).
 class MemoryPreferencesBacking {
 public:
     std::optional<QVariantMap> domain(const QString& name) const;
@@ -22,6 +24,7 @@ private:
     QHash<QString, QVariantMap> domains_;
 };
 
+// Validates like FilePreferences (names, keys, property-list values) so tests see the same refusals.
 class MemoryPreferences final : public Preferences {
 public:
     explicit MemoryPreferences(QString domain = QStringLiteral("test"), QString standardDomain = QString(),

@@ -21,18 +21,21 @@ public:
     // An invalid QVariant when the key is absent.
     virtual QVariant value(const QString& key) const = 0;
     virtual bool contains(const QString& key) const { return value(key).isValid(); }
-    // Rejects (and logs) values that are not property-list values; returns whether it was stored.
+    // Rejects (and logs) empty keys and values that are not property-list values; returns whether it was
+    // stored. Values are kept in canonical form (plist::normalized).
     virtual bool setValue(const QString& key, const QVariant& value) = 0;
     virtual void removeValue(const QString& key) = 0;
     // This domain's whole contents.
     virtual QVariantMap dictionary() const = 0;
 
-    // Any persistent domain by name: none when it does not exist.
+    // Any persistent domain by name: none when it does not exist or the name is not valid.
     virtual std::optional<QVariantMap> persistentDomain(const QString& name) const = 0;
-    // Replaces a whole domain (this one included).
+    // Replaces a whole domain (this one included). False when the name is not valid, a key is empty, a value
+    // is not a property-list value, or the contents could not be stored.
     virtual bool setPersistentDomain(const QString& name, const QVariantMap& contents) = 0;
 
-    // Domain names that can be stored: letters, digits, '.', '-', '_', not starting with '.'.
+    // Domain names that can be stored: ASCII letters, digits, '.', '-', '_', not starting with '.', without
+    // "..", at most 200 characters. A name from outside can therefore never leave the preferences folder.
     static bool isValidDomainName(const QString& name);
 };
 

@@ -15,7 +15,9 @@ public:
     virtual void write(const QString& category, SystemLogLevel level, const QString& message) = 0;
 };
 
-// One QLoggingCategory per category, named "<subsystem>.<category>", created once and never freed.
+// One QLoggingCategory per category, named "<subsystem>.<category>", created on first use and kept for the
+// object's lifetime; the message is written as given, at the matching Qt message type (error → critical).
+// shared() is never destroyed, so logging stays safe while static objects are torn down at exit.
 class QtSystemLog final : public SystemLog {
 public:
     explicit QtSystemLog(QString subsystem = QStringLiteral("ai.torvix.Quendlewarrow"));
@@ -29,7 +31,7 @@ private:
     Categories* categories_;
 };
 
-// Keeps every entry for tests to inspect.
+// Keeps every entry for tests to inspect. Thread-safe.
 class CapturingSystemLog final : public SystemLog {
 public:
     struct Entry {

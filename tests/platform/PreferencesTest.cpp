@@ -1,1 +1,619 @@
+#include "platform/Clock.h"
+#include "platform/FilePreferences.h"
+#include "platform/MemoryPreferences.h"
+#include "platform/PropertyList.h"
+#include "platform/SystemLog.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace wexora;
+
+namespace {
+
+QByteArray binaryData() {
+    QByteArray bytes("\x00\x01\xff\xfe\x80 text \x00\xc3\x28", 14);  // NUL and invalid UTF-8
+    return bytes;
+}
+
+// A value of every property-list type, nested ones included.
+QVariantMap sampleValues() {
+    QVariantMap nested{{QStringLiteral("flag"), false},
+                       {QStringLiteral("count"), qint64(-7)},
+                       {QStringLiteral("bytes"), QByteArray("\x00z", 2)},
+                       {QStringLiteral("inner"), QVariantList{QVariantMap{{QStringLiteral("x"), 1.5}}, QVariantList{}}}};
+    return {
+        {QStringLiteral("bool.true"), true},
+        {QStringLiteral("bool.false"), false},
+        {QStringLiteral("int.zero"), qint64(0)},
+        {QStringLiteral("int.big"), qint64((1LL << 53) + 1)},
+        {QStringLiteral("int.max"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("int.min"), std::numeric_limits<qint64>::min()},
+        {QStringLiteral("real.tenth"), 0.1},
+        {QStringLiteral("real.huge"), 1e308},
+        {QStringLiteral("real.tiny"), 5e-324},
+        {QStringLiteral("real.whole"), 1.0},
+        {QStringLiteral("string.empty"), QString()},
+        {QStringLiteral("string.zh"), QStringLiteral("项目群「周报」😀")},
+        {QStringLiteral("data"), binaryData()},
+        {QStringLiteral("data.empty"), QByteArray()},
+        {QStringLiteral("languages"), QStringList{QStringLiteral("zh-Hans")}},
+        {QStringLiteral("array"), QVariantList{qint64(1), QStringLiteral("二"), 3.0, QVariantList{true}}},
+        {QStringLiteral("dict"), nested},
+        {QStringLiteral("键名.中文"), QStringLiteral("值")},
+    };
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+QStringList filesUnder(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// Filesystem checks of this thread run as an unprivileged user while alive, so permission bits bite even
+// when the tests run as root.
+class UnprivilegedFiles {
+public:
+    UnprivilegedFiles() {
+        if (::geteuid() != 0)
+            return;
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+        active_ = ::setfsuid(static_cast<uid_t>(-1)) == 65534;
+    }
+    ~UnprivilegedFiles() {
+        if (::geteuid() != 0)
+            return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    bool works() const { return ::geteuid() != 0 || active_; }
+
+private:
+    bool active_ = false;
+};
+
+class PreferencesFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp_.isValid());
+        // Lets an unprivileged file user reach the folders below.
+        QFile::setPermissions(temp_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther);
+        folder_ = temp_.path() + QStringLiteral("/config/Quendlewarrow");
+    }
+
+    std::unique_ptr<FilePreferences> open(const QString& domain = QStringLiteral("app.wexora.Wexora")) {
+        return std::make_unique<FilePreferences>(folder_, domain, QStringLiteral("app.wexora.Wexora"), &log_, &clock_);
+    }
+    QString file(const QString& domain = QStringLiteral("app.wexora.Wexora")) const {
+        return folder_ + QLatin1Char('/') + domain + QStringLiteral(".json");
+    }
+    // Lets an unprivileged file user reach (not write) the folders above the domain files.
+    void openUpParents() {
+        ASSERT_TRUE(QFile::setPermissions(temp_.path() + QStringLiteral("/config"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther));
+    }
+    std::vector<CapturingSystemLog::Entry> warnings() const {
+        std::vector<CapturingSystemLog::Entry> out;
+        for (const auto& e : log_.entries())
+            if (e.category == QLatin1String("app") && e.level == SystemLogLevel::warning)
+                out.push_back(e);
+        return out;
+    }
+
+    QTemporaryDir temp_;
+    QString folder_;
+    CapturingSystemLog log_;
+    ManualClock clock_{QDateTime::fromString(QStringLiteral("2025-03-01T09:00:00Z"), Qt::ISODate)};
+};
+
+const QString kCorruptName = QStringLiteral("app.wexora.Wexora.json.corrupt-20250301T090000Z");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Property-list values
+
+TEST(PropertyListTest, EveryTypeSurvivesJsonTextWithItsType) {
+    const QVariantMap values = sampleValues();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QJsonValue json = plist::toJson(it.value());
+        ASSERT_FALSE(json.isUndefined());
+        // Through real JSON text, as it is stored.
+        const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("v"), json}}).toJson(QJsonDocument::Compact);
+        const auto back = plist::fromJson(QJsonDocument::fromJson(text).object().value(QStringLiteral("v")));
+        ASSERT_TRUE(back.has_value());
+        EXPECT_TRUE(plist::equal(*back, it.value()));
+        EXPECT_EQ(back->typeId(), plist::normalized(it.value())->typeId());
+    }
+}
+
+TEST(PropertyListTest, DoublesRoundTripBitForBit) {
+    const double cases[] = {0.1, 1e308, -1e-308, 5e-324, 1.0 / 3.0, -0.0, 9007199254740993.0,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (double d : cases) {
+        SCOPED_TRACE(d);
+        const auto back = plist::fromJson(plist::toJson(d));
+        ASSERT_TRUE(back.has_value());
+        ASSERT_EQ(back->typeId(), QMetaType::Double);
+        const double got = back->toDouble();
+        EXPECT_EQ(std::memcmp(&got, &d, sizeof d), 0);
+    }
+    const auto nan = plist::fromJson(plist::toJson(std::numeric_limits<double>::quiet_NaN()));
+    ASSERT_TRUE(nan.has_value());
+    EXPECT_TRUE(std::isnan(nan->toDouble()));
+}
+
+TEST(PropertyListTest, IntegerRealBoolDataAndStringStayDistinct) {
+    EXPECT_FALSE(plist::equal(qint64(1), 1.0));
+    EXPECT_FALSE(plist::equal(true, qint64(1)));
+    EXPECT_FALSE(plist::equal(QByteArray("a"), QStringLiteral("a")));
+    EXPECT_FALSE(plist::equal(QVariantList{qint64(1)}, QVariantList{1.0}));
+    EXPECT_TRUE(plist::equal(int(5), qint64(5)));
+    EXPECT_TRUE(plist::equal(QStringList{QStringLiteral("a")}, QVariantList{QStringLiteral("a")}));
+    EXPECT_FALSE(plist::equal(QVariantMap{{QStringLiteral("a"), 1}}, QVariantMap{{QStringLiteral("b"), 1}}));
+
+    EXPECT_EQ(plist::fromJson(plist::toJson(1))->typeId(), QMetaType::LongLong);
+    EXPECT_EQ(plist::fromJson(plist::toJson(1.0))->typeId(), QMetaType::Double);
+    EXPECT_EQ(plist::fromJson(plist::toJson(true))->typeId(), QMetaType::Bool);
+    EXPECT_EQ(plist::fromJson(plist::toJson(QByteArray("x")))->typeId(), QMetaType::QByteArray);
+}
+
+TEST(PropertyListTest, AcceptsOnlyPropertyListTypes) {
+    struct Case {
+        const char* name;
+        QVariant value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"unsigned int", QVariant(uint(7)), true},
+        {"short", QVariant::fromValue<short>(-3), true},
+        {"float", QVariant(1.5f), true},
+        {"uint64 in range", QVariant(qulonglong(1) << 62), true},
+        {"uint64 beyond int64", QVariant(std::numeric_limits<qulonglong>::max()), false},
+        {"invalid", QVariant(), false},
+        {"date", QVariant(QDateTime::currentDateTimeUtc()), false},
+        {"hash", QVariant(QVariantHash{{QStringLiteral("a"), 1}}), false},
+        {"list holding a date", QVariant(QVariantList{1, QDateTime::currentDateTimeUtc()}), false},
+        {"map holding invalid", QVariant(QVariantMap{{QStringLiteral("a"), QVariant()}}), false},
+        {"deep map", QVariant(QVariantMap{{QStringLiteral("a"), QVariantList{QVariantMap{}}}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plist::isPropertyListValue(c.value), c.valid);
+        EXPECT_EQ(plist::normalized(c.value).has_value(), c.valid);
+        EXPECT_EQ(plist::toJson(c.value).isUndefined(), !c.valid);
+    }
+    EXPECT_EQ(plist::normalized(uint(7))->typeId(), QMetaType::LongLong);
+    EXPECT_EQ(plist::normalized(1.5f)->typeId(), QMetaType::Double);
+    EXPECT_EQ(plist::normalized(QStringList{QStringLiteral("a")})->typeId(), QMetaType::QVariantList);
+}
+
+TEST(PropertyListTest, StrictDecodingRejectsAnythingUnexpected) {
+    const char* cases[] = {
+        R"({"v":{}})",
+        R"({"v":{"int":"1","real":"1"}})",
+        R"({"v":{"int":12}})",
+        R"({"v":{"int":"1.5"}})",
+        R"({"v":{"int":"99999999999999999999"}})",
+        R"({"v":{"int":" 1"}})",
+        R"({"v":{"int":"+1"}})",
+        R"({"v":{"int":""}})",
+        R"({"v":{"real":1.5}})",
+        R"({"v":{"real":"abc"}})",
+        R"({"v":{"real":"1e999"}})",
+        R"({"v":{"real":"0x10"}})",
+        R"({"v":{"bool":"true"}})",
+        R"({"v":{"bool":1}})",
+        R"({"v":{"data":"!!!"}})",
+        R"({"v":{"data":3}})",
+        R"({"v":{"string":3}})",
+        R"({"v":{"array":{}}})",
+        R"({"v":{"array":[1]}})",
+        R"({"v":{"dict":[]}})",
+        R"({"v":{"dict":{"a":5}}})",
+        R"({"v":{"date":"2025-03-01T09:00:00Z"}})",
+        R"({"v":"plain"})",
+        R"({"v":3})",
+        R"({"v":null})",
+        R"({"v":[]})",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const QJsonValue json = QJsonDocument::fromJson(text).object().value(QStringLiteral("v"));
+        EXPECT_FALSE(plist::fromJson(json).has_value());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Domain names
+
+TEST(PreferencesDomainNameTest, AcceptsIdentifiersAndRefusesPathTricks) {
+    for (const char* good : {"ai.torvix.Quendlewarrow", "app.wexora.Wexora", "a-b_c.9"})
+        EXPECT_TRUE(Preferences::isValidDomainName(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", ".", "..", "a/b", "../x", ".hidden", "a..b", "a\\b", "a b", "名字", "a\nb"})
+        EXPECT_FALSE(Preferences::isValidDomainName(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(Preferences::isValidDomainName(QString(201, QLatin1Char('a'))));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// File preferences
+
+TEST_F(PreferencesFileTest, EveryTypeSurvivesARestart) {
+    const QVariantMap values = sampleValues();
+    {
+        auto prefs = open();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            ASSERT_TRUE(prefs->setValue(it.key(), it.value())) << it.key().toStdString();
+    }
+    auto restarted = open();
+    const QVariantMap read = restarted->dictionary();
+    ASSERT_EQ(read.size(), values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QVariant got = restarted->value(it.key());
+        EXPECT_TRUE(plist::equal(got, it.value()));
+        EXPECT_EQ(got.typeId(), plist::normalized(it.value())->typeId());
+    }
+    EXPECT_EQ(restarted->value(QStringLiteral("data")).toByteArray(), binaryData());
+    EXPECT_EQ(restarted->value(QStringLiteral("int.big")).toLongLong(), (1LL << 53) + 1);
+    EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(PreferencesFileTest, WritesTheDocumentedFileWithPrivateModes) {
+    auto prefs = open();
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("shield.settings.v1"), QByteArray("{\"a\":1}")));
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("n"), 3));
+
+    const QJsonObject root = QJsonDocument::fromJson(readBytes(file())).object();
+    EXPECT_EQ(root.value(QStringLiteral("version")).toInt(), 1);
+    const QJsonObject values = root.value(QStringLiteral("values")).toObject();
+    EXPECT_EQ(values.value(QStringLiteral("shield.settings.v1")).toObject(),
+              (QJsonObject{{QStringLiteral("data"), QStringLiteral("eyJhIjoxfQ==")}}));
+    EXPECT_EQ(values.value(QStringLiteral("n")).toObject(), (QJsonObject{{QStringLiteral("int"), QStringLiteral("3")}}));
+
+    EXPECT_EQ(modeOf(file()), 0600);
+    EXPECT_EQ(modeOf(folder_), 0700);
+    EXPECT_EQ(modeOf(temp_.path() + QStringLiteral("/config")), 0700);
+    // Only the domain file: the atomic replace leaves no temporary behind.
+    EXPECT_EQ(filesUnder(folder_), QStringList{QStringLiteral("app.wexora.Wexora.json")});
+}
+
+TEST_F(PreferencesFileTest, RemovingAndReplacingPersist) {
+    {
+        auto prefs = open();
+        prefs->setValue(QStringLiteral("a"), 1);
+        prefs->setValue(QStringLiteral("b"), 2);
+        prefs->removeValue(QStringLiteral("a"));
+        prefs->removeValue(QStringLiteral("absent"));
+        EXPECT_FALSE(prefs->contains(QStringLiteral("a")));
+    }
+    EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("b"), qint64(2)}}));
+
+    {
+        auto prefs = open();
+        ASSERT_TRUE(prefs->setPersistentDomain(QStringLiteral("app.wexora.Wexora"),
+                                               {{QStringLiteral("c"), QStringLiteral("三")}}));
+        EXPECT_FALSE(prefs->contains(QStringLiteral("b")));  // the cache follows a replace of this domain
+        EXPECT_EQ(prefs->value(QStringLiteral("c")).toString(), QStringLiteral("三"));
+    }
+    EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("c"), QStringLiteral("三")}}));
+}
+
+TEST_F(PreferencesFileTest, OtherDomainsAreReadAndReplacedWhole) {
+    auto prefs = open();
+    const QString legacy = QStringLiteral("ai.torvix.Quendlewarrow");
+    EXPECT_FALSE(prefs->persistentDomain(legacy).has_value());
+    EXPECT_FALSE(prefs->persistentDomain(QStringLiteral("app.wexora.Wexora")).has_value());
+
+    const QVariantMap first{{QStringLiteral("A"), qint64(1)}, {QStringLiteral("B"), QByteArray("\x00", 1)}};
+    ASSERT_TRUE(prefs->setPersistentDomain(legacy, first));
+    ASSERT_TRUE(prefs->setPersistentDomain(legacy, {{QStringLiteral("C"), 2.5}}));
+
+    auto restarted = open();
+    const auto read = restarted->persistentDomain(legacy);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(plist::equal(*read, QVariantMap{{QStringLiteral("C"), 2.5}}));
+    EXPECT_TRUE(restarted->dictionary().isEmpty());  // this domain is untouched
+
+    // An empty domain exists; an absent one does not.
+    ASSERT_TRUE(restarted->setPersistentDomain(QStringLiteral("empty.domain"), {}));
+    EXPECT_EQ(restarted->persistentDomain(QStringLiteral("empty.domain")), QVariantMap());
+
+    restarted->setValue(QStringLiteral("k"), true);
+    EXPECT_EQ(restarted->persistentDomain(QStringLiteral("app.wexora.Wexora")),
+              (QVariantMap{{QStringLiteral("k"), true}}));
+}
+
+TEST_F(PreferencesFileTest, RefusesValuesAndKeysThatCannotBeStored) {
+    auto prefs = open();
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("kept"), 1));
+    const QByteArray before = readBytes(file());
+
+    EXPECT_FALSE(prefs->setValue(QStringLiteral("date"), QDateTime::currentDateTimeUtc()));
+    EXPECT_FALSE(prefs->setValue(QStringLiteral("nothing"), QVariant()));
+    EXPECT_FALSE(prefs->setValue(QString(), 1));
+    EXPECT_FALSE(prefs->setPersistentDomain(QStringLiteral("other"), {{QString(), 1}}));
+    EXPECT_FALSE(prefs->setPersistentDomain(QStringLiteral("other"), {{QStringLiteral("d"), QDate(2025, 3, 1)}}));
+
+    EXPECT_EQ(prefs->dictionary().keys(), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(readBytes(file()), before);
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("other"))));
+    EXPECT_EQ(warnings().size(), 5u);
+}
+
+TEST_F(PreferencesFileTest, InvalidDomainNamesNeverReachTheDisk) {
+    auto prefs = open();
+    const char* names[] = {"", ".", "..", "a/b", "../x", ".hidden", "../../escaped"};
+    for (const char* raw : names) {
+        const QString name = QString::fromUtf8(raw);
+        SCOPED_TRACE(raw);
+        EXPECT_FALSE(prefs->setPersistentDomain(name, {{QStringLiteral("a"), 1}}));
+        EXPECT_FALSE(prefs->persistentDomain(name).has_value());
+        EXPECT_TRUE(prefs->fileForDomain(name).isEmpty());
+    }
+    // This object's own domain named from outside: nothing is written either.
+    auto hostile = open(QStringLiteral("../../escaped"));
+    EXPECT_FALSE(hostile->setValue(QStringLiteral("a"), 1));
+    EXPECT_FALSE(hostile->contains(QStringLiteral("b")));
+
+    EXPECT_EQ(filesUnder(temp_.path()), QStringList());
+}
+
+TEST_F(PreferencesFileTest, UndecodableFilesAreKeptAsideAndTheDomainStartsEmpty) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"garbage", QByteArray("\x00\xff s3cret-token \x01", 18)},
+        {"empty", QByteArray()},
+        {"truncated", R"({"version":1,"values":{"token":{"string":"s3cret-token"})"},
+        {"top-level array", R"([{"string":"s3cret-token"}])"},
+        {"future version", R"({"version":2,"values":{"token":{"string":"s3cret-token"}}})"},
+        {"values not an object", R"({"version":1,"values":["s3cret-token"]})"},
+        {"extra key", R"({"version":1,"values":{},"token":"s3cret-token"})"},
+        {"unknown type tag", R"({"version":1,"values":{"token":{"date":"s3cret-token"}}})"},
+        {"integer as number", R"({"version":1,"values":{"token":{"int":3}}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder_).removeRecursively();
+        const std::size_t earlier = warnings().size();
+        writeBytes(file(), c.bytes);
+
+        auto prefs = open();
+        EXPECT_TRUE(prefs->dictionary().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(file()));
+        const QString aside = folder_ + QLatin1Char('/') + kCorruptName;
+        ASSERT_TRUE(QFileInfo::exists(aside));
+        EXPECT_EQ(readBytes(aside), c.bytes);
+
+        const auto logged = warnings();
+        ASSERT_EQ(logged.size(), earlier + 1);
+        EXPECT_TRUE(logged.back().message.contains(kCorruptName));
+        EXPECT_FALSE(logged.back().message.contains(QLatin1String("s3cret")));
+
+        // The next write starts a fresh file and leaves the kept one alone.
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("fresh"), 1));
+        EXPECT_EQ(open()->dictionary().keys(), QStringList{QStringLiteral("fresh")});
+        EXPECT_EQ(readBytes(aside), c.bytes);
+    }
+}
+
+TEST_F(PreferencesFileTest, AKeptFileIsNeverReplacedByALaterOne) {
+    writeBytes(file(), "first");
+    open()->dictionary();
+    writeBytes(file(), "second");  // same clock second
+    open()->dictionary();
+    writeBytes(file(), "third");
+    open()->dictionary();
+
+    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName), "first");
+    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName + QStringLiteral("-2")), "second");
+    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName + QStringLiteral("-3")), "third");
+
+    clock_.advance(60'000);
+    writeBytes(file(), "later");
+    open()->dictionary();
+    EXPECT_EQ(readBytes(folder_ + QStringLiteral("/app.wexora.Wexora.json.corrupt-20250301T090100Z")), "later");
+}
+
+TEST_F(PreferencesFileTest, UndecodableOtherDomainIsKeptAsideBeforeItIsReadOrReplaced) {
+    auto prefs = open();
+    const QString legacy = QStringLiteral("ai.torvix.Quendlewarrow");
+    const QString aside = file(legacy) + QStringLiteral(".corrupt-20250301T090000Z");
+
+    writeBytes(file(legacy), "not json");
+    EXPECT_FALSE(prefs->persistentDomain(legacy).has_value());
+    EXPECT_EQ(readBytes(aside), "not json");
+
+    clock_.advance(1000);
+    writeBytes(file(legacy), "also not json");
+    ASSERT_TRUE(prefs->setPersistentDomain(legacy, {{QStringLiteral("A"), 1}}));
+    EXPECT_EQ(readBytes(file(legacy) + QStringLiteral(".corrupt-20250301T090001Z")), "also not json");
+    EXPECT_EQ(prefs->persistentDomain(legacy), (QVariantMap{{QStringLiteral("A"), qint64(1)}}));
+    EXPECT_EQ(warnings().size(), 2u);
+}
+
+TEST_F(PreferencesFileTest, ADirectoryInPlaceOfTheFileIsMovedAsideNotOpened) {
+    ASSERT_TRUE(QDir().mkpath(file()));
+    writeBytes(file() + QStringLiteral("/inside"), "kept");
+    auto prefs = open();
+    EXPECT_TRUE(prefs->dictionary().isEmpty());
+    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName + QStringLiteral("/inside")), "kept");
+    EXPECT_TRUE(prefs->setValue(QStringLiteral("a"), 1));
+    EXPECT_EQ(open()->dictionary().size(), 1);
+}
+
+TEST_F(PreferencesFileTest, AFailedWriteKeepsTheOldFileAndTheNextWriteSavesEverything) {
+    auto prefs = open();
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("a"), 1));
+    const QByteArray before = readBytes(file());
+
+    openUpParents();
+    ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
+    {
+        UnprivilegedFiles unprivileged;
+        if (!unprivileged.works())
+            GTEST_SKIP() << "cannot drop file privileges here";
+        // The loaded domain is written from the cache, so only the write itself is affected.
+        EXPECT_FALSE(prefs->setValue(QStringLiteral("b"), 2));
+        EXPECT_EQ(prefs->value(QStringLiteral("b")).toLongLong(), 2);
+    }
+    EXPECT_EQ(readBytes(file()), before);
+    EXPECT_EQ(warnings().size(), 1u);
+
+    ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("c"), 3));
+    EXPECT_EQ(open()->dictionary(),
+              (QVariantMap{{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), qint64(2)}, {QStringLiteral("c"), qint64(3)}}));
+}
+
+TEST_F(PreferencesFileTest, AFolderThatCannotBeCreatedFailsTheWriteUntilItCan) {
+    const QString blocker = temp_.path() + QStringLiteral("/config");
+    writeBytes(blocker, "a regular file where the folder's parent belongs");
+    auto prefs = open();
+    EXPECT_FALSE(prefs->setValue(QStringLiteral("a"), 1));
+    EXPECT_FALSE(prefs->setPersistentDomain(QStringLiteral("other"), {{QStringLiteral("x"), 1}}));
+    EXPECT_EQ(prefs->value(QStringLiteral("a")).toLongLong(), 1);
+    EXPECT_EQ(warnings().size(), 2u);
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("b"), 2));
+    EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), qint64(2)}}));
+}
+
+TEST_F(PreferencesFileTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten) {
+    const QByteArray original = R"({"version":1,"values":{"old":{"int":"1"}}})";
+    writeBytes(file(), original);
+    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));
+    openUpParents();
+    ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
+    auto prefs = open();
+    {
+        UnprivilegedFiles unprivileged;
+        if (!unprivileged.works())
+            GTEST_SKIP() << "cannot drop file privileges here";
+        EXPECT_TRUE(prefs->dictionary().isEmpty());
+        EXPECT_FALSE(prefs->setValue(QStringLiteral("new"), 2));
+        EXPECT_EQ(prefs->value(QStringLiteral("new")).toLongLong(), 2);
+        EXPECT_FALSE(prefs->setPersistentDomain(QStringLiteral("app.wexora.Wexora"), {{QStringLiteral("x"), 1}}));
+    }
+    EXPECT_EQ(readBytes(file()), original);
+    EXPECT_FALSE(QFileInfo::exists(folder_ + QLatin1Char('/') + kCorruptName));
+    EXPECT_GE(warnings().size(), 2u);
+
+    // Once the file can be moved, the next change moves it aside and writes everything held in memory.
+    ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("y"), 3));
+    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName), original);
+    EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("x"), qint64(1)}, {QStringLiteral("y"), qint64(3)}}));
+}
+
+TEST_F(PreferencesFileTest, ConcurrentWritersLoseNothing) {
+    auto prefs = open();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&prefs, t] {
+            for (int i = 0; i < 10; ++i)
+                prefs->setValue(QStringLiteral("t%1.%2").arg(t).arg(i), i);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(open()->dictionary().size(), 40);
+}
+
+TEST_F(PreferencesFileTest, StandardDomainIsRecognised) {
+    EXPECT_TRUE(open()->isStandard());
+    EXPECT_FALSE(open(QStringLiteral("scratch"))->isStandard());
+    EXPECT_FALSE(FilePreferences(folder_, QStringLiteral("x"), QString()).isStandard());
+    EXPECT_FALSE(FilePreferences(folder_, QString(), QString()).isStandard());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Memory preferences
+
+TEST(PreferencesMemoryTest, ObjectsOverOneBackingShareTheirData) {
+    auto first = std::make_unique<MemoryPreferences>(QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora"));
+    ASSERT_TRUE(first->setValue(QStringLiteral("n"), 7));
+    ASSERT_TRUE(first->setValue(QStringLiteral("d"), QByteArray("\x00", 1)));
+    first->removeValue(QStringLiteral("n"));
+    ASSERT_TRUE(first->setPersistentDomain(QStringLiteral("ai.torvix.Quendlewarrow"), {{QStringLiteral("A"), 1}}));
+
+    MemoryPreferences restarted(QStringLiteral("app.wexora.Wexora"), QString(), first->backing());
+    first.reset();
+    EXPECT_FALSE(restarted.contains(QStringLiteral("n")));
+    EXPECT_EQ(restarted.value(QStringLiteral("d")).toByteArray(), QByteArray("\x00", 1));
+    EXPECT_EQ(restarted.persistentDomain(QStringLiteral("ai.torvix.Quendlewarrow")),
+              (QVariantMap{{QStringLiteral("A"), qint64(1)}}));
+    EXPECT_FALSE(restarted.persistentDomain(QStringLiteral("absent")).has_value());
+    EXPECT_EQ(restarted.persistentDomain(QStringLiteral("app.wexora.Wexora"))->size(), 1);
+
+    MemoryPreferences separate(QStringLiteral("app.wexora.Wexora"));
+    EXPECT_TRUE(separate.dictionary().isEmpty());
+}
+
+TEST(PreferencesMemoryTest, RefusesWhatAFileCouldNotStore) {
+    MemoryPreferences prefs;
+    EXPECT_FALSE(prefs.setValue(QStringLiteral("date"), QDateTime::currentDateTimeUtc()));
+    EXPECT_FALSE(prefs.setValue(QString(), 1));
+    EXPECT_FALSE(prefs.setPersistentDomain(QStringLiteral("../x"), {}));
+    EXPECT_FALSE(prefs.persistentDomain(QStringLiteral("a/b")).has_value());
+    EXPECT_FALSE(prefs.setPersistentDomain(QStringLiteral("ok"), {{QStringLiteral("a"), QVariant()}}));
+    EXPECT_FALSE(prefs.persistentDomain(QStringLiteral("ok")).has_value());
+    ASSERT_TRUE(prefs.setValue(QStringLiteral("i"), uint(3)));
+    EXPECT_EQ(prefs.value(QStringLiteral("i")).typeId(), QMetaType::LongLong);
+}
+
+TEST(PreferencesMemoryTest, StandardOnlyWhenNamedAfterANonEmptyStandardDomain) {
+    EXPECT_TRUE(MemoryPreferences(QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")).isStandard());
+    EXPECT_FALSE(MemoryPreferences(QStringLiteral("test"), QStringLiteral("app.wexora.Wexora")).isStandard());
+    EXPECT_FALSE(MemoryPreferences(QString(), QString()).isStandard());
+}
