@@ -12,11 +12,12 @@ public:
     virtual QString applicationSupport() const = 0;
     // $XDG_STATE_HOME/Quendlewarrow/logs (the event log's folder). Empty when the platform names none.
     virtual QString logs() const = 0;
-    // $XDG_CONFIG_HOME/Quendlewarrow (one preferences file per domain).
+    // $XDG_CONFIG_HOME/Quendlewarrow (one preferences file per domain). Empty when the platform names none.
     virtual QString preferences() const = 0;
 };
 
 // The XDG folders of the current user (environment variables first, then the usual defaults under $HOME).
+// Relative or empty values are ignored, as the XDG base-directory rules ask; the environment is read on each call.
 class XdgAppPaths final : public AppPaths {
 public:
     QString applicationSupport() const override;

@@ -13,7 +13,8 @@ public:
     virtual std::optional<QString> platformUuid() const = 0;
 };
 
-// Reads /etc/machine-id (32 hex digits); none when missing, unreadable or malformed.
+// Reads /etc/machine-id (32 hex digits) and gives it as upper-case UUID text (8-4-4-4-12), as a hardware
+// UUID reads; none when missing, unreadable, malformed or all zeros.
 class MachineIdHardwareId final : public HardwareId {
 public:
     explicit MachineIdHardwareId(QString path = QStringLiteral("/etc/machine-id"));
