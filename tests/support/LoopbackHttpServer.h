@@ -1,0 +1,96 @@
+#pragma once
+
+#include "support/RecordedRequest.h"
+#include "support/ScriptedResponse.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QTcpServer;
+
+namespace wexora {
+
+// A small HTTP/1.1 server on 127.0.0.1 (ephemeral port) for tests. It runs on the event loop of
+// the thread that creates it, answers each route (method + path without query) from a script,
+// and records every request it receives. Unscripted routes get 404.
+//
+// Each connection answers its requests in order (keep-alive and pipelining work); separate
+// connections are independent, so delayed answers on several connections overlap.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+
+public:
+    using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
+
+    explicit LoopbackHttpServer(QObject* parent = nullptr);
+    ~LoopbackHttpServer() override;
+
+    bool isListening() const;
+    quint16 port() const;
+    // "http://127.0.0.1:<port>", no trailing slash.
+    QUrl baseUrl() const;
+    // baseUrl() followed by `pathAndQuery`, which starts with '/'.
+    QUrl url(const QString& pathAndQuery) const;
+
+    // Every request to the route gets this response.
+    void respond(const QByteArray& method, const QByteArray& path, ScriptedResponse response);
+    // Adds to the route's queue: requests take responses in order and the last one repeats.
+    void enqueue(const QByteArray& method, const QByteArray& path, ScriptedResponse response);
+    // The handler decides each response; it runs when the request has fully arrived.
+    void handle(const QByteArray& method, const QByteArray& path, Handler handler);
+    void clearRoutes();
+
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(const QByteArray& method, const QByteArray& path) const;
+    qsizetype requestCount() const;
+    void clearRequests();
+
+    // Requests received but not answered yet (a dropped connection takes its requests along).
+    int inFlight() const;
+    int maxInFlight() const;
+    // Starts measuring the maximum afresh from the current count.
+    void resetMaxInFlight();
+    int connectionsAccepted() const;
+    int openConnections() const;
+
+signals:
+    void requestReceived(const wexora::RecordedRequest& request);
+
+private:
+    struct Pending;
+    struct Connection;
+    struct Route {
+        std::deque<ScriptedResponse> queue;
+        Handler handler;
+    };
+
+    void acceptConnections();
+    void readFrom(int connectionId);
+    void parseRequests(int connectionId);
+    void dispatch(Connection& connection, RecordedRequest request);
+    void rejectMalformed(Connection& connection);
+    ScriptedResponse responseFor(const RecordedRequest& request);
+    void markReady(int connectionId, quint64 sequence);
+    void flush(Connection& connection);
+    void dropConnection(int connectionId);
+    Connection* find(int connectionId);
+    static QByteArray routeKey(const QByteArray& method, const QByteArray& path);
+
+    QTcpServer* server_;
+    std::map<QByteArray, Route> routes_;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+    QList<RecordedRequest> requests_;
+    int nextConnectionId_ = 0;
+    quint64 nextSequence_ = 0;
+    int inFlight_ = 0;
+    int maxInFlight_ = 0;
+};
+
+}  // namespace wexora
