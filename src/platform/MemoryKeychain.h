@@ -3,6 +3,7 @@
 #include "platform/Keychain.h"
 
 #include <QHash>
+#include <QPair>
 #include <mutex>
 
 namespace wexora {
@@ -10,6 +11,7 @@ namespace wexora {
 // An in-memory keyring for tests, able to act locked or broken.
 class MemoryKeychain final : public Keychain {
 public:
+    // writes covers removal too: a locked keyring refuses both and keeps what it holds.
     enum class Failure { none, reads, writes, all };
 
     std::expected<std::optional<QByteArray>, KeychainError> read(const QString& service,
