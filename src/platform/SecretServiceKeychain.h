@@ -5,6 +5,8 @@
 namespace wexora {
 
 // The desktop keyring over the Secret Service (QtKeychain), never falling back to a plain file.
+// Main thread only: each call waits in a local event loop, at most timeoutMs, and a call that runs out of
+// time fails rather than waits on.
 class SecretServiceKeychain final : public Keychain {
 public:
     explicit SecretServiceKeychain(int timeoutMs = 10000);
