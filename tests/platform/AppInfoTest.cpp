@@ -21,13 +21,19 @@ TEST(BundledAppInfo, ShortVersionIsADottedNumber) {
     EXPECT_TRUE(dotted.match(version.toString()).hasMatch()) << version.toString().toStdString();
 }
 
-TEST(BundledAppInfo, BackendKeysArePresentAsStringsAndTheDefaultBuildHasNoBackend) {
+TEST(BundledAppInfo, CarriesTheConfiguredValuesAsStrings) {
     const AppInfo& info = BundledAppInfo::shared();
-    for (const QString& key : {AppInfo::kApiBaseUrl, AppInfo::kAuthingIssuer, AppInfo::kAuthingAppId}) {
+    const std::pair<QString, QString> expected[] = {
+        {AppInfo::kBundleIdentifier, QStringLiteral(WEXORA_CONFIGURED_BUNDLE_ID)},
+        {AppInfo::kShortVersion, QStringLiteral(WEXORA_CONFIGURED_VERSION)},
+        {AppInfo::kApiBaseUrl, QStringLiteral(WEXORA_CONFIGURED_API_BASE_URL)},
+        {AppInfo::kAuthingIssuer, QStringLiteral(WEXORA_CONFIGURED_AUTHING_ISSUER)},
+        {AppInfo::kAuthingAppId, QStringLiteral(WEXORA_CONFIGURED_AUTHING_APP_ID)},
+    };
+    for (const auto& [key, value] : expected) {
         EXPECT_EQ(info.value(key).typeId(), QMetaType::QString) << key.toStdString();
+        EXPECT_EQ(info.value(key).toString(), value) << key.toStdString();
     }
-    // An empty base URL means no backend configuration: the default build runs on the local rules only.
-    EXPECT_EQ(info.value(AppInfo::kApiBaseUrl), QVariant(QString()));
 }
 
 TEST(BundledAppInfo, AbsentKeyGivesInvalidValue) {
