@@ -21,11 +21,9 @@ struct QtSystemLog::Categories {
     QHash<QString, QLoggingCategory*> byName;
 };
 
-QtSystemLog::QtSystemLog(QString subsystem) : subsystem_(std::move(subsystem)), categories_(new Categories) {}
+QtSystemLog::QtSystemLog(QString subsystem) : subsystem_(std::move(subsystem)), categories_(std::make_unique<Categories>()) {}
 
-QtSystemLog::~QtSystemLog() {
-    delete categories_;
-}
+QtSystemLog::~QtSystemLog() = default;
 
 QtSystemLog& QtSystemLog::shared() {
     static QtSystemLog* const instance = new QtSystemLog();  // never destroyed on purpose

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -28,7 +29,7 @@ public:
 private:
     struct Categories;
     QString subsystem_;
-    Categories* categories_;
+    std::unique_ptr<Categories> categories_;
 };
 
 // Keeps every entry for tests to inspect. Thread-safe.
