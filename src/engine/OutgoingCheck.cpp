@@ -1,0 +1,11 @@
+#include "engine/OutgoingCheck.h"
+
+namespace wexora {
+
+const OutgoingCheck& OutgoingCheck::empty()
+{
+    static const OutgoingCheck value;
+    return value;
+}
+
+} // namespace wexora
