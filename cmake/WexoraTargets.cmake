@@ -1,6 +1,7 @@
 # Common settings for every project target.
 function(wexora_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor)
+  # Designated initialisers that leave defaulted members out are intended; g++ 12 warns about them anyway.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
   if(WEXORA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -40,16 +40,6 @@ bool allSimple(QStringView text)
     return true;
 }
 
-char32_t firstScalar(QStringView text)
-{
-    if (text.isEmpty())
-        return 0;
-    const char16_t high = text[0].unicode();
-    if (QChar::isHighSurrogate(high) && text.size() > 1 && QChar::isLowSurrogate(text[1].unicode()))
-        return QChar::surrogateToUcs4(high, text[1].unicode());
-    return high;
-}
-
 template <typename InSet>
 QString trimmedBy(QStringView text, InSet inSet)
 {
@@ -138,6 +128,38 @@ QString suffixCharacters(QStringView text, qsizetype n)
     return text.mid(bounds[bounds.size() - 1 - static_cast<size_t>(n)]).toString();
 }
 
+char32_t firstScalar(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    const char16_t high = text[0].unicode();
+    if (QChar::isHighSurrogate(high) && text.size() > 1 && QChar::isLowSurrogate(text[1].unicode()))
+        return QChar::surrogateToUcs4(high, text[1].unicode());
+    return high;
+}
+
+bool containsLetterOrNumber(QStringView text)
+{
+    const auto bounds = characterBoundaries(text);
+    for (size_t i = 1; i < bounds.size(); ++i) {
+        const auto c = static_cast<UChar32>(firstScalar(text.mid(bounds[i - 1], bounds[i] - bounds[i - 1])));
+        if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE)
+            return true;
+    }
+    return false;
+}
+
+qsizetype scalarCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
 bool isWhitespace(char32_t scalar)
 {
     return u_isUWhiteSpace(static_cast<UChar32>(scalar));
@@ -175,6 +197,17 @@ QString trimmedWhitespace(QStringView text)
 QString trimmedWhitespaceAndNewlines(QStringView text)
 {
     return trimmedBy(text, inWhitespaceAndNewlineSet);
+}
+
+QString trimmedCharacters(QStringView text, QStringView set)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && set.contains(text[begin]))
+        ++begin;
+    while (end > begin && set.contains(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin).toString();
 }
 
 bool isBlank(QStringView text)

@@ -22,6 +22,14 @@ QStringList characters(QStringView text);
 QString prefixCharacters(QStringView text, qsizetype n);
 QString suffixCharacters(QStringView text, qsizetype n);
 
+// Number of Unicode scalars (a surrogate pair is one; a lone surrogate counts as one).
+qsizetype scalarCount(QStringView text);
+
+// The first scalar of a text (0 when empty); a character is judged by it.
+char32_t firstScalar(QStringView text);
+// Whether any character is a letter or a number, judged by its first scalar (Han characters are letters).
+bool containsLetterOrNumber(QStringView text);
+
 // Unicode White_Space, for one scalar.
 bool isWhitespace(char32_t scalar);
 // Line feed, vertical tab, form feed, carriage return, U+0085, U+2028, U+2029.
@@ -36,6 +44,8 @@ bool inWhitespaceSet(char32_t scalar);
 bool inWhitespaceAndNewlineSet(char32_t scalar);
 QString trimmedWhitespace(QStringView text);
 QString trimmedWhitespaceAndNewlines(QStringView text);
+// Trims, at both ends, every UTF-16 unit that occurs in `set`.
+QString trimmedCharacters(QStringView text, QStringView set);
 // Empty after trimming whitespace and newlines.
 bool isBlank(QStringView text);
 

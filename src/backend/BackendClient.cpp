@@ -1,0 +1,244 @@
+#include "backend/BackendClient.h"
+
+#include "backend/AuthResponse.h"
+
+#include <QCoroNetworkReply>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+using namespace Qt::StringLiterals;
+
+namespace wexora {
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// Failures of the connection itself, as opposed to errors Qt derives from an HTTP status. A reply cut off
+// after its headers counts as a transport failure: its body is incomplete.
+bool isTransportFailure(QNetworkReply::NetworkError error, bool hasStatus)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    if (!hasStatus)
+        return true;
+    const int code = static_cast<int>(error);
+    return code < 200 || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError;
+}
+
+} // namespace
+
+BackendClient::BackendClient(QUrl baseURL, QNetworkAccessManager* network, std::optional<SessionTokens> tokens,
+                             QString appVersion, TokensChanged onTokensChanged, UpgradeRequired onUpgradeRequired,
+                             std::chrono::milliseconds accountTimeout, QObject* parent)
+    : QObject(parent)
+    , baseURL_(std::move(baseURL))
+    , network_(network)
+    , tokens_(std::move(tokens))
+    , onTokensChanged_(std::move(onTokensChanged))
+    , appVersion_(std::move(appVersion))
+    , onUpgradeRequired_(std::move(onUpgradeRequired))
+    , accountTimeout_(accountTimeout)
+{
+}
+
+BackendClient::~BackendClient() = default;
+
+QUrl BackendClient::url(const QString& path) const
+{
+    // Exactly one "/" between the base path and the relative path, whatever either brings.
+    QString base = baseURL_.path();
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    qsizetype start = 0;
+    while (start < path.size() && path[start] == u'/')
+        ++start;
+    QUrl result = baseURL_;
+    result.setPath(base + path.mid(start));
+    return result;
+}
+
+QCoro::Task<BackendClient::Exchange> BackendClient::perform(QByteArray method, QString path,
+                                                            std::optional<QByteArray> body,
+                                                            std::chrono::milliseconds timeout,
+                                                            std::optional<QString> bearer)
+{
+    if (!network_)
+        co_return Exchange{.transportFailed = true};
+
+    QNetworkRequest request(url(path));
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    // A redirect would carry the bearer token to wherever the answer points: hand 3xx back instead.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("X-Quendlewarrow-Version", appVersion_.toUtf8());
+    if (body)
+        request.setRawHeader("Content-Type", "application/json");
+    if (bearer)
+        request.setRawHeader("Authorization", "Bearer " + bearer->toUtf8());
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        body ? network_->sendCustomRequest(request, method, *body)
+             : network_->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr)));
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool hasStatus = status.isValid();
+    if (isTransportFailure(reply->error(), hasStatus))
+        co_return Exchange{.transportFailed = true};
+    co_return Exchange{.transportFailed = false, .status = hasStatus ? status.toInt() : 0, .body = reply->readAll()};
+}
+
+void BackendClient::reportUpgrade(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    const QJsonValue minimum = document.object().value(u"min_version"_s);
+    if (minimum.isString() && onUpgradeRequired_)
+        onUpgradeRequired_(minimum.toString());
+}
+
+QCoro::Task<BackendResult> BackendClient::sendUnauthenticated(QByteArray method, QString path,
+                                                             std::optional<QByteArray> body)
+{
+    QPointer<BackendClient> self(this);
+    const Exchange exchange = co_await perform(std::move(method), std::move(path), std::move(body), accountTimeout_,
+                                               std::nullopt);
+    if (!self || exchange.transportFailed)
+        co_return std::unexpected(BackendError::network());
+    if (exchange.status == 426) {
+        reportUpgrade(exchange.body);
+        co_return std::unexpected(BackendError::upgradeRequired());
+    }
+    co_return BackendResponse{exchange.status, exchange.body};
+}
+
+QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QString path,
+                                                        std::optional<QByteArray> body,
+                                                        std::chrono::milliseconds timeout)
+{
+    if (!tokens_)
+        co_return std::unexpected(BackendError::signedOut());
+    const SessionTokens used = *tokens_;
+    const quint64 generation = generation_;
+    QPointer<BackendClient> self(this);
+
+    const Exchange first = co_await perform(method, path, body, timeout, used.accessToken);
+    if (!self || first.transportFailed)
+        co_return std::unexpected(BackendError::network());
+    if (first.status == 426) {
+        reportUpgrade(first.body);
+        co_return std::unexpected(BackendError::upgradeRequired());
+    }
+    if (first.status != 401)
+        co_return BackendResponse{first.status, first.body};
+
+    const TokensResult refreshed = co_await refreshSession(used, generation);
+    if (!self)
+        co_return std::unexpected(BackendError::network());
+    if (!refreshed)
+        co_return std::unexpected(refreshed.error());
+
+    const Exchange second = co_await perform(std::move(method), std::move(path), std::move(body), timeout,
+                                             refreshed->accessToken);
+    if (!self || second.transportFailed)
+        co_return std::unexpected(BackendError::network());
+    if (second.status == 426) {
+        reportUpgrade(second.body);
+        co_return std::unexpected(BackendError::upgradeRequired());
+    }
+    // Refused even with fresh tokens: the session is not usable, but clearing it is the account's call.
+    if (second.status == 401)
+        co_return std::unexpected(BackendError::signedOut());
+    co_return BackendResponse{second.status, second.body};
+}
+
+QCoro::Task<BackendClient::TokensResult> BackendClient::refreshSession(SessionTokens used, quint64 generation)
+{
+    // The session this request was sent with has ended (signed out, or another session replaced it):
+    // neither refresh it nor retry with the newer session's tokens.
+    if (generation != generation_ || !tokens_ || tokens_->userId != used.userId)
+        co_return std::unexpected(BackendError::signedOut());
+    // Another call has refreshed this session meanwhile.
+    if (tokens_->accessToken != used.accessToken)
+        co_return *tokens_;
+
+    QPointer<BackendClient> self(this);
+    std::shared_ptr<SharedTask<TokensResult>> flight;
+    const bool started = !(refreshing_ && refreshingGeneration_ == generation);
+    if (started) {
+        flight = std::make_shared<SharedTask<TokensResult>>(performRefresh(used, generation));
+        // performRefresh may already have finished (no network): only a running refresh is shared.
+        if (!flight->isDone()) {
+            refreshing_ = flight;
+            refreshingGeneration_ = generation;
+        }
+    } else {
+        flight = refreshing_;
+    }
+
+    TokensResult result = co_await flight->result();
+    if (!self)
+        co_return std::unexpected(BackendError::network());
+    if (started && refreshing_ == flight)
+        refreshing_.reset();
+    if (generation != generation_)
+        co_return std::unexpected(BackendError::signedOut());
+    co_return result;
+}
+
+QCoro::Task<BackendClient::TokensResult> BackendClient::performRefresh(SessionTokens used, quint64 generation)
+{
+    QPointer<BackendClient> self(this);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{u"refresh_token"_s, used.refreshToken}}).toJson(QJsonDocument::Compact);
+    const Exchange exchange = co_await perform("POST", u"v1/auth/refresh"_s, body, accountTimeout_, std::nullopt);
+    if (!self || exchange.transportFailed)
+        co_return std::unexpected(BackendError::network());
+    if (exchange.status == 426) {
+        reportUpgrade(exchange.body);
+        co_return std::unexpected(BackendError::upgradeRequired());
+    }
+    // Signed out or replaced while the refresh was under way: whatever it brought belongs to a session
+    // that no longer exists. Storing it would sign the user back in; clearing would sign out the new one.
+    if (generation != generation_)
+        co_return std::unexpected(BackendError::signedOut());
+
+    if (exchange.status == 200) {
+        const std::optional<AuthResponse> reply = AuthResponse::fromJson(exchange.body);
+        if (!reply)
+            co_return std::unexpected(BackendError::server(200));
+        // The session stays the user it was issued to, whatever the reply names.
+        SessionTokens renewed{used.userId, reply->accessToken, reply->refreshToken};
+        setTokens(renewed);
+        co_return renewed;
+    }
+    if (exchange.status == 401) {
+        ++generation_;
+        setTokens(std::nullopt);
+        co_return std::unexpected(BackendError::signedOut());
+    }
+    co_return std::unexpected(BackendError::server(exchange.status));
+}
+
+void BackendClient::setTokens(std::optional<SessionTokens> tokens)
+{
+    tokens_ = std::move(tokens);
+    if (onTokensChanged_)
+        onTokensChanged_(tokens_);
+}
+
+void BackendClient::updateTokens(std::optional<SessionTokens> tokens)
+{
+    ++generation_;
+    setTokens(std::move(tokens));
+}
+
+} // namespace wexora

@@ -1,0 +1,80 @@
+#include "backend/RelayBackend.h"
+
+#include "backend/IdempotencyKey.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace wexora {
+
+RelayBackend::RelayBackend(BackendClient* client, QByteArray salt, std::chrono::milliseconds timeout)
+    : client_(client)
+    , salt_(std::move(salt))
+    , timeout_(timeout)
+{
+}
+
+QString RelayBackend::idempotencyKey(LLMRequestKind kind, const QString& payload,
+                                     std::optional<FaithfulnessFailure> correction, int freshAttempt) const
+{
+    QString head = toString(kind);
+    if (correction)
+        head += u'+' + toString(*correction);
+    if (freshAttempt > 0)
+        head += u'#' + QString::number(freshAttempt);
+    return wexora::idempotencyKey(salt_, head + u'|' + payload);
+}
+
+QByteArray RelayBackend::body(LLMRequestKind kind, const QString& payload,
+                              std::optional<FaithfulnessFailure> correction, int freshAttempt) const
+{
+    QJsonObject object{{u"kind"_s, toString(kind)},
+                       {u"user"_s, payload},
+                       {u"idempotency_key"_s, idempotencyKey(kind, payload, correction, freshAttempt)}};
+    if (correction)
+        object.insert(u"correction"_s, toString(*correction));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+LLMResult RelayBackend::mapResult(const BackendResult& result)
+{
+    if (!result) {
+        if (result.error().kind == BackendError::Kind::signedOut)
+            return std::unexpected(RewriteServiceError::unauthorized);
+        return std::unexpected(RewriteServiceError::unavailable);
+    }
+    switch (result->status) {
+    case 200: {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(result->body, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return std::unexpected(RewriteServiceError::badResponse);
+        const QJsonValue content = document.object().value(u"content"_s);
+        if (!content.isString())
+            return std::unexpected(RewriteServiceError::badResponse);
+        return content.toString();
+    }
+    case 400:
+    case 413:
+        return std::unexpected(RewriteServiceError::modelRejected);
+    case 401:
+    case 403:
+        return std::unexpected(RewriteServiceError::unauthorized);
+    default:
+        return std::unexpected(RewriteServiceError::unavailable);
+    }
+}
+
+QCoro::Task<LLMResult> RelayBackend::complete(LLMRequestKind kind, QString payload,
+                                              std::optional<FaithfulnessFailure> correction, int freshAttempt)
+{
+    if (!client_)
+        co_return std::unexpected(RewriteServiceError::unavailable);
+    const BackendResult result = co_await client_->sendAuthorized(
+        "POST", u"v1/llm/complete"_s, body(kind, payload, correction, freshAttempt), timeout_);
+    co_return mapResult(result);
+}
+
+} // namespace wexora

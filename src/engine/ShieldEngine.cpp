@@ -1,0 +1,436 @@
+#include "engine/ShieldEngine.h"
+
+#include "engine/FaithfulnessChecker.h"
+#include "engine/MessageFingerprint.h"
+#include "engine/MockRewriteService.h"
+#include "engine/NameMasking.h"
+#include "engine/Regex.h"
+#include "engine/TextUnits.h"
+#include "engine/ThornDetector.h"
+
+#include <QtCore/QDateTime>
+
+#include <unicode/uchar.h>
+
+#include <exception>
+
+namespace wexora {
+
+using Outcome = ShieldEngine::Outcome;
+
+struct ShieldEngine::State {
+    std::shared_ptr<RewriteService> service;
+    std::shared_ptr<JudgmentCache> judgments;
+    // Both only grow during the engine's life; outcomes stay valid as long as the service does.
+    QHash<QString, Outcome> cache;
+    QHash<QString, ThornAnalysis> analysisCache;
+    std::optional<RewriteServiceError> lastServiceError;
+
+    ThornAnalysis analyze(const QString& text, const QString& fingerprint)
+    {
+        const auto found = analysisCache.constFind(fingerprint);
+        if (found != analysisCache.constEnd())
+            return *found;
+        ThornAnalysis analysis = ThornDetector::analyze(text);
+        analysisCache.insert(fingerprint, analysis);
+        return analysis;
+    }
+
+    std::optional<Outcome> cached(const QString& text, const QString& fingerprint, const QString& key, SoftenLevel level)
+    {
+        const auto found = cache.constFind(key);
+        if (found != cache.constEnd())
+            return *found;
+        if (service->judgesAllMessages() && judgments) {
+            if (const auto stored = judgments->lookup(text)) {
+                Outcome outcome = outcomeFromStoredJudgment(text, fingerprint, *stored, level);
+                cache.insert(key, outcome);
+                return outcome;
+            }
+        }
+        return std::nullopt;
+    }
+
+    Outcome outcomeFromStoredJudgment(const QString& text, const QString& fingerprint, const StoredJudgment& stored,
+                                      SoftenLevel level)
+    {
+        if (!stored.thorny) {
+            analysisCache.insert(fingerprint, ThornAnalysis{});
+            return Outcome::clean();
+        }
+        analysisCache.insert(fingerprint, modelAnalysis(stored.fragments, stored.tags));
+        std::optional<QString> chosen;
+        switch (level) {
+        case SoftenLevel::light:
+            chosen = stored.light ? stored.light : stored.mid;
+            break;
+        case SoftenLevel::mid:
+            chosen = stored.mid ? stored.mid : stored.light;
+            break;
+        case SoftenLevel::points:
+            break;
+        }
+        return verdictOutcome(text, chosen, stored.points, nullptr, stored.fragments, level, stored.mid, stored.light);
+    }
+
+    void storeJudgment(const QString& text, const MessageVerdict& verdict, const MaskMap* names)
+    {
+        if (!judgments)
+            return;
+        const auto restore = [names](const QString& value) { return names ? restoreNames(value, *names) : value; };
+        const auto restoreAll = [&restore](const QStringList& values) {
+            QStringList restored;
+            restored.reserve(values.size());
+            for (const QString& value : values)
+                restored.append(restore(value));
+            return restored;
+        };
+        StoredJudgment stored;
+        stored.thorny = verdict.thorny;
+        stored.tags = verdict.tags;
+        stored.fragments = restoreAll(verdict.fragments);
+        if (verdict.light)
+            stored.light = restore(*verdict.light);
+        if (verdict.mid)
+            stored.mid = restore(*verdict.mid);
+        stored.points = restoreAll(verdict.output.points);
+        // The cache dates every entry with its own clock; this is only a sensible default.
+        stored.at = QDateTime::currentDateTimeUtc();
+        judgments->store(stored, text);
+    }
+};
+
+namespace {
+
+QStringList restoredList(const QStringList& values, const MaskMap* names)
+{
+    if (!names)
+        return values;
+    QStringList restored;
+    restored.reserve(values.size());
+    for (const QString& value : values)
+        restored.append(restoreNames(value, *names));
+    return restored;
+}
+
+std::optional<QString> restoredText(const std::optional<QString>& value, const MaskMap* names)
+{
+    if (!value || !names)
+        return value;
+    return restoreNames(*value, *names);
+}
+
+bool hasNonBlank(const QStringList& values)
+{
+    for (const QString& value : values) {
+        if (!text::isBlank(value))
+            return true;
+    }
+    return false;
+}
+
+bool longerThanJudgeLimit(QStringView text)
+{
+    // A character is at least one UTF-16 unit, so short texts need no grapheme count.
+    if (text.size() <= ShieldEngine::maxJudgedCharacters)
+        return false;
+    return text::characterCount(text) > ShieldEngine::maxJudgedCharacters;
+}
+
+// Awaits a service call; anything that is not a service failure (an exception out of the task)
+// counts as the service being unavailable.
+template <typename T, typename Call>
+QCoro::Task<RewriteResult<T>> guardedCall(Call call)
+{
+    try {
+        co_return co_await call();
+    } catch (...) {
+        co_return std::unexpected(RewriteServiceError::unavailable);
+    }
+}
+
+} // namespace
+
+ShieldEngine::ShieldEngine(std::shared_ptr<RewriteService> service, std::shared_ptr<JudgmentCache> judgments)
+    : m_state(std::make_shared<State>())
+{
+    Q_ASSERT(service);
+    m_state->service = std::move(service);
+    m_state->judgments = std::move(judgments);
+}
+
+ShieldEngine::~ShieldEngine() = default;
+
+const std::shared_ptr<RewriteService>& ShieldEngine::service() const
+{
+    return m_state->service;
+}
+
+std::optional<RewriteServiceError> ShieldEngine::lastServiceError() const
+{
+    return m_state->lastServiceError;
+}
+
+QString ShieldEngine::outcomeKey(QStringView text, SoftenLevel level, bool maskNames)
+{
+    return messageFingerprint(text) + u'|' + toString(level) + u'|'
+        + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+bool ShieldEngine::isTrivial(QStringView text)
+{
+    static const Regex trivialPattern = requireRegex(u"^(https?://\\S+|[\\d\\s.,:\uFF1A/+\\-]+)$");
+    const QString trimmed = text::trimmedWhitespaceAndNewlines(text);
+    if (trimmed.isEmpty())
+        return true;
+    if (trivialPattern.matchesIn(trimmed))
+        return true;
+    // Fewer than three letters (judged by each character's first scalar); stop at the third.
+    const std::vector<qsizetype> boundaries = text::characterBoundaries(trimmed);
+    int letters = 0;
+    for (size_t i = 0; i + 1 < boundaries.size(); ++i) {
+        const char32_t scalar = QStringView(trimmed).mid(boundaries[i], boundaries[i + 1] - boundaries[i]).toUcs4().value(0);
+        if (u_isalpha(static_cast<UChar32>(scalar)) && ++letters >= 3)
+            return false;
+    }
+    return true;
+}
+
+ThornAnalysis ShieldEngine::modelAnalysis(const QStringList& fragments, const QList<ToneTag>& tags)
+{
+    ThornAnalysis analysis;
+    if (fragments.isEmpty()) {
+        analysis.thorns.append(Thorn{Thorn::Kind::judgedByModel, QString()});
+    } else {
+        for (const QString& fragment : fragments)
+            analysis.thorns.append(Thorn{Thorn::Kind::judgedByModel, fragment});
+    }
+    analysis.tags = tags.isEmpty() ? QList<ToneTag>{ToneTag::strongDispleasure} : tags;
+    return analysis;
+}
+
+ThornAnalysis ShieldEngine::analyze(const QString& text)
+{
+    return m_state->analyze(text, messageFingerprint(text));
+}
+
+std::optional<Outcome> ShieldEngine::immediateOutcome(const QString& text)
+{
+    const qsizetype thorns = analyze(text).thorns.size();
+    if (!m_state->service->judgesAllMessages())
+        return thorns > 0 ? std::nullopt : std::optional<Outcome>(Outcome::clean());
+    const bool overLong = longerThanJudgeLimit(text);
+    if (thorns == 0 && (isTrivial(text) || overLong))
+        return Outcome::clean();
+    if (overLong)
+        return std::nullopt;
+    if (m_state->lastServiceError)
+        return thorns > 0 ? Outcome::serviceUnavailable() : Outcome::clean();
+    return std::nullopt;
+}
+
+std::optional<Outcome> ShieldEngine::cachedOutcome(const QString& text, SoftenLevel level, bool maskNames)
+{
+    const QString fingerprint = messageFingerprint(text);
+    const QString key = fingerprint + u'|' + toString(level) + u'|'
+        + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
+    return m_state->cached(text, fingerprint, key, level);
+}
+
+QCoro::Task<Outcome> ShieldEngine::resolveOutcome(QString text, SoftenLevel level, bool maskNames, QStringList memberNames)
+{
+    // The state travels with the task, so the engine may be dropped while the service answers.
+    return resolve(m_state, std::move(text), level, maskNames, std::move(memberNames));
+}
+
+QCoro::Task<Outcome> ShieldEngine::resolve(std::shared_ptr<State> state, QString text, SoftenLevel level,
+                                           bool maskNames, QStringList memberNames)
+{
+    const QString fingerprint = messageFingerprint(text);
+    const QString key = fingerprint + u'|' + toString(level) + u'|'
+        + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
+    if (auto cached = state->cached(text, fingerprint, key, level))
+        co_return *cached;
+
+    if (state->service->judgesAllMessages()) {
+        if (!longerThanJudgeLimit(text)) {
+            if (!isTrivial(text) || !state->analyze(text, fingerprint).isEmpty())
+                co_return co_await judgeMessage(state, text, fingerprint, key, level, maskNames, memberNames);
+            // Trivial and thorn-free: not remembered, so a later judgment can still apply.
+            co_return Outcome::clean();
+        }
+        // Too long for the service.
+        if (state->analyze(text, fingerprint).isEmpty())
+            co_return Outcome::clean();
+        Outcome outcome = rewriteLocally(text, level);
+        state->cache.insert(key, outcome);
+        co_return outcome;
+    }
+
+    if (state->analyze(text, fingerprint).isEmpty()) {
+        state->cache.insert(key, Outcome::clean());
+        co_return Outcome::clean();
+    }
+
+    MaskMap names;
+    const QString sent = maskNames ? wexora::maskNames(text, memberNames, names) : text;
+    std::shared_ptr<RewriteService> service = state->service;
+    const RewriteResult<RewriteOutput> result = co_await guardedCall<RewriteOutput>(
+        [&service, &sent, level] { return service->rewrite(sent, level); });
+    // A failed rewrite is not remembered and leaves lastServiceError alone.
+    if (!result)
+        co_return Outcome::serviceUnavailable();
+    Outcome outcome = checkServiceRewrite(*result, text, level, maskNames ? &names : nullptr);
+    state->cache.insert(key, outcome);
+    co_return outcome;
+}
+
+QCoro::Task<Outcome> ShieldEngine::judgeMessage(std::shared_ptr<State> state, QString text, QString fingerprint,
+                                                QString key, SoftenLevel level, bool maskNames, QStringList memberNames)
+{
+    // A fresh scan, not the analysis cache: it decides the fallback when the service fails.
+    const bool locallyThorny = !ThornDetector::analyze(text).isEmpty();
+
+    MaskMap names;
+    const QString sent = maskNames ? wexora::maskNames(text, memberNames, names) : text;
+    const MaskMap* map = maskNames ? &names : nullptr;
+    std::shared_ptr<RewriteService> service = state->service;
+
+    const RewriteResult<MessageVerdict> judged = co_await guardedCall<MessageVerdict>(
+        [&service, &sent, level] { return service->judge(sent, level); });
+    if (!judged) {
+        if (judged.error() == RewriteServiceError::badResponse) {
+            state->lastServiceError.reset();
+            const Outcome outcome = Outcome::unsafe(FaithfulnessFailure::noRewrite);
+            state->cache.insert(key, outcome);
+            co_return outcome;
+        }
+        state->lastServiceError = judged.error();
+        co_return locallyThorny ? Outcome::serviceUnavailable() : Outcome::clean();
+    }
+    state->lastServiceError.reset();
+    const MessageVerdict& verdict = *judged;
+
+    if (!verdict.thorny) {
+        // The model's word overrides the local lexicon.
+        state->storeJudgment(text, verdict, nullptr);
+        state->analysisCache.insert(fingerprint, ThornAnalysis{});
+        state->cache.insert(key, Outcome::clean());
+        co_return Outcome::clean();
+    }
+
+    state->analysisCache.insert(fingerprint, modelAnalysis(restoredList(verdict.fragments, map), verdict.tags));
+    const Outcome first = verdictOutcome(text, verdict.output.text, verdict.output.points, map, verdict.fragments,
+                                         level, verdict.mid, verdict.light);
+
+    const Outcome::Unsafe* unsafe = first.asUnsafe();
+    if (unsafe && unsafe->failure != FaithfulnessFailure::noRewrite) {
+        // One more try, told what was wrong; never more than one per resolve.
+        const FaithfulnessFailure correction = unsafe->failure;
+        const RewriteResult<MessageVerdict> rejudged = co_await guardedCall<MessageVerdict>(
+            [&service, &sent, level, correction] { return service->rejudge(sent, level, correction); });
+        if (rejudged && rejudged->thorny) {
+            const MessageVerdict& second = *rejudged;
+            const Outcome outcome = verdictOutcome(text, second.output.text, second.output.points, map,
+                                                   second.fragments, level, second.mid, second.light);
+            state->storeJudgment(text, second, map);
+            state->cache.insert(key, outcome);
+            co_return outcome;
+        }
+    }
+
+    state->storeJudgment(text, verdict, map);
+    state->cache.insert(key, first);
+    co_return first;
+}
+
+Outcome ShieldEngine::checkServiceRewrite(const RewriteOutput& output, QStringView message, SoftenLevel level,
+                                          const MaskMap* names)
+{
+    const std::optional<QString> text = restoredText(output.text, names);
+    const QStringList points = restoredList(output.points, names);
+
+    if (text) {
+        if (const auto failure = FaithfulnessChecker::check(message, *text, {}, true))
+            return Outcome::unsafe(*failure);
+    }
+    if (level != SoftenLevel::points) {
+        // Nothing at all to show in place of the message is no rewrite, not an empty softening.
+        if ((!text || text::isBlank(*text)) && !hasNonBlank(points))
+            return Outcome::unsafe(FaithfulnessFailure::noRewrite);
+        return Outcome::softened(text, points);
+    }
+    const QStringList usable = usablePoints(message, points, text, std::nullopt, {});
+    if (!usable.isEmpty())
+        return Outcome::softened(std::nullopt, usable);
+    if (!text || text::isBlank(*text))
+        return Outcome::unsafe(FaithfulnessFailure::noRewrite);
+    if (const auto failure = FaithfulnessChecker::check(message, *text, {}, true))
+        return Outcome::unsafe(*failure);
+    return Outcome::softened(text, {});
+}
+
+Outcome ShieldEngine::verdictOutcome(QStringView message, std::optional<QString> chosen, QStringList points,
+                                     const MaskMap* names, QStringList fragments, SoftenLevel level,
+                                     std::optional<QString> mid, std::optional<QString> light)
+{
+    chosen = restoredText(chosen, names);
+    points = restoredList(points, names);
+    mid = restoredText(mid, names);
+    light = restoredText(light, names);
+    fragments = restoredList(fragments, names);
+
+    // Blanking the quoted hostile fragments keeps their content from being demanded of the rewrite.
+    if (chosen) {
+        if (const auto failure = FaithfulnessChecker::check(message, *chosen, fragments, true))
+            return Outcome::unsafe(*failure);
+    }
+    if (level != SoftenLevel::points) {
+        if ((!chosen || text::isBlank(*chosen)) && !hasNonBlank(points))
+            return Outcome::unsafe(FaithfulnessFailure::noRewrite);
+        return Outcome::softened(chosen, points);
+    }
+    const QStringList usable = usablePoints(message, points, mid ? mid : chosen, light, fragments);
+    if (!usable.isEmpty())
+        return Outcome::softened(std::nullopt, usable);
+
+    const std::optional<QString> text = chosen ? chosen : (mid ? mid : light);
+    if (!text || text::isBlank(*text))
+        return Outcome::unsafe(FaithfulnessFailure::noRewrite);
+    if (const auto failure = FaithfulnessChecker::check(message, *text, fragments, true))
+        return Outcome::unsafe(*failure);
+    return Outcome::softened(text, {});
+}
+
+QStringList ShieldEngine::usablePoints(QStringView message, const QStringList& points,
+                                       const std::optional<QString>& firstFallback,
+                                       const std::optional<QString>& secondFallback, const QStringList& ignoredNames)
+{
+    QStringList trimmed;
+    for (const QString& point : points) {
+        QString value = text::trimmedWhitespaceAndNewlines(point);
+        if (!value.isEmpty())
+            trimmed.append(std::move(value));
+    }
+    if (!trimmed.isEmpty() && !FaithfulnessChecker::checkPoints(message, trimmed))
+        return trimmed;
+
+    for (const std::optional<QString>* fallback : {&firstFallback, &secondFallback}) {
+        if (!*fallback)
+            continue;
+        const QString value = text::trimmedWhitespaceAndNewlines(**fallback);
+        if (value.isEmpty())
+            continue;
+        if (!FaithfulnessChecker::checkPoints(message, {value})
+            || !FaithfulnessChecker::check(message, value, ignoredNames, true))
+            return {value};
+    }
+    return {};
+}
+
+Outcome ShieldEngine::rewriteLocally(QStringView text, SoftenLevel level)
+{
+    return checkServiceRewrite(MockRewriteService::ruleBasedRewrite(text, level), text, level, nullptr);
+}
+
+} // namespace wexora

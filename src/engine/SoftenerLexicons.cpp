@@ -1,0 +1,243 @@
+#include "engine/SoftenerLexicons.h"
+
+#include "engine/ThornDetector.h"
+
+#include <QtCore/QString>
+
+using namespace Qt::StringLiterals;
+
+namespace wexora::Softener {
+
+namespace {
+
+// Texts shared by several patterns; spliced in verbatim, never compiled on their own.
+
+// The things a sender disparages.
+QString targetNouns() { return u"方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据"_s; }
+// One character that ends neither a clause nor a sentence.
+QString clauseChar() { return u"[^，,。！？!?；;\\n]"_s; }
+// A run of closing punctuation.
+QString endPunctuation() { return u"[，,。！？!?；;]*"_s; }
+// Ways of firing or chasing someone off.
+QString dismissals() { return u"卷铺盖(?:滚蛋|走人)?|滚蛋|滚(?:出去|回家)?|开了你|开除你|炒了你"_s; }
+
+Rule rule(const QString& pattern, const QString& replacement,
+          std::source_location where = std::source_location::current())
+{
+    return Rule{requireRegex(pattern, RegexOption::none, where), replacement};
+}
+
+} // namespace
+
+// Rules 3 and 4 look ahead so the target noun stays; rule 5 is anchored at the end and rules 20
+// and 21 at both ends, so they only fire on a clause or sentence that ends there. The lazy "{2,}?"
+// keeps 的话, 就是, 你, 我 and 就给我 out of the first group.
+const RuleTable& phraseRules()
+{
+    static const RuleTable table{
+        rule(u"什么破([\\p{Han}]{0,4})"_s,
+             u"什么$1"_s), // 1
+        rule(u"[破烂]("_s + targetNouns() + u")"_s,
+             u"$1"_s), // 2
+        rule(u"(?:垃圾|狗屁|傻逼)(?="_s + targetNouns() + u")"_s,
+             u""_s), // 3
+        rule(u"([这那])坨(?:垃圾|狗屎|屎|破烂)?(?="_s + targetNouns() + u")"_s,
+             u"$1个"_s), // 4
+        rule(u"(\\p{Han})(?:就|才|只)?憋出来?[这那一](?:坨|堆|点|个|些|种)?(?:垃圾|狗屎|屎|破烂|"_s + targetNouns() + u")?("_s + endPunctuation() + u")$"_s,
+             u"$1就这样$2"_s), // 5
+        rule(u"就这[？?]"_s,
+             u"就这样？"_s), // 6
+        rule(u"别跟我解释|不要(?:跟我)?解释"_s,
+             u"不用解释"_s), // 7
+        rule(u"别给我找借口|别找借口"_s,
+             u"不用找理由"_s), // 8
+        rule(u"我不想听(?:你的?)?(?:解释|借口|理由)"_s,
+             u"不用找理由"_s), // 9
+        rule(u"我不想听"_s,
+             u"不用再说了"_s), // 10
+        rule(u"少废话"_s,
+             u"简单说"_s), // 11
+        rule(u"我?不想再说第[二两三]遍了?"_s,
+             u"不再重复"_s), // 12
+        rule(u"别磨叽|别墨迹"_s,
+             u"请不要拖延"_s), // 13
+        rule(u"你妈的|他妈的?|妈的|卧槽|呵呵|(?<![A-Za-z0-9_])(?:[tT][mM][dD]|[nN][mM][sS][lL]|[cC][nN][mM])(?![A-Za-z0-9_])"_s,
+             u""_s), // 14
+        rule(u"你们?能不能靠谱(?:一?点)?[？?]*"_s,
+             u"希望更稳妥一些。"_s), // 15
+        rule(u"这?都第([一二三四五六七八九十两\\d]+)([次遍])了"_s,
+             u"这已经是第$1$2了"_s), // 16
+        rule(u"说了多少[次遍](?:了)?"_s,
+             u"之前提过"_s), // 17
+        rule(u"别再拖了?"_s,
+             u"请不要再延后"_s), // 18
+        rule(u"你是不是没(看|听|读)([\\p{Han}]{0,6})[？?]*"_s,
+             u"请再$1一下$2，"_s), // 19
+        rule(u"^(?="_s + clauseChar() + u"*(?:不|没|再|如果|要是|若))(?!"_s + clauseChar() + u"*不想干)("_s + clauseChar() + u"{2,}?)(?:的话)?(?:你们?|我)?(?:就给我|就|给我)(?:"_s + dismissals() + u"|走人|别(?:来|干)了)("_s + endPunctuation() + u")$"_s,
+             u"$1可能会影响你的工作$2"_s), // 20
+        rule(u"^("_s + clauseChar() + u"{2,}?)(?:的话|就是?)?后果自负("_s + endPunctuation() + u")$"_s,
+             u"$1可能会有后果$2"_s), // 21
+    };
+    return table;
+}
+
+const RuleTable& punctuationRules()
+{
+    static const RuleTable table{
+        rule(u"[？?]{2,}|[？?][！!]|[！!][？?]"_s,
+             u"？"_s), // 1
+        rule(u"[！!]+"_s,
+             u"。"_s), // 2
+    };
+    return table;
+}
+
+// Row 7 runs after row 6 so that 马上改 ends as 尽快修改.
+const RuleTable& commandRules()
+{
+    static const RuleTable table{
+        rule(u"(必须|一定要)给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)"_s,
+             u"请"_s), // 1
+        rule(u"(必须|一定要)给我"_s,
+             u"请给我"_s), // 2
+        rule(u"把([^，。？！]{1,12})给我"_s,
+             u"把$1发我"_s), // 3
+        rule(u"给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)"_s,
+             u""_s), // 4
+        rule(u"必须"_s,
+             u"需要"_s), // 5
+        rule(u"赶紧|马上|立刻"_s,
+             u"尽快"_s), // 6
+        rule(u"尽快改"_s,
+             u"尽快修改"_s), // 7
+    };
+    return table;
+}
+
+const Regex& threatComma()
+{
+    static const Regex regex = requireRegex(u"([不没再]"_s + clauseChar() + u"*)[，,](?=(?:你们?|我)?(?:(?:就给我|就|给我)?(?:"_s + dismissals() + u"|后果自负)|就(?:给我)?(?:走人|别(?:来|干)了)))"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& leadingInsult()
+{
+    static const Regex regex = requireRegex(u"^(?:你们?|您)?(?:这个?|那个?|这帮|那帮|这群|那群|这些|那些|这种|个)?(?:"_s + ThornDetector::combinedPattern() + u")(?:了吧|吧|吗|啊|呀|呢|的)?"_s, RegexOption::caseInsensitive);
+    return regex;
+}
+
+const Regex& trailingInsult()
+{
+    static const Regex regex = requireRegex(u"(?:你们?|您)?(?:这个?|那个?|这帮|那帮|这群|那群|这些|那些|这种|个)?(?:"_s + ThornDetector::combinedPattern() + u")(?:了吧|吧|吗|啊|呀|呢)?$"_s, RegexOption::caseInsensitive);
+    return regex;
+}
+
+const Regex& insultWords()
+{
+    static const Regex regex = requireRegex(ThornDetector::combinedPattern(), RegexOption::caseInsensitive);
+    return regex;
+}
+
+const Regex& danglingEnding()
+{
+    static const Regex regex = requireRegex(u"(?:就|才|把|被|让|比|跟|和|与|向|从|这帮|那帮|这群|那群|这些|那些|这个|那个|这种|但|但是|而且|所以|因为|如果|要是)$"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& danglingParticle()
+{
+    static const Regex regex = requireRegex(u"(?:的|都|也|还|又|再|却|是|这|那|真|太|很|挺|特别|非常|你|一个|个)$"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& leadingParticle()
+{
+    static const Regex regex = requireRegex(u"^(?:的|了(?!解)|吧|吗|呢|啊|呀|是|一个|个)"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& conditionalClause()
+{
+    static const Regex regex = requireRegex(u"^(?:如果|要是|若是|假如|万一|只要|因为|虽然|尽管|既然)|的话[，,、]?$"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& trailingPunctuation()
+{
+    static const Regex regex = requireRegex(u"[，,、。！？!?；;\\s]*$"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& edgeSeparators()
+{
+    static const Regex regex = requireRegex(u"^[，,、\\s]+|[，,、\\s]+$"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& punctuationOnly()
+{
+    static const Regex regex = requireRegex(u"^[，。？！、 ]+$"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& trailingSeparators()
+{
+    static const Regex regex = requireRegex(u"[，,、\\s]+$"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& requestWords()
+{
+    static const Regex regex = requireRegex(u"必须|需要|请|要求|给我|马上|立刻|赶紧|重新|提交|发我|发给|改|补|交"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& workNouns()
+{
+    static const Regex regex = requireRegex(u"方案|文档|代码|设计|报告|需求|进度|数据|版本"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& bareTopic()
+{
+    static const Regex regex = requireRegex(u"^[这那]?[个版份]?(方案|文档|代码|设计|报告|需求|进度|数据|版本)[。？！?!]*$"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& leadingImperatives()
+{
+    static const Regex regex = requireRegex(u"^(?:你们?|我|必须|务必|需要|请|马上|立刻|赶紧|给我(?=重新|再|交|提交|发|改|做|弄|写|出|补))+"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& leadingPunctuation()
+{
+    static const Regex regex = requireRegex(u"^[，。？！、 ]+"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& commaRun()
+{
+    static const Regex regex = requireRegex(u"[，,]{2,}"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& leadingJunk()
+{
+    static const Regex regex = requireRegex(u"^[，。、\\s]+"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& commaBeforeStop()
+{
+    static const Regex regex = requireRegex(u"[，、]+([。？])"_s, RegexOption::none);
+    return regex;
+}
+
+const Regex& trailingCommas()
+{
+    static const Regex regex = requireRegex(u"[，、,]+$"_s, RegexOption::none);
+    return regex;
+}
+
+} // namespace wexora::Softener

@@ -1,0 +1,201 @@
+#include "stores/EventLogger.h"
+
+#include "engine/MessageFingerprint.h"
+#include "engine/TextUnits.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/SystemLog.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wexora {
+
+namespace {
+
+SystemLogLevel systemLevel(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug:
+        return SystemLogLevel::debug;
+    case LogLevel::info:
+        return SystemLogLevel::info;
+    case LogLevel::warn:
+    case LogLevel::error:
+        break;
+    }
+    return SystemLogLevel::error;
+}
+
+// Writes `data` at the end of the file, retrying after interruptions and short writes; the number of
+// bytes written (fewer than asked when the disk refused the rest).
+size_t writeAll(int fd, const char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return done;
+}
+
+} // namespace
+
+EventLogger::EventLogger(const AppPaths& paths, SystemLog& systemLog, const Clock& clock)
+    : systemLog_(systemLog), clock_(clock)
+{
+    const QString folder = paths.logs();
+    if (!folder.isEmpty()) {
+        // The launch day in the machine's time zone, Gregorian digits whatever the user's locale.
+        const QDate day = clock_.now().toLocalTime().date();
+        filePath_ = folder + QLatin1Char('/')
+                    + QString::asprintf("events-%04d%02d%02d.jsonl", day.year(), day.month(), day.day());
+        openFile(folder);
+    }
+    worker_ = std::thread([this] { run(); });
+    // Thread names are limited to 15 bytes; the full label is queueLabel.
+    pthread_setname_np(worker_.native_handle(), "Quendlewarr.log");
+}
+
+EventLogger::~EventLogger()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+EventLogger& EventLogger::shared()
+{
+    static EventLogger* const instance = [] {
+        static const XdgAppPaths paths;
+        return new EventLogger(paths, QtSystemLog::shared(), SystemClock::shared());  // never destroyed on purpose
+    }();
+    return *instance;
+}
+
+void EventLogger::openFile(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(folder))
+            return;
+        // The log tells what the user did and when: keep the new folder to its owner.
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = QFile::encodeName(filePath_);
+    // O_APPEND: every write lands whole at the end, so another process appending to the same file
+    // never overwrites our lines nor we theirs.
+    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    // A line an earlier run could not finish (a full disk, a crash) is closed so ours start on their own line.
+    if (info.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+            writeAll(fd, "\n", 1);
+    }
+    fd_ = fd;
+}
+
+LogEvent EventLogger::makeEvent(const QString& category, const QString& name, LogDetails details) const
+{
+    LogEvent event;
+    event.id = QUuid::createUuid();
+    event.ts = clock_.now();
+    event.level = details.level;
+    event.category = category;
+    event.name = name;
+    if (details.platform)
+        event.platform = toString(*details.platform);
+    event.pid = details.pid;
+    event.durationMs = details.durationMs;
+    event.fields = std::move(details.fields);
+    if (details.body) {
+        // The body itself goes nowhere: only its length and fingerprint.
+        event.fields.insert(QStringLiteral("bodyLen"), QString::number(text::characterCount(*details.body)));
+        event.fields.insert(QStringLiteral("bodyFp"), messageFingerprint(*details.body));
+    }
+    return event;
+}
+
+void EventLogger::log(const QString& category, const QString& name, LogDetails details)
+{
+    LogEvent event = makeEvent(category, name, std::move(details));
+    const QString line = event.line();
+    // The system log keeps the event name only; the whole line (fields, platform) only at debug level.
+    systemLog_.write(category, systemLevel(event.level), event.level == LogLevel::debug ? line : name);
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(event));
+        ++enqueued_;
+    }
+    wake_.notify_one();
+}
+
+void EventLogger::flush()
+{
+    std::unique_lock lock(mutex_);
+    const quint64 target = enqueued_;
+    drained_.wait(lock, [&] { return written_ >= target; });
+}
+
+void EventLogger::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty() && stopping_)
+            return;
+        std::deque<LogEvent> batch;
+        batch.swap(queue_);
+        lock.unlock();
+        for (const LogEvent& event : batch)
+            write(event);
+        lock.lock();
+        written_ += batch.size();
+        drained_.notify_all();
+    }
+}
+
+void EventLogger::write(const LogEvent& event)
+{
+    if (fd_ < 0)
+        return;
+    const std::optional<QByteArray> json = event.toJsonLine();
+    if (!json)
+        return;  // cannot be written as JSON; its system-log entry is already out
+    QByteArray bytes;
+    bytes.reserve(json->size() + 2);
+    if (lineTorn_)
+        bytes.append('\n');
+    bytes.append(*json);
+    bytes.append('\n');
+    // One write per line, so concurrent appenders interleave whole lines only.
+    const size_t written = writeAll(fd_, bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (written > 0)
+        lineTorn_ = written < static_cast<size_t>(bytes.size());
+}
+
+} // namespace wexora

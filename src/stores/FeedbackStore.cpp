@@ -1,0 +1,120 @@
+#include "stores/FeedbackStore.h"
+
+#include "engine/EnumNames.h"
+#include "platform/Preferences.h"
+#include "stores/EventLogger.h"
+#include "stores/IsoDates.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+namespace wexora {
+
+namespace {
+
+constexpr std::array<std::u16string_view, 4> reasonNames{u"missedInfo", u"meaningChanged", u"tooSoft",
+                                                         u"unnecessary"};
+
+// Absent or null is none; a string is the text; anything else fails the entry.
+bool readOptionalText(const QJsonObject& object, const QString& key, std::optional<QString>& out) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull()) {
+        out.reset();
+        return true;
+    }
+    if (!value.isString()) {
+        return false;
+    }
+    out = value.toString();
+    return true;
+}
+
+}  // namespace
+
+QString toString(FeedbackStore::Reason value) {
+    return enumName(reasonNames, value);
+}
+
+std::optional<FeedbackStore::Reason> feedbackReasonFromString(QStringView text) {
+    return enumFromName<FeedbackStore::Reason>(reasonNames, text);
+}
+
+QJsonObject FeedbackStore::Entry::toJson() const {
+    QJsonObject object;
+    object.insert(QStringLiteral("at"), internetDateTimeText(at));
+    object.insert(QStringLiteral("reason"), toString(reason));
+    object.insert(QStringLiteral("fingerprint"), fingerprint);
+    if (original) {
+        object.insert(QStringLiteral("original"), *original);
+    }
+    if (rewritten) {
+        object.insert(QStringLiteral("rewritten"), *rewritten);
+    }
+    return object;
+}
+
+std::optional<FeedbackStore::Entry> FeedbackStore::Entry::fromJson(const QJsonValue& value) {
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    const QJsonValue atValue = object.value(QStringLiteral("at"));
+    const QJsonValue reasonValue = object.value(QStringLiteral("reason"));
+    const QJsonValue fingerprintValue = object.value(QStringLiteral("fingerprint"));
+    if (!atValue.isString() || !reasonValue.isString() || !fingerprintValue.isString()) {
+        return std::nullopt;
+    }
+    const auto at = internetDateTimeFromText(atValue.toString());
+    const auto reason = feedbackReasonFromString(reasonValue.toString());
+    if (!at || !reason) {
+        return std::nullopt;
+    }
+    Entry entry;
+    entry.at = *at;
+    entry.reason = *reason;
+    entry.fingerprint = fingerprintValue.toString();
+    if (!readOptionalText(object, QStringLiteral("original"), entry.original)
+        || !readOptionalText(object, QStringLiteral("rewritten"), entry.rewritten)) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+FeedbackStore::FeedbackStore(Preferences& preferences, EventLogger* log) : preferences_(preferences) {
+    const QVariant stored = preferences_.value(preferenceKey());
+    if (!stored.isValid()) {
+        return;
+    }
+    bool whole = stored.typeId() == QMetaType::QByteArray;
+    QJsonArray array;
+    if (whole) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray(), &error);
+        whole = error.error == QJsonParseError::NoError && document.isArray();
+        array = document.array();
+    }
+    for (const QJsonValue& item : array) {
+        if (auto entry = Entry::fromJson(item)) {
+            entries_.append(std::move(*entry));
+        } else {
+            ++skipped_;
+        }
+    }
+    if ((!whole || skipped_ > 0) && log != nullptr) {
+        // Counts only: feedback entries may hold message text.
+        log->log(QStringLiteral("app"), QStringLiteral("storedValueDamaged"),
+                 {.level = LogLevel::warn,
+                  .fields = {{QStringLiteral("key"), preferenceKey()},
+                             {QStringLiteral("readable"), whole ? QStringLiteral("true") : QStringLiteral("false")},
+                             {QStringLiteral("skipped"), QString::number(skipped_)}}});
+    }
+}
+
+void FeedbackStore::eraseAll() {
+    entries_.clear();
+    skipped_ = 0;
+    preferences_.removeValue(preferenceKey());
+    preferences_.removeValue(preferenceKey() + QStringLiteral(".unreadable"));
+}
+
+}  // namespace wexora

@@ -1,0 +1,180 @@
+#include "stores/ShieldSettings.h"
+
+#include "stores/IsoDates.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+#include <cmath>
+
+namespace wexora {
+
+namespace {
+
+// Each reader leaves `field` alone unless the key holds a value of the field's type.
+class Reader {
+public:
+    explicit Reader(const QJsonObject& object) : object_(object) {}
+
+    void boolean(const char* key, bool& field) const
+    {
+        const QJsonValue value = get(key);
+        if (value.isBool())
+            field = value.toBool();
+    }
+
+    // A JSON number with no fractional part, within the 64-bit range.
+    void integer(const char* key, qint64& field) const
+    {
+        const QJsonValue value = get(key);
+        if (!value.isDouble())
+            return;
+        const double number = value.toDouble();
+        if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
+            return;
+        field = static_cast<qint64>(number);
+    }
+
+    void string(const char* key, QString& field) const
+    {
+        const QJsonValue value = get(key);
+        if (value.isString())
+            field = value.toString();
+    }
+
+    template <typename Enum, typename FromString>
+    void enumeration(const char* key, Enum& field, FromString fromString) const
+    {
+        const QJsonValue value = get(key);
+        if (!value.isString())
+            return;
+        if (const std::optional<Enum> decoded = fromString(value.toString()))
+            field = *decoded;
+    }
+
+    // Optional fields: absent unless the key decodes.
+    void optionalString(const char* key, std::optional<QString>& field) const
+    {
+        const QJsonValue value = get(key);
+        field = value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+    }
+
+    void optionalDate(const char* key, std::optional<QDateTime>& field) const
+    {
+        const QJsonValue value = get(key);
+        field = value.isString() ? internetDateTimeFromText(value.toString()) : std::nullopt;
+    }
+
+    void sources(const char* key, QList<ChatSource>& field) const
+    {
+        const QJsonValue value = get(key);
+        if (!value.isArray())
+            return;
+        QList<ChatSource> list;
+        for (const QJsonValue& item : value.toArray()) {
+            const std::optional<ChatSource> source = item.isString() ? chatSourceFromString(item.toString()) : std::nullopt;
+            if (!source)
+                return;  // only as a whole
+            list.append(*source);
+        }
+        field = list;
+    }
+
+private:
+    QJsonValue get(const char* key) const { return object_.value(QLatin1String(key)); }
+
+    const QJsonObject& object_;
+};
+
+} // namespace
+
+QJsonObject ShieldSettings::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("skin"), toString(skin));
+    o.insert(QStringLiteral("level"), toString(level));
+    o.insert(QStringLiteral("wexoraCostume"), toString(wexoraCostume));
+    if (wexoraCostumePromptedWindow)
+        o.insert(QStringLiteral("wexoraCostumePromptedWindow"), *wexoraCostumePromptedWindow);
+    o.insert(QStringLiteral("wexoraSpeaks"), wexoraSpeaks);
+    o.insert(QStringLiteral("wexoraFloatingPetEnabled"), wexoraFloatingPetEnabled);
+    o.insert(QStringLiteral("autoFoldMinutes"), autoFoldMinutes);
+    o.insert(QStringLiteral("showToneTags"), showToneTags);
+    o.insert(QStringLiteral("showPoints"), showPoints);
+    o.insert(QStringLiteral("coolCheck"), coolCheck);
+    o.insert(QStringLiteral("defaultRantTone"), toString(defaultRantTone));
+    o.insert(QStringLiteral("lastCounterStyle"), toString(lastCounterStyle));
+    o.insert(QStringLiteral("undoSeconds"), undoSeconds);
+    o.insert(QStringLiteral("notifyNewMessages"), notifyNewMessages);
+    o.insert(QStringLiteral("dailyReport"), dailyReport);
+    o.insert(QStringLiteral("maskNames"), maskNames);
+    o.insert(QStringLiteral("launchAtLogin"), launchAtLogin);
+    o.insert(QStringLiteral("shareAnonymized"), shareAnonymized);
+    o.insert(QStringLiteral("onboardingDone"), onboardingDone);
+    if (consentAt)
+        o.insert(QStringLiteral("consentAt"), internetDateTimeText(*consentAt));
+    if (pausedUntil)
+        o.insert(QStringLiteral("pausedUntil"), internetDateTimeText(*pausedUntil));
+    o.insert(QStringLiteral("llmEnabled"), llmEnabled);
+    o.insert(QStringLiteral("llmModel"), llmModel);
+    if (llmConsentAt)
+        o.insert(QStringLiteral("llmConsentAt"), internetDateTimeText(*llmConsentAt));
+    o.insert(QStringLiteral("nativeShield"), nativeShield);
+    QJsonArray ims;
+    for (ChatSource source : onboardingIMs)
+        ims.append(toString(source));
+    o.insert(QStringLiteral("onboardingIMs"), ims);
+    return o;
+}
+
+std::optional<ShieldSettings> ShieldSettings::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const Reader r(object);
+    ShieldSettings s;
+    r.enumeration("skin", s.skin, skinIDFromString);
+    r.enumeration("level", s.level, softenLevelFromString);
+    r.enumeration("wexoraCostume", s.wexoraCostume, wexoraCostumeFromString);
+    r.optionalString("wexoraCostumePromptedWindow", s.wexoraCostumePromptedWindow);
+    r.boolean("wexoraSpeaks", s.wexoraSpeaks);
+    r.boolean("wexoraFloatingPetEnabled", s.wexoraFloatingPetEnabled);
+    r.integer("autoFoldMinutes", s.autoFoldMinutes);
+    r.boolean("showToneTags", s.showToneTags);
+    r.boolean("showPoints", s.showPoints);
+    r.boolean("coolCheck", s.coolCheck);
+    r.enumeration("defaultRantTone", s.defaultRantTone, rantToneFromString);
+    r.enumeration("lastCounterStyle", s.lastCounterStyle, counterStyleFromString);
+    r.integer("undoSeconds", s.undoSeconds);
+    r.boolean("notifyNewMessages", s.notifyNewMessages);
+    r.boolean("dailyReport", s.dailyReport);
+    r.boolean("maskNames", s.maskNames);
+    r.boolean("launchAtLogin", s.launchAtLogin);
+    r.boolean("shareAnonymized", s.shareAnonymized);
+    r.boolean("onboardingDone", s.onboardingDone);
+    r.optionalDate("consentAt", s.consentAt);
+    r.optionalDate("pausedUntil", s.pausedUntil);
+    r.boolean("llmEnabled", s.llmEnabled);
+    r.string("llmModel", s.llmModel);
+    r.optionalDate("llmConsentAt", s.llmConsentAt);
+    r.boolean("nativeShield", s.nativeShield);
+    r.sources("onboardingIMs", s.onboardingIMs);
+    return s;
+}
+
+QByteArray ShieldSettings::encode() const
+{
+    return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+}
+
+std::optional<ShieldSettings> ShieldSettings::decode(const QByteArray& stored)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(stored, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return fromJson(document.object());
+}
+
+} // namespace wexora

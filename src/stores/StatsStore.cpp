@@ -1,0 +1,243 @@
+#include "stores/StatsStore.h"
+
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "stores/EventLogger.h"
+#include "stores/PosixDateFormatter.h"
+
+#include <QtCore/QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace wexora {
+
+namespace {
+
+// A JSON number that is a whole 64-bit value.
+std::optional<qint64> readCount(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
+// Counts never wrap around.
+qint64 addSaturating(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
+// A decimal integer key: optional sign, then digits only.
+std::optional<int> readHourKey(const QString& key)
+{
+    const QStringView digits = key.startsWith(QLatin1Char('+')) ? QStringView(key).mid(1) : QStringView(key);
+    if (digits.isEmpty() || digits.startsWith(u'+'))
+        return std::nullopt;
+    bool ok = false;
+    const int hour = digits.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return hour;
+}
+
+} // namespace
+
+qint64 StatsStore::Day::totalThorns() const
+{
+    qint64 total = 0;
+    for (const qint64 count : thornsByChat)
+        total = addSaturating(total, count);
+    return total;
+}
+
+QJsonObject StatsStore::Day::toJson() const
+{
+    QJsonObject byChat;
+    for (auto it = thornsByChat.cbegin(); it != thornsByChat.cend(); ++it)
+        byChat.insert(it.key(), it.value());
+    QJsonObject byHour;
+    for (auto it = thornsByHour.cbegin(); it != thornsByHour.cend(); ++it)
+        byHour.insert(QString::number(it.key()), it.value());
+    QJsonObject object;
+    object.insert(QStringLiteral("day"), day);
+    object.insert(QStringLiteral("thornsByChat"), byChat);
+    object.insert(QStringLiteral("thornsByHour"), byHour);
+    object.insert(QStringLiteral("rantsSent"), rantsSent);
+    object.insert(QStringLiteral("burned"), burned);
+    object.insert(QStringLiteral("peeks"), peeks);
+    return object;
+}
+
+std::optional<StatsStore::Day> StatsStore::Day::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    Day result;
+
+    const QJsonValue dayValue = object.value(QStringLiteral("day"));
+    if (!dayValue.isString())
+        return std::nullopt;
+    result.day = dayValue.toString();
+
+    const QJsonValue byChatValue = object.value(QStringLiteral("thornsByChat"));
+    if (!byChatValue.isObject())
+        return std::nullopt;
+    const QJsonObject byChat = byChatValue.toObject();
+    for (auto it = byChat.begin(); it != byChat.end(); ++it) {
+        const auto count = readCount(it.value());
+        if (!count)
+            return std::nullopt;
+        result.thornsByChat.insert(it.key(), *count);
+    }
+
+    const QJsonValue byHourValue = object.value(QStringLiteral("thornsByHour"));
+    if (!byHourValue.isObject())
+        return std::nullopt;
+    const QJsonObject byHour = byHourValue.toObject();
+    for (auto it = byHour.begin(); it != byHour.end(); ++it) {
+        const auto hour = readHourKey(it.key());
+        const auto count = readCount(it.value());
+        if (!hour || !count)
+            return std::nullopt;
+        result.thornsByHour.insert(*hour, *count);
+    }
+
+    const auto rants = readCount(object.value(QStringLiteral("rantsSent")));
+    const auto burned = readCount(object.value(QStringLiteral("burned")));
+    const auto peeks = readCount(object.value(QStringLiteral("peeks")));
+    if (!rants || !burned || !peeks)
+        return std::nullopt;
+    result.rantsSent = *rants;
+    result.burned = *burned;
+    result.peeks = *peeks;
+    return result;
+}
+
+StatsStore::StatsStore(Preferences& preferences, const Clock& clock, EventLogger* log, QObject* parent)
+    : QObject(parent), preferences_(preferences), clock_(clock)
+{
+    const QVariant stored = preferences_.value(preferenceKey());
+    if (!stored.isValid())
+        return;
+    bool readable = stored.typeId() == QMetaType::QByteArray;
+    QJsonObject object;
+    if (readable) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray(), &error);
+        readable = error.error == QJsonParseError::NoError && document.isObject();
+        object = document.object();
+    }
+    int skipped = 0;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (auto day = Day::fromJson(it.value()))
+            days_.insert(it.key(), std::move(*day));
+        else
+            ++skipped;
+    }
+    if (readable && skipped == 0)
+        return;
+    unreadable_ = stored;
+    if (log) {
+        // Counts only, never the stored content.
+        log->log(QStringLiteral("app"), QStringLiteral("storedValueDamaged"),
+                 {.level = LogLevel::warn,
+                  .fields = {{QStringLiteral("key"), preferenceKey()},
+                             {QStringLiteral("readable"), readable ? QStringLiteral("true") : QStringLiteral("false")},
+                             {QStringLiteral("skipped"), QString::number(skipped)}}});
+    }
+}
+
+QString StatsStore::todayKey() const
+{
+    return posixDateFormatter(QStringLiteral("yyyy-MM-dd")).string(clock_.now());
+}
+
+StatsStore::Day StatsStore::today() const
+{
+    const QString key = todayKey();
+    const auto found = days_.constFind(key);
+    if (found != days_.cend())
+        return *found;
+    Day day;
+    day.day = key;
+    return day;
+}
+
+void StatsStore::recordThorn(const QString& chat, qint64 count, const QString& messageId)
+{
+    if (count < 1)
+        return;
+    if (counted_.contains(messageId))
+        return;
+    counted_.insert(messageId);
+    Day day = today();
+    const int hour = clock_.now().toLocalTime().time().hour();
+    day.thornsByChat[chat] = addSaturating(day.thornsByChat.value(chat), count);
+    day.thornsByHour[hour] = addSaturating(day.thornsByHour.value(hour), count);
+    store(day);
+}
+
+void StatsStore::recordRantSent()
+{
+    Day day = today();
+    day.rantsSent = addSaturating(day.rantsSent, 1);
+    store(day);
+}
+
+void StatsStore::recordPeek()
+{
+    Day day = today();
+    day.peeks = addSaturating(day.peeks, 1);
+    store(day);
+}
+
+void StatsStore::store(const Day& day)
+{
+    days_.insert(day.day, day);
+    emit daysChanged();
+    save();
+}
+
+QList<StatsStore::Day> StatsStore::sortedDays() const
+{
+    QList<Day> sorted = days_.values();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Day& a, const Day& b) { return a.day < b.day; });
+    return sorted;
+}
+
+void StatsStore::reset()
+{
+    preferences_.removeValue(preferenceKey());
+    preferences_.removeValue(preferenceKey() + QStringLiteral(".unreadable"));
+    unreadable_.reset();
+    counted_.clear();
+    days_.clear();
+    emit daysChanged();
+    save();
+}
+
+void StatsStore::save()
+{
+    if (unreadable_) {
+        // Keep what could not be read before it is replaced; an earlier copy is never overwritten.
+        const QString aside = preferenceKey() + QStringLiteral(".unreadable");
+        if (!preferences_.contains(aside) && !preferences_.setValue(aside, *unreadable_))
+            return;  // the damaged value stays in place until it could be kept
+        unreadable_.reset();
+    }
+    QJsonObject object;
+    for (auto it = days_.cbegin(); it != days_.cend(); ++it)
+        object.insert(it.key(), it.value().toJson());
+    preferences_.setValue(preferenceKey(), QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace wexora

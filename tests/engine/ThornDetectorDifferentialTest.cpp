@@ -1,0 +1,382 @@
+// The detector skips lexicon entries that provably cannot match; these tests hold it to the plain
+// per-entry scan on real texts and on generated ones built to hit the lexicon's edges.
+#include "engine/ThornDetector.h"
+#include "engine/ThornPrefilter.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QStringList>
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace wexora {
+namespace {
+
+// RFC 4180 records: a byte-order mark on the first line, quoted fields with doubled quotes, commas and
+// line breaks inside quotes. Returns the last field of every record after the header.
+std::optional<QStringList> lastColumn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString data = QString::fromUtf8(file.readAll());
+    if (data.startsWith(QChar(0xFEFF)))
+        data.remove(0, 1);
+
+    QStringList values;
+    QString field;
+    bool quoted = false;
+    bool header = true;
+    bool recordHasContent = false;
+    const auto endRecord = [&] {
+        if (!header && recordHasContent)
+            values.append(field);
+        header = false;
+        field.clear();
+        recordHasContent = false;
+    };
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const QChar c = data[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < data.size() && data[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == u'"') {
+            quoted = true;
+            recordHasContent = true;
+        } else if (c == u',') {
+            field.clear();
+            recordHasContent = true;
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < data.size() && data[i + 1] == u'\n')
+                ++i;
+            endRecord();
+        } else {
+            field += c;
+            recordHasContent = true;
+        }
+    }
+    endRecord();
+    return values;
+}
+
+// Returns how many texts have at least one thorn.
+qsizetype expectSameAsReference(const QStringList& texts, const char* source)
+{
+    int failures = 0;
+    qsizetype thorny = 0;
+    for (const QString& text : texts) {
+        const ThornAnalysis fast = ThornDetector::analyze(text);
+        const ThornAnalysis reference = ThornDetector::analyzeReference(text);
+        thorny += reference.isEmpty() ? 0 : 1;
+        if (fast == reference)
+            continue;
+        ADD_FAILURE() << source << ": analyze differs from the reference for \"" << text.toStdString() << "\" ("
+                      << fast.thorns.size() << " vs " << reference.thorns.size() << " thorns)";
+        if (++failures == 10)
+            break;
+    }
+    return thorny;
+}
+
+TEST(ThornDetectorDifferential, CorpusScansMatchReference)
+{
+    // Record counts of the two splits, so a parse that loses or splits records fails here.
+    const struct {
+        const char* file;
+        qsizetype records;
+    } splits[] = {{"test.csv", 5323}, {"dev.csv", 6431}};
+    for (const auto& split : splits) {
+        const QString path = QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/") + QString::fromLatin1(split.file);
+        const auto texts = lastColumn(path);
+        ASSERT_TRUE(texts.has_value()) << "corpus missing: " << path.toStdString();
+        ASSERT_EQ(texts->size(), split.records) << split.file;
+        expectSameAsReference(*texts, split.file);
+    }
+}
+
+TEST(ThornDetectorDifferential, CorpusParserHandlesQuotedFields)
+{
+    const auto texts = lastColumn(QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/test.csv"));
+    ASSERT_TRUE(texts.has_value());
+    // Some comments carry commas, quotes or line breaks; none of them may leak into a neighbour.
+    const auto withComma = std::count_if(texts->begin(), texts->end(), [](const QString& t) { return t.contains(u','); });
+    EXPECT_GT(withComma, 0);
+    for (const QString& text : *texts)
+        EXPECT_FALSE(text.startsWith(u'"')) << text.toStdString();
+}
+
+// Pieces for generated texts: every run of Han characters in the lexicon, allow-list and urgency
+// texts, their single characters, and characters that sit on the edges of the expressions.
+QStringList generatorPieces()
+{
+    QStringList sources;
+    for (const auto& pattern : ThornDetector::patterns())
+        sources.append(pattern.regex.patternText());
+    sources.append(ThornDetector::allowList().patternText());
+    sources.append(ThornDetector::urgency().patternText());
+
+    QStringList pieces;
+    for (const QString& source : sources) {
+        QString run;
+        for (QChar c : source) {
+            if (c.script() == QChar::Script_Han) {
+                run += c;
+                pieces.append(QString(c));
+                continue;
+            }
+            if (!run.isEmpty())
+                pieces.append(run);
+            run.clear();
+        }
+        if (!run.isEmpty())
+            pieces.append(run);
+    }
+    pieces.removeDuplicates();
+    const QStringList edges{u"sb"_s,  u"SB"_s, u"Sb"_s,     u"tmd"_s, u"TMD"_s,    u"nmsl"_s, u"NmSl"_s, u"cnm"_s,
+                            u"CNM"_s, u"s"_s,  u"b"_s,      u"u"_s,   u"_"_s,      u"1"_s,    u"7"_s,    u"ſb"_s,
+                            u"a"_s,   u"Z"_s,  u"？"_s,     u"?"_s,   u"！"_s,     u"!"_s,    u"，"_s,   u","_s,
+                            u"。"_s,  u"；"_s, u"\n"_s,     u" "_s,   u"\uE000"_s, u"\uE5A1"_s, u"\uF8FF"_s, u"的"_s,
+                            u"了"_s,  u"你"_s, u"你们"_s,   u"啊"_s,  u"吧"_s,     u"3"_s,    u"😀"_s,  u"\u0301"_s};
+    pieces.append(edges);
+    return pieces;
+}
+
+// Random strings an expression of the lexicon's syntax could match: literals, classes (with \p{Han},
+// \d and \n), groups with alternation, the quantifiers ?, *, + and {m,n} (lazy or not); look-arounds
+// and anchors produce nothing. Optional parts are left out half of the time, which is where a wrong
+// requirement would show.
+class Sampler {
+public:
+    Sampler(std::mt19937& random, bool caseInsensitive) : m_random(random), m_caseInsensitive(caseInsensitive) {}
+
+    QString sample(QStringView pattern)
+    {
+        m_pattern = pattern;
+        m_pos = 0;
+        return alternation();
+    }
+
+private:
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    QChar peek() const { return m_pos < m_pattern.size() ? m_pattern[m_pos] : QChar(); }
+
+    QString alternation()
+    {
+        QStringList branches{sequence()};
+        while (peek() == u'|') {
+            ++m_pos;
+            branches.append(sequence());
+        }
+        return branches[below(static_cast<int>(branches.size()))];
+    }
+
+    QString sequence()
+    {
+        QString out;
+        while (m_pos < m_pattern.size() && peek() != u'|' && peek() != u')') {
+            const qsizetype atomStart = m_pos;
+            QString first = atom();
+            const qsizetype atomEnd = m_pos;
+            int min = 1;
+            int max = 1;
+            if (peek() == u'?' || peek() == u'*' || peek() == u'+') {
+                min = peek() == u'+' ? 1 : 0;
+                max = peek() == u'?' ? 1 : 3;
+                ++m_pos;
+            } else if (peek() == u'{') {
+                const qsizetype close = m_pattern.indexOf(u'}', m_pos);
+                const auto bounds = m_pattern.mid(m_pos + 1, close - m_pos - 1).toString().split(u',');
+                min = bounds[0].toInt();
+                max = std::min(bounds.size() > 1 ? bounds[1].isEmpty() ? min + 3 : bounds[1].toInt() : min, min + 3);
+                m_pos = close + 1;
+            }
+            if (peek() == u'?')
+                ++m_pos;
+            const int count = min + below(max - min + 1);
+            const qsizetype after = m_pos;
+            for (int i = 0; i < count; ++i) {
+                if (i == 0) {
+                    out += first;
+                    continue;
+                }
+                m_pos = atomStart;
+                out += atom();
+                m_pos = atomEnd;
+            }
+            m_pos = after;
+        }
+        return out;
+    }
+
+    QString atom()
+    {
+        const QChar c = m_pattern[m_pos++];
+        if (c == u'(') {
+            bool lookaround = false;
+            if (m_pattern.mid(m_pos).startsWith(u"?:")) {
+                m_pos += 2;
+            } else if (m_pattern.mid(m_pos).startsWith(u"?<") || m_pattern.mid(m_pos).startsWith(u"?=") ||
+                       m_pattern.mid(m_pos).startsWith(u"?!")) {
+                lookaround = true;
+                m_pos += m_pattern[m_pos + 1] == u'<' ? 3 : 2;
+            }
+            QString inner = alternation();
+            ++m_pos;  // ')'
+            return lookaround ? QString() : inner;
+        }
+        if (c == u'[')
+            return characterClass();
+        if (c == u'\\')
+            return escape(m_pattern[m_pos++]);
+        if (c == u'^' || c == u'$')
+            return {};
+        return letterCase(c);
+    }
+
+    QString escape(QChar e)
+    {
+        if (e == u'p') {
+            m_pos = m_pattern.indexOf(u'}', m_pos) + 1;
+            return QString(hanPool()[below(static_cast<int>(hanPool().size()))]);
+        }
+        if (e == u'd')
+            return QString(QChar(u'0' + below(10)));
+        if (e == u'n')
+            return u"\n"_s;
+        return QString(e);
+    }
+
+    QString characterClass()
+    {
+        const bool negated = peek() == u'^';
+        if (negated)
+            ++m_pos;
+        QString members;
+        while (peek() != u']') {
+            if (peek() == u'\\') {
+                ++m_pos;
+                members += escape(m_pattern[m_pos++]);
+            } else if (m_pos + 2 < m_pattern.size() && m_pattern[m_pos + 1] == u'-' && m_pattern[m_pos + 2] != u']') {
+                for (char16_t u = m_pattern[m_pos].unicode(); u <= m_pattern[m_pos + 2].unicode(); ++u)
+                    members += QChar(u);
+                m_pos += 3;
+            } else {
+                members += m_pattern[m_pos++];
+            }
+        }
+        ++m_pos;  // ']'
+        if (!negated)
+            return letterCase(members[below(static_cast<int>(members.size()))]);
+        QString outside;
+        for (QChar candidate : u"的了你我\uE000\uF8FFxY7，。 "_s) {
+            if (!members.contains(candidate))
+                outside += candidate;
+        }
+        return QString(outside[below(static_cast<int>(outside.size()))]);
+    }
+
+    QString letterCase(QChar c)
+    {
+        if (m_caseInsensitive && c.isLetter() && c.unicode() < 0x80 && below(2) == 0)
+            return QString(c.toUpper());
+        return QString(c);
+    }
+
+    static const QString& hanPool()
+    {
+        static const QString pool = u"的是不了人我在有他这中大来上个们到说就你要会可也好都比连一坨"_s;
+        return pool;
+    }
+
+    std::mt19937& m_random;
+    bool m_caseInsensitive;
+    QStringView m_pattern;
+    qsizetype m_pos = 0;
+};
+
+TEST(ThornDetectorDifferential, GeneratedScansMatchReference)
+{
+    const QStringList pieces = generatorPieces();
+    const auto& table = ThornPrefilter::requirements();
+    std::mt19937 random(1101);
+    std::uniform_int_distribution<qsizetype> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 6);
+    QStringList texts;
+    for (int i = 0; i < 40000; ++i) {
+        // Random pieces around sampled matches of random alternatives.
+        QString text;
+        for (int n = length(random); n > 0; --n)
+            text += pieces[pick(random)];
+        for (int n = length(random) / 2; n >= 0; --n) {
+            const auto target = static_cast<size_t>(random() % ThornPrefilter::targetCount);
+            const auto& alternative = table[target][random() % table[target].size()];
+            Sampler sampler(random, target != ThornPrefilter::allowListTarget);
+            text += sampler.sample(alternative.text);
+            for (int m = length(random) / 3; m > 0; --m)
+                text += pieces[pick(random)];
+        }
+        texts.append(text);
+    }
+    const qsizetype thorny = expectSameAsReference(texts, "generated");
+    // The samples must actually reach the lexicon: most texts hold a thorn.
+    EXPECT_GT(thorny, texts.size() / 2);
+}
+
+// The hand-written requirements must describe exactly the expressions the detector compiles.
+TEST(ThornPrefilterTable, AlternativesSpellTheExpressions)
+{
+    const auto& table = ThornPrefilter::requirements();
+    QStringList expressions;
+    for (const auto& pattern : ThornDetector::patterns())
+        expressions.append(pattern.regex.patternText());
+    expressions.append(ThornDetector::allowList().patternText());
+    expressions.append(ThornDetector::urgency().patternText());
+    ASSERT_EQ(expressions.size(), ThornPrefilter::targetCount);
+
+    for (int target = 0; target < ThornPrefilter::targetCount; ++target) {
+        QStringList alternatives;
+        for (const auto& alternative : table[static_cast<size_t>(target)]) {
+            alternatives.append(alternative.text.toString());
+            // A whole top-level branch compiles on its own; a cut inside a group or class would not.
+            EXPECT_TRUE(makeRegex(alternative.text).has_value()) << alternative.text.toString().toStdString();
+            // A required character must occur in the alternative itself.
+            for (QStringView clause : alternative.clauses) {
+                EXPECT_FALSE(clause.isEmpty()) << alternative.text.toString().toStdString();
+                for (QChar c : clause)
+                    EXPECT_TRUE(alternative.text.contains(c))
+                        << alternative.text.toString().toStdString() << " does not contain " << QString(c).toStdString();
+            }
+        }
+        EXPECT_EQ(alternatives.join(u'|'), expressions[target]) << "target " << target;
+    }
+}
+
+TEST(ThornPrefilterTable, CaseInsensitiveEntriesSeeEveryFolding)
+{
+    const ThornPrefilter& prefilter = ThornPrefilter::instance();
+    // U+017F (long s) folds to "s" and matches the abbreviation case-insensitively.
+    for (const QString& text : {u"sb"_s, u"SB"_s, u"ſB"_s}) {
+        ThornPrefilter::Presence presence;
+        prefilter.mark(text, presence);
+        EXPECT_TRUE(prefilter.mayMatch(1, presence)) << text.toStdString();
+        EXPECT_EQ(ThornDetector::patterns()[1].regex.matchesIn(text), true) << text.toStdString();
+    }
+    ThornPrefilter::Presence unrelated;
+    prefilter.mark(u"好的，收到"_s, unrelated);
+    for (int target = 0; target < ThornPrefilter::targetCount; ++target)
+        EXPECT_FALSE(prefilter.mayMatch(target, unrelated)) << "target " << target;
+}
+
+} // namespace
+} // namespace wexora
