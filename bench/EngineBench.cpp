@@ -4,6 +4,7 @@
 
 #include "engine/MessageFingerprint.h"
 #include "engine/ThornDetector.h"
+#include "support/CsvLastColumn.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
@@ -15,57 +16,14 @@ namespace {
 
 using namespace wexora;
 
-// The last field of every CSV record after the header (quoted fields may hold commas, doubled quotes
-// and line breaks; the first line starts with a byte-order mark).
 QStringList lastColumn(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto values = csvLastColumn(path);
+    if (!values) {
         std::fprintf(stderr, "corpus missing: %s\n", qPrintable(path));
         std::exit(1);
     }
-    QString data = QString::fromUtf8(file.readAll());
-    if (data.startsWith(QChar(0xFEFF)))
-        data.remove(0, 1);
-    QStringList values;
-    QString field;
-    bool quoted = false;
-    bool header = true;
-    bool content = false;
-    const auto endRecord = [&] {
-        if (!header && content)
-            values.append(field);
-        header = false;
-        field.clear();
-        content = false;
-    };
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const QChar c = data[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < data.size() && data[i + 1] == u'"') {
-                field += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = content = true;
-        } else if (c == u',') {
-            field.clear();
-            content = true;
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < data.size() && data[i + 1] == u'\n')
-                ++i;
-            endRecord();
-        } else {
-            field += c;
-            content = true;
-        }
-    }
-    endRecord();
-    return values;
+    return *values;
 }
 
 const QStringList& corpus()

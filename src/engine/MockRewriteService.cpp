@@ -13,9 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The table's key form: words joined by single blanks, in NFC so that canonically equivalent
+// spellings of a sample find it.
 QString normalizedWords(QStringView text)
 {
-    return splitWords(text).join(u' ');
+    return text::nfc(splitWords(text).join(u' '));
 }
 
 } // namespace

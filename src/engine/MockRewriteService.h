@@ -28,7 +28,7 @@ public:
 
     bool simulateFailure() const { return m_simulateFailure; }
 
-    // Whitespace-normalised sample text → its outputs; built once, read-only afterwards.
+    // Whitespace-normalised sample text (NFC) → its outputs; built once, read-only afterwards.
     static const QHash<QString, Canned>& cannedTable();
     // The rule-based rewrite without failure simulation: the canned outputs for a sample, otherwise
     // the softener at the level with the text's key points.

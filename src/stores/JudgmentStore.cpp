@@ -1,5 +1,7 @@
 #include "stores/JudgmentStore.h"
 
+#include "stores/JudgmentFileDecoder.h"
+
 #include "engine/MessageFingerprint.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
@@ -121,14 +123,25 @@ void JudgmentStore::load() {
     if (!plain) {
         return;
     }
+    const QDateTime now = clock_.now();
+    Entries loaded;
+    // The file as this program writes it is read directly; anything else goes through the general decoder.
+    if (auto entries = decodeCanonicalJudgmentFile(*plain)) {
+        loaded.reserve(static_cast<qsizetype>(entries->size()));
+        for (auto& [entryKey, judgment] : *entries) {
+            if (isValid(judgment, now))
+                loaded.emplace(std::move(entryKey), std::move(judgment));
+        }
+        std::lock_guard lock(mutex_);
+        entries_ = std::move(loaded);
+        return;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*plain, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         return;
     }
     const QJsonObject object = document.object();
-    const QDateTime now = clock_.now();
-    Entries loaded;
     loaded.reserve(object.size());
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QJsonValue value = it.value();

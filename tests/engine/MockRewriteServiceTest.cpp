@@ -70,6 +70,16 @@ TEST(MockRewriteService, InnerBlankMissesTheTable)
     }
 }
 
+TEST(MockRewriteService, CanonicallyEquivalentSpellingHitsTheTable)
+{
+    // U+F9FD is a compatibility ideograph that is canonically the same character as 什; texts
+    // that only differ in such encodings are the same text.
+    QString variant = kSample;
+    variant.replace(u"什"_s, QString(QChar(0xF9FD)));
+    ASSERT_NE(variant, kSample);
+    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(variant, SoftenLevel::mid), (RewriteOutput{kSampleMid, kSamplePoints}));
+}
+
 TEST(MockRewriteService, CannedTableHoldsExactlyTheTwoSamples)
 {
     const auto& table = MockRewriteService::cannedTable();

@@ -397,6 +397,25 @@ TEST_F(ShieldEngineTest, FailedJudgeFallsBackToTheLocalScanAndSetsLastServiceErr
     EXPECT_TRUE(judgments->stores.isEmpty());
 }
 
+TEST_F(ShieldEngineTest, KnownOutageLeavesTextsTheServiceNeverSeesToTheirOwnRules)
+{
+    service->judgeAnswers.push_back(RewriteServiceError::unavailable);
+    EXPECT_EQ(resolve(kThorny), Outcome::serviceUnavailable());
+    ASSERT_EQ(engine->lastServiceError(), RewriteServiceError::unavailable);
+
+    // Over-long thorny texts are rewritten locally, outage or not.
+    const QString overLong = longText(kThorny, ShieldEngine::maxJudgedCharacters + 1);
+    EXPECT_EQ(engine->immediateOutcome(overLong), std::nullopt);
+    const Outcome local = resolve(overLong);
+    EXPECT_NE(local, Outcome::serviceUnavailable());
+    EXPECT_EQ(engine->cachedOutcome(overLong, SoftenLevel::mid, false), local);
+    EXPECT_EQ(engine->immediateOutcome(longText(u"明天开会"_s, ShieldEngine::maxJudgedCharacters + 1)), Outcome::clean());
+    // Trivial texts are clean unless they hold a thorn, which the outage then leaves unshielded.
+    EXPECT_EQ(engine->immediateOutcome(u"好的"_s), Outcome::clean());
+    EXPECT_EQ(engine->immediateOutcome(u"好的！！"_s), Outcome::serviceUnavailable());
+    EXPECT_EQ(service->totalCalls(), 1);
+}
+
 TEST_F(ShieldEngineTest, SuccessfulJudgeClearsLastServiceError)
 {
     service->judgeAnswers.push_back(RewriteServiceError::timeout);
@@ -563,6 +582,51 @@ TEST_F(ShieldEngineTest, MaskingSendsPlaceholdersButStoresNames)
     EXPECT_EQ(stored.mid, u"@张三 中"_s);
     EXPECT_EQ(stored.light, u"李四轻"_s);
     EXPECT_EQ(stored.points, QStringList{u"李四重发"_s});
+}
+
+TEST_F(ShieldEngineTest, MaskedRejudgeGetsPlaceholdersAndStoresNames)
+{
+    const QString message = u"@张三 这是什么破方案？？李四明天下午3点前重新发我"_s;
+    const QString masked = u"@P1 这是什么破方案？？〔P2〕明天下午3点前重新发我"_s;
+    // The first rewrite drops the time; the second keeps it.
+    service->judgeAnswers.push_back(thornyVerdict(u"@P1 方案请〔P2〕尽快重新发我。"_s, {}, {u"@P1 这是什么破方案"_s}));
+    service->rejudgeAnswers.push_back(thornyVerdict(u"@P1 方案请〔P2〕在明天下午3点前重新发我。"_s, {u"〔P2〕重发"_s},
+                                                    {u"〔P2〕明天下午"_s}, {ToneTag::urging}, u"@P1 中"_s, u"〔P2〕轻"_s));
+
+    EXPECT_EQ(resolve(message, SoftenLevel::mid, true, {u"李四"_s}),
+              Outcome::softened(u"@张三 方案请李四在明天下午3点前重新发我。"_s, {u"李四重发"_s}));
+
+    ASSERT_EQ(service->log().size(), 2);
+    EXPECT_EQ(service->log()[1].operation, Op::rejudge);
+    EXPECT_EQ(service->log()[1].text, masked);
+    EXPECT_EQ(service->log()[1].correction, FaithfulnessFailure::lostNumber);
+    ASSERT_EQ(judgments->stores.size(), 1);
+    const StoredJudgment& stored = judgments->stores[0].judgment;
+    EXPECT_EQ(judgments->stores[0].text, message);
+    EXPECT_EQ(stored.fragments, QStringList{u"李四明天下午"_s});
+    EXPECT_EQ(stored.tags, QList<ToneTag>{ToneTag::urging});
+    EXPECT_EQ(stored.mid, u"@张三 中"_s);
+    EXPECT_EQ(stored.light, u"李四轻"_s);
+    EXPECT_EQ(stored.points, QStringList{u"李四重发"_s});
+    // The analysis stays the first verdict's, with names.
+    EXPECT_EQ(engine->analyze(message), ShieldEngine::modelAnalysis({u"@张三 这是什么破方案"_s}, {}));
+}
+
+TEST_F(ShieldEngineTest, StoredJudgmentGivesEachLevelItsOwnRewrite)
+{
+    StoredJudgment stored;
+    stored.thorny = true;
+    stored.light = u"轻："_s + kFaithful;
+    stored.mid = kFaithful;
+    stored.points = kPointsLosingNumber;
+    judgments->entries.insert(MemoryJudgmentCache::normalized(kThorny), stored);
+
+    EXPECT_EQ(engine->cachedOutcome(kThorny, SoftenLevel::light, false),
+              Outcome::softened(u"轻："_s + kFaithful, kPointsLosingNumber));
+    EXPECT_EQ(engine->cachedOutcome(kThorny, SoftenLevel::mid, false), Outcome::softened(kFaithful, kPointsLosingNumber));
+    // The stored points lose the time, so the mid rewrite stands in as the single point.
+    EXPECT_EQ(engine->cachedOutcome(kThorny, SoftenLevel::points, true), Outcome::softened(std::nullopt, {kFaithful}));
+    EXPECT_EQ(service->totalCalls(), 0);
 }
 
 TEST_F(ShieldEngineTest, StoredJudgmentAnswersWithoutTheService)

@@ -1,6 +1,7 @@
 // The detector skips lexicon entries that provably cannot match; these tests hold it to the plain
 // per-entry scan on real texts and on generated ones built to hit the lexicon's edges.
 #include "engine/ThornDetector.h"
+#include "support/CsvLastColumn.h"
 #include "engine/ThornPrefilter.h"
 
 #include <gtest/gtest.h>
@@ -14,61 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace wexora {
 namespace {
-
-// RFC 4180 records: a byte-order mark on the first line, quoted fields with doubled quotes, commas and
-// line breaks inside quotes. Returns the last field of every record after the header.
-std::optional<QStringList> lastColumn(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QString data = QString::fromUtf8(file.readAll());
-    if (data.startsWith(QChar(0xFEFF)))
-        data.remove(0, 1);
-
-    QStringList values;
-    QString field;
-    bool quoted = false;
-    bool header = true;
-    bool recordHasContent = false;
-    const auto endRecord = [&] {
-        if (!header && recordHasContent)
-            values.append(field);
-        header = false;
-        field.clear();
-        recordHasContent = false;
-    };
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const QChar c = data[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < data.size() && data[i + 1] == u'"') {
-                field += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == u'"') {
-            quoted = true;
-            recordHasContent = true;
-        } else if (c == u',') {
-            field.clear();
-            recordHasContent = true;
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < data.size() && data[i + 1] == u'\n')
-                ++i;
-            endRecord();
-        } else {
-            field += c;
-            recordHasContent = true;
-        }
-    }
-    endRecord();
-    return values;
-}
 
 // Returns how many texts have at least one thorn.
 qsizetype expectSameAsReference(const QStringList& texts, const char* source)
@@ -98,7 +44,7 @@ TEST(ThornDetectorDifferential, CorpusScansMatchReference)
     } splits[] = {{"test.csv", 5323}, {"dev.csv", 6431}};
     for (const auto& split : splits) {
         const QString path = QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/") + QString::fromLatin1(split.file);
-        const auto texts = lastColumn(path);
+        const auto texts = csvLastColumn(path);
         ASSERT_TRUE(texts.has_value()) << "corpus missing: " << path.toStdString();
         ASSERT_EQ(texts->size(), split.records) << split.file;
         expectSameAsReference(*texts, split.file);
@@ -107,7 +53,7 @@ TEST(ThornDetectorDifferential, CorpusScansMatchReference)
 
 TEST(ThornDetectorDifferential, CorpusParserHandlesQuotedFields)
 {
-    const auto texts = lastColumn(QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/test.csv"));
+    const auto texts = csvLastColumn(QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/test.csv"));
     ASSERT_TRUE(texts.has_value());
     // Some comments carry commas, quotes or line breaks; none of them may leak into a neighbour.
     const auto withComma = std::count_if(texts->begin(), texts->end(), [](const QString& t) { return t.contains(u','); });
