@@ -1,11 +1,12 @@
 #include "stores/ShieldSettings.h"
 
+#include "engine/TextUnits.h"
 #include "stores/IsoDates.h"
+#include "stores/JsonIntegers.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
-#include <cmath>
 
 namespace wexora {
 
@@ -26,13 +27,8 @@ public:
     // A JSON number with no fractional part, within the 64-bit range.
     void integer(const char* key, qint64& field) const
     {
-        const QJsonValue value = get(key);
-        if (!value.isDouble())
-            return;
-        const double number = value.toDouble();
-        if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
-            return;
-        field = static_cast<qint64>(number);
+        if (const std::optional<qint64> number = jsonInteger(get(key)))
+            field = *number;
     }
 
     void string(const char* key, QString& field) const
@@ -87,6 +83,26 @@ private:
 };
 
 } // namespace
+
+bool ShieldSettings::operator==(const ShieldSettings& other) const
+{
+    const auto sameText = [](const std::optional<QString>& a, const std::optional<QString>& b) {
+        return a.has_value() == b.has_value() && (!a || text::canonicallyEqual(*a, *b));
+    };
+    return skin == other.skin && level == other.level && wexoraCostume == other.wexoraCostume
+           && sameText(wexoraCostumePromptedWindow, other.wexoraCostumePromptedWindow)
+           && wexoraSpeaks == other.wexoraSpeaks && wexoraFloatingPetEnabled == other.wexoraFloatingPetEnabled
+           && autoFoldMinutes == other.autoFoldMinutes && showToneTags == other.showToneTags
+           && showPoints == other.showPoints && coolCheck == other.coolCheck
+           && defaultRantTone == other.defaultRantTone && lastCounterStyle == other.lastCounterStyle
+           && undoSeconds == other.undoSeconds && notifyNewMessages == other.notifyNewMessages
+           && dailyReport == other.dailyReport && maskNames == other.maskNames
+           && launchAtLogin == other.launchAtLogin && shareAnonymized == other.shareAnonymized
+           && onboardingDone == other.onboardingDone && consentAt == other.consentAt
+           && pausedUntil == other.pausedUntil && llmEnabled == other.llmEnabled
+           && text::canonicallyEqual(llmModel, other.llmModel) && llmConsentAt == other.llmConsentAt
+           && nativeShield == other.nativeShield && onboardingIMs == other.onboardingIMs;
+}
 
 QJsonObject ShieldSettings::toJson() const
 {

@@ -48,8 +48,8 @@ struct ShieldSettings {
     bool nativeShield = true;
     QList<ChatSource> onboardingIMs{ChatSource::feishu};
 
-    // Every field; dates by instant.
-    bool operator==(const ShieldSettings&) const = default;
+    // Every field; dates by instant, texts by canonical equivalence (case counts).
+    bool operator==(const ShieldSettings& other) const;
 
     // One object; the four optional fields only when present; dates as ISO 8601 UTC, whole seconds, "Z".
     QJsonObject toJson() const;

@@ -245,7 +245,8 @@ void ShieldStore::removeChat(const QString& title, ChatSource source) {
 void ShieldStore::updateChat(const ProtectedChat& chat) {
     const QString id = chat.id();
     for (qsizetype i = 0; i < chats_.size(); ++i) {
-        if (chats_[i].id() == id) {
+        // Ids are texts: canonically equivalent titles name the same chat.
+        if (text::canonicallyEqual(chats_[i].id(), id)) {
             QList<ProtectedChat> next = chats_;
             next[i] = chat;
             setChats(next);

@@ -3,27 +3,21 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "stores/EventLogger.h"
+#include "stores/JsonIntegers.h"
 #include "stores/PosixDateFormatter.h"
 
 #include <QtCore/QJsonDocument>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace wexora {
 
 namespace {
 
-// A JSON number that is a whole 64-bit value.
 std::optional<qint64> readCount(const QJsonValue& value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<qint64>(number);
+    return jsonInteger(value);
 }
 
 // Counts never wrap around.
@@ -35,17 +29,19 @@ qint64 addSaturating(qint64 a, qint64 b)
     return sum;
 }
 
-// A decimal integer key: optional sign, then digits only.
+// An hour key as the store writes it: a decimal integer, an optional sign and ASCII digits only, nothing
+// around them.
 std::optional<int> readHourKey(const QString& key)
 {
-    const QStringView digits = key.startsWith(QLatin1Char('+')) ? QStringView(key).mid(1) : QStringView(key);
-    if (digits.isEmpty() || digits.startsWith(u'+'))
+    const QStringView digits = key.startsWith(u'+') || key.startsWith(u'-') ? QStringView(key).mid(1) : QStringView(key);
+    if (digits.isEmpty() || digits.size() > 9)
         return std::nullopt;
-    bool ok = false;
-    const int hour = digits.toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return hour;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const int value = digits.toInt();
+    return key.startsWith(u'-') ? -value : value;
 }
 
 } // namespace

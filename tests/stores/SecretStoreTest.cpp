@@ -52,6 +52,10 @@ TEST_P(SecretStoreContractTest, GetSetRemove) {
     ASSERT_TRUE(store->set(QString(), QStringLiteral("empty")));
     EXPECT_EQ(store->get(QStringLiteral("empty")), found(QString()));  // empty, not absent
 
+    // A leading byte-order mark is part of the text, not a marker to strip.
+    ASSERT_TRUE(store->set(QStringLiteral("\uFEFFbom"), QStringLiteral("bom")));
+    EXPECT_EQ(store->get(QStringLiteral("bom")), found(QStringLiteral("\uFEFFbom")));
+
     ASSERT_TRUE(store->set(QStringLiteral("密钥😀"), QStringLiteral("llm.apiKey")));
     EXPECT_EQ(store->get(QStringLiteral("llm.apiKey")), found(QStringLiteral("密钥😀")));
 

@@ -7,6 +7,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
+
+#include <limits>
 
 using namespace wexora;
 
@@ -83,6 +86,33 @@ TEST(ShieldSettingsTest, DefaultsEncodeToTwentyTwoKeys)
     EXPECT_FALSE(ShieldSettings{}.encode().contains('\n')) << "compact";
 }
 
+// The defaults as the stored form spells them out, key by key.
+TEST(ShieldSettingsTest, DefaultsAreExactlyTheDocumentedOnes)
+{
+    const QJsonObject expected = QJsonDocument::fromJson(R"({
+        "skin":"neon","level":"mid","wexoraCostume":"standard","wexoraSpeaks":true,"wexoraFloatingPetEnabled":true,
+        "autoFoldMinutes":5,"showToneTags":true,"showPoints":true,"coolCheck":true,"defaultRantTone":"firm",
+        "lastCounterStyle":"soul","undoSeconds":5,"notifyNewMessages":true,"dailyReport":true,"maskNames":true,
+        "launchAtLogin":true,"shareAnonymized":true,"onboardingDone":false,"llmEnabled":false,"llmModel":"",
+        "nativeShield":true,"onboardingIMs":["feishu"]})").object();
+    ASSERT_EQ(expected.size(), 22);
+    EXPECT_EQ(ShieldSettings{}.toJson(), expected);
+    EXPECT_EQ(QJsonDocument::fromJson(ShieldSettings{}.encode()).object(), expected);
+}
+
+// Integers are 64-bit: a value beyond a double's 53 bits comes back exactly, and so does the largest one.
+TEST(ShieldSettingsTest, IntegersRoundTripExactly)
+{
+    ShieldSettings s;
+    s.autoFoldMinutes = 9007199254740993;
+    s.undoSeconds = std::numeric_limits<qint64>::max();
+    const auto back = ShieldSettings::decode(s.encode());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->autoFoldMinutes, 9007199254740993);
+    EXPECT_EQ(back->undoSeconds, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(decodeText(R"({"undoSeconds":8.0})").undoSeconds, 8);
+}
+
 TEST(ShieldSettingsTest, EveryFieldRoundTripsAndDatesLoseTheirFractions)
 {
     const ShieldSettings original = customised();
@@ -140,6 +170,60 @@ TEST(ShieldSettingsTest, EachKeyDecodesOnItsOwn)
     ShieldSettings want = customised();
     want.skin = SkinID::neon;
     EXPECT_EQ(ShieldSettings::fromJson(json), want);
+}
+
+// Every one of the 26 fields takes part in equality; texts compare by canonical equivalence, dates by instant.
+TEST(ShieldSettingsTest, EqualityCoversEveryFieldAndComparesTextsCanonically)
+{
+    const std::function<void(ShieldSettings&)> changes[] = {
+        [](auto& s) { s.skin = SkinID::glass; },
+        [](auto& s) { s.level = SoftenLevel::light; },
+        [](auto& s) { s.wexoraCostume = WexoraCostumeID::cny; },
+        [](auto& s) { s.wexoraCostumePromptedWindow = QString(); },
+        [](auto& s) { s.wexoraSpeaks = false; },
+        [](auto& s) { s.wexoraFloatingPetEnabled = false; },
+        [](auto& s) { s.autoFoldMinutes = 6; },
+        [](auto& s) { s.showToneTags = false; },
+        [](auto& s) { s.showPoints = false; },
+        [](auto& s) { s.coolCheck = false; },
+        [](auto& s) { s.defaultRantTone = RantTone::soft; },
+        [](auto& s) { s.lastCounterStyle = CounterStyle::evidence; },
+        [](auto& s) { s.undoSeconds = 4; },
+        [](auto& s) { s.notifyNewMessages = false; },
+        [](auto& s) { s.dailyReport = false; },
+        [](auto& s) { s.maskNames = false; },
+        [](auto& s) { s.launchAtLogin = false; },
+        [](auto& s) { s.shareAnonymized = false; },
+        [](auto& s) { s.onboardingDone = true; },
+        [](auto& s) { s.consentAt = utc(8, 0); },
+        [](auto& s) { s.pausedUntil = utc(8, 0); },
+        [](auto& s) { s.llmEnabled = true; },
+        [](auto& s) { s.llmModel = QStringLiteral("m"); },
+        [](auto& s) { s.llmConsentAt = utc(8, 0); },
+        [](auto& s) { s.nativeShield = false; },
+        [](auto& s) { s.onboardingIMs = {}; },
+    };
+    ASSERT_EQ(std::size(changes), 26u);
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        ShieldSettings changed;
+        changes[i](changed);
+        EXPECT_NE(changed, ShieldSettings{}) << "field " << i + 1;
+        EXPECT_EQ(changed, changed) << "field " << i + 1;
+    }
+
+    ShieldSettings composed = customised();
+    composed.llmModel = QStringLiteral("mod\u00e8le");
+    composed.wexoraCostumePromptedWindow = QStringLiteral("f\u00eate");
+    ShieldSettings decomposed = composed;
+    decomposed.llmModel = QStringLiteral("mode\u0300le");
+    decomposed.wexoraCostumePromptedWindow = QStringLiteral("fe\u0302te");
+    EXPECT_EQ(composed, decomposed);
+    decomposed.llmModel = QStringLiteral("Mod\u00e8le");
+    EXPECT_NE(composed, decomposed) << "case counts";
+
+    ShieldSettings shifted = customised();
+    shifted.pausedUntil = shifted.pausedUntil->toTimeZone(QTimeZone(8 * 3600));
+    EXPECT_EQ(shifted, customised());
 }
 
 TEST(ShieldSettingsTest, ValuesThatAreNotObjectsDoNotDecode)

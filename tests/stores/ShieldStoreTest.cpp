@@ -225,6 +225,25 @@ TEST_F(ShieldStoreTest, UpdateChatReplacesByIdOnly) {
     EXPECT_EQ(store->chats().at(0).title, QStringLiteral("A"));
 }
 
+// Ids are texts: a title stored decomposed is the same chat as the composed one a window hands back.
+TEST_F(ShieldStoreTest, UpdateChatComparesIdsByCanonicalEquivalence) {
+    auto prefs = preferences();
+    auto store = makeStore(*prefs);
+    store->addChat(QStringLiteral("Cafe\u0301"), ProtectedChat::Kind::group, ChatSource::wecom);
+    store->addChat(QStringLiteral("B"), ProtectedChat::Kind::group, ChatSource::wecom);
+
+    ProtectedChat changed = store->chats().at(0);
+    changed.title = QStringLiteral("Caf\u00e9");
+    changed.level = SoftenLevel::light;
+    store->updateChat(changed);
+    ASSERT_EQ(store->chats().size(), 2);
+    EXPECT_EQ(store->chats().at(0).level, SoftenLevel::light);
+    EXPECT_EQ(store->chats().at(1).title, QStringLiteral("B"));
+    const auto stored = ProtectedChat::decodeList(preferences()->value(ShieldStore::chatsKey()).toByteArray(), clock.now());
+    ASSERT_EQ(stored.chats.size(), 2);
+    EXPECT_EQ(stored.chats.at(0).level, SoftenLevel::light);
+}
+
 TEST_F(ShieldStoreTest, LlmIsActiveOnlyWhenEnabledAndConsented) {
     auto prefs = preferences(false);
     auto store = makeStore(*prefs);
@@ -381,6 +400,16 @@ TEST_F(ShieldStoreTest, ExportOfAFreshStore) {
     EXPECT_EQ(bundle.value(QStringLiteral("stats")).toArray(), QJsonArray());
     EXPECT_EQ(bundle.value(QStringLiteral("feedback")).toArray(), QJsonArray());
     EXPECT_EQ(ShieldSettings::fromJson(bundle.value(QStringLiteral("settings"))), ShieldSettings());
+
+    // Keys are sorted inside the nested objects too.
+    const QByteArray settingsText = bytes.mid(bytes.indexOf("\"settings\""));
+    qsizetype previous = -1;
+    for (const char* key : {"\"autoFoldMinutes\"", "\"coolCheck\"", "\"level\"", "\"llmEnabled\"", "\"onboardingIMs\"",
+                            "\"skin\"", "\"undoSeconds\"", "\"wexoraSpeaks\""}) {
+        const qsizetype at = settingsText.indexOf(key);
+        EXPECT_GT(at, previous) << key;
+        previous = at;
+    }
 }
 
 TEST_F(ShieldStoreTest, ExportHoldsEveryChatTheStatsAndTheFeedback) {

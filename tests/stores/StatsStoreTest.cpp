@@ -212,6 +212,9 @@ TEST_F(StatsStoreTest, StoredValuesThatAreNotAMapOfDays)
     } strictCases[] = {
         {R"({"day":"d","thornsByChat":{"A":1.5},"thornsByHour":{},"rantsSent":0,"burned":0,"peeks":0})"},
         {R"({"day":"d","thornsByChat":{},"thornsByHour":{"nine":1},"rantsSent":0,"burned":0,"peeks":0})"},
+        {R"({"day":"d","thornsByChat":{},"thornsByHour":{" 9":1},"rantsSent":0,"burned":0,"peeks":0})"},
+        {R"({"day":"d","thornsByChat":{},"thornsByHour":{"9\n":1},"rantsSent":0,"burned":0,"peeks":0})"},
+        {R"({"day":"d","thornsByChat":{},"thornsByHour":{"":1},"rantsSent":0,"burned":0,"peeks":0})"},
         {R"({"day":"d","thornsByChat":{},"thornsByHour":{},"rantsSent":"0","burned":0,"peeks":0})"},
         {R"({"day":3,"thornsByChat":{},"thornsByHour":{},"rantsSent":0,"burned":0,"peeks":0})"},
         {R"({"thornsByChat":{},"thornsByHour":{},"rantsSent":0,"burned":0,"peeks":0})"},
@@ -268,10 +271,18 @@ TEST_F(StatsStoreTest, KeysAreGregorianWhateverTheUsersLocale)
     QLocale::setDefault(previous);
 }
 
-TEST_F(StatsStoreTest, CountsSaturateInsteadOfWrapping)
+TEST_F(StatsStoreTest, CountsSaturateInsteadOfWrappingAndSurviveARestartExactly)
 {
-    StatsStore stats(*prefs, clock);
-    stats.recordThorn(QStringLiteral("A"), std::numeric_limits<qint64>::max(), QStringLiteral("x"));
-    stats.recordThorn(QStringLiteral("A"), 5, QStringLiteral("y"));
-    EXPECT_EQ(stats.today().thornsByChat.value(QStringLiteral("A")), std::numeric_limits<qint64>::max());
+    {
+        StatsStore stats(*prefs, clock);
+        stats.recordThorn(QStringLiteral("A"), std::numeric_limits<qint64>::max(), QStringLiteral("x"));
+        stats.recordThorn(QStringLiteral("A"), 5, QStringLiteral("y"));
+        stats.recordThorn(QStringLiteral("B"), 9007199254740993, QStringLiteral("z"));
+        EXPECT_EQ(stats.today().thornsByChat.value(QStringLiteral("A")), std::numeric_limits<qint64>::max());
+    }
+    prefs = openPreferences();
+    StatsStore restarted(*prefs, clock);
+    ASSERT_EQ(restarted.days().size(), 1) << "the saturated day must still load";
+    EXPECT_EQ(restarted.today().thornsByChat.value(QStringLiteral("A")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(restarted.today().thornsByChat.value(QStringLiteral("B")), 9007199254740993);
 }

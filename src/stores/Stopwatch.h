@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtCore/QtGlobal>
+
+namespace wexora {
+
+class Clock;
+
+// Measures one operation for an event's durationMs. Reads the monotonic clock, so a change of the wall
+// clock while the operation runs does not distort the measurement.
+class Stopwatch {
+public:
+    // Starts now. `clock` must outlive the stopwatch.
+    explicit Stopwatch(const Clock& clock);
+
+    // The monotonic reading at the start, in nanoseconds.
+    qint64 start() const { return start_; }
+    // (now − start) in nanoseconds / 1,000,000.
+    double elapsedMs() const;
+
+private:
+    const Clock* clock_;
+    qint64 start_;
+};
+
+} // namespace wexora
