@@ -20,7 +20,9 @@ namespace {
 
 bool isPieceMark(QStringView character)
 {
-    static const QStringList marks{u"。"_s, u"！"_s, u"？"_s, u"；"_s, u"，"_s, u"!"_s, u"?"_s, u";"_s, u","_s, u"\n"_s};
+    // "\r\n" is one character; it breaks a line just as "\n" does, as in the softener's sentence split.
+    static const QStringList marks{u"。"_s, u"！"_s, u"？"_s, u"；"_s, u"，"_s, u"!"_s,
+                                   u"?"_s, u";"_s, u","_s, u"\n"_s, u"\r\n"_s};
     return marks.contains(character);
 }
 

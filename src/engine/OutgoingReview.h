@@ -19,7 +19,7 @@ public:
     static QString coolCheckSuggestion(QStringView draft, RantTone tone);
     // Trims, collapses runs of ！ and ？, and closes the text with a full stop where it ends open.
     static QString normalizePunctuation(QStringView text);
-    // Clauses: each piece ends after 。！？；， ! ? ; , or a line feed (the mark stays with it).
+    // Clauses: each piece ends after 。！？；， ! ? ; , or a line break (the mark stays with it).
     static QStringList splitDraftPieces(QStringView text);
 };
 

@@ -31,6 +31,8 @@ TEST(OutgoingReviewPieces, EachPieceEndsAfterItsMark)
         {u""_s, {}},
         // 、 and ： are no marks.
         {u"甲、乙：丙"_s, {u"甲、乙：丙"_s}},
+        // "\r\n" is one character and a line break like "\n".
+        {u"你是猪吗\r\n明天给你"_s, {u"你是猪吗\r\n"_s, u"明天给你"_s}},
     };
     for (const auto& [text, pieces] : cases)
         EXPECT_EQ(utf8(OutgoingReview::splitDraftPieces(text)), utf8(pieces)) << text.toStdString();
@@ -69,6 +71,9 @@ TEST(OutgoingReviewSuggestion, KeepsCalmClausesAndStatesTheStance)
         {u"好的，我看一下！！"_s, firm, u"好的，我看一下。"_s},
         {u"收到，马上处理，"_s, firm, u"收到，马上处理。"_s},
         {u"！！！"_s, firm, u""_s},
+        // A calm line after a thorny one stays, whichever line break the composer used.
+        {u"你是猪吗\n明天给你"_s, firm, u"明天给你。"_s},
+        {u"你是猪吗\r\n明天给你"_s, firm, u"明天给你。"_s},
         {u""_s, firm, u""_s},
         {u" ？！… "_s, soft, u""_s},
         // Only a thorny piece and nothing the cues recognise: the neutral acknowledgement.

@@ -91,6 +91,25 @@ TEST(SoftenerLight, SoftenClauseDropsOrRewrites)
     EXPECT_EQ(u8(Softener::softenClause(u"就这？").value_or(u"-"_s)), u8(u"就这样？"));
 }
 
+TEST(SoftenerLight, ThreatClausesAreDroppedUnlessTheyCarryInformation)
+{
+    // The phrase rules leave the threat standing, so the clause goes unless what is left without it
+    // holds facts: then it stays exactly as written.
+    EXPECT_EQ(Softener::softenClause(u"你等着瞧"), std::nullopt);
+    EXPECT_EQ(u8(Softener::softenClause(u"明天不交等着瞧").value_or(u"-"_s)), u8(u"明天不交等着瞧"));
+    EXPECT_EQ(u8(Softener::softenLight(u"你等着瞧，明天交")), u8(u"明天交"));
+}
+
+TEST(SoftenerLight, WhatTheRulesLeaveMustStillSaySomething)
+{
+    // Only a dangling word is left once the swear word is deleted.
+    EXPECT_EQ(Softener::softenClause(u"卧槽把"), std::nullopt);
+    // Without its insult frame the rest reads fine but carries no fact or request.
+    EXPECT_EQ(Softener::softenClause(u"你个废物方案写得很好"), std::nullopt);
+    // An insult inside the clause cannot be cut out; a negation keeps the clause as written.
+    EXPECT_EQ(u8(Softener::softenClause(u"不要像个废物一样").value_or(u"-"_s)), u8(u"不要像个废物一样"));
+}
+
 TEST(SoftenerLight, SentencesCloseWhenTheirLastClauseIsDropped)
 {
     EXPECT_EQ(u8(Softener::softenSentence(u"方案写成这样，你们是猪吗？")), u8(u"方案写成这样。"));

@@ -59,6 +59,29 @@ TEST(SoftenerMid, RewritesScoldingIntoRequests)
     }
 }
 
+TEST(SoftenerMid, SentencesThatOnlyScold)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        // Impatience without a request: the light wording, closed as a request.
+        {u"少废话", u"简单说。"},
+        // The light wording asks for something (请), so it is kept in request form.
+        {u"别磨叽了", u"请不要拖延了。"},
+        // The light level had to keep the insult (the clause negates): it stands as the light level left it.
+        {u"不要像个废物一样", u"不要像个废物一样"},
+        // The insulted work names the topic; nothing else of the sentence is said.
+        {u"你个废物方案写得很好", u"这版方案需要调整。"},
+        // The request word lives only inside the insult, and the light level dropped it all.
+        {u"给我滚", u"对方对目前的进展不太满意。"},
+        // A threat that the light level dropped says nothing at this level either.
+        {u"你等着瞧", u"对方对目前的进展不太满意。"},
+        {u"你等着瞧，明天交", u"明天交。"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(u8(input));
+        EXPECT_EQ(u8(Softener::softenMid(QString::fromUtf16(input))), u8(expected));
+    }
+}
+
 TEST(SoftenerMid, NothingLeftGivesTheFallback)
 {
     EXPECT_EQ(u8(Softener::midFallback()), u8(u"对方对目前的进展不太满意。"));
@@ -84,6 +107,8 @@ TEST(SoftenerPoints, OnePointPerRequestThenDeadlinesAndMentions)
         {u"你们能不能靠谱点？？", {}},
         {u"傻逼", {}},
         {u"给我！", {}},
+        // A request sentence that the light level drops entirely gives no point.
+        {u"给我滚", {}},
         {u"好的，收到", {}},
         // Too long for a point of its own (more than 16 UTF-16 units), but its deadline and mention stay.
         {u"@王五 明天之前请把第三季度的全部销售数据和用户反馈整理成表格发我",
