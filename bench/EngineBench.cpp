@@ -4,7 +4,7 @@
 
 #include "engine/MessageFingerprint.h"
 #include "engine/ThornDetector.h"
-#include "support/CsvLastColumn.h"
+#include "ColdCorpus.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
@@ -16,30 +16,10 @@ namespace {
 
 using namespace wexora;
 
-QStringList lastColumn(const QString& path)
-{
-    auto values = csvLastColumn(path);
-    if (!values) {
-        std::fprintf(stderr, "corpus missing: %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    return *values;
-}
-
-const QStringList& corpus()
-{
-    static const QStringList texts = [] {
-        QStringList all = lastColumn(QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/test.csv"));
-        all.append(lastColumn(QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/dev.csv")));
-        return all;
-    }();
-    return texts;
-}
-
 template <typename Scan>
 void overCorpus(benchmark::State& state, Scan scan)
 {
-    const QStringList& texts = corpus();
+    const QStringList& texts = coldCorpus();
     // Compile every expression before timing.
     benchmark::DoNotOptimize(scan(texts.front()));
     for (auto _ : state) {

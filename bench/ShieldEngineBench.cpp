@@ -7,7 +7,7 @@
 #include "engine/MockRewriteService.h"
 #include "engine/ShieldEngine.h"
 #include "engine/ThornDetector.h"
-#include "support/CsvLastColumn.h"
+#include "ColdCorpus.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
@@ -22,23 +22,11 @@ namespace {
 
 using namespace wexora;
 
-QStringList lastColumn(const QString& path)
-{
-    auto values = csvLastColumn(path);
-    if (!values) {
-        std::fprintf(stderr, "corpus missing: %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    return *values;
-}
-
 const QStringList& thornyMessages()
 {
     static const QStringList texts = [] {
-        QStringList all = lastColumn(QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/test.csv"));
-        all.append(lastColumn(QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/dev.csv")));
         QStringList thorny;
-        for (const QString& text : all) {
+        for (const QString& text : coldCorpus()) {
             if (!ThornDetector::analyze(text).isEmpty())
                 thorny.append(text);
         }

@@ -166,9 +166,11 @@ QCoro::Task<BackendClient::TokensResult> BackendClient::refreshSession(SessionTo
     // neither refresh it nor retry with the newer session's tokens.
     if (generation != generation_ || !tokens_ || tokens_->userId != used.userId)
         co_return std::unexpected(BackendError::signedOut());
-    // Another call has refreshed this session meanwhile.
-    if (tokens_->accessToken != used.accessToken)
-        co_return *tokens_;
+    // Another call has refreshed this session meanwhile. (A copy: co_return moves from what it is given.)
+    if (tokens_->accessToken != used.accessToken) {
+        SessionTokens current = *tokens_;
+        co_return current;
+    }
 
     QPointer<BackendClient> self(this);
     std::shared_ptr<SharedTask<TokensResult>> flight;

@@ -30,10 +30,14 @@ public:
     QCoro::Task<T> result() const
     {
         const std::shared_ptr<State> state = state_;
-        co_await Awaiter{state};
+        // A named awaiter: g++ 12 mishandles temporaries that live across a suspension.
+        Awaiter awaiter{state};
+        co_await awaiter;
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy: QCoro's co_return moves from any lvalue it is given, and the value is shared.
+        T copy = *state->value;
+        co_return copy;
     }
 
 private:

@@ -89,6 +89,8 @@ TEST(AsyncGate, LeavesWithoutWaitersFreeEveryPlace)
         tasks.push_back(enterAndNote(gate, entered, id));
     EXPECT_EQ(gate.running(), 4);
     EXPECT_EQ(gate.waiting(), 1);
+    gate.leave();
+    EXPECT_TRUE(waitUntil([&] { return entered.size() == 9; }));
 }
 
 struct Load {

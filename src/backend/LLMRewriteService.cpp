@@ -1,0 +1,355 @@
+#include "backend/LLMRewriteService.h"
+
+#include "backend/AsyncGate.h"
+#include "backend/ModelListRequest.h"
+#include "backend/ModelPayloads.h"
+#include "backend/ModelReplyParser.h"
+#include "backend/SharedTask.h"
+#include "engine/CounterRedLines.h"
+#include "engine/CounterRules.h"
+#include "engine/TextUnits.h"
+#include "stores/EventLogger.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <QtCore/QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace wexora {
+
+using VerdictResult = RewriteResult<LLMVerdict>;
+
+struct LLMRewriteService::State {
+    State(std::shared_ptr<LLMBackend> relay, EventLogger& logger, std::chrono::milliseconds delay)
+        : backend(std::move(relay)), log(logger), retryDelay(delay)
+    {
+    }
+
+    const std::shared_ptr<LLMBackend> backend;
+    EventLogger& log;
+    const std::chrono::milliseconds retryDelay;
+    QHash<QString, LLMVerdict> verdicts;
+    QHash<QString, SharedTask<VerdictResult>> inFlight;
+    // Unusable answers seen per request (kind, correction, payload): the next attempt of that request asks
+    // for a fresh answer beyond them.
+    QHash<QString, int> unusableAnswers;
+    AsyncGate gate;
+};
+
+namespace {
+
+using State = LLMRewriteService::State;
+using StatePtr = std::shared_ptr<State>;
+
+// Gives the place back however the guarded call ends.
+class GatePlace {
+public:
+    explicit GatePlace(AsyncGate& gate) : m_gate(gate) {}
+    ~GatePlace() { m_gate.leave(); }
+    GatePlace(const GatePlace&) = delete;
+    GatePlace& operator=(const GatePlace&) = delete;
+
+private:
+    AsyncGate& m_gate;
+};
+
+// One model request: when the model is unavailable, wait and send the very same request once more (same
+// key: it is a resend, not a request for a fresh answer).
+QCoro::Task<LLMResult> complete(StatePtr state, LLMRequestKind kind, QString payload,
+                                std::optional<FaithfulnessFailure> correction, int freshAttempt)
+{
+    const std::shared_ptr<LLMBackend> backend = state->backend;
+    LLMResult first = co_await backend->complete(kind, payload, correction, freshAttempt);
+    if (first || first.error() != RewriteServiceError::unavailable)
+        co_return first;
+    co_await QCoro::sleepFor(state->retryDelay);
+    co_return co_await backend->complete(kind, payload, correction, freshAttempt);
+}
+
+// complete() inside a place of the gate; the unavailable wait keeps the place.
+QCoro::Task<LLMResult> gatedComplete(StatePtr state, LLMRequestKind kind, QString payload,
+                                     std::optional<FaithfulnessFailure> correction, int freshAttempt)
+{
+    co_await state->gate.enter();
+    const GatePlace place(state->gate);
+    co_return co_await complete(state, kind, std::move(payload), correction, freshAttempt);
+}
+
+QString requestKey(LLMRequestKind kind, const std::optional<FaithfulnessFailure>& correction, const QString& payload)
+{
+    return toString(kind) + u'\n' + (correction ? toString(*correction) : QString()) + u'\n' + payload;
+}
+
+// Counts an unusable answer to the request; returns the attempt number that asks past it.
+int noteUnusable(State& state, const QString& key)
+{
+    return ++state.unusableAnswers[key];
+}
+
+void logUnusable(State& state, LogFields fields, const QString& content, bool retry)
+{
+    fields.insert(u"chars"_s, QString::number(text::characterCount(content)));
+    if (retry)
+        fields.insert(u"retry"_s, u"true"_s);
+    state.log.log(u"llm"_s, u"responseUnusable"_s, {.level = LogLevel::warn, .fields = std::move(fields)});
+}
+
+QCoro::Task<VerdictResult> fetchVerdict(StatePtr state, QString text, std::optional<FaithfulnessFailure> correction)
+{
+    const QString payload = encodePayload({{u"message"_s, text}});
+    const QString key = requestKey(LLMRequestKind::judge, correction, payload);
+
+    const LLMResult first = co_await gatedComplete(state, LLMRequestKind::judge, payload, correction,
+                                                   state->unusableAnswers.value(key));
+    if (!first)
+        co_return std::unexpected(first.error());
+    if (auto verdict = LLMResponseParser::parseVerdict(*first))
+        co_return std::move(*verdict);
+    logUnusable(*state, {{u"reason"_s, LLMResponseParser::unusableReason(*first)}}, *first, false);
+
+    const LLMResult second = co_await gatedComplete(state, LLMRequestKind::judge, payload, correction,
+                                                    noteUnusable(*state, key));
+    if (!second)
+        co_return std::unexpected(second.error());
+    auto verdict = LLMResponseParser::parseVerdict(*second);
+    if (verdict)
+        co_return std::move(*verdict);
+    noteUnusable(*state, key);
+    logUnusable(*state, {{u"reason"_s, LLMResponseParser::unusableReason(*second)}}, *second, true);
+    co_return std::unexpected(verdict.error());
+}
+
+// The task every caller of one text awaits: its outcome goes into the cache (successes only) before any
+// caller sees it, and the text leaves the table of requests under way.
+QCoro::Task<VerdictResult> fetchAndRecord(StatePtr state, QString text)
+{
+    VerdictResult result = co_await fetchVerdict(state, text, std::nullopt);
+    state->inFlight.remove(text);
+    if (result)
+        state->verdicts.insert(text, *result);
+    co_return result;
+}
+
+// No await between the lookups and the registration, so one text never has two requests under way.
+QCoro::Task<VerdictResult> verdictFor(StatePtr state, QString text)
+{
+    if (const auto cached = state->verdicts.constFind(text); cached != state->verdicts.cend())
+        co_return *cached;
+    if (const auto running = state->inFlight.constFind(text); running != state->inFlight.cend()) {
+        const SharedTask<VerdictResult> joined = *running;
+        co_return co_await joined.result();
+    }
+    const SharedTask<VerdictResult> task(fetchAndRecord(state, text));
+    // A backend that answers without suspending has already finished (and found nothing to remove).
+    if (!task.isDone())
+        state->inFlight.insert(text, task);
+    co_return co_await task.result();
+}
+
+QCoro::Task<RewriteResult<MessageVerdict>> judgeTask(StatePtr state, QString text, SoftenLevel level)
+{
+    const VerdictResult verdict = co_await verdictFor(state, std::move(text));
+    if (!verdict)
+        co_return std::unexpected(verdict.error());
+    co_return LLMRewriteService::messageVerdict(*verdict, level);
+}
+
+QCoro::Task<RewriteResult<MessageVerdict>> rejudgeTask(StatePtr state, QString text, SoftenLevel level,
+                                                       FaithfulnessFailure correction)
+{
+    const VerdictResult verdict = co_await fetchVerdict(state, text, correction);
+    if (!verdict)
+        co_return std::unexpected(verdict.error());
+    state->verdicts.insert(text, *verdict);
+    co_return LLMRewriteService::messageVerdict(*verdict, level);
+}
+
+QCoro::Task<RewriteResult<RewriteOutput>> rewriteTask(StatePtr state, QString text, SoftenLevel level)
+{
+    const VerdictResult verdict = co_await verdictFor(state, std::move(text));
+    if (!verdict)
+        co_return std::unexpected(verdict.error());
+    co_return LLMRewriteService::messageVerdict(*verdict, level).output;
+}
+
+QCoro::Task<RewriteResult<QString>> convertRantTask(StatePtr state, QString rant, RantTone tone,
+                                                    QList<RantIntent> intents)
+{
+    const QString payload = rantPayload(rant, tone, intents);
+    const QString key = requestKey(LLMRequestKind::rant, std::nullopt, payload);
+    const LLMResult content = co_await gatedComplete(state, LLMRequestKind::rant, payload, std::nullopt,
+                                                     state->unusableAnswers.value(key));
+    if (!content)
+        co_return std::unexpected(content.error());
+    if (auto text = LLMResponseParser::parseRant(*content))
+        co_return std::move(*text);
+    noteUnusable(*state, key);
+    co_return std::unexpected(RewriteServiceError::badResponse);
+}
+
+QCoro::Task<RewriteResult<OutgoingCheck>> checkOutgoingTask(StatePtr state, QString draft)
+{
+    const QString payload = encodePayload({{u"reply"_s, draft}});
+    const QString key = requestKey(LLMRequestKind::outgoing, std::nullopt, payload);
+    const LogFields fields{{u"kind"_s, u"outgoing"_s}};
+
+    const LLMResult first = co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt,
+                                                   state->unusableAnswers.value(key));
+    if (!first)
+        co_return std::unexpected(first.error());
+    if (auto check = LLMResponseParser::parseOutgoingCheck(*first))
+        co_return std::move(*check);
+    logUnusable(*state, fields, *first, false);
+
+    const LLMResult second = co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt,
+                                                    noteUnusable(*state, key));
+    if (!second)
+        co_return std::unexpected(second.error());
+    if (auto check = LLMResponseParser::parseOutgoingCheck(*second))
+        co_return std::move(*check);
+    noteUnusable(*state, key);
+    logUnusable(*state, fields, *second, true);
+    co_return std::unexpected(RewriteServiceError::badResponse);
+}
+
+CounterReply ruleCounter(State& state, const CounterRequest& request)
+{
+    state.log.log(u"llm"_s, u"counterFallbackToRules"_s, {.level = LogLevel::warn});
+    CounterReply reply;
+    reply.text = fallbackCounter(request);
+    if (!text::isBlank(request.draft))
+        reply.stance = stanceSummary(request.draft);
+    return reply;
+}
+
+// A usable model reply, cleaned: red-line clauses go, and the stance is kept only for a draft of the user's
+// own. A reply that was nothing but red lines is no draft at all: the rules answer instead.
+CounterReply finishCounter(State& state, const CounterRequest& request, CounterReply parsed)
+{
+    if (!findRedLines(parsed.text).isEmpty()) {
+        parsed.text = stripRedLines(parsed.text);
+        if (text::isBlank(parsed.text))
+            return ruleCounter(state, request);
+    }
+    parsed.stance = text::isBlank(request.draft) ? std::nullopt : cleanStance(parsed.stance);
+    return parsed;
+}
+
+QCoro::Task<RewriteResult<CounterReply>> draftCounterTask(StatePtr state, CounterRequest request)
+{
+    const QString payload = counterPayload(request);
+    const QString key = requestKey(LLMRequestKind::counter, std::nullopt, payload);
+
+    const LLMResult first = co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt,
+                                                   state->unusableAnswers.value(key));
+    if (!first && first.error() == RewriteServiceError::modelRejected)
+        co_return ruleCounter(*state, request);
+    if (!first)
+        co_return std::unexpected(first.error());
+    if (auto parsed = LLMResponseParser::parseCounter(*first))
+        co_return finishCounter(*state, request, std::move(*parsed));
+    logUnusable(*state, {{u"kind"_s, u"counter"_s}}, *first, false);
+
+    const LLMResult second = co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt,
+                                                    noteUnusable(*state, key));
+    if (!second && second.error() == RewriteServiceError::modelRejected)
+        co_return ruleCounter(*state, request);
+    if (!second)
+        co_return std::unexpected(second.error());
+    if (auto parsed = LLMResponseParser::parseCounter(*second))
+        co_return finishCounter(*state, request, std::move(*parsed));
+    noteUnusable(*state, key);
+    co_return std::unexpected(RewriteServiceError::badResponse);
+}
+
+} // namespace
+
+LLMRewriteService::LLMRewriteService(std::shared_ptr<LLMBackend> backend, EventLogger* log,
+                                     std::chrono::milliseconds unavailableRetryDelay, QObject* parent)
+    : QObject(parent)
+    , m_state(std::make_shared<State>(std::move(backend), log ? *log : EventLogger::shared(), unavailableRetryDelay))
+{
+}
+
+LLMRewriteService::~LLMRewriteService() = default;
+
+QCoro::Task<RewriteResult<MessageVerdict>> LLMRewriteService::judge(QString text, SoftenLevel level)
+{
+    return judgeTask(m_state, std::move(text), level);
+}
+
+QCoro::Task<RewriteResult<MessageVerdict>> LLMRewriteService::rejudge(QString text, SoftenLevel level,
+                                                                      FaithfulnessFailure correction)
+{
+    return rejudgeTask(m_state, std::move(text), level, correction);
+}
+
+QCoro::Task<RewriteResult<RewriteOutput>> LLMRewriteService::rewrite(QString text, SoftenLevel level)
+{
+    return rewriteTask(m_state, std::move(text), level);
+}
+
+QCoro::Task<RewriteResult<QString>> LLMRewriteService::convertRant(QString text, RantTone tone,
+                                                                   QList<RantIntent> intents)
+{
+    return convertRantTask(m_state, std::move(text), tone, std::move(intents));
+}
+
+QCoro::Task<RewriteResult<CounterReply>> LLMRewriteService::draftCounter(CounterRequest request)
+{
+    return draftCounterTask(m_state, std::move(request));
+}
+
+QCoro::Task<RewriteResult<OutgoingCheck>> LLMRewriteService::checkOutgoing(QString text)
+{
+    return checkOutgoingTask(m_state, std::move(text));
+}
+
+QCoro::Task<std::expected<QStringList, RewriteServiceError>>
+LLMRewriteService::listModels(QUrl baseURL, QString key, QNetworkAccessManager& http)
+{
+    return wexora::listModels(std::move(baseURL), std::move(key), http);
+}
+
+MessageVerdict LLMRewriteService::messageVerdict(const LLMVerdict& verdict, SoftenLevel level)
+{
+    MessageVerdict result;
+    result.thorny = verdict.thorny;
+    result.tags = verdict.tags;
+    result.fragments = verdict.fragments;
+    result.light = verdict.light;
+    result.mid = verdict.mid;
+    result.output.points = verdict.points;
+    switch (level) {
+    case SoftenLevel::light:
+        result.output.text = verdict.light ? verdict.light : verdict.mid;
+        break;
+    case SoftenLevel::mid:
+        result.output.text = verdict.mid ? verdict.mid : verdict.light;
+        break;
+    case SoftenLevel::points:
+        break;
+    }
+    return result;
+}
+
+std::optional<LLMVerdict> LLMRewriteService::cachedVerdict(const QString& text) const
+{
+    const auto found = m_state->verdicts.constFind(text);
+    if (found == m_state->verdicts.cend())
+        return std::nullopt;
+    return *found;
+}
+
+bool LLMRewriteService::isInFlight(const QString& text) const
+{
+    return m_state->inFlight.contains(text);
+}
+
+const AsyncGate& LLMRewriteService::gate() const
+{
+    return m_state->gate;
+}
+
+} // namespace wexora
