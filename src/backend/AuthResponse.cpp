@@ -1,5 +1,7 @@
 #include "backend/AuthResponse.h"
 
+#include "backend/HeaderValue.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
@@ -19,6 +21,9 @@ std::optional<AuthResponse> AuthResponse::fromJson(const QByteArray& body)
     const QJsonValue access = object.value(u"access_token"_s);
     const QJsonValue refresh = object.value(u"refresh_token"_s);
     if (!access.isString() || !refresh.isString())
+        return std::nullopt;
+    // The access token travels in a header: one that could not is no usable token.
+    if (!isSafeHeaderValue(access.toString()))
         return std::nullopt;
     AuthResponse response{access.toString(), refresh.toString(), std::nullopt, std::nullopt};
 

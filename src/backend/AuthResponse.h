@@ -15,7 +15,8 @@ struct AuthResponse {
     std::optional<bool> isNew;
 
     // Strict: a JSON object with "access_token" and "refresh_token" strings; "user_id" (string) and
-    // "is_new" (boolean) may be absent or null, any other type fails. Other keys are ignored.
+    // "is_new" (boolean) may be absent or null, any other type fails. Other keys are ignored. An access token
+    // with control characters fails too: it could not be sent as a header.
     static std::optional<AuthResponse> fromJson(const QByteArray& body);
 
     bool operator==(const AuthResponse&) const = default;

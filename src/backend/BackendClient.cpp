@@ -1,6 +1,7 @@
 #include "backend/BackendClient.h"
 
 #include "backend/AuthResponse.h"
+#include "backend/HeaderValue.h"
 
 #include <QCoroNetworkReply>
 
@@ -127,6 +128,9 @@ QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QStr
     if (!tokens_)
         co_return std::unexpected(BackendError::signedOut());
     const SessionTokens used = *tokens_;
+    // A token that cannot travel as a header is no usable session; sending it would forge headers.
+    if (!isSafeHeaderValue(used.accessToken))
+        co_return std::unexpected(BackendError::signedOut());
     const quint64 generation = generation_;
     QPointer<BackendClient> self(this);
 
@@ -145,6 +149,8 @@ QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QStr
         co_return std::unexpected(BackendError::network());
     if (!refreshed)
         co_return std::unexpected(refreshed.error());
+    if (!isSafeHeaderValue(refreshed->accessToken))
+        co_return std::unexpected(BackendError::signedOut());
 
     const Exchange second = co_await perform(std::move(method), std::move(path), std::move(body), timeout,
                                              refreshed->accessToken);

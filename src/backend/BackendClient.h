@@ -56,7 +56,8 @@ public:
                                                    std::optional<QByteArray> body = std::nullopt);
 
     // As above with the session's bearer token and the given time-out per request. Every status but 401
-    // and 426 comes back. Fails with signedOut, network, upgradeRequired or the refresh's failure.
+    // and 426 comes back. Fails with signedOut, network, upgradeRequired or the refresh's failure; an access
+    // token with control characters is never sent (signedOut).
     QCoro::Task<BackendResult> sendAuthorized(QByteArray method, QString path, std::optional<QByteArray> body,
                                               std::chrono::milliseconds timeout);
 

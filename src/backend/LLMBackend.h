@@ -21,7 +21,7 @@ public:
     virtual ~LLMBackend() = default;
 
     // `correction` names what was wrong with the previous answer for the same payload. `freshAttempt`
-    // counts how many answers to this same request were already unusable (0 for the first request): a
+    // counts how many answers to this same request were already spent (0 for the first request): a
     // request that must not get an earlier answer back passes a higher number. Resending after a failure
     // to reach the model keeps the number, so a deduplicating backend may answer it from its record.
     virtual QCoro::Task<LLMResult> complete(LLMRequestKind kind, QString payload,

@@ -31,9 +31,10 @@ struct LLMRewriteService::State {
     const std::chrono::milliseconds retryDelay;
     QHash<QString, LLMVerdict> verdicts;
     QHash<QString, SharedTask<VerdictResult>> inFlight;
-    // Unusable answers seen per request (kind, correction, payload): the next attempt of that request asks
-    // for a fresh answer beyond them.
-    QHash<QString, int> unusableAnswers;
+    // Answers already spent per request (kind, correction, payload): the next attempt of that request asks
+    // for a fresh answer beyond them. Unusable answers count (replies the relay could not read too); for a
+    // corrected request every answer does, since it is only asked again when the last one did not do.
+    QHash<QString, int> spentAnswers;
     AsyncGate gate;
 };
 
@@ -67,24 +68,29 @@ QCoro::Task<LLMResult> complete(StatePtr state, LLMRequestKind kind, QString pay
     co_return co_await backend->complete(kind, payload, correction, freshAttempt);
 }
 
-// complete() inside a place of the gate; the unavailable wait keeps the place.
-QCoro::Task<LLMResult> gatedComplete(StatePtr state, LLMRequestKind kind, QString payload,
-                                     std::optional<FaithfulnessFailure> correction, int freshAttempt)
-{
-    co_await state->gate.enter();
-    const GatePlace place(state->gate);
-    co_return co_await complete(state, kind, std::move(payload), correction, freshAttempt);
-}
-
 QString requestKey(LLMRequestKind kind, const std::optional<FaithfulnessFailure>& correction, const QString& payload)
 {
     return toString(kind) + u'\n' + (correction ? toString(*correction) : QString()) + u'\n' + payload;
 }
 
-// Counts an unusable answer to the request; returns the attempt number that asks past it.
-int noteUnusable(State& state, const QString& key)
+// Counts an answer to the request as spent; returns the attempt number that asks past it.
+int noteSpent(State& state, const QString& key)
 {
-    return ++state.unusableAnswers[key];
+    return ++state.spentAnswers[key];
+}
+
+// complete() inside a place of the gate; the unavailable wait keeps the place. A reply the relay could not
+// read (badResponse) was still an answer to the request: the next attempt asks past it.
+QCoro::Task<LLMResult> gatedComplete(StatePtr state, LLMRequestKind kind, QString payload,
+                                     std::optional<FaithfulnessFailure> correction, int freshAttempt)
+{
+    co_await state->gate.enter();
+    const GatePlace place(state->gate);
+    const QString key = requestKey(kind, correction, payload);
+    LLMResult result = co_await complete(state, kind, std::move(payload), correction, freshAttempt);
+    if (!result && result.error() == RewriteServiceError::badResponse)
+        noteSpent(*state, key);
+    co_return result;
 }
 
 void logUnusable(State& state, LogFields fields, const QString& content, bool retry)
@@ -101,21 +107,27 @@ QCoro::Task<VerdictResult> fetchVerdict(StatePtr state, QString text, std::optio
     const QString key = requestKey(LLMRequestKind::judge, correction, payload);
 
     const LLMResult first = co_await gatedComplete(state, LLMRequestKind::judge, payload, correction,
-                                                   state->unusableAnswers.value(key));
+                                                   state->spentAnswers.value(key));
     if (!first)
         co_return std::unexpected(first.error());
-    if (auto verdict = LLMResponseParser::parseVerdict(*first))
+    if (auto verdict = LLMResponseParser::parseVerdict(*first)) {
+        if (correction)
+            noteSpent(*state, key);
         co_return std::move(*verdict);
+    }
     logUnusable(*state, {{u"reason"_s, LLMResponseParser::unusableReason(*first)}}, *first, false);
 
     const LLMResult second = co_await gatedComplete(state, LLMRequestKind::judge, payload, correction,
-                                                    noteUnusable(*state, key));
+                                                    noteSpent(*state, key));
     if (!second)
         co_return std::unexpected(second.error());
     auto verdict = LLMResponseParser::parseVerdict(*second);
-    if (verdict)
+    if (verdict) {
+        if (correction)
+            noteSpent(*state, key);
         co_return std::move(*verdict);
-    noteUnusable(*state, key);
+    }
+    noteSpent(*state, key);
     logUnusable(*state, {{u"reason"_s, LLMResponseParser::unusableReason(*second)}}, *second, true);
     co_return std::unexpected(verdict.error());
 }
@@ -179,12 +191,12 @@ QCoro::Task<RewriteResult<QString>> convertRantTask(StatePtr state, QString rant
     const QString payload = rantPayload(rant, tone, intents);
     const QString key = requestKey(LLMRequestKind::rant, std::nullopt, payload);
     const LLMResult content = co_await gatedComplete(state, LLMRequestKind::rant, payload, std::nullopt,
-                                                     state->unusableAnswers.value(key));
+                                                     state->spentAnswers.value(key));
     if (!content)
         co_return std::unexpected(content.error());
     if (auto text = LLMResponseParser::parseRant(*content))
         co_return std::move(*text);
-    noteUnusable(*state, key);
+    noteSpent(*state, key);
     co_return std::unexpected(RewriteServiceError::badResponse);
 }
 
@@ -195,7 +207,7 @@ QCoro::Task<RewriteResult<OutgoingCheck>> checkOutgoingTask(StatePtr state, QStr
     const LogFields fields{{u"kind"_s, u"outgoing"_s}};
 
     const LLMResult first = co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt,
-                                                   state->unusableAnswers.value(key));
+                                                   state->spentAnswers.value(key));
     if (!first)
         co_return std::unexpected(first.error());
     if (auto check = LLMResponseParser::parseOutgoingCheck(*first))
@@ -203,12 +215,12 @@ QCoro::Task<RewriteResult<OutgoingCheck>> checkOutgoingTask(StatePtr state, QStr
     logUnusable(*state, fields, *first, false);
 
     const LLMResult second = co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt,
-                                                    noteUnusable(*state, key));
+                                                    noteSpent(*state, key));
     if (!second)
         co_return std::unexpected(second.error());
     if (auto check = LLMResponseParser::parseOutgoingCheck(*second))
         co_return std::move(*check);
-    noteUnusable(*state, key);
+    noteSpent(*state, key);
     logUnusable(*state, fields, *second, true);
     co_return std::unexpected(RewriteServiceError::badResponse);
 }
@@ -242,7 +254,7 @@ QCoro::Task<RewriteResult<CounterReply>> draftCounterTask(StatePtr state, Counte
     const QString key = requestKey(LLMRequestKind::counter, std::nullopt, payload);
 
     const LLMResult first = co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt,
-                                                   state->unusableAnswers.value(key));
+                                                   state->spentAnswers.value(key));
     if (!first && first.error() == RewriteServiceError::modelRejected)
         co_return ruleCounter(*state, request);
     if (!first)
@@ -252,14 +264,14 @@ QCoro::Task<RewriteResult<CounterReply>> draftCounterTask(StatePtr state, Counte
     logUnusable(*state, {{u"kind"_s, u"counter"_s}}, *first, false);
 
     const LLMResult second = co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt,
-                                                    noteUnusable(*state, key));
+                                                    noteSpent(*state, key));
     if (!second && second.error() == RewriteServiceError::modelRejected)
         co_return ruleCounter(*state, request);
     if (!second)
         co_return std::unexpected(second.error());
     if (auto parsed = LLMResponseParser::parseCounter(*second))
         co_return finishCounter(*state, request, std::move(*parsed));
-    noteUnusable(*state, key);
+    noteSpent(*state, key);
     co_return std::unexpected(RewriteServiceError::badResponse);
 }
 

@@ -31,8 +31,9 @@ class EventLogger;
 // safe: they complete against the state they started with.
 //
 // A request that must bring a fresh answer gets a fresh idempotency key: the backend is told how many
-// unusable answers this same request has already had (this call's first reply included), so neither the
-// retry nor a later repeat of the request can be answered from the backend's record of a rejected reply.
+// answers this same request has already spent (unusable ones, this call's first reply included; for a
+// rejudge every earlier answer with that correction, as it is asked again only when the last did not do),
+// so neither the retry nor a later repeat can be answered from the backend's record of a rejected reply.
 // The wait-and-retry after an unavailable model keeps the key.
 class LLMRewriteService final : public QObject, public RewriteService {
     Q_OBJECT

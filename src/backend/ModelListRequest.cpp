@@ -1,6 +1,7 @@
 #include "backend/ModelListRequest.h"
 
 #include "backend/BackendConfig.h"
+#include "backend/HeaderValue.h"
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -111,6 +112,9 @@ QCoro::Task<std::expected<QStringList, RewriteServiceError>> listModels(QUrl bas
     const QUrl url = modelsURL(baseURL);
     if (!BackendConfig::isSecureOrLoopback(url))
         co_return std::unexpected(RewriteServiceError::unavailable);
+    // A line break in the key would add headers of its own to the request: no valid key has one.
+    if (!isSafeHeaderValue(key))
+        co_return std::unexpected(RewriteServiceError::unauthorized);
 
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(timeout.count()));

@@ -35,7 +35,8 @@ std::optional<QStringList> decodeModelList(const QByteArray& body);
 // GET with only "Authorization: Bearer <key>" (the key exactly as given, even empty). The ids come back
 // sorted by code point, duplicates kept. Fails with unavailable (no connection, time-out, not HTTP, a
 // redirect, any unexpected status), modelRejected (400, 404, 422), unauthorized (401, 403) or badResponse
-// (a 200 that does not decode). The key is a bearer secret: it is never sent to a base that is neither
+// (a 200 that does not decode). A key with control characters (a line break would forge headers) is
+// unauthorized without a request. The key is a bearer secret: it is never sent to a base that is neither
 // https nor loopback (unavailable without a request), and redirects are not followed.
 QCoro::Task<std::expected<QStringList, RewriteServiceError>> listModels(QUrl baseURL, QString key,
                                                                         QNetworkAccessManager& http,

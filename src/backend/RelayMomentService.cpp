@@ -1,6 +1,7 @@
 #include "backend/RelayMomentService.h"
 
 #include "backend/IdempotencyKey.h"
+#include "engine/TextUnits.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -166,7 +167,7 @@ MomentResult<MomentDraft> RelayMomentService::decodeDraft(const QByteArray& body
     if (!text.isString() || (!isAbsent(alternative) && !alternative.isString()))
         return std::unexpected(MomentServiceError::badResponse);
     // A blank draft is a bad reply, not an empty answer.
-    if (text.toString().trimmed().isEmpty())
+    if (text::isBlank(text.toString()))
         return std::unexpected(MomentServiceError::badResponse);
     MomentDraft result{text.toString(), std::nullopt};
     if (alternative.isString())

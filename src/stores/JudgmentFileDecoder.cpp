@@ -61,8 +61,14 @@ public:
                 if (++p_ == end_)
                     return std::nullopt;
             }
-            if (byte >= 0x80)
+            if (byte >= 0x80) {
                 ascii = false;
+                // U+FEFF: the general decoder drops it at the start of a string without escapes and keeps it
+                // everywhere else; rather than copy that, leave any string holding one to it.
+                if (byte == 0xEF && end_ - p_ >= 3 && static_cast<unsigned char>(p_[1]) == 0xBB
+                    && static_cast<unsigned char>(p_[2]) == 0xBF)
+                    return std::nullopt;
+            }
             ++p_;
         }
         if (p_ == end_)

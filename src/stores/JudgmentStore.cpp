@@ -56,6 +56,36 @@ std::optional<QByteArray> writeTemporary(const QString& target, const QByteArray
     return pattern;
 }
 
+// The whole content of the regular file at `path`, or none. Anything else there (a folder, a pipe, a
+// device) gives none at once: opening a pipe nobody writes to would otherwise block for good.
+std::optional<QByteArray> readRegularFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
 void syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -111,15 +141,11 @@ void JudgmentStore::load() {
     if (filePath_.isEmpty()) {
         return;
     }
-    QFile file(filePath_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto sealed = readRegularFile(filePath_);
+    if (!sealed) {
         return;
     }
-    const QByteArray sealed = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return;
-    }
-    const auto plain = crypto::openAesGcm(key_, sealed);
+    const auto plain = crypto::openAesGcm(key_, *sealed);
     if (!plain) {
         return;
     }

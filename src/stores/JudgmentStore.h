@@ -19,7 +19,8 @@ class Clock;
 // The model's judgments of incoming messages, kept for 30 days in one sealed file per account: AES-256-GCM
 // (nonce || ciphertext || tag) over the compact JSON map from entry key to StoredJudgment, under a key
 // derived with HKDF-SHA-256 from the account's secret text. A file that cannot be opened or decoded (absent,
-// short, altered, another key, bad JSON) gives an empty cache and stays until the next write replaces it.
+// not a regular file, short, altered, another key, bad JSON) gives an empty cache and stays until the next
+// write replaces it.
 //
 // Changes are written as a whole, off the calling thread, on JudgmentWriteQueue after `writeDelay` without a
 // further change (trailing debounce). Every write is atomic (a 0600 temporary file, synced, renamed over the

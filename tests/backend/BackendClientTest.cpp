@@ -236,6 +236,7 @@ TEST_F(BackendClientTest, ConcurrentExpiredCallsShareOneRefreshAndRetryOnce)
     EXPECT_EQ(QJsonDocument::fromJson(refreshes[0].body).object(), (QJsonObject{{u"refresh_token"_s, u"r1"_s}}));
     EXPECT_FALSE(refreshes[0].hasHeader("Authorization"));
     EXPECT_EQ(refreshes[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(refreshes[0].header("X-Quendlewarrow-Version"), "1.4.2");
 
     const auto calls = server.requestsTo("POST", "/v1/llm/complete");
     ASSERT_EQ(calls.size(), 12);
@@ -427,6 +428,27 @@ TEST_F(BackendClientTest, NewSessionStartsItsOwnRefreshWhileAnOldOneRuns)
     EXPECT_EQ(server.requestsTo("POST", "/v1/auth/refresh").size(), 2);
 }
 
+TEST_F(BackendClientTest, TokensThatWouldBreakTheHeaderAreNeverSent)
+{
+    // A line break in a token would end the Authorization header early and smuggle in another one.
+    makeClient(SessionTokens{u"alice"_s, u"a1\r\nX-Injected: 1"_s, u"r1"_s});
+    server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(200, "{}"));
+    EXPECT_EQ(authorized(), std::unexpected(BackendError::signedOut()));
+    EXPECT_EQ(server.requestCount(), 0);
+
+    // Nor does a refresh store one: its reply is unusable and the session stays as it was.
+    makeClient();
+    server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(401, "{}"));
+    server.respond("POST", "/v1/auth/refresh",
+                   ScriptedResponse::json(200, R"({"access_token":"a2\nX-Injected: 1","refresh_token":"r2"})"));
+    EXPECT_EQ(authorized(), std::unexpected(BackendError::server(200)));
+    EXPECT_EQ(client->tokens(), kAlice);
+    EXPECT_TRUE(tokenChanges.empty());
+    EXPECT_EQ(server.requestsTo("POST", "/v1/llm/complete").size(), 1);
+    for (const auto& request : server.requests())
+        EXPECT_FALSE(request.hasHeader("X-Injected"));
+}
+
 TEST_F(BackendClientTest, UpdateTokensReportsEveryChange)
 {
     makeClient(std::nullopt);
@@ -463,6 +485,9 @@ TEST(AuthResponse, DecodesStrictly)
         {R"({"access_token":"a","refresh_token":5})", std::nullopt},
         {R"({"access_token":"a","refresh_token":"r","user_id":42})", std::nullopt},
         {R"({"access_token":"a","refresh_token":"r","is_new":"true"})", std::nullopt},
+        // An access token goes into a header: control characters make it unusable.
+        {"{\"access_token\":\"a\\r\\nX: 1\",\"refresh_token\":\"r\"}", std::nullopt},
+        {"{\"access_token\":\"a\\u0000\",\"refresh_token\":\"r\"}", std::nullopt},
         {R"([{"access_token":"a","refresh_token":"r"}])", std::nullopt},
         {"", std::nullopt},
     };

@@ -313,6 +313,29 @@ TEST_F(LLMRewriteServiceTest, UnusableTwiceFailsWithTwoEventsAndALaterJudgeStill
     EXPECT_EQ(backend->calls[2].freshAttempt, 2);
 }
 
+TEST_F(LLMRewriteServiceTest, AnAnswerTheRelayCouldNotReadIsNotAskedForAgain)
+{
+    // badResponse from the relay is a 200 whose body was unreadable: an answer, and a useless one.
+    backend->script({fail(RewriteServiceError::badResponse), ok(kThornyReply)});
+    EXPECT_FALSE(run(service->judge(u"原文"_s, SoftenLevel::light)));
+    EXPECT_TRUE(run(service->judge(u"原文"_s, SoftenLevel::light)));
+
+    backend->script({fail(RewriteServiceError::badResponse), ok(uR"({"severity":"none"})"_s)});
+    EXPECT_FALSE(run(service->checkOutgoing(u"草稿"_s)));
+    EXPECT_TRUE(run(service->checkOutgoing(u"草稿"_s)));
+
+    // Failures that carry no answer keep the request's number.
+    backend->script({fail(RewriteServiceError::unauthorized), ok(kThornyReply)});
+    EXPECT_FALSE(run(service->judge(u"另一句"_s, SoftenLevel::light)));
+    EXPECT_TRUE(run(service->judge(u"另一句"_s, SoftenLevel::light)));
+
+    ASSERT_EQ(backend->calls.size(), 6u);
+    std::vector<int> attempts;
+    for (const Call& call : backend->calls)
+        attempts.push_back(call.freshAttempt);
+    EXPECT_EQ(attempts, (std::vector<int>{0, 1, 0, 1, 0, 0}));
+}
+
 // ---- rejudge ----
 
 TEST_F(LLMRewriteServiceTest, RejudgeAsksAgainWithTheCorrectionAndReplacesTheCachedVerdict)
@@ -334,6 +357,31 @@ TEST_F(LLMRewriteServiceTest, RejudgeAsksAgainWithTheCorrectionAndReplacesTheCac
     const auto failed = run(service->rejudge(u"你马上给我处理"_s, SoftenLevel::mid, FaithfulnessFailure::lostNumber));
     ASSERT_FALSE(failed);
     EXPECT_EQ(service->cachedVerdict(u"你马上给我处理"_s)->mid, u"麻烦今天内处理"_s);
+}
+
+TEST_F(LLMRewriteServiceTest, EveryRejudgeWithTheSameCorrectionAsksForAFreshAnswer)
+{
+    // The text is rejudged again only because the last corrected answer did not do: the backend must not
+    // hand that answer back from its record of the request.
+    backend->script({ok(kThornyReply)});
+    const QString text = u"你马上给我处理"_s;
+    ASSERT_TRUE(run(service->judge(text, SoftenLevel::light)));
+    ASSERT_TRUE(run(service->rejudge(text, SoftenLevel::light, FaithfulnessFailure::lostDeadline)));
+    ASSERT_TRUE(run(service->rejudge(text, SoftenLevel::mid, FaithfulnessFailure::lostDeadline)));
+    // Another correction is another request, with a count of its own.
+    ASSERT_TRUE(run(service->rejudge(text, SoftenLevel::mid, FaithfulnessFailure::lostNumber)));
+
+    // A resend after an unavailable model is the same request again and keeps its number.
+    backend->script({fail(RewriteServiceError::unavailable), ok(kThornyReply)});
+    ASSERT_TRUE(run(service->rejudge(text, SoftenLevel::mid, FaithfulnessFailure::lostDeadline)));
+
+    ASSERT_EQ(backend->calls.size(), 6u);
+    const std::vector<int> attempts{backend->calls[1].freshAttempt, backend->calls[2].freshAttempt,
+                                    backend->calls[3].freshAttempt, backend->calls[4].freshAttempt,
+                                    backend->calls[5].freshAttempt};
+    EXPECT_EQ(attempts, (std::vector<int>{0, 1, 0, 2, 2}));
+    // The plain judge request is untouched by its corrections.
+    EXPECT_EQ(backend->calls[0].freshAttempt, 0);
 }
 
 // ---- rants and outgoing checks ----
@@ -672,15 +720,20 @@ TEST_F(LLMRewriteServiceHttpTest, FreshAnswersGetFreshKeysAndResendsKeepTheirs)
     server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(200, content(kMidOnlyReply)));
     ASSERT_TRUE(runTask(service.rejudge(u"你马上给我处理"_s, SoftenLevel::light, FaithfulnessFailure::lostDeadline))
                     .value_or(std::unexpected(RewriteServiceError::timeout)));
+    ASSERT_TRUE(runTask(service.rejudge(u"你马上给我处理"_s, SoftenLevel::mid, FaithfulnessFailure::lostDeadline))
+                    .value_or(std::unexpected(RewriteServiceError::timeout)));
 
     const auto seen = bodies();
-    ASSERT_EQ(seen.size(), 4);
+    ASSERT_EQ(seen.size(), 5);
     const auto key = [&](int i) { return seen[i].value(u"idempotency_key"_s).toString(); };
     EXPECT_EQ(key(0).size(), 64);
     EXPECT_EQ(key(1), key(0));  // resend after the model was unavailable
     EXPECT_NE(key(2), key(0));  // asking again after an unusable answer
     EXPECT_NE(key(3), key(0));  // a correction
     EXPECT_NE(key(3), key(2));
+    EXPECT_NE(key(4), key(3));  // the same correction asked again
+    EXPECT_NE(key(4), key(0));
+    EXPECT_NE(key(4), key(2));
     EXPECT_FALSE(seen[2].contains(u"correction"_s));
     EXPECT_EQ(seen[3].value(u"correction"_s).toString(), u"lostDeadline"_s);
     for (const auto& body : seen)

@@ -77,6 +77,18 @@ TEST_F(ModelListRequestTest, EmptyKeyStillSendsTheHeader)
     EXPECT_EQ(request.header("Authorization").trimmed(), "Bearer");
 }
 
+TEST_F(ModelListRequestTest, KeyThatWouldBreakTheHeaderIsRefusedWithoutARequest)
+{
+    server.respond("GET", "/v1/models", ScriptedResponse::json(200, R"({"data":[{"id":"x"}]})"));
+    const QString keys[] = {u"sk-1\n"_s, u"sk-1\r\nX-Injected: 1"_s, u"sk-1"_s + QChar(0) + u"x"_s, u"sk-\u007f"_s};
+    for (const QString& key : keys) {
+        const ListResult result = list(key);
+        ASSERT_FALSE(result.has_value()) << key.toStdString();
+        EXPECT_EQ(result.error(), RewriteServiceError::unauthorized) << key.toStdString();
+    }
+    EXPECT_EQ(server.connectionsAccepted(), 0);
+}
+
 TEST_F(ModelListRequestTest, StatusesAndBodiesMapToTheirFailures)
 {
     struct Case {

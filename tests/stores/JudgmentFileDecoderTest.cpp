@@ -5,7 +5,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <iterator>
 #include <map>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -117,6 +119,81 @@ TEST(JudgmentFileDecoder, NeverDisagreesWithTheGeneralDecoder)
     EXPECT_TRUE(fastDecode(QByteArray(documents[0])));
     EXPECT_TRUE(fastDecode(QByteArray(documents[3])));
     EXPECT_FALSE(fastDecode(QByteArray(documents[5])));
+}
+
+// U+FEFF in a string: the general decoder drops it first in a string without escapes and keeps it after
+// an escape. Wherever it stands (a value, an entry key, a field name), the direct path must not differ.
+TEST(JudgmentFileDecoder, NeverDisagreesOnAByteOrderMarkInsideStrings)
+{
+    const QByteArray bom("\xef\xbb\xbf");
+    const auto entry = [](const QByteArray& key, const QByteArray& fragment, const QByteArray& field) {
+        return "{\"" + key + "\":{\"thorny\":true,\"tags\":[],\"fragments\":[\"" + fragment + "\"],\"points\":[],\""
+               + field + "\":\"m\",\"at\":\"2026-01-02T03:04:05Z\"}}";
+    };
+    const QByteArray documents[] = {
+        entry("k", bom + "a", "mid"),            // first in a string
+        entry("k", "a" + bom, "mid"),            // last in a string
+        entry("k", bom + "a\\n", "mid"),        // first in a string with an escape
+        entry("k", "a\\n" + bom + "b", "mid"),  // first after an escape
+        entry(bom + "k", "a", "mid"),            // first in an entry key
+        entry("k\\u00e9" + bom, "a", "mid"),    // after an escape in an entry key
+        entry("k", "a", bom + "mid"),            // a field name that is not "mid"
+    };
+    for (const QByteArray& json : documents) {
+        const auto fast = fastDecode(json);
+        if (fast) {
+            EXPECT_EQ(fast, generalDecode(json)) << json.toHex(' ').constData();
+        }
+        // The same document without the mark is the ordinary case and stays on the direct path.
+        QByteArray plain = json;
+        EXPECT_TRUE(fastDecode(plain.replace(bom, QByteArray()))) << plain.constData();
+    }
+}
+
+// Mutations of a file as the store writes it (bytes dropped, replaced or inserted, tokens and awkward
+// characters spliced in), with a fixed seed: whatever the direct path accepts, it reads exactly as the
+// general decoder does.
+TEST(JudgmentFileDecoder, AgreesWithTheGeneralDecoderOnMutatedFiles)
+{
+    QJsonObject object;
+    for (int i = 0; i < 3; ++i)
+        object.insert(u"键\\"_s + QString::number(i), sample(i).toJson());
+    const QByteArray base = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(fastDecode(base));
+
+    const QByteArray tokens[] = {
+        "\\", "\"", "\\u", "\\ud800", "\\udc00", "\\ufeff", "\\u0000", "\\/", "{", "}", "[", "]", ",", ":", " ",
+        "\t", "\n", "null", "true", "false", "0", "Z", "T", "24", "60", "+08:00", ".5", "\xef\xbb\xbf",
+        "\xef\xbf\xbf", "\xed\xa0\x80", "\xc0\xaf", "\xf0\x9f\x98\x80", "\xc3", "\xff", QByteArray(1, '\0'),
+        "\x01", "light", "mid", "\"mid\":null,", "\"at\":\"2026-01-02T03:04:05Z\",",
+    };
+    std::mt19937 random(20260102);
+    const auto below = [&](qsizetype n) { return static_cast<qsizetype>(random() % static_cast<quint32>(n)); };
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray json = base;
+        for (int edits = 1 + int(below(3)); edits > 0; --edits) {
+            const qsizetype at = below(json.size() + 1);
+            switch (below(3)) {
+            case 0:
+                json.remove(at, 1 + below(3));
+                break;
+            case 1:
+                json.insert(at, tokens[below(std::size(tokens))]);
+                break;
+            default:
+                if (at < json.size())
+                    json[at] = static_cast<char>(random());
+                break;
+            }
+        }
+        const auto fast = fastDecode(json);
+        if (!fast)
+            continue;
+        ++accepted;
+        ASSERT_EQ(fast, generalDecode(json)) << json.toHex(' ').constData();
+    }
+    EXPECT_GT(accepted, 500);  // the mutations really exercise the direct path
 }
 
 } // namespace

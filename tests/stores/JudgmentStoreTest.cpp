@@ -16,9 +16,12 @@
 #include <QThread>
 
 #include <csignal>
+#include <future>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wexora;
 
@@ -239,6 +242,32 @@ TEST_F(JudgmentStoreTest, AFileThatDoesNotOpenGivesAnEmptyCacheAndStaysUntilTheN
         EXPECT_EQ(reopened->count(), 1);
         EXPECT_TRUE(reopened->lookup(QStringLiteral("fresh")));
     }
+}
+
+// Something at the file's place that is not a regular file (a named pipe nobody writes to) must not block
+// the opening of the cache: it starts empty, and the next write puts a real file there.
+TEST_F(JudgmentStoreTest, APipeInPlaceOfTheFileGivesAnEmptyCacheWithoutBlocking) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray fifo = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    auto opening = std::async(std::launch::async, [this] { return open(); });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Give the blocked reader its end of file, so the test fails instead of hanging.
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+        opening.wait();
+        FAIL() << "opening the cache blocked on a pipe";
+    }
+    auto store = opening.get();
+    EXPECT_EQ(store->count(), 0);
+
+    store->store(sampleJudgment(), QStringLiteral("text"));
+    store->flush();
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(open()->count(), 1);
 }
 
 TEST_F(JudgmentStoreTest, RemoveAllCancelsTheWaitingWriteAndDeletesTheFile) {
