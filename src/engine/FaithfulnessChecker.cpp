@@ -23,6 +23,32 @@ const Regex& criticismPattern()
     return regex;
 }
 
+// Each filter lists its expression's top-level alternatives exactly as compiled above.
+
+const LiteralFilter& softNegationPatternFilter()
+{
+    static const LiteralFilter filter{
+        {u"未", {u"未"}},
+        {u"无法", {u"无", u"法"}},
+        {u"无需", {u"无", u"需"}},
+        {u"停止", {u"停", u"止"}},
+        {u"避免", {u"避", u"免"}},
+        {u"暂停", {u"暂", u"停"}},
+        {u"取消", {u"取", u"消"}},
+        {u"拒绝", {u"拒", u"绝"}},
+        {u"暂不", {u"暂", u"不"}},
+    };
+    return filter;
+}
+
+const LiteralFilter& criticismPatternFilter()
+{
+    static const LiteralFilter filter{
+        {u"需要(调整|重做|修改)", {u"需", u"要", u"调重修"}},
+    };
+    return filter;
+}
+
 namespace {
 
 // The fact tests that key points share with full rewrites: numbers, deadlines (by their core),
@@ -48,9 +74,9 @@ std::optional<Failure> lostFact(const Facts& original, QStringView rewrite)
     return std::nullopt;
 }
 
-bool negates(const Facts& facts, QStringView text)
+bool negates(const Facts& facts, QStringView text, const TextPresence& presence)
 {
-    return facts.hasNegation || softNegationPattern().matchesIn(text);
+    return facts.hasNegation || softNegationPatternFilter().matchesIn(softNegationPattern(), text, presence);
 }
 
 bool hasThorns(QStringView text)
@@ -58,25 +84,45 @@ bool hasThorns(QStringView text)
     return !ThornDetector::analyze(text).thorns.isEmpty();
 }
 
-bool brokenSentence(QStringView original, QStringView rewrite)
+// The rewrite's clause units (as Softener::clauseUnits gives them) are walked in order, but a clause
+// whose marks rule out a dangling end is passed over before its punctuation is cut, since cutting only
+// deletes; the original's units are only needed once a rewrite clause dangles.
+bool brokenSentence(QStringView original, QStringView rewrite, const TextPresence& rewritePresence)
 {
-    const QStringList originalClauses = Softener::clauseUnits(original);
-    for (const QString& clause : Softener::clauseUnits(rewrite)) {
-        if (!Softener::danglingEnding().matchesIn(clause))
-            continue;
-        const bool inOriginal = std::any_of(originalClauses.begin(), originalClauses.end(),
-                                            [&](const QString& o) { return text::canonicallyEqual(o, clause); });
-        if (!inOriginal)
-            return true;
+    if (!Softener::danglingEndingFilter().mayMatch(rewritePresence))
+        return false;
+    std::optional<QStringList> originalClauses;
+    for (const QString& sentence : Softener::splitSentences(rewrite)) {
+        for (const QString& raw : Softener::splitClauses(sentence)) {
+            const TextPresence presence(raw);
+            if (!Softener::danglingEndingFilter().mayMatch(presence))
+                continue;
+            const QString clause = Softener::trailingPunctuationRunFilter().replaceAll(Softener::trailingPunctuation(),
+                                                                                      raw, u"", presence);
+            if (clause.isEmpty() || !Softener::danglingEnding().matchesIn(clause))
+                continue;
+            if (!originalClauses)
+                originalClauses = Softener::clauseUnits(original);
+            const bool inOriginal = std::any_of(originalClauses->begin(), originalClauses->end(),
+                                                [&](const QString& o) { return text::canonicallyEqual(o, clause); });
+            if (!inOriginal)
+                return true;
+        }
     }
     return false;
 }
 
 } // namespace
 
-bool addsCriticism(QStringView original, QStringView rewrite)
+namespace {
+
+bool addsCriticism(QStringView original, QStringView rewrite, const TextPresence& rewritePresence)
 {
     // Only an original whose sole hostility is its punctuation: the rewrite may not turn that into a demand.
+    // The demands are looked for first: without one, the original's thorns do not matter.
+    const QStringList demands = matchTexts(criticismPattern(), criticismPatternFilter(), rewrite, rewritePresence);
+    if (demands.isEmpty())
+        return false;
     const ThornAnalysis analysis = ThornDetector::analyze(original);
     if (analysis.thorns.isEmpty())
         return false;
@@ -85,14 +131,22 @@ bool addsCriticism(QStringView original, QStringView rewrite)
     });
     if (!onlyPunctuation)
         return false;
-    const QStringList demands = matchTexts(criticismPattern(), rewrite);
     return std::any_of(demands.begin(), demands.end(), [&](const QString& demand) { return !original.contains(demand); });
+}
+
+} // namespace
+
+bool addsCriticism(QStringView original, QStringView rewrite)
+{
+    return addsCriticism(original, rewrite, TextPresence::of(rewrite));
 }
 
 std::optional<Failure> check(QStringView original, QStringView rewrite, const QStringList& ignoredNames, bool strict)
 {
-    const Facts originalFacts = extractFacts(original);
-    const Facts rewriteFacts = extractFacts(rewrite);
+    TextPresence originalPresence = TextPresence::of(original);
+    const TextPresence rewritePresence = TextPresence::of(rewrite);
+    const Facts originalFacts = extractFacts(original, originalPresence);
+    const Facts rewriteFacts = extractFacts(rewrite, rewritePresence);
 
     // Names are blanked so that one containing 不, 没, 请 and the like never reads as a negation or obligation.
     QString blanked = original.toString();
@@ -100,18 +154,20 @@ std::optional<Failure> check(QStringView original, QStringView rewrite, const QS
         if (!name.isEmpty())
             blanked.replace(name, u"，"_s);
     }
-    const Facts blankedFacts = ignoredNames.isEmpty() ? originalFacts : extractFacts(blanked);
+    // Blanking only deletes and writes "，", so the original's marks plus that cover the blanked text.
+    originalPresence.mark(u"，");
+    const Facts blankedFacts = ignoredNames.isEmpty() ? originalFacts : extractFacts(blanked, originalPresence);
 
     if (const auto lost = lostFact(originalFacts, rewrite))
         return lost;
-    if (blankedFacts.hasNegation && !negates(rewriteFacts, rewrite))
+    if (blankedFacts.hasNegation && !negates(rewriteFacts, rewrite, rewritePresence))
         return Failure::lostNegation;
     if (strict && blankedFacts.hasObligation && !rewriteFacts.hasObligation)
         return Failure::lostObligation;
     if (ignoredNames.isEmpty()) {
-        if (addsCriticism(original, rewrite))
+        if (addsCriticism(original, rewrite, rewritePresence))
             return Failure::addedCriticism;
-        if (brokenSentence(original, rewrite))
+        if (brokenSentence(original, rewrite, rewritePresence))
             return Failure::brokenSentence;
     }
     if (hasThorns(rewrite))
@@ -125,8 +181,11 @@ std::optional<Failure> checkPoints(QStringView original, const QStringList& poin
     const Facts originalFacts = extractFacts(original);
     if (const auto lost = lostFact(originalFacts, joined))
         return lost;
-    if (originalFacts.hasNegation && !negates(extractFacts(joined), joined))
-        return Failure::lostNegation;
+    if (originalFacts.hasNegation) {
+        const TextPresence joinedPresence = TextPresence::of(joined);
+        if (!negates(extractFacts(joined, joinedPresence), joined, joinedPresence))
+            return Failure::lostNegation;
+    }
     if (hasThorns(joined))
         return Failure::residualThorns;
     return std::nullopt;

@@ -32,5 +32,8 @@ bool addsCriticism(QStringView original, QStringView rewrite);
 // Words a rewrite may negate with besides the negation lexicon, and the demands of `addsCriticism`.
 const Regex& softNegationPattern();
 const Regex& criticismPattern();
+// What their matches must contain (see LiteralFilter).
+const LiteralFilter& softNegationPatternFilter();
+const LiteralFilter& criticismPatternFilter();
 
 } // namespace wexora::FaithfulnessChecker

@@ -4,8 +4,12 @@
 // recognise insult frames, threat clauses, dangling clause ends, request words and edge punctuation.
 // Each is compiled once, on first use, and shared read-only by every thread.
 
+#include "engine/LiteralFilter.h"
 #include "engine/Regex.h"
 #include "engine/SoftenerRule.h"
+#include "engine/TextPresence.h"
+
+#include <optional>
 
 namespace wexora::Softener {
 
@@ -24,6 +28,19 @@ const Regex& leadingInsult();
 const Regex& trailingInsult();
 // Any non-punctuation thorn, anywhere (case-insensitive).
 const Regex& insultWords();
+
+// The insult frames are `before + "(?:" + combined pattern + ")" + after`.
+struct InsultFrame {
+    QString before;
+    QString after;
+};
+const InsultFrame& leadingInsultFrame();
+const InsultFrame& trailingInsultFrame();
+// The three insult expressions for a text with these marks (or a superset): reduced to the thorn
+// alternatives that can still match, or none when nothing can (see ThornPrefilter::embedded).
+std::optional<Regex> leadingInsultFor(const TextPresence& presence);
+std::optional<Regex> trailingInsultFor(const TextPresence& presence);
+std::optional<Regex> insultWordsFor(const TextPresence& presence);
 // A clause that ends in a connective, preposition or demonstrative.
 const Regex& danglingEnding();
 // A clause that ends in a particle, adverb or intensifier.
@@ -56,5 +73,26 @@ const Regex& commaRun();          // replaced by "，"
 const Regex& leadingJunk();       // removed
 const Regex& commaBeforeStop();   // replaced by the stop (group 1)
 const Regex& trailingCommas();    // commas at the very end
+
+// What the matches of the single expressions above must contain (see LiteralFilter), named after
+// them. `trailingPunctuation` also matches empty, so its filter speaks of non-empty matches only.
+const LiteralFilter& threatCommaFilter();
+const LiteralFilter& danglingEndingFilter();
+const LiteralFilter& danglingParticleFilter();
+const LiteralFilter& leadingParticleFilter();
+const LiteralFilter& conditionalClauseFilter();
+const LiteralFilter& trailingPunctuationRunFilter();
+const LiteralFilter& edgeSeparatorsFilter();
+const LiteralFilter& punctuationOnlyFilter();
+const LiteralFilter& trailingSeparatorsFilter();
+const LiteralFilter& requestWordsFilter();
+const LiteralFilter& workNounsFilter();
+const LiteralFilter& bareTopicFilter();
+const LiteralFilter& leadingImperativesFilter();
+const LiteralFilter& leadingPunctuationFilter();
+const LiteralFilter& commaRunFilter();
+const LiteralFilter& leadingJunkFilter();
+const LiteralFilter& commaBeforeStopFilter();
+const LiteralFilter& trailingCommasFilter();
 
 } // namespace wexora::Softener

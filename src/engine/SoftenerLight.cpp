@@ -22,16 +22,25 @@ bool isHostile(const Thorn& thorn)
 }
 
 // Numbers, deadlines, dates, mentions, a negation or a request: information a reader acts on.
-bool carriesInformation(QStringView text)
+// `presence` covers the text.
+bool carriesInformation(QStringView text, const TextPresence& presence)
 {
-    const FaithfulnessChecker::Facts facts = FaithfulnessChecker::extractFacts(text);
+    const FaithfulnessChecker::Facts facts = FaithfulnessChecker::extractFacts(text, presence);
     return !facts.numbers.isEmpty() || !facts.deadlines.isEmpty() || !facts.dateWords.isEmpty()
-        || !facts.mentions.isEmpty() || facts.hasNegation || requestWords().matchesIn(text);
+        || !facts.mentions.isEmpty() || facts.hasNegation || requestWordsFilter().matchesIn(requestWords(), text, presence);
 }
 
-// The text with its trailing separators, punctuation and blanks split off.
-std::pair<QString, QString> splitTrailingPunctuation(const QString& text)
+bool carriesInformation(QStringView text)
 {
+    return carriesInformation(text, TextPresence::of(text));
+}
+
+// The text with its trailing separators, punctuation and blanks split off. With no unit such a run
+// could hold, the expression's only match is the empty one at the end.
+std::pair<QString, QString> splitTrailingPunctuation(const QString& text, const TextPresence& presence)
+{
+    if (!trailingPunctuationRunFilter().mayMatch(presence))
+        return {text, text.mid(text.size())};
     const auto match = trailingPunctuation().firstMatch(text);
     const qsizetype cut = match ? match->start() : text.size();
     return {text.left(cut), text.mid(cut)};
@@ -41,6 +50,34 @@ bool endsSentence(const QString& text)
 {
     static const QStringList marks{u"。"_s, u"？"_s, u"！"_s, u"；"_s, u"："_s, u":"_s, u";"_s, u"!"_s, u"?"_s};
     return marks.contains(text::suffixCharacters(text, 1));
+}
+
+// Each pass only deletes, so the marks of the text cover every pass and the reduced expressions are
+// taken once.
+QString stripInsultFrame(QStringView text, const TextPresence& presence)
+{
+    const std::optional<Regex> leading = leadingInsultFor(presence);
+    const std::optional<Regex> trailing = trailingInsultFor(presence);
+    const bool edges = edgeSeparatorsFilter().mayMatch(presence);
+    QString current = text.toString();
+    while (true) {
+        QString next = leading ? leading->replaceAll(current, u"") : current;
+        if (trailing)
+            next = trailing->replaceAll(next, u"");
+        if (edges)
+            next = edgeSeparators().replaceAll(next, u"");
+        // Every pass that goes on has removed something, so this ends.
+        if (next == current || next.isEmpty())
+            return next;
+        current = std::move(next);
+    }
+}
+
+bool isFragment(QStringView clause, const TextPresence& presence)
+{
+    return text::scalarCount(clause) <= 1 || danglingEndingFilter().matchesIn(danglingEnding(), clause, presence)
+        || danglingParticleFilter().matchesIn(danglingParticle(), clause, presence)
+        || leadingParticleFilter().matchesIn(leadingParticle(), clause, presence);
 }
 
 // Puts the allow-listed units back; lone surrogates left over become U+FFFD.
@@ -86,22 +123,12 @@ bool hasHostileThorn(QStringView text)
 
 QString stripInsultFrame(QStringView text)
 {
-    QString current = text.toString();
-    while (true) {
-        QString next = leadingInsult().replaceAll(current, u"");
-        next = trailingInsult().replaceAll(next, u"");
-        next = edgeSeparators().replaceAll(next, u"");
-        // Every pass that goes on has removed something, so this ends.
-        if (next == current || next.isEmpty())
-            return next;
-        current = std::move(next);
-    }
+    return stripInsultFrame(text, TextPresence::of(text));
 }
 
 bool isFragment(QStringView clause)
 {
-    return text::scalarCount(clause) <= 1 || danglingEnding().matchesIn(clause) || danglingParticle().matchesIn(clause)
-        || leadingParticle().matchesIn(clause);
+    return isFragment(clause, TextPresence::of(clause));
 }
 
 std::optional<QString> softenClause(QStringView clause)
@@ -109,21 +136,24 @@ std::optional<QString> softenClause(QStringView clause)
     if (!hasHostileThorn(clause))
         return clause.toString();
 
-    const QString rewritten = applyRules(phraseRules(), clause);
-    const auto [core, tail] = splitTrailingPunctuation(rewritten);
+    // Every text below is cut from the rewritten clause, so its marks cover them all.
+    TextPresence presence = TextPresence::of(clause);
+    const QString rewritten = applyRules(phraseRules(), clause, presence);
+    const auto [core, tail] = splitTrailingPunctuation(rewritten, presence);
 
     // Dropped unless what is left once the insults are gone still carries information; then the
     // clause stays exactly as it came, since its information outweighs its hostility.
     const auto dropTest = [&]() -> std::optional<QString> {
-        const QString bare = insultWords().replaceAll(core, u"");
-        if (carriesInformation(bare))
+        const std::optional<Regex> insults = insultWordsFor(presence);
+        const QString bare = insults ? insults->replaceAll(core, u"") : core;
+        if (carriesInformation(bare, presence))
             return clause.toString();
         return std::nullopt;
     };
     const auto candidateTest = [&](const QString& candidate) -> std::optional<QString> {
-        if (isFragment(candidate))
+        if (isFragment(candidate, presence))
             return dropTest();
-        if (carriesInformation(candidate))
+        if (carriesInformation(candidate, presence))
             return candidate + tail;
         return dropTest();
     };
@@ -137,12 +167,12 @@ std::optional<QString> softenClause(QStringView clause)
             return dropTest();
         if (!allPunctuation)
             return candidateTest(core);
-        if (text::scalarCount(core) > 1 && !danglingEnding().matchesIn(core))
+        if (text::scalarCount(core) > 1 && !danglingEndingFilter().matchesIn(danglingEnding(), core, presence))
             return core + tail;
         return dropTest();
     }
 
-    const QString stripped = stripInsultFrame(core);
+    const QString stripped = stripInsultFrame(core, presence);
     if (hasHostileThorn(stripped))
         return dropTest();
     return candidateTest(stripped);
@@ -151,7 +181,9 @@ std::optional<QString> softenClause(QStringView clause)
 QString softenSentence(QStringView sentence)
 {
     // Without the comma, 「不改完，就别来了」 reaches the phrase rules as one clause.
-    const QString s = hasHostileThorn(sentence) ? threatComma().replaceAll(sentence, u"$1") : sentence.toString();
+    const QString s = hasHostileThorn(sentence)
+        ? threatCommaFilter().replaceAll(threatComma(), sentence, u"$1", TextPresence::of(sentence))
+        : sentence.toString();
 
     const QStringList clauses = splitClauses(s);
     QStringList output;
@@ -167,7 +199,8 @@ QString softenSentence(QStringView sentence)
         }
         // A condition or cause whose consequence was dropped would dangle: drop it too, unless it
         // carries information, in which case the sentence stays as it was.
-        if (previousKept && conditionalClause().matchesIn(output.last())) {
+        if (previousKept
+            && conditionalClauseFilter().matchesIn(conditionalClause(), output.last(), TextPresence::of(output.last()))) {
             if (carriesInformation(output.last()))
                 return s;
             output.removeLast();
@@ -175,12 +208,14 @@ QString softenSentence(QStringView sentence)
         previousKept = false;
     }
 
-    const QString joined = applyRules(punctuationRules(), output.join(QString()));
-    if (joined.isEmpty() || punctuationOnly().matchesIn(joined))
+    const QString kept = output.join(QString());
+    TextPresence presence = TextPresence::of(kept);
+    const QString joined = applyRules(punctuationRules(), kept, presence);
+    if (joined.isEmpty() || punctuationOnlyFilter().matchesIn(punctuationOnly(), joined, presence))
         return {};
     if (lastKept)
         return joined;
-    return trailingSeparators().replaceAll(joined, u"") + u"。"_s;
+    return trailingSeparatorsFilter().replaceAll(trailingSeparators(), joined, u"", presence) + u"。"_s;
 }
 
 QString softenLight(QStringView text)
@@ -198,10 +233,12 @@ QString softenLight(QStringView text)
             results[i] += u"。"_s;
     }
 
-    QString softened = applyRules({}, results.join(QString()));
+    const QString joined = results.join(QString());
+    TextPresence presence = TextPresence::of(joined);
+    QString softened = applyRules({}, joined, presence);
     if (softened.isEmpty())
         return omittedNotice();
-    softened = trailingCommas().replaceAll(softened, u"。");
+    softened = trailingCommasFilter().replaceAll(trailingCommas(), softened, u"。", presence);
     if (masked.saved.isEmpty())
         return softened;
     return unmask(softened, masked.saved);

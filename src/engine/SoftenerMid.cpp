@@ -28,8 +28,11 @@ QString requestForm(QStringView light)
     return ensureFinalPunctuation(applyRules(commandRules(), light));
 }
 
-std::optional<QString> firstWorkNoun(QStringView text)
+// `presence` covers the text.
+std::optional<QString> firstWorkNoun(QStringView text, const TextPresence& presence)
 {
+    if (!workNounsFilter().mayMatch(presence))
+        return std::nullopt;
     if (const auto match = workNouns().firstMatch(text))
         return match->captured(text).toString();
     return std::nullopt;
@@ -62,9 +65,11 @@ QString softenMid(QStringView text)
     std::optional<QString> topic;
 
     for (const QString& sentence : splitSentences(text)) {
+        // Clauses are cut from the sentence, so its marks cover them too.
+        const TextPresence presence = TextPresence::of(sentence);
         const ThornAnalysis analysis = ThornDetector::analyze(sentence);
-        const FaithfulnessChecker::Facts facts = FaithfulnessChecker::extractFacts(sentence);
-        const bool request = requestWords().matchesIn(sentence);
+        const FaithfulnessChecker::Facts facts = FaithfulnessChecker::extractFacts(sentence, presence);
+        const bool request = requestWordsFilter().matchesIn(requestWords(), sentence, presence);
         const bool hasFacts = hasFactLists(facts);
         const QString light = softenLight(sentence);
         const bool omitted = light == omittedNotice();
@@ -87,7 +92,9 @@ QString softenMid(QStringView text)
                 output.append(light);
                 continue;
             }
-            if (requestWords().matchesIn(light) || FaithfulnessChecker::extractFacts(light).hasNegation) {
+            const TextPresence lightPresence = TextPresence::of(light);
+            if (requestWordsFilter().matchesIn(requestWords(), light, lightPresence)
+                || FaithfulnessChecker::extractFacts(light, lightPresence).hasNegation) {
                 output.append(requestForm(light));
                 continue;
             }
@@ -95,7 +102,7 @@ QString softenMid(QStringView text)
 
         QStringList clauses = splitClauses(sentence);
         for (QString& clause : clauses)
-            clause = trailingCommas().replaceAll(clause, u"");
+            clause = trailingCommasFilter().replaceAll(trailingCommas(), clause, u"", presence);
 
         QStringList neutral;
         std::optional<QString> firstHostileNoun;
@@ -105,7 +112,7 @@ QString softenMid(QStringView text)
             if (!hasHostileThorn(clause)) {
                 neutral.append(clause);
             } else if (!firstHostileNoun) {
-                firstHostileNoun = firstWorkNoun(clause);
+                firstHostileNoun = firstWorkNoun(clause, presence);
             }
         }
         std::optional<QString> neutralLight;
@@ -114,10 +121,13 @@ QString softenMid(QStringView text)
 
         if (firstHostileNoun) {
             topic = firstHostileNoun;
-        } else if (neutralLight && bareTopic().matchesIn(*neutralLight)) {
-            // The neutral part only names the thing (「这个方案」): the topic sentence says it.
-            topic = firstWorkNoun(*neutralLight);
-            continue;
+        } else if (neutralLight) {
+            const TextPresence neutralPresence = TextPresence::of(*neutralLight);
+            if (bareTopicFilter().matchesIn(bareTopic(), *neutralLight, neutralPresence)) {
+                // The neutral part only names the thing (「这个方案」): the topic sentence says it.
+                topic = firstWorkNoun(*neutralLight, neutralPresence);
+                continue;
+            }
         }
 
         const bool pressing = std::any_of(analysis.thorns.begin(), analysis.thorns.end(), [](const Thorn& t) {
@@ -147,18 +157,21 @@ QStringList extractPoints(QStringView text)
     QStringList points;
 
     for (const QString& sentence : splitSentences(text)) {
-        if (!requestWords().matchesIn(sentence))
+        const TextPresence presence = TextPresence::of(sentence);
+        if (!requestWordsFilter().matchesIn(requestWords(), sentence, presence))
             continue;
         const QString light = softenLight(sentence);
         if (light == omittedNotice())
             continue;
         const QString trimmed = trimPointEdges(light);
 
+        // Only deletions from the light text follow, so its marks cover them.
+        const TextPresence lightPresence = TextPresence::of(light);
         QString t = light;
-        for (const QString& deadline : FaithfulnessChecker::extractFacts(sentence).deadlines)
+        for (const QString& deadline : FaithfulnessChecker::extractFacts(sentence, presence).deadlines)
             t.replace(deadline, QString());
-        t = leadingPunctuation().replaceAll(t, u"");
-        t = leadingImperatives().replaceAll(t, u"");
+        t = leadingPunctuationFilter().replaceAll(leadingPunctuation(), t, u"", lightPresence);
+        t = leadingImperativesFilter().replaceAll(leadingImperatives(), t, u"", lightPresence);
         const QString stripped = trimPointEdges(t);
 
         const QStringList strippedClauses = splitClauses(stripped);
@@ -177,10 +190,17 @@ QStringList extractPoints(QStringView text)
 
 RewriteOutput pointsOutput(QStringView text, const QStringList& points)
 {
-    const QStringList first = points.isEmpty() ? QStringList{softenMid(text)} : points;
+    // The mid text is worked out once, whichever of the two tries needs it first.
+    std::optional<QString> midText;
+    const auto midOnce = [&]() -> const QString& {
+        if (!midText)
+            midText = softenMid(text);
+        return *midText;
+    };
+    const QStringList first = points.isEmpty() ? QStringList{midOnce()} : points;
     if (!FaithfulnessChecker::checkPoints(text, first))
         return RewriteOutput{std::nullopt, first};
-    const QString mid = softenMid(text);
+    const QString mid = midOnce();
     if (!FaithfulnessChecker::checkPoints(text, {mid}))
         return RewriteOutput{std::nullopt, {mid}};
     return RewriteOutput{mid, {}};

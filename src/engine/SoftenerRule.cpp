@@ -7,12 +7,24 @@ namespace wexora::Softener {
 
 QString applyRules(const RuleTable& table, QStringView text)
 {
+    TextPresence presence = TextPresence::of(text);
+    return applyRules(table, text, presence);
+}
+
+QString applyRules(const RuleTable& table, QStringView text, TextPresence& presence)
+{
     QString current = text.toString();
-    for (const Rule& rule : table)
+    for (const Rule& rule : table) {
+        // A row that cannot match leaves the text as it is.
+        if (!rule.filter.mayMatch(presence))
+            continue;
         current = rule.regex.replaceAll(current, rule.replacement);
-    current = commaRun().replaceAll(current, u"，");
-    current = leadingJunk().replaceAll(current, u"");
-    current = commaBeforeStop().replaceAll(current, u"$1");
+        presence.mark(rule.replacement);
+    }
+    current = commaRunFilter().replaceAll(commaRun(), current, u"，", presence);
+    presence.mark(u"，");
+    current = leadingJunkFilter().replaceAll(leadingJunk(), current, u"", presence);
+    current = commaBeforeStopFilter().replaceAll(commaBeforeStop(), current, u"$1", presence);
     return text::trimmedWhitespaceAndNewlines(current);
 }
 

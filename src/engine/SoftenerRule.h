@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LiteralFilter.h"
 #include "engine/Regex.h"
 
 #include <QtCore/QString>
@@ -10,10 +11,12 @@
 namespace wexora::Softener {
 
 // One row of a softener rewrite table: every match of `regex` is replaced by `replacement`
-// ("$n" names a capture group of the same expression).
+// ("$n" names a capture group of the same expression). `filter` says what any match must contain,
+// so that a row that cannot match the text is skipped.
 struct Rule {
     Regex regex;
     QString replacement;
+    LiteralFilter filter = {};
 };
 
 // Rows are applied in order, each to the whole text the previous one produced.
@@ -23,5 +26,8 @@ using RuleTable = std::vector<Rule>;
 // separators and blanks at the start go, commas right before "。" or "？" go; finally white space
 // and newlines are trimmed at both ends. An empty table runs only the clean-ups.
 QString applyRules(const RuleTable& table, QStringView text);
+// The same with the marks of `text` (or a superset) already taken; on return `presence` covers the
+// result as well, since a rewrite only keeps units of the text and adds those of its template.
+QString applyRules(const RuleTable& table, QStringView text, TextPresence& presence);
 
 } // namespace wexora::Softener

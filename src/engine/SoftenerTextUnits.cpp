@@ -1,6 +1,8 @@
 #include "engine/SoftenerTextUnits.h"
 
+#include "engine/ReferenceMode.h"
 #include "engine/SoftenerLexicons.h"
+#include "engine/TextPresence.h"
 #include "engine/TextUnits.h"
 
 #include <algorithm>
@@ -33,6 +35,18 @@ bool isAsciiDigit(QStringView character)
     return character.size() == 1 && character[0] >= u'0' && character[0] <= u'9';
 }
 
+// Whether a piece holds closing marks only. Each closing mark is a character of its own, so that is
+// a piece whose units all are closing marks; reference mode asks the break iterator.
+bool closingMarksOnly(const QString& piece)
+{
+    if (!ReferenceMode::active()) {
+        return std::all_of(piece.begin(), piece.end(),
+                           [](QChar unit) { return isClosingMark(QStringView(&unit, 1)); });
+    }
+    const QStringList chars = text::characters(piece);
+    return std::all_of(chars.begin(), chars.end(), [](const QString& c) { return isClosingMark(c); });
+}
+
 } // namespace
 
 QStringList splitSentences(QStringView text)
@@ -55,9 +69,7 @@ QStringList splitSentences(QStringView text)
     // A piece of closing marks only belongs to the sentence before it.
     QStringList sentences;
     for (const QString& piece : std::as_const(pieces)) {
-        const QStringList chars = text::characters(piece);
-        const bool marksOnly = std::all_of(chars.begin(), chars.end(), [](const QString& c) { return isClosingMark(c); });
-        if (marksOnly && !sentences.isEmpty())
+        if (closingMarksOnly(piece) && !sentences.isEmpty())
             sentences.last() += piece;
         else
             sentences.append(piece);
@@ -90,10 +102,12 @@ QStringList splitClauses(QStringView sentence)
 
 QStringList clauseUnits(QStringView text)
 {
+    // Every clause is cut from the text, so the text's marks cover it.
+    const TextPresence presence = TextPresence::of(text);
     QStringList units;
     for (const QString& sentence : splitSentences(text)) {
         for (const QString& clause : splitClauses(sentence)) {
-            const QString unit = trailingPunctuation().replaceAll(clause, u"");
+            const QString unit = trailingPunctuationRunFilter().replaceAll(trailingPunctuation(), clause, u"", presence);
             if (!unit.isEmpty())
                 units.append(unit);
         }

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include <array>
 #include <memory>
 
 namespace wexora::text {
@@ -30,14 +31,21 @@ std::unique_ptr<icu::BreakIterator> characterIterator()
     return std::unique_ptr<icu::BreakIterator>(prototype->clone());
 }
 
-bool allSimple(QStringView text)
+// One bit per BMP unit: set when the unit is a character of its own whatever surrounds it.
+const std::array<quint64, 1024>& ownCharacterUnits()
 {
-    // Below U+0300 with no CR: every UTF-16 unit is a character of its own.
-    for (QChar c : text) {
-        if (c.unicode() >= 0x300 || c == u'\r')
-            return false;
-    }
-    return true;
+    static const std::array<quint64, 1024> bits = [] {
+        std::array<quint64, 1024> table{};
+        for (UChar32 c = 0; c < 0x10000; ++c) {
+            if ((c >= 0xD800 && c <= 0xDFFF) || c == u'\r')
+                continue;
+            const auto gcb = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+            if (gcb == U_GCB_OTHER || gcb == U_GCB_CONTROL || gcb == U_GCB_LF)
+                table[static_cast<size_t>(c) >> 6] |= quint64{1} << (c & 63);
+        }
+        return table;
+    }();
+    return bits;
 }
 
 template <typename InSet>
@@ -72,15 +80,31 @@ QString trimmedBy(QStringView text, InSet inSet)
 
 } // namespace
 
+bool unitsAreCharacters(QStringView text)
+{
+    const auto& bits = ownCharacterUnits();
+    for (QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (!((bits[unit >> 6] >> (unit & 63)) & 1))
+            return false;
+    }
+    return true;
+}
+
 std::vector<qsizetype> characterBoundaries(QStringView text)
+{
+    if (!unitsAreCharacters(text))
+        return breakIteratorBoundaries(text);
+    std::vector<qsizetype> bounds(static_cast<size_t>(text.size()) + 1);
+    for (qsizetype i = 0; i <= text.size(); ++i)
+        bounds[static_cast<size_t>(i)] = i;
+    return bounds;
+}
+
+std::vector<qsizetype> breakIteratorBoundaries(QStringView text)
 {
     std::vector<qsizetype> bounds;
     bounds.reserve(static_cast<size_t>(text.size()) + 1);
-    if (allSimple(text)) {
-        for (qsizetype i = 0; i <= text.size(); ++i)
-            bounds.push_back(i);
-        return bounds;
-    }
     auto it = characterIterator();
     const icu::UnicodeString input = alias(text);
     it->setText(input);
@@ -93,7 +117,7 @@ std::vector<qsizetype> characterBoundaries(QStringView text)
 
 qsizetype characterCount(QStringView text)
 {
-    if (allSimple(text))
+    if (unitsAreCharacters(text))
         return text.size();
     return static_cast<qsizetype>(characterBoundaries(text).size()) - 1;
 }
@@ -112,6 +136,8 @@ QString prefixCharacters(QStringView text, qsizetype n)
 {
     if (n <= 0)
         return {};
+    if (unitsAreCharacters(text))
+        return text.left(n).toString();
     const auto bounds = characterBoundaries(text);
     if (static_cast<size_t>(n) >= bounds.size())
         return text.toString();
@@ -122,6 +148,8 @@ QString suffixCharacters(QStringView text, qsizetype n)
 {
     if (n <= 0)
         return {};
+    if (unitsAreCharacters(text))
+        return text.right(n).toString();
     const auto bounds = characterBoundaries(text);
     if (static_cast<size_t>(n) >= bounds.size())
         return text.toString();

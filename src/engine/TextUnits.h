@@ -16,6 +16,12 @@ namespace wexora::text {
 qsizetype characterCount(QStringView text);
 // UTF-16 offsets of every character boundary, from 0 to text.size() inclusive.
 std::vector<qsizetype> characterBoundaries(QStringView text);
+// The same boundaries, always from ICU's character break iterator (the reference for the quick path).
+std::vector<qsizetype> breakIteratorBoundaries(QStringView text);
+// Whether every UTF-16 unit is a character of its own: each unit's grapheme break property is Other,
+// Control or LF (no surrogate, no CR), and no rule of extended grapheme clusters joins two such units.
+// Such texts are counted without the break iterator.
+bool unitsAreCharacters(QStringView text);
 // The characters of the text, each as its own string.
 QStringList characters(QStringView text);
 // The first / last n characters (the whole text when it has fewer).

@@ -182,14 +182,15 @@ ThornAnalysis ThornDetector::analyze(QStringView text)
     const ThornPrefilter& prefilter = ThornPrefilter::instance();
     ThornPrefilter::Presence presence;
     prefilter.mark(text, presence);
+    const ThornPrefilter::AllPossible possibleAlternatives = prefilter.possibleAll(presence);
 
     // The masked copy exists only when the allow-list can match; otherwise the text is searched in
     // place. Masking only removes characters, so the presence marks of the text stay a safe superset
     // for the masked copy.
     Masked masked;
     QStringView searched = text;
-    const auto allowListed = prefilter.possible(ThornPrefilter::allowListTarget, presence);
-    if (!presence.privateUse && allowListed.any()) {
+    const auto allowListed = possibleAlternatives[ThornPrefilter::allowListTarget];
+    if (!presence.privateUse() && allowListed.any()) {
         masked = maskMatches(text, prefilter.expression(ThornPrefilter::allowListTarget, allowList(), allowListed));
         if (!masked.saved.isEmpty())
             searched = masked.text;
@@ -200,7 +201,7 @@ ThornAnalysis ThornDetector::analyze(QStringView text)
     std::vector<Kept> kept;
     const auto& lexicon = patterns();
     for (qsizetype entry = 0; entry < kEntryCount; ++entry) {
-        const auto possible = prefilter.possible(static_cast<int>(entry), presence);
+        const auto possible = possibleAlternatives[static_cast<size_t>(entry)];
         if (!possible.any())
             continue;
         const Pattern& pattern = lexicon[static_cast<size_t>(entry)];
@@ -221,7 +222,7 @@ ThornAnalysis ThornDetector::analyze(QStringView text)
     ThornAnalysis analysis;
     analysis.thorns = thornsFrom(kept, text);
     analysis.tags = tagsFor(analysis.thorns, text, [&] {
-        const auto possible = prefilter.possible(ThornPrefilter::urgencyTarget, presence);
+        const auto possible = possibleAlternatives[ThornPrefilter::urgencyTarget];
         return possible.any() &&
                prefilter.expression(ThornPrefilter::urgencyTarget, urgency(), possible).matchesIn(text);
     });

@@ -1,5 +1,7 @@
 #include "engine/ThornPrefilter.h"
 
+#include "engine/ReferenceMode.h"
+
 #include <QtCore/QChar>
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
@@ -71,9 +73,13 @@ std::vector<char16_t> widened(QStringView clause, bool caseInsensitive,
     return units;
 }
 
-bool isPrivateUse(char16_t unit)
+// Set bits, without relying on a population-count instruction the target may lack.
+int bitCount(quint64 x)
 {
-    return unit >= 0xE000 && unit <= 0xF8FF;
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 }
 
 } // namespace
@@ -316,13 +322,50 @@ ThornPrefilter::ThornPrefilter()
             qFatal("ThornPrefilter: target %d has more than 128 alternatives", target);
         // Only the allow-list is compiled without the case-insensitive option.
         const bool caseInsensitive = target != allowListTarget;
+        Target& flat = m_targets[static_cast<size_t>(target)];
         for (size_t i = 0; i < alternatives.size(); ++i) {
-            Conjunction conjunction;
-            for (QStringView clause : alternatives[i].clauses)
-                conjunction.push_back(widened(clause, caseInsensitive, sources));
-            m_targets[static_cast<size_t>(target)].push_back(std::move(conjunction));
+            const auto firstClause = static_cast<quint32>(flat.clauses.size());
+            for (QStringView clause : alternatives[i].clauses) {
+                const auto firstUnit = static_cast<quint32>(flat.units.size());
+                const auto units = widened(clause, caseInsensitive, sources);
+                flat.units.insert(flat.units.end(), units.begin(), units.end());
+                flat.clauses.push_back({firstUnit, static_cast<quint32>(flat.units.size())});
+            }
+            flat.alternatives.push_back({firstClause, static_cast<quint32>(flat.clauses.size())});
             m_all[static_cast<size_t>(target)].set(i);
         }
+    }
+
+    // The index by unit.
+    std::map<char16_t, std::map<std::pair<int, size_t>, AlternativeSet>> byUnit;
+    for (int target = 0; target < targetCount; ++target) {
+        const Target& flat = m_targets[static_cast<size_t>(target)];
+        for (size_t i = 0; i < flat.alternatives.size(); ++i) {
+            const Range& alternative = flat.alternatives[i];
+            const size_t count = alternative.end - alternative.begin;
+            if (count > maxClauses)
+                qFatal("ThornPrefilter: an alternative of target %d has more than %zu clauses", target, maxClauses);
+            m_clauseCounts[static_cast<size_t>(target)] = std::max(m_clauseCounts[static_cast<size_t>(target)], count);
+            for (size_t k = count; k < maxClauses; ++k)
+                m_noClause[static_cast<size_t>(target)][k].set(i);
+            for (size_t k = 0; k < count; ++k) {
+                const Range& clause = flat.clauses[alternative.begin + k];
+                for (quint32 u = clause.begin; u < clause.end; ++u)
+                    byUnit[flat.units[u]][{target, k}].set(i);
+            }
+        }
+    }
+    // Units in ascending order, so a unit's rank is its position in byUnit.
+    for (const auto& [unit, clauses] : byUnit) {
+        m_requiredUnits[unit >> 6] |= quint64{1} << (unit & 63);
+        for (const auto& [where, alternatives] : clauses)
+            m_entries.push_back({static_cast<quint8>(where.first), static_cast<quint8>(where.second), alternatives});
+        m_entryEnds.push_back(static_cast<quint32>(m_entries.size()));
+    }
+    quint16 rank = 0;
+    for (size_t w = 0; w < m_requiredUnits.size(); ++w) {
+        m_rankBase[w] = rank;
+        rank = static_cast<quint16>(rank + bitCount(m_requiredUnits[w]));
     }
 }
 
@@ -334,25 +377,58 @@ const ThornPrefilter& ThornPrefilter::instance()
 
 void ThornPrefilter::mark(QStringView text, Presence& presence) const
 {
-    bool privateUse = false;
-    for (QChar c : text) {
-        const char16_t unit = c.unicode();
-        presence.set(unit);
-        privateUse |= isPrivateUse(unit);
-    }
-    presence.privateUse = presence.privateUse || privateUse;
+    presence.mark(text);
 }
 
 ThornPrefilter::AlternativeSet ThornPrefilter::possible(int target, const Presence& presence) const
 {
-    const auto present = [&](const Clause& clause) {
-        return std::any_of(clause.begin(), clause.end(), [&](char16_t unit) { return presence.has(unit); });
+    const Target& flat = m_targets[static_cast<size_t>(target)];
+    const char16_t* units = flat.units.data();
+    const auto present = [&](const Range& clause) {
+        for (quint32 u = clause.begin; u < clause.end; ++u) {
+            if (presence.has(units[u]))
+                return true;
+        }
+        return false;
     };
     AlternativeSet result;
-    const auto& alternatives = m_targets[static_cast<size_t>(target)];
-    for (size_t i = 0; i < alternatives.size(); ++i) {
-        if (std::all_of(alternatives[i].begin(), alternatives[i].end(), present))
+    for (size_t i = 0; i < flat.alternatives.size(); ++i) {
+        const Range& alternative = flat.alternatives[i];
+        bool all = true;
+        for (quint32 c = alternative.begin; all && c < alternative.end; ++c)
+            all = present(flat.clauses[c]);
+        if (all)
             result.set(i);
+    }
+    return result;
+}
+
+ThornPrefilter::AllPossible ThornPrefilter::possibleAll(const Presence& presence) const
+{
+    // Per target and clause number, the alternatives whose clause has a unit of the text.
+    std::array<std::array<AlternativeSet, maxClauses>, targetCount> met{};
+    presence.forEachWord([&](size_t w, quint64 units) {
+        const quint64 required = m_requiredUnits[w];
+        for (quint64 hits = units & required; hits != 0; hits &= hits - 1) {
+            const quint64 below = (hits & (~hits + 1)) - 1;
+            const size_t rank = m_rankBase[w] + static_cast<size_t>(bitCount(required & below));
+            const quint32 begin = rank == 0 ? 0 : m_entryEnds[rank - 1];
+            for (quint32 e = begin; e < m_entryEnds[rank]; ++e) {
+                const UnitEntry& entry = m_entries[e];
+                AlternativeSet& set = met[entry.target][entry.clause];
+                set.words[0] |= entry.alternatives.words[0];
+                set.words[1] |= entry.alternatives.words[1];
+            }
+        }
+    });
+    AllPossible result = m_all;
+    for (size_t target = 0; target < targetCount; ++target) {
+        for (size_t k = 0; k < m_clauseCounts[target]; ++k) {
+            const AlternativeSet& have = met[target][k];
+            const AlternativeSet& none = m_noClause[target][k];
+            result[target].words[0] &= have.words[0] | none.words[0];
+            result[target].words[1] &= have.words[1] | none.words[1];
+        }
     }
     return result;
 }
@@ -384,6 +460,58 @@ Regex ThornPrefilter::expression(int target, const Regex& full, const Alternativ
     std::unique_lock lock(m_reducedMutex);
     if (m_reduced.size() < maxReduced)
         m_reduced.emplace(key, *reduced);
+    return *reduced;
+}
+
+std::optional<Regex> ThornPrefilter::embedded(int slot, const Regex& full, QStringView before, QStringView after,
+                                              const Presence& presence) const
+{
+    if (ReferenceMode::active())
+        return full;
+    return embedded(slot, full, before, after, possibleAll(presence));
+}
+
+std::optional<Regex> ThornPrefilter::embedded(int slot, const Regex& full, QStringView before, QStringView after,
+                                              const AllPossible& possible) const
+{
+    if (ReferenceMode::active())
+        return full;
+    EmbeddedKey key{slot, {}};
+    bool any = false;
+    bool all = true;
+    for (int target = 0; target < combinedTargetCount; ++target) {
+        const AlternativeSet set = possible[static_cast<size_t>(target)];
+        key.second[static_cast<size_t>(target)] = set;
+        any = any || set.any();
+        all = all && set == m_all[static_cast<size_t>(target)];
+    }
+    if (!any)
+        return std::nullopt;
+    if (all)
+        return full;
+    {
+        std::shared_lock lock(m_embeddedMutex);
+        const auto it = m_embedded.find(key);
+        if (it != m_embedded.end())
+            return it->second;
+        if (m_embedded.size() >= maxEmbedded)
+            return full;
+    }
+    QStringList kept;
+    for (int target = 0; target < combinedTargetCount; ++target) {
+        const auto& table = requirements()[static_cast<size_t>(target)];
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (key.second[static_cast<size_t>(target)].has(i))
+                kept.append(table[i].text.toString());
+        }
+    }
+    const QString pattern = before.toString() + QStringLiteral("(?:") + kept.join(u'|') + u')' + after.toString();
+    auto reduced = makeRegex(pattern, full.option());
+    if (!reduced)
+        return full;
+    std::unique_lock lock(m_embeddedMutex);
+    if (m_embedded.size() < maxEmbedded)
+        m_embedded.emplace(key, *reduced);
     return *reduced;
 }
 

@@ -4,9 +4,11 @@
 #include <QtCore/QtGlobal>
 
 #include "engine/Regex.h"
+#include "engine/TextPresence.h"
 
 #include <array>
 #include <map>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -19,7 +21,7 @@ namespace wexora {
 // whole text with the expression reduced to its possible alternatives, in their original order.
 // Dropping alternatives that match nowhere leaves every match the same: at each position the
 // alternation takes the first alternative that matches, and a dropped one never does.
-// Internal to ThornDetector.
+// Used by ThornDetector, and by the softener for its expressions built on the combined pattern.
 class ThornPrefilter {
 public:
     // Targets 0-6 are the lexicon entries in table order.
@@ -27,14 +29,11 @@ public:
     static constexpr int urgencyTarget = 8;
     static constexpr int targetCount = 9;
 
-    // Which UTF-16 units occur in a text.
-    struct Presence {
-        std::array<quint64, 1024> bits{};
-        bool privateUse = false;
+    // Entries 1-6 are the combined pattern the softener embeds.
+    static constexpr int combinedTargetCount = 6;
 
-        bool has(char16_t unit) const { return (bits[unit >> 6] >> (unit & 63)) & 1; }
-        void set(char16_t unit) { bits[unit >> 6] |= quint64{1} << (unit & 63); }
-    };
+    // Which UTF-16 units occur in a text.
+    using Presence = TextPresence;
 
     // One top-level alternative of an expression and what any match of it must contain: each clause
     // is a set of characters at least one of which occurs in the match. Derived by hand from the
@@ -59,27 +58,77 @@ public:
 
     static const ThornPrefilter& instance();
 
+    // The possible alternatives of every target at once.
+    using AllPossible = std::array<AlternativeSet, targetCount>;
+
     void mark(QStringView text, Presence& presence) const;
     // The alternatives of a target that may match a text with this presence; none means the target
     // provably has no match.
     AlternativeSet possible(int target, const Presence& presence) const;
+    // The same for every target, in one pass over the units present rather than over the alternatives.
+    AllPossible possibleAll(const Presence& presence) const;
     bool mayMatch(int target, const Presence& presence) const { return possible(target, presence).any(); }
     // The expression to search with: `full` itself when every alternative is possible, else `full`
     // reduced to the possible ones (compiled once per set and kept, up to a bound; past the bound, or
     // should a reduction not compile, `full` serves).
     Regex expression(int target, const Regex& full, const AlternativeSet& alternatives) const;
 
+    // An expression that embeds the combined pattern (entries 1-6 joined, as
+    // ThornDetector::combinedPattern) once: `full` is `before + "(?:" + combined + ")" + after`, or the
+    // combined pattern itself when both are empty. Returns it with the combined pattern reduced to the
+    // alternatives possible under the marks, in order; none when no alternative is possible, so that
+    // the expression has no match. The same alternatives that can match nowhere in the text drop out,
+    // so every match stays the same. `slot` names the expression in the cache of reductions (kept up
+    // to a bound, past which `full` serves). In reference mode `full` itself.
+    std::optional<Regex> embedded(int slot, const Regex& full, QStringView before, QStringView after,
+                                  const Presence& presence) const;
+    // The same with `possibleAll` of the marks already worked out.
+    std::optional<Regex> embedded(int slot, const Regex& full, QStringView before, QStringView after,
+                                  const AllPossible& possible) const;
+
 private:
     ThornPrefilter();
 
-    using Clause = std::vector<char16_t>;
-    using Conjunction = std::vector<Clause>;
-    std::array<std::vector<Conjunction>, targetCount> m_targets;
+    // Flat, so one scan of a target touches contiguous memory: an alternative is a range of clauses,
+    // a clause a range of units.
+    struct Range {
+        quint32 begin;
+        quint32 end;
+    };
+    struct Target {
+        std::vector<Range> alternatives;
+        std::vector<Range> clauses;
+        std::vector<char16_t> units;
+    };
+    std::array<Target, targetCount> m_targets;
     std::array<AlternativeSet, targetCount> m_all;
+
+    // The same requirements indexed by unit: a unit's entries say which alternatives of a target have
+    // it in their clause number `clause`. The units that occur in any clause are a bit set; the rank of
+    // a unit among them (its word's base plus the set bits below it) numbers its run of entries, which
+    // ends at m_entryEnds[rank] and starts where the previous run ends. Small enough to stay in cache.
+    static constexpr size_t maxClauses = 8;
+    struct UnitEntry {
+        quint8 target;
+        quint8 clause;
+        AlternativeSet alternatives;
+    };
+    std::array<quint64, 1024> m_requiredUnits{};
+    std::array<quint16, 1024> m_rankBase{};
+    std::vector<quint32> m_entryEnds;
+    std::vector<UnitEntry> m_entries;
+    // Per target and clause number, the alternatives with fewer clauses than that (met trivially).
+    std::array<std::array<AlternativeSet, maxClauses>, targetCount> m_noClause;
+    std::array<size_t, targetCount> m_clauseCounts{};
 
     static constexpr size_t maxReduced = 1024;
     mutable std::shared_mutex m_reducedMutex;
     mutable std::map<std::pair<int, AlternativeSet>, Regex> m_reduced;
+
+    using EmbeddedKey = std::pair<int, std::array<AlternativeSet, combinedTargetCount>>;
+    static constexpr size_t maxEmbedded = 4096;
+    mutable std::shared_mutex m_embeddedMutex;
+    mutable std::map<EmbeddedKey, Regex> m_embedded;
 };
 
 } // namespace wexora
