@@ -1,4 +1,5 @@
 #include "engine/CounterRedLines.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,6 @@ namespace wexora {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-std::string u8(QStringView text)
-{
-    return text.toString().toStdString();
-}
-
-std::vector<std::string> u8(const QStringList& list)
-{
-    std::vector<std::string> out;
-    for (const QString& s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
 
 // "kind:phrase" per hit, so a table row reads like the result.
 std::vector<std::string> describe(const QList<RedLineHit>& hits)

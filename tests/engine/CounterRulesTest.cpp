@@ -1,4 +1,5 @@
 #include "engine/CounterRules.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ const QString kHostile = u"什么破方案？做了一周就这？今天下班�
 // No work noun, no deadline, no belittling fragment.
 const QString kBare = u"你自己看着办"_s;
 const QString kMeetingLine = u"组长：周三的评审上定了方向"_s;
-
-std::string u8(QStringView text)
-{
-    return text.toString().toStdString();
-}
 
 CounterRequest request(const QString& incoming, CounterStyle style, CounterEdge edge, int variant = 0,
                        const QString& draft = {}, const QStringList& earlier = {})

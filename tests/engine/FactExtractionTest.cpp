@@ -1,4 +1,5 @@
 #include "engine/FactExtraction.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,6 @@ using namespace wexora;
 using namespace wexora::FaithfulnessChecker;
 
 namespace {
-
-std::vector<std::string> utf8(const QStringList& list)
-{
-    std::vector<std::string> out;
-    for (const QString& s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
 
 struct FactsCase {
     const char16_t* text;

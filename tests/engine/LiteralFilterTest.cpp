@@ -1,6 +1,7 @@
 // The hand-written requirements behind the softener's skipped searches, and the pieces the shortcuts
 // stand on: the character marks, the reduced insult expressions and the quick character counts.
 #include "engine/FactExtraction.h"
+#include "support/Utf8.h"
 #include "engine/FaithfulnessChecker.h"
 #include "engine/LiteralFilter.h"
 #include "engine/ReferenceMode.h"
@@ -26,8 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace wexora {
 namespace {
-
-std::string u8(QStringView text) { return text.toString().toStdString(); }
 
 struct Filtered {
     std::string name;

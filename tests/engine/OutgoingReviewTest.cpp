@@ -1,4 +1,5 @@
 #include "engine/OutgoingReview.h"
+#include "support/Utf8.h"
 
 #include "engine/ThornDetector.h"
 
@@ -11,14 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace wexora {
 namespace {
-
-std::vector<std::string> utf8(const QStringList& list)
-{
-    std::vector<std::string> out;
-    for (const QString& s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
 
 TEST(OutgoingReviewPieces, EachPieceEndsAfterItsMark)
 {

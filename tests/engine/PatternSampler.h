@@ -15,6 +15,30 @@ namespace wexora {
 
 using namespace Qt::StringLiterals;
 
+// Every run of Han characters in the pattern texts and each of their characters, without repeats: the
+// pieces generated texts are built from.
+inline QStringList hanPieces(const QStringList& sources)
+{
+    QStringList pieces;
+    for (const QString& source : sources) {
+        QString run;
+        for (QChar c : source) {
+            if (c.script() == QChar::Script_Han) {
+                run += c;
+                pieces.append(QString(c));
+                continue;
+            }
+            if (!run.isEmpty())
+                pieces.append(run);
+            run.clear();
+        }
+        if (!run.isEmpty())
+            pieces.append(run);
+    }
+    pieces.removeDuplicates();
+    return pieces;
+}
+
 // Random strings an expression of the lexicon's syntax could match: literals, classes (with \p{Han},
 // \d and \n), groups with alternation, the quantifiers ?, *, + and {m,n} (lazy or not); look-arounds
 // and anchors produce nothing. Optional parts are left out half of the time, which is where a wrong

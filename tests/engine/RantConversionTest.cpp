@@ -1,4 +1,5 @@
 #include "engine/RantConversion.h"
+#include "support/Utf8.h"
 
 #include "engine/RewriteService.h"
 #include "engine/SoftenerMid.h"
@@ -17,14 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace wexora {
 namespace {
-
-std::vector<std::string> utf8(const QStringList& list)
-{
-    std::vector<std::string> out;
-    for (const QString& s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
 
 std::vector<std::string> names(const QList<RantIntent>& intents)
 {

@@ -4,6 +4,7 @@
 // (every shortcut off), over the whole real-text corpus and over texts built to hit the lexicons'
 // edges, and require the same answers.
 #include "engine/FactExtraction.h"
+#include "support/Utf8.h"
 #include "engine/FaithfulnessChecker.h"
 #include "engine/ReferenceMode.h"
 #include "engine/Softener.h"
@@ -30,7 +31,6 @@ namespace {
 
 using FaithfulnessChecker::Failure;
 
-std::string u8(const QString& text) { return text.toStdString(); }
 
 // Every public result of the three parts for one text. `other` is an unrelated rewrite, so that the
 // checker's failure paths are taken too.
@@ -186,23 +186,7 @@ QStringList generatorPieces()
           &FaithfulnessChecker::criticismPattern()})
         sources.append(regex->patternText());
 
-    QStringList pieces;
-    for (const QString& source : sources) {
-        QString run;
-        for (QChar c : source) {
-            if (c.script() == QChar::Script_Han) {
-                run += c;
-                pieces.append(QString(c));
-                continue;
-            }
-            if (!run.isEmpty())
-                pieces.append(run);
-            run.clear();
-        }
-        if (!run.isEmpty())
-            pieces.append(run);
-    }
-    pieces.removeDuplicates();
+    QStringList pieces = hanPieces(sources);
     pieces.append({u"，"_s, u","_s, u"、"_s, u"。"_s, u"！"_s, u"!"_s, u"？"_s, u"?"_s, u"；"_s, u";"_s, u"："_s,
                    u":"_s, u" "_s, u"\u3000"_s, u"\n"_s, u"\r\n"_s, u"\t"_s, u"？？"_s, u"！！"_s, u"?!"_s, u"，，"_s,
                    u"0"_s, u"7"_s, u"12"_s, u"3.5%"_s, u"1,000"_s, u"١٢"_s, u"a"_s, u"Z"_s, u"sb"_s, u"SB"_s,

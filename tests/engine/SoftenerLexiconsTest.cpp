@@ -1,4 +1,5 @@
 #include "engine/SoftenerLexicons.h"
+#include "support/Utf8.h"
 #include "engine/SoftenerRule.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@ using namespace Qt::StringLiterals;
 namespace wexora {
 namespace {
 
-std::string u8(const QString& text) { return text.toStdString(); }
 
 struct RewriteCase {
     const char16_t* input;

@@ -1,4 +1,5 @@
 #include "engine/SoftenerLight.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace wexora {
 namespace {
-
-std::string u8(const QString& text) { return text.toStdString(); }
-std::string u8(const char16_t* text) { return QString::fromUtf16(text).toStdString(); }
 
 struct TextCase {
     const char16_t* input;

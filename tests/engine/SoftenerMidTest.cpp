@@ -1,4 +1,5 @@
 #include "engine/SoftenerMid.h"
+#include "support/Utf8.h"
 
 #include "engine/FaithfulnessChecker.h"
 #include "engine/SoftenerLight.h"
@@ -17,25 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace wexora {
 namespace {
-
-std::string u8(const QString& text) { return text.toStdString(); }
-std::string u8(const char16_t* text) { return QString::fromUtf16(text).toStdString(); }
-
-std::vector<std::string> u8(const QStringList& list)
-{
-    std::vector<std::string> out;
-    for (const QString& s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
-
-std::vector<std::string> u8(std::initializer_list<const char16_t*> list)
-{
-    std::vector<std::string> out;
-    for (const char16_t* s : list)
-        out.push_back(u8(s));
-    return out;
-}
 
 TEST(SoftenerMid, RewritesScoldingIntoRequests)
 {

@@ -1,4 +1,5 @@
 #include "engine/SoftenerTextUnits.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,6 @@
 
 namespace wexora {
 namespace {
-
-std::vector<std::string> u8(const QStringList& list)
-{
-    std::vector<std::string> out;
-    for (const QString& s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
-
-std::vector<std::string> u8(std::initializer_list<const char16_t*> list)
-{
-    std::vector<std::string> out;
-    for (const char16_t* s : list)
-        out.push_back(QString::fromUtf16(s).toStdString());
-    return out;
-}
 
 struct SplitCase {
     const char16_t* text;

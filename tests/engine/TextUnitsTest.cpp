@@ -1,4 +1,5 @@
 #include "engine/TextUnits.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@ namespace {
 QString q(const char16_t* text)
 {
     return QString::fromUtf16(text);
-}
-
-std::vector<std::string> utf8(const QStringList& list)
-{
-    std::vector<std::string> out;
-    for (const QString& s : list)
-        out.push_back(s.toStdString());
-    return out;
 }
 
 struct CountCase {
