@@ -1,5 +1,7 @@
 #include "backend/ModelReplyParser.h"
 
+#include "engine/JsonValues.h"
+
 #include "engine/TextUnits.h"
 
 #include <QtCore/QJsonArray>
@@ -20,15 +22,10 @@ template <typename T>
 using Decoded = std::expected<T, WrongShape>;
 
 // A listed key that is missing or null is absent; any other type than the expected one is a wrong shape.
-bool isAbsent(const QJsonValue& value)
-{
-    return value.isUndefined() || value.isNull();
-}
-
 Decoded<std::optional<QString>> optionalString(const QJsonObject& object, QLatin1StringView key)
 {
     const QJsonValue value = object.value(key);
-    if (isAbsent(value))
+    if (json::isAbsent(value))
         return std::nullopt;
     if (!value.isString())
         return std::unexpected(WrongShape{});
@@ -47,7 +44,7 @@ Decoded<QString> requiredString(const QJsonObject& object, QLatin1StringView key
 Decoded<QStringList> stringArray(const QJsonObject& object, QLatin1StringView key)
 {
     const QJsonValue value = object.value(key);
-    if (isAbsent(value))
+    if (json::isAbsent(value))
         return QStringList{};
     if (!value.isArray())
         return std::unexpected(WrongShape{});

@@ -1,5 +1,7 @@
 #include "backend/RelayMomentService.h"
 
+#include "engine/JsonValues.h"
+
 #include "backend/IdempotencyKey.h"
 #include "engine/TextUnits.h"
 
@@ -22,31 +24,13 @@ std::optional<QJsonObject> parseObject(const QByteArray& body)
     return document.object();
 }
 
-bool isAbsent(const QJsonValue& value)
-{
-    return value.isUndefined() || value.isNull();
-}
-
-std::optional<QStringList> stringList(const QJsonValue& value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList list;
-    for (const QJsonValue& item : value.toArray()) {
-        if (!item.isString())
-            return std::nullopt;
-        list << item.toString();
-    }
-    return list;
-}
-
 // The keys both replies share: "moment_id" and "status" strings, "warnings" absent or a list of strings.
 bool hasReplyEnvelope(const QJsonObject& object)
 {
     if (!object.value(u"moment_id"_s).isString() || !object.value(u"status"_s).isString())
         return false;
     const QJsonValue warnings = object.value(u"warnings"_s);
-    return isAbsent(warnings) || stringList(warnings).has_value();
+    return json::isAbsent(warnings) || json::stringList(warnings).has_value();
 }
 
 } // namespace
@@ -164,7 +148,7 @@ MomentResult<MomentDraft> RelayMomentService::decodeDraft(const QByteArray& body
     const QJsonObject draft = draftValue.toObject();
     const QJsonValue text = draft.value(u"text"_s);
     const QJsonValue alternative = draft.value(u"alt"_s);
-    if (!text.isString() || (!isAbsent(alternative) && !alternative.isString()))
+    if (!text.isString() || (!json::isAbsent(alternative) && !alternative.isString()))
         return std::unexpected(MomentServiceError::badResponse);
     // A blank draft is a bad reply, not an empty answer.
     if (text::isBlank(text.toString()))
@@ -186,8 +170,8 @@ MomentResult<SeeView> RelayMomentService::decodeSee(const QByteArray& body)
     const QJsonObject see = seeValue.toObject();
 
     const QJsonValue statements = see.value(u"statements"_s);
-    const std::optional<QStringList> interpretations = stringList(see.value(u"interpretations"_s));
-    const std::optional<QStringList> questions = stringList(see.value(u"questions"_s));
+    const std::optional<QStringList> interpretations = json::stringList(see.value(u"interpretations"_s));
+    const std::optional<QStringList> questions = json::stringList(see.value(u"questions"_s));
     if (!statements.isArray() || !interpretations || !questions)
         return std::unexpected(MomentServiceError::badResponse);
 
@@ -198,7 +182,7 @@ MomentResult<SeeView> RelayMomentService::decodeSee(const QByteArray& body)
         const QJsonObject statement = item.toObject();
         const QJsonValue text = statement.value(u"text"_s);
         const QJsonValue evidence = statement.value(u"evidence"_s);
-        if (!text.isString() || (!isAbsent(evidence) && !evidence.isString()))
+        if (!text.isString() || (!json::isAbsent(evidence) && !evidence.isString()))
             return std::unexpected(MomentServiceError::badResponse);
         view.statements << SeeStatement{QUuid::createUuid(), text.toString(),
                                         evidence.isString() ? std::optional(evidence.toString()) : std::nullopt};

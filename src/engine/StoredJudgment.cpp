@@ -1,5 +1,7 @@
 #include "engine/StoredJudgment.h"
 
+#include "engine/JsonValues.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonValue>
 
@@ -15,24 +17,11 @@ QJsonArray stringArray(const QStringList& list)
     return array;
 }
 
-std::optional<QStringList> readStrings(const QJsonValue& value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList list;
-    for (const QJsonValue& item : value.toArray()) {
-        if (!item.isString())
-            return std::nullopt;
-        list.append(item.toString());
-    }
-    return list;
-}
-
 // Absent or null reads as none; any other non-string fails the whole value.
 bool readOptionalString(const QJsonObject& object, const QString& key, std::optional<QString>& out)
 {
     const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull()) {
+    if (json::isAbsent(value)) {
         out.reset();
         return true;
     }
@@ -83,8 +72,8 @@ std::optional<StoredJudgment> StoredJudgment::fromJson(const QJsonObject& object
         judgment.tags.append(*tag);
     }
 
-    const auto fragments = readStrings(object.value(QStringLiteral("fragments")));
-    const auto points = readStrings(object.value(QStringLiteral("points")));
+    const auto fragments = json::stringList(object.value(QStringLiteral("fragments")));
+    const auto points = json::stringList(object.value(QStringLiteral("points")));
     if (!fragments || !points)
         return std::nullopt;
     judgment.fragments = *fragments;
