@@ -2,9 +2,9 @@
 // Each iteration runs over the whole corpus; "per_message" is the time per message.
 #include <benchmark/benchmark.h>
 
+#include "ColdCorpus.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/ThornDetector.h"
-#include "ColdCorpus.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStringList>

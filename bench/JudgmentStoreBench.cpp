@@ -13,7 +13,8 @@ namespace {
 const QString kSecret = QStringLiteral("q9mJ0b6m3Yx6wqvKqT2b1b1g8rXJk0t0e0tq5JzUq2k=");
 
 // A full cache: 5,000 judgments shaped like real ones (tags, fragments, both rewrites, points).
-std::shared_ptr<JudgmentStore> fullStore(const QString& path, ManualClock& clock) {
+std::shared_ptr<JudgmentStore> fullStore(const QString& path, ManualClock& clock)
+{
     auto store = JudgmentStore::create(path, kSecret, QStringLiteral("relay"), clock, 3600);
     StoredJudgment judgment;
     judgment.thorny = true;
@@ -30,7 +31,8 @@ std::shared_ptr<JudgmentStore> fullStore(const QString& path, ManualClock& clock
 }
 
 // Encode, seal and atomically replace the file (fsync included), as the write queue does.
-void BM_JudgmentStoreSave5000(benchmark::State& state) {
+void BM_JudgmentStoreSave5000(benchmark::State& state)
+{
     QTemporaryDir dir;
     ManualClock clock;
     auto store = fullStore(dir.filePath(QStringLiteral("judgments-bench.bin")), clock);
@@ -44,7 +46,8 @@ void BM_JudgmentStoreSave5000(benchmark::State& state) {
 BENCHMARK(BM_JudgmentStoreSave5000)->Unit(benchmark::kMillisecond);
 
 // Opening a full cache at start: key derivation, read, decrypt, decode and expiry filter.
-void BM_JudgmentStoreLoad5000(benchmark::State& state) {
+void BM_JudgmentStoreLoad5000(benchmark::State& state)
+{
     QTemporaryDir dir;
     ManualClock clock;
     const QString path = dir.filePath(QStringLiteral("judgments-bench.bin"));
@@ -64,4 +67,4 @@ void BM_JudgmentStoreLoad5000(benchmark::State& state) {
 }
 BENCHMARK(BM_JudgmentStoreLoad5000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -11,9 +11,11 @@ namespace {
 const QString kDomain = QStringLiteral("app.wexora.Wexora");
 
 // A domain shaped like the application's settings: ~20 keys, a few of them JSON blobs stored as data.
-void fill(Preferences& prefs) {
+void fill(Preferences& prefs)
+{
     for (int i = 0; i < 16; ++i)
-        prefs.setValue(QStringLiteral("agency.key%1").arg(i), i % 2 ? QVariant(qint64(i)) : QVariant(QStringLiteral("值%1").arg(i)));
+        prefs.setValue(QStringLiteral("agency.key%1").arg(i),
+                       i % 2 ? QVariant(qint64(i)) : QVariant(QStringLiteral("值%1").arg(i)));
     prefs.setValue(QStringLiteral("shield.settings.v1"), QByteArray(1024, 'a'));
     prefs.setValue(QStringLiteral("shield.protectedChats.v1"), QByteArray(2048, 'b'));
     prefs.setValue(QStringLiteral("shield.stats.v1"), QByteArray(512, 'c'));
@@ -21,7 +23,8 @@ void fill(Preferences& prefs) {
 }
 
 // The settings save: one ~1 KiB data value written into that domain (an atomic, synced file replace).
-void BM_PreferencesSaveSettings(benchmark::State& state) {
+void BM_PreferencesSaveSettings(benchmark::State& state)
+{
     QTemporaryDir dir;
     FilePreferences prefs(dir.path(), kDomain, kDomain);
     fill(prefs);
@@ -36,7 +39,8 @@ void BM_PreferencesSaveSettings(benchmark::State& state) {
 BENCHMARK(BM_PreferencesSaveSettings)->Unit(benchmark::kMicrosecond);
 
 // A cold start: a new object reading that domain from its file.
-void BM_PreferencesColdLoad(benchmark::State& state) {
+void BM_PreferencesColdLoad(benchmark::State& state)
+{
     QTemporaryDir dir;
     {
         FilePreferences prefs(dir.path(), kDomain, kDomain);
@@ -49,4 +53,4 @@ void BM_PreferencesColdLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_PreferencesColdLoad)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

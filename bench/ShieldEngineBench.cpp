@@ -4,10 +4,10 @@
 // per message of an iteration; "median_message_us" is the median over the messages of one iteration.
 #include <benchmark/benchmark.h>
 
+#include "ColdCorpus.h"
 #include "engine/MockRewriteService.h"
 #include "engine/ShieldEngine.h"
 #include "engine/ThornDetector.h"
-#include "ColdCorpus.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
@@ -70,9 +70,8 @@ void BM_ShieldEngineLocalPathMid(benchmark::State& state)
         median = *middle;
     }
     state.counters["messages"] = static_cast<double>(texts.size());
-    state.counters["per_message"] = benchmark::Counter(static_cast<double>(texts.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate
-                                                           | benchmark::Counter::kInvert);
+    state.counters["per_message"] = benchmark::Counter(
+        static_cast<double>(texts.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["median_message_us"] = median;
 }
 BENCHMARK(BM_ShieldEngineLocalPathMid)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -2,9 +2,10 @@
 
 namespace wexora {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
     setWindowTitle(QStringLiteral("Wexora"));
     resize(960, 640);
 }
 
-}  // namespace wexora
+} // namespace wexora

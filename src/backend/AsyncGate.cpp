@@ -30,7 +30,8 @@ void AsyncGate::leave()
         const std::coroutine_handle<> next = m_waiters.front();
         m_waiters.pop_front();
         // Queued calls run in posting order, so hand-overs keep first-in, first-out.
-        QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [next] { next.resume(); }, Qt::QueuedConnection);
         return;
     }
     if (m_running == 0) {

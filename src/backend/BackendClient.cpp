@@ -38,29 +38,28 @@ bool isTransportFailure(QNetworkReply::NetworkError error, bool hasStatus)
 BackendClient::BackendClient(QUrl baseURL, QNetworkAccessManager* network, std::optional<SessionTokens> tokens,
                              QString appVersion, TokensChanged onTokensChanged, UpgradeRequired onUpgradeRequired,
                              std::chrono::milliseconds accountTimeout, QObject* parent)
-    : QObject(parent)
-    , baseURL_(std::move(baseURL))
-    , network_(network)
-    , tokens_(std::move(tokens))
-    , onTokensChanged_(std::move(onTokensChanged))
-    , appVersion_(std::move(appVersion))
-    , onUpgradeRequired_(std::move(onUpgradeRequired))
-    , accountTimeout_(accountTimeout)
-{
-}
+    : QObject(parent),
+      m_baseURL(std::move(baseURL)),
+      m_network(network),
+      m_tokens(std::move(tokens)),
+      m_onTokensChanged(std::move(onTokensChanged)),
+      m_appVersion(std::move(appVersion)),
+      m_onUpgradeRequired(std::move(onUpgradeRequired)),
+      m_accountTimeout(accountTimeout)
+{}
 
 BackendClient::~BackendClient() = default;
 
 QUrl BackendClient::url(const QString& path) const
 {
     // Exactly one "/" between the base path and the relative path, whatever either brings.
-    QString base = baseURL_.path();
+    QString base = m_baseURL.path();
     if (!base.endsWith(u'/'))
         base += u'/';
     qsizetype start = 0;
     while (start < path.size() && path[start] == u'/')
         ++start;
-    QUrl result = baseURL_;
+    QUrl result = m_baseURL;
     result.setPath(base + path.mid(start));
     return result;
 }
@@ -70,22 +69,22 @@ QCoro::Task<BackendClient::Exchange> BackendClient::perform(QByteArray method, Q
                                                             std::chrono::milliseconds timeout,
                                                             std::optional<QString> bearer)
 {
-    if (!network_)
+    if (!m_network)
         co_return Exchange{.transportFailed = true};
 
     QNetworkRequest request(url(path));
     request.setTransferTimeout(static_cast<int>(timeout.count()));
     // A redirect would carry the bearer token to wherever the answer points: hand 3xx back instead.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("X-Quendlewarrow-Version", appVersion_.toUtf8());
+    request.setRawHeader("X-Quendlewarrow-Version", m_appVersion.toUtf8());
     if (body)
         request.setRawHeader("Content-Type", "application/json");
     if (bearer)
         request.setRawHeader("Authorization", "Bearer " + bearer->toUtf8());
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        body ? network_->sendCustomRequest(request, method, *body)
-             : network_->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr)));
+        body ? m_network->sendCustomRequest(request, method, *body)
+             : m_network->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr)));
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -102,16 +101,16 @@ void BackendClient::reportUpgrade(const QByteArray& body)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return;
     const QJsonValue minimum = document.object().value(u"min_version"_s);
-    if (minimum.isString() && onUpgradeRequired_)
-        onUpgradeRequired_(minimum.toString());
+    if (minimum.isString() && m_onUpgradeRequired)
+        m_onUpgradeRequired(minimum.toString());
 }
 
 QCoro::Task<BackendResult> BackendClient::sendUnauthenticated(QByteArray method, QString path,
-                                                             std::optional<QByteArray> body)
+                                                              std::optional<QByteArray> body)
 {
     QPointer<BackendClient> self(this);
-    const Exchange exchange = co_await perform(std::move(method), std::move(path), std::move(body), accountTimeout_,
-                                               std::nullopt);
+    const Exchange exchange =
+        co_await perform(std::move(method), std::move(path), std::move(body), m_accountTimeout, std::nullopt);
     if (!self || exchange.transportFailed)
         co_return std::unexpected(BackendError::network());
     if (exchange.status == 426) {
@@ -122,16 +121,16 @@ QCoro::Task<BackendResult> BackendClient::sendUnauthenticated(QByteArray method,
 }
 
 QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QString path,
-                                                        std::optional<QByteArray> body,
-                                                        std::chrono::milliseconds timeout)
+                                                         std::optional<QByteArray> body,
+                                                         std::chrono::milliseconds timeout)
 {
-    if (!tokens_)
+    if (!m_tokens)
         co_return std::unexpected(BackendError::signedOut());
-    const SessionTokens used = *tokens_;
+    const SessionTokens used = *m_tokens;
     // A token that cannot travel as a header is no usable session; sending it would forge headers.
     if (!isSafeHeaderValue(used.accessToken))
         co_return std::unexpected(BackendError::signedOut());
-    const quint64 generation = generation_;
+    const quint64 generation = m_generation;
     QPointer<BackendClient> self(this);
 
     const Exchange first = co_await perform(method, path, body, timeout, used.accessToken);
@@ -152,8 +151,8 @@ QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QStr
     if (!isSafeHeaderValue(refreshed->accessToken))
         co_return std::unexpected(BackendError::signedOut());
 
-    const Exchange second = co_await perform(std::move(method), std::move(path), std::move(body), timeout,
-                                             refreshed->accessToken);
+    const Exchange second =
+        co_await perform(std::move(method), std::move(path), std::move(body), timeout, refreshed->accessToken);
     if (!self || second.transportFailed)
         co_return std::unexpected(BackendError::network());
     if (second.status == 426) {
@@ -170,34 +169,34 @@ QCoro::Task<BackendClient::TokensResult> BackendClient::refreshSession(SessionTo
 {
     // The session this request was sent with has ended (signed out, or another session replaced it):
     // neither refresh it nor retry with the newer session's tokens.
-    if (generation != generation_ || !tokens_ || tokens_->userId != used.userId)
+    if (generation != m_generation || !m_tokens || m_tokens->userId != used.userId)
         co_return std::unexpected(BackendError::signedOut());
     // Another call has refreshed this session meanwhile. (A copy: co_return moves from what it is given.)
-    if (tokens_->accessToken != used.accessToken) {
-        SessionTokens current = *tokens_;
+    if (m_tokens->accessToken != used.accessToken) {
+        SessionTokens current = *m_tokens;
         co_return current;
     }
 
     QPointer<BackendClient> self(this);
     std::shared_ptr<SharedTask<TokensResult>> flight;
-    const bool started = !(refreshing_ && refreshingGeneration_ == generation);
+    const bool started = !(m_refreshing && m_refreshingGeneration == generation);
     if (started) {
         flight = std::make_shared<SharedTask<TokensResult>>(performRefresh(used, generation));
         // performRefresh may already have finished (no network): only a running refresh is shared.
         if (!flight->isDone()) {
-            refreshing_ = flight;
-            refreshingGeneration_ = generation;
+            m_refreshing = flight;
+            m_refreshingGeneration = generation;
         }
     } else {
-        flight = refreshing_;
+        flight = m_refreshing;
     }
 
     TokensResult result = co_await flight->result();
     if (!self)
         co_return std::unexpected(BackendError::network());
-    if (started && refreshing_ == flight)
-        refreshing_.reset();
-    if (generation != generation_)
+    if (started && m_refreshing == flight)
+        m_refreshing.reset();
+    if (generation != m_generation)
         co_return std::unexpected(BackendError::signedOut());
     co_return result;
 }
@@ -207,7 +206,7 @@ QCoro::Task<BackendClient::TokensResult> BackendClient::performRefresh(SessionTo
     QPointer<BackendClient> self(this);
     const QByteArray body =
         QJsonDocument(QJsonObject{{u"refresh_token"_s, used.refreshToken}}).toJson(QJsonDocument::Compact);
-    const Exchange exchange = co_await perform("POST", u"v1/auth/refresh"_s, body, accountTimeout_, std::nullopt);
+    const Exchange exchange = co_await perform("POST", u"v1/auth/refresh"_s, body, m_accountTimeout, std::nullopt);
     if (!self || exchange.transportFailed)
         co_return std::unexpected(BackendError::network());
     if (exchange.status == 426) {
@@ -216,7 +215,7 @@ QCoro::Task<BackendClient::TokensResult> BackendClient::performRefresh(SessionTo
     }
     // Signed out or replaced while the refresh was under way: whatever it brought belongs to a session
     // that no longer exists. Storing it would sign the user back in; clearing would sign out the new one.
-    if (generation != generation_)
+    if (generation != m_generation)
         co_return std::unexpected(BackendError::signedOut());
 
     if (exchange.status == 200) {
@@ -229,7 +228,7 @@ QCoro::Task<BackendClient::TokensResult> BackendClient::performRefresh(SessionTo
         co_return renewed;
     }
     if (exchange.status == 401) {
-        ++generation_;
+        ++m_generation;
         setTokens(std::nullopt);
         co_return std::unexpected(BackendError::signedOut());
     }
@@ -238,14 +237,14 @@ QCoro::Task<BackendClient::TokensResult> BackendClient::performRefresh(SessionTo
 
 void BackendClient::setTokens(std::optional<SessionTokens> tokens)
 {
-    tokens_ = std::move(tokens);
-    if (onTokensChanged_)
-        onTokensChanged_(tokens_);
+    m_tokens = std::move(tokens);
+    if (m_onTokensChanged)
+        m_onTokensChanged(m_tokens);
 }
 
 void BackendClient::updateTokens(std::optional<SessionTokens> tokens)
 {
-    ++generation_;
+    ++m_generation;
     setTokens(std::move(tokens));
 }
 

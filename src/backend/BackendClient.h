@@ -45,8 +45,8 @@ public:
 
     // Sends nothing. `network` must outlive the client. `accountTimeout` applies to sendUnauthenticated
     // and to the token refresh.
-    BackendClient(QUrl baseURL, QNetworkAccessManager* network, std::optional<SessionTokens> tokens,
-                  QString appVersion, TokensChanged onTokensChanged, UpgradeRequired onUpgradeRequired,
+    BackendClient(QUrl baseURL, QNetworkAccessManager* network, std::optional<SessionTokens> tokens, QString appVersion,
+                  TokensChanged onTokensChanged, UpgradeRequired onUpgradeRequired,
                   std::chrono::milliseconds accountTimeout = kAccountTimeout, QObject* parent = nullptr);
     ~BackendClient() override;
 
@@ -65,8 +65,8 @@ public:
     // previous session fail with signedOut and store nothing.
     void updateTokens(std::optional<SessionTokens> tokens);
 
-    const std::optional<SessionTokens>& tokens() const { return tokens_; }
-    bool isRefreshing() const { return refreshing_ != nullptr; }
+    const std::optional<SessionTokens>& tokens() const { return m_tokens; }
+    bool isRefreshing() const { return m_refreshing != nullptr; }
     QUrl url(const QString& path) const;
 
 private:
@@ -87,17 +87,17 @@ private:
     QCoro::Task<TokensResult> performRefresh(SessionTokens used, quint64 generation);
     void setTokens(std::optional<SessionTokens> tokens);
 
-    QUrl baseURL_;
-    QPointer<QNetworkAccessManager> network_;
-    std::optional<SessionTokens> tokens_;
+    QUrl m_baseURL;
+    QPointer<QNetworkAccessManager> m_network;
+    std::optional<SessionTokens> m_tokens;
     // Counts sessions: raised whenever the session is replaced or cleared, not when a refresh renews it.
-    quint64 generation_ = 0;
-    std::shared_ptr<SharedTask<TokensResult>> refreshing_;
-    quint64 refreshingGeneration_ = 0;
-    TokensChanged onTokensChanged_;
-    QString appVersion_;
-    UpgradeRequired onUpgradeRequired_;
-    std::chrono::milliseconds accountTimeout_;
+    quint64 m_generation = 0;
+    std::shared_ptr<SharedTask<TokensResult>> m_refreshing;
+    quint64 m_refreshingGeneration = 0;
+    TokensChanged m_onTokensChanged;
+    QString m_appVersion;
+    UpgradeRequired m_onUpgradeRequired;
+    std::chrono::milliseconds m_accountTimeout;
 };
 
 } // namespace wexora

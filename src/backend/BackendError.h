@@ -10,11 +10,11 @@ namespace wexora {
 // callers get them with the body and map them themselves.
 struct BackendError {
     enum class Kind {
-        server,           // the token refresh got a reply it cannot use (status 0 when it was not HTTP)
-        network,          // the request did not complete: no connection, time-out, reset, not HTTP
-        signedOut,        // no session, or the backend refused it even after a refresh
-        decoding,         // a reply body cannot be read
-        upgradeRequired,  // the backend answered 426
+        server,          // the token refresh got a reply it cannot use (status 0 when it was not HTTP)
+        network,         // the request did not complete: no connection, time-out, reset, not HTTP
+        signedOut,       // no session, or the backend refused it even after a refresh
+        decoding,        // a reply body cannot be read
+        upgradeRequired, // the backend answered 426
     };
 
     Kind kind = Kind::network;

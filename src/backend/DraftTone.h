@@ -18,6 +18,9 @@ QString toString(DraftTone value);
 // Exactly the case names; anything else is none.
 std::optional<DraftTone> draftToneFromString(QStringView text);
 
-inline size_t qHash(DraftTone value, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(value), seed); }
+inline size_t qHash(DraftTone value, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(value), seed);
+}
 
 } // namespace wexora

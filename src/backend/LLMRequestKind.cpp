@@ -6,7 +6,7 @@ namespace wexora {
 
 namespace {
 constexpr std::array<std::u16string_view, 4> kNames{u"judge", u"rant", u"outgoing", u"counter"};
-}
+} // namespace
 
 QString toString(LLMRequestKind value)
 {

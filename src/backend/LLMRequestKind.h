@@ -13,12 +13,15 @@ namespace wexora {
 enum class LLMRequestKind { judge, rant, outgoing, counter };
 
 inline constexpr std::array<LLMRequestKind, 4> allLLMRequestKinds{LLMRequestKind::judge, LLMRequestKind::rant,
-                                                                 LLMRequestKind::outgoing, LLMRequestKind::counter};
+                                                                  LLMRequestKind::outgoing, LLMRequestKind::counter};
 
 QString toString(LLMRequestKind value);
 // Exactly the case names; anything else is none.
 std::optional<LLMRequestKind> llmRequestKindFromString(QStringView text);
 
-inline size_t qHash(LLMRequestKind value, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(value), seed); }
+inline size_t qHash(LLMRequestKind value, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(value), seed);
+}
 
 } // namespace wexora

@@ -23,8 +23,7 @@ using VerdictResult = RewriteResult<LLMVerdict>;
 struct LLMRewriteService::State {
     State(std::shared_ptr<LLMBackend> relay, EventLogger& logger, std::chrono::milliseconds delay)
         : backend(std::move(relay)), log(logger), retryDelay(delay)
-    {
-    }
+    {}
 
     const std::shared_ptr<LLMBackend> backend;
     EventLogger& log;
@@ -106,8 +105,8 @@ QCoro::Task<VerdictResult> fetchVerdict(StatePtr state, QString text, std::optio
     const QString payload = encodePayload({{u"message"_s, text}});
     const QString key = requestKey(LLMRequestKind::judge, correction, payload);
 
-    const LLMResult first = co_await gatedComplete(state, LLMRequestKind::judge, payload, correction,
-                                                   state->spentAnswers.value(key));
+    const LLMResult first =
+        co_await gatedComplete(state, LLMRequestKind::judge, payload, correction, state->spentAnswers.value(key));
     if (!first)
         co_return std::unexpected(first.error());
     if (auto verdict = LLMResponseParser::parseVerdict(*first)) {
@@ -117,8 +116,8 @@ QCoro::Task<VerdictResult> fetchVerdict(StatePtr state, QString text, std::optio
     }
     logUnusable(*state, {{u"reason"_s, LLMResponseParser::unusableReason(*first)}}, *first, false);
 
-    const LLMResult second = co_await gatedComplete(state, LLMRequestKind::judge, payload, correction,
-                                                    noteSpent(*state, key));
+    const LLMResult second =
+        co_await gatedComplete(state, LLMRequestKind::judge, payload, correction, noteSpent(*state, key));
     if (!second)
         co_return std::unexpected(second.error());
     auto verdict = LLMResponseParser::parseVerdict(*second);
@@ -190,8 +189,8 @@ QCoro::Task<RewriteResult<QString>> convertRantTask(StatePtr state, QString rant
 {
     const QString payload = rantPayload(rant, tone, intents);
     const QString key = requestKey(LLMRequestKind::rant, std::nullopt, payload);
-    const LLMResult content = co_await gatedComplete(state, LLMRequestKind::rant, payload, std::nullopt,
-                                                     state->spentAnswers.value(key));
+    const LLMResult content =
+        co_await gatedComplete(state, LLMRequestKind::rant, payload, std::nullopt, state->spentAnswers.value(key));
     if (!content)
         co_return std::unexpected(content.error());
     if (auto text = LLMResponseParser::parseRant(*content))
@@ -206,16 +205,16 @@ QCoro::Task<RewriteResult<OutgoingCheck>> checkOutgoingTask(StatePtr state, QStr
     const QString key = requestKey(LLMRequestKind::outgoing, std::nullopt, payload);
     const LogFields fields{{u"kind"_s, u"outgoing"_s}};
 
-    const LLMResult first = co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt,
-                                                   state->spentAnswers.value(key));
+    const LLMResult first =
+        co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt, state->spentAnswers.value(key));
     if (!first)
         co_return std::unexpected(first.error());
     if (auto check = LLMResponseParser::parseOutgoingCheck(*first))
         co_return std::move(*check);
     logUnusable(*state, fields, *first, false);
 
-    const LLMResult second = co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt,
-                                                    noteSpent(*state, key));
+    const LLMResult second =
+        co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt, noteSpent(*state, key));
     if (!second)
         co_return std::unexpected(second.error());
     if (auto check = LLMResponseParser::parseOutgoingCheck(*second))
@@ -253,8 +252,8 @@ QCoro::Task<RewriteResult<CounterReply>> draftCounterTask(StatePtr state, Counte
     const QString payload = counterPayload(request);
     const QString key = requestKey(LLMRequestKind::counter, std::nullopt, payload);
 
-    const LLMResult first = co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt,
-                                                   state->spentAnswers.value(key));
+    const LLMResult first =
+        co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt, state->spentAnswers.value(key));
     if (!first && first.error() == RewriteServiceError::modelRejected)
         co_return ruleCounter(*state, request);
     if (!first)
@@ -263,8 +262,8 @@ QCoro::Task<RewriteResult<CounterReply>> draftCounterTask(StatePtr state, Counte
         co_return finishCounter(*state, request, std::move(*parsed));
     logUnusable(*state, {{u"kind"_s, u"counter"_s}}, *first, false);
 
-    const LLMResult second = co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt,
-                                                    noteSpent(*state, key));
+    const LLMResult second =
+        co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt, noteSpent(*state, key));
     if (!second && second.error() == RewriteServiceError::modelRejected)
         co_return ruleCounter(*state, request);
     if (!second)
@@ -279,10 +278,9 @@ QCoro::Task<RewriteResult<CounterReply>> draftCounterTask(StatePtr state, Counte
 
 LLMRewriteService::LLMRewriteService(std::shared_ptr<LLMBackend> backend, EventLogger* log,
                                      std::chrono::milliseconds unavailableRetryDelay, QObject* parent)
-    : QObject(parent)
-    , m_state(std::make_shared<State>(std::move(backend), log ? *log : EventLogger::shared(), unavailableRetryDelay))
-{
-}
+    : QObject(parent),
+      m_state(std::make_shared<State>(std::move(backend), log ? *log : EventLogger::shared(), unavailableRetryDelay))
+{}
 
 LLMRewriteService::~LLMRewriteService() = default;
 
@@ -318,8 +316,8 @@ QCoro::Task<RewriteResult<OutgoingCheck>> LLMRewriteService::checkOutgoing(QStri
     return checkOutgoingTask(m_state, std::move(text));
 }
 
-QCoro::Task<std::expected<QStringList, RewriteServiceError>>
-LLMRewriteService::listModels(QUrl baseURL, QString key, QNetworkAccessManager& http)
+QCoro::Task<std::expected<QStringList, RewriteServiceError>> LLMRewriteService::listModels(QUrl baseURL, QString key,
+                                                                                           QNetworkAccessManager& http)
 {
     return wexora::listModels(std::move(baseURL), std::move(key), http);
 }

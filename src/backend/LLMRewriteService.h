@@ -58,8 +58,8 @@ public:
 
     // The catalogue of a model service the user holds a key for; see ModelListRequest.h. Uses no state of
     // any service and not the gate.
-    static QCoro::Task<std::expected<QStringList, RewriteServiceError>>
-    listModels(QUrl baseURL, QString key, QNetworkAccessManager& http);
+    static QCoro::Task<std::expected<QStringList, RewriteServiceError>> listModels(QUrl baseURL, QString key,
+                                                                                   QNetworkAccessManager& http);
 
     // The verdict a message text would be judged at a level: the level's rewrite, or the other one when it
     // is missing; no text for points.

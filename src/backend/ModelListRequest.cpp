@@ -41,9 +41,8 @@ std::expected<QStringList, RewriteServiceError> mapReply(QNetworkReply& reply)
         return std::unexpected(RewriteServiceError::unavailable);
     // Qt reports 4xx/5xx as errors too; only errors of the connection itself mean the answer is incomplete.
     const QNetworkReply::NetworkError error = reply.error();
-    if (error != QNetworkReply::NoError
-        && (static_cast<int>(error) < 200 || error == QNetworkReply::ProtocolFailure
-            || error == QNetworkReply::ProtocolUnknownError))
+    if (error != QNetworkReply::NoError && (static_cast<int>(error) < 200 || error == QNetworkReply::ProtocolFailure ||
+                                            error == QNetworkReply::ProtocolUnknownError))
         return std::unexpected(RewriteServiceError::unavailable);
 
     switch (statusAttribute.toInt()) {
@@ -105,9 +104,8 @@ std::optional<QStringList> decodeModelList(const QByteArray& body)
     return ids;
 }
 
-QCoro::Task<std::expected<QStringList, RewriteServiceError>> listModels(QUrl baseURL, QString key,
-                                                                        QNetworkAccessManager& http,
-                                                                        std::chrono::milliseconds timeout)
+QCoro::Task<std::expected<QStringList, RewriteServiceError>>
+listModels(QUrl baseURL, QString key, QNetworkAccessManager& http, std::chrono::milliseconds timeout)
 {
     const QUrl url = modelsURL(baseURL);
     if (!BackendConfig::isSecureOrLoopback(url))

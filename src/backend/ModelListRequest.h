@@ -38,8 +38,8 @@ std::optional<QStringList> decodeModelList(const QByteArray& body);
 // (a 200 that does not decode). A key with control characters (a line break would forge headers) is
 // unauthorized without a request. The key is a bearer secret: it is never sent to a base that is neither
 // https nor loopback (unavailable without a request), and redirects are not followed.
-QCoro::Task<std::expected<QStringList, RewriteServiceError>> listModels(QUrl baseURL, QString key,
-                                                                        QNetworkAccessManager& http,
-                                                                        std::chrono::milliseconds timeout = kModelListTimeout);
+QCoro::Task<std::expected<QStringList, RewriteServiceError>>
+listModels(QUrl baseURL, QString key, QNetworkAccessManager& http,
+           std::chrono::milliseconds timeout = kModelListTimeout);
 
 } // namespace wexora

@@ -6,7 +6,7 @@ namespace wexora {
 
 namespace {
 constexpr std::array<std::u16string_view, 3> kPurposeNames{u"quick", u"intent", u"adjust"};
-}
+} // namespace
 
 QString toString(MomentRequest::Purpose value)
 {

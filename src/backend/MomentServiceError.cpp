@@ -5,8 +5,9 @@
 namespace wexora {
 
 namespace {
-constexpr std::array<std::u16string_view, 5> kNames{u"unauthorized", u"unavailable", u"timeout", u"badResponse", u"tooLong"};
-}
+constexpr std::array<std::u16string_view, 5> kNames{u"unauthorized", u"unavailable", u"timeout", u"badResponse",
+                                                    u"tooLong"};
+} // namespace
 
 QString toString(MomentServiceError value)
 {

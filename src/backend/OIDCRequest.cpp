@@ -48,7 +48,7 @@ bool OIDCRequest::verifyNonce(const QString& idToken) const
         return false;
     QByteArray payload = pieces.at(1).toLatin1();
     if (QString::fromLatin1(payload) != pieces.at(1))
-        return false;  // not ASCII, so not base64url
+        return false; // not ASCII, so not base64url
     payload.replace('-', '+').replace('_', '/');
     while (payload.size() % 4 != 0)
         payload.append('=');

@@ -10,11 +10,8 @@ using namespace Qt::StringLiterals;
 namespace wexora {
 
 RelayBackend::RelayBackend(BackendClient* client, QByteArray salt, std::chrono::milliseconds timeout)
-    : client_(client)
-    , salt_(std::move(salt))
-    , timeout_(timeout)
-{
-}
+    : m_client(client), m_salt(std::move(salt)), m_timeout(timeout)
+{}
 
 QString RelayBackend::idempotencyKey(LLMRequestKind kind, const QString& payload,
                                      std::optional<FaithfulnessFailure> correction, int freshAttempt) const
@@ -24,7 +21,7 @@ QString RelayBackend::idempotencyKey(LLMRequestKind kind, const QString& payload
         head += u'+' + toString(*correction);
     if (freshAttempt > 0)
         head += u'#' + QString::number(freshAttempt);
-    return wexora::idempotencyKey(salt_, head + u'|' + payload);
+    return wexora::idempotencyKey(m_salt, head + u'|' + payload);
 }
 
 QByteArray RelayBackend::body(LLMRequestKind kind, const QString& payload,
@@ -70,10 +67,10 @@ LLMResult RelayBackend::mapResult(const BackendResult& result)
 QCoro::Task<LLMResult> RelayBackend::complete(LLMRequestKind kind, QString payload,
                                               std::optional<FaithfulnessFailure> correction, int freshAttempt)
 {
-    if (!client_)
+    if (!m_client)
         co_return std::unexpected(RewriteServiceError::unavailable);
-    const BackendResult result = co_await client_->sendAuthorized(
-        "POST", u"v1/llm/complete"_s, body(kind, payload, correction, freshAttempt), timeout_);
+    const BackendResult result = co_await m_client->sendAuthorized(
+        "POST", u"v1/llm/complete"_s, body(kind, payload, correction, freshAttempt), m_timeout);
     co_return mapResult(result);
 }
 

@@ -21,8 +21,8 @@ public:
 
     // Answers with the reply's "content" (empty included), or unavailable, unauthorized, modelRejected,
     // badResponse; never timeout (a time-out is a transport failure, hence unavailable).
-    QCoro::Task<LLMResult> complete(LLMRequestKind kind, QString payload,
-                                    std::optional<FaithfulnessFailure> correction, int freshAttempt) override;
+    QCoro::Task<LLMResult> complete(LLMRequestKind kind, QString payload, std::optional<FaithfulnessFailure> correction,
+                                    int freshAttempt) override;
 
     // Kind and payload as "kind|payload". A correction or a fresh attempt goes into the part before the
     // first "|" (neither a kind nor a correction name contains "|"), so such requests get keys of their
@@ -38,9 +38,9 @@ public:
     static LLMResult mapResult(const BackendResult& result);
 
 private:
-    QPointer<BackendClient> client_;
-    QByteArray salt_;
-    std::chrono::milliseconds timeout_;
+    QPointer<BackendClient> m_client;
+    QByteArray m_salt;
+    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace wexora

@@ -49,12 +49,8 @@ void RelayMomentService::UnusableReplies::record(const QString& baseKey, int att
 }
 
 RelayMomentService::RelayMomentService(BackendClient* client, QByteArray salt, std::chrono::milliseconds timeout)
-    : client_(client)
-    , salt_(std::move(salt))
-    , timeout_(timeout)
-    , unusable_(std::make_shared<UnusableReplies>())
-{
-}
+    : m_client(client), m_salt(std::move(salt)), m_timeout(timeout), m_unusable(std::make_shared<UnusableReplies>())
+{}
 
 QString RelayMomentService::idempotencyKey(const MomentRequest& request, int freshAttempt) const
 {
@@ -75,13 +71,13 @@ QString RelayMomentService::idempotencyKey(const MomentRequest& request, int fre
     // A changed preference asks for different drafts.
     if (request.preference)
         texts << *request.preference;
-    return wexora::idempotencyKey(salt_, joinKeyTexts(texts));
+    return wexora::idempotencyKey(m_salt, joinKeyTexts(texts));
 }
 
 QString RelayMomentService::seeIdempotencyKey(const QString& source, int freshAttempt) const
 {
     const QString head = freshAttempt > 0 ? u"moment_see#%1|"_s.arg(freshAttempt) : u"moment_see|"_s;
-    return wexora::idempotencyKey(salt_, head + source);
+    return wexora::idempotencyKey(m_salt, head + source);
 }
 
 QByteArray RelayMomentService::body(const MomentRequest& request, const QString& key)
@@ -192,15 +188,15 @@ MomentResult<SeeView> RelayMomentService::decodeSee(const QByteArray& body)
 
 QCoro::Task<MomentResult<BackendResponse>> RelayMomentService::post(QString path, QByteArray body)
 {
-    if (!client_)
+    if (!m_client)
         co_return std::unexpected(MomentServiceError::unavailable);
-    const BackendResult result = co_await client_->sendAuthorized("POST", std::move(path), std::move(body), timeout_);
+    const BackendResult result = co_await m_client->sendAuthorized("POST", std::move(path), std::move(body), m_timeout);
     co_return mapResult(result);
 }
 
 QCoro::Task<MomentResult<MomentDraft>> RelayMomentService::generate(MomentRequest request)
 {
-    const std::shared_ptr<UnusableReplies> unusable = unusable_;
+    const std::shared_ptr<UnusableReplies> unusable = m_unusable;
     const QString baseKey = idempotencyKey(request);
     const int freshAttempt = unusable->count(baseKey);
     const QString key = freshAttempt == 0 ? baseKey : idempotencyKey(request, freshAttempt);
@@ -216,7 +212,7 @@ QCoro::Task<MomentResult<MomentDraft>> RelayMomentService::generate(MomentReques
 
 QCoro::Task<MomentResult<SeeView>> RelayMomentService::see(QString source)
 {
-    const std::shared_ptr<UnusableReplies> unusable = unusable_;
+    const std::shared_ptr<UnusableReplies> unusable = m_unusable;
     const QString baseKey = seeIdempotencyKey(source);
     const int freshAttempt = unusable->count(baseKey);
     const QString key = freshAttempt == 0 ? baseKey : seeIdempotencyKey(source, freshAttempt);

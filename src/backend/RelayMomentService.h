@@ -65,10 +65,10 @@ private:
 
     QCoro::Task<MomentResult<BackendResponse>> post(QString path, QByteArray body);
 
-    QPointer<BackendClient> client_;
-    QByteArray salt_;
-    std::chrono::milliseconds timeout_;
-    std::shared_ptr<UnusableReplies> unusable_;
+    QPointer<BackendClient> m_client;
+    QByteArray m_salt;
+    std::chrono::milliseconds m_timeout;
+    std::shared_ptr<UnusableReplies> m_unusable;
 };
 
 } // namespace wexora

@@ -17,19 +17,18 @@ namespace wexora {
 template <typename T>
 class SharedTask {
 public:
-    explicit SharedTask(QCoro::Task<T> work)
-        : state_(std::make_shared<State>())
+    explicit SharedTask(QCoro::Task<T> work) : m_state(std::make_shared<State>())
     {
         // Eager: runs up to its first suspension here; the driver frees itself when it finishes.
-        drive(std::move(work), state_);
+        drive(std::move(work), m_state);
     }
 
-    bool isDone() const { return state_->done; }
+    bool isDone() const { return m_state->done; }
 
     // Resumes with the result once the work has finished; at once when it already has.
     QCoro::Task<T> result() const
     {
-        const std::shared_ptr<State> state = state_;
+        const std::shared_ptr<State> state = m_state;
         // A named awaiter: g++ 12 mishandles temporaries that live across a suspension.
         Awaiter awaiter{state};
         co_await awaiter;
@@ -69,7 +68,7 @@ private:
             waiter.resume();
     }
 
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace wexora

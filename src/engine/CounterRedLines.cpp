@@ -70,12 +70,14 @@ const std::array<RedLineLexiconEntry, 3>& redLineLexicon()
 {
     static const std::array<RedLineLexiconEntry, 3> lexicon{{
         {RedLineHit::Kind::personalAttack,
-         requireRegex(uR"re((你|你们)?(是不是)?脑子(有|进|出)?(问题|病|水|坑)|没长脑子|猪脑子|你是不是(傻|蠢|有病)|(你|你们)(真)?(蠢|傻)|白痴|智障|脑残|废物|蠢货|傻[逼瓜子]|神经病|有病吧|王八蛋|混蛋|去死|滚(蛋|出去|开)|他妈的?|妈的|操你|草你|你妈(?!妈)|\bsb\b|\btmd\b|\bnmsl\b|\bcnm\b)re",
-                      RegexOption::caseInsensitive)},
-        {RedLineHit::Kind::threat,
-         requireRegex(u"后果自负|等着瞧|走着瞧|别怪我不客气|让你好看|曝光你|弄死你|告死你", RegexOption::caseInsensitive)},
+         requireRegex(
+             uR"re((你|你们)?(是不是)?脑子(有|进|出)?(问题|病|水|坑)|没长脑子|猪脑子|你是不是(傻|蠢|有病)|(你|你们)(真)?(蠢|傻)|白痴|智障|脑残|废物|蠢货|傻[逼瓜子]|神经病|有病吧|王八蛋|混蛋|去死|滚(蛋|出去|开)|他妈的?|妈的|操你|草你|你妈(?!妈)|\bsb\b|\btmd\b|\bnmsl\b|\bcnm\b)re",
+             RegexOption::caseInsensitive)},
+        {RedLineHit::Kind::threat, requireRegex(u"后果自负|等着瞧|走着瞧|别怪我不客气|让你好看|曝光你|弄死你|告死你",
+                                                RegexOption::caseInsensitive)},
         {RedLineHit::Kind::discrimination,
-         requireRegex(u"(女人|女的|老女人|外地人|乡下人|农村人|老家伙)(就是|懂什么|懂个)|乡巴佬|残废", RegexOption::caseInsensitive)},
+         requireRegex(u"(女人|女的|老女人|外地人|乡下人|农村人|老家伙)(就是|懂什么|懂个)|乡巴佬|残废",
+                      RegexOption::caseInsensitive)},
     }};
     return lexicon;
 }

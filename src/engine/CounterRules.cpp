@@ -13,11 +13,11 @@ namespace {
 
 // The incoming message's pieces that the generic rules fill in.
 struct RuleInputs {
-    std::optional<QString> noun;      // N
-    QString subject;                  // S
-    std::optional<QString> deadline;  // D
-    QString basis;                    // B
-    QString labels;                   // L
+    std::optional<QString> noun;     // N
+    QString subject;                 // S
+    std::optional<QString> deadline; // D
+    QString basis;                   // B
+    QString labels;                  // L
 };
 
 bool isStanceSeparator(QChar unit)
@@ -98,7 +98,8 @@ QString hostileLabels(QStringView incoming)
     for (const Thorn& thorn : analysis.thorns) {
         if (taken == 2)
             break;
-        if (thorn.kind != Thorn::Kind::insult && thorn.kind != Thorn::Kind::sarcasm && thorn.kind != Thorn::Kind::rhetorical)
+        if (thorn.kind != Thorn::Kind::insult && thorn.kind != Thorn::Kind::sarcasm &&
+            thorn.kind != Thorn::Kind::rhetorical)
             continue;
         labels += u"「"_s + trimmedOfMarks(thorn.fragment) + u"」"_s;
         ++taken;
@@ -129,13 +130,15 @@ QString cannedCounter(const CounterRequest& request)
     case CounterStyle::evidence:
         switch (request.edge) {
         case CounterEdge::restrained:
-            return u"这版是按"_s + reference + u"定的方向做的。如果方向有变化，麻烦告诉我具体改哪里，我评估一下今天能改到什么程度。"_s;
+            return u"这版是按"_s + reference +
+                   u"定的方向做的。如果方向有变化，麻烦告诉我具体改哪里，我评估一下今天能改到什么程度。"_s;
         case CounterEdge::firm:
-            return u"这版是按"_s + reference + u"定的方向做的，之后需求又调整过"_s + u"【待补：次数】"_s
-                + u"次。如果方向要变，麻烦先把新需求说明确，我再评估今天下班前能交到什么程度。"_s;
+            return u"这版是按"_s + reference + u"定的方向做的，之后需求又调整过"_s + u"【待补：次数】"_s +
+                   u"次。如果方向要变，麻烦先把新需求说明确，我再评估今天下班前能交到什么程度。"_s;
         case CounterEdge::sharp:
-            return u"这版严格按"_s + reference + u"的结论做的，期间需求改了"_s + u"【待补：次数】"_s + u"次，记录都在"_s
-                + u"【待补：文档链接】"_s + u"。方向要变可以，先把新需求定下来；在那之前，今天下班前重做一版不现实。"_s;
+            return u"这版严格按"_s + reference + u"的结论做的，期间需求改了"_s + u"【待补：次数】"_s +
+                   u"次，记录都在"_s + u"【待补：文档链接】"_s +
+                   u"。方向要变可以，先把新需求定下来；在那之前，今天下班前重做一版不现实。"_s;
         }
         break;
     case CounterStyle::soul:
@@ -143,10 +146,11 @@ QString cannedCounter(const CounterRequest& request)
         case CounterEdge::restrained:
             return u"想先确认一下，您觉得主要是哪部分不行？方向还是细节？说清楚了，今天这版我能改得更准。"_s;
         case CounterEdge::firm:
-            return u"想确认一下，「就这」具体指哪部分？是方向不对，还是细节不够？方向是"_s + reference
-                + u"定的，如果要推翻，得先说清楚改成什么，不然今天这版也是白做。"_s;
+            return u"想确认一下，「就这」具体指哪部分？是方向不对，还是细节不够？方向是"_s + reference +
+                   u"定的，如果要推翻，得先说清楚改成什么，不然今天这版也是白做。"_s;
         case CounterEdge::sharp:
-            return u"「就这」是指哪部分？方向是"_s + reference + u"定的，要推翻就请说清楚新方向；标准说不清，今天下班前交十版也是白做。"_s;
+            return u"「就这」是指哪部分？方向是"_s + reference +
+                   u"定的，要推翻就请说清楚新方向；标准说不清，今天下班前交十版也是白做。"_s;
         }
         break;
     case CounterStyle::antiPUA:
@@ -166,8 +170,8 @@ QString cannedCounter(const CounterRequest& request)
         case CounterEdge::firm:
             return u"您对质量要求高，这点我一直认同。为了改到您满意，想请您抽 10 分钟指出最不满意的两处，我集中改。今天的结论我顺手整理成纪要发群里，方便大家对齐。"_s;
         case CounterEdge::sharp:
-            return u"完全理解您着急，我也想一次改到位。您把最不满意的两处标出来，我今晚集中改；方向上的调整我会在纪要里写清楚是今天新定的，参加"_s
-                + reference + u"的人我也同步一下。"_s;
+            return u"完全理解您着急，我也想一次改到位。您把最不满意的两处标出来，我今晚集中改；方向上的调整我会在纪要里写清楚是今天新定的，参加"_s +
+                   reference + u"的人我也同步一下。"_s;
         }
         break;
     }
@@ -181,14 +185,14 @@ QString genericCounter(const CounterRequest& request, const RuleInputs& in)
     case CounterStyle::evidence:
         switch (request.edge) {
         case CounterEdge::restrained:
-            return in.subject + u"是"_s + in.basis + u"做的。如果有需要调整的地方，麻烦具体指出来，我评估一下"_s
-                + deadline.value_or(u"多久"_s) + u"能改好。"_s;
+            return in.subject + u"是"_s + in.basis + u"做的。如果有需要调整的地方，麻烦具体指出来，我评估一下"_s +
+                   deadline.value_or(u"多久"_s) + u"能改好。"_s;
         case CounterEdge::firm:
-            return in.subject + u"是"_s + in.basis + u"做的。如果方向要变，麻烦先把新要求说明确，我再评估"_s
-                + deadline.value_or(u"什么时候"_s) + u"能交到什么程度。"_s;
+            return in.subject + u"是"_s + in.basis + u"做的。如果方向要变，麻烦先把新要求说明确，我再评估"_s +
+                   deadline.value_or(u"什么时候"_s) + u"能交到什么程度。"_s;
         case CounterEdge::sharp:
-            return in.subject + u"是"_s + in.basis + u"做的。要改可以，先把新要求定下来；在那之前，"_s
-                + (deadline ? *deadline + u"重做"_s : u"重做"_s) + u"不现实。"_s;
+            return in.subject + u"是"_s + in.basis + u"做的。要改可以，先把新要求定下来；在那之前，"_s +
+                   (deadline ? *deadline + u"重做"_s : u"重做"_s) + u"不现实。"_s;
         }
         break;
     case CounterStyle::soul:
@@ -198,8 +202,8 @@ QString genericCounter(const CounterRequest& request, const RuleInputs& in)
         case CounterEdge::firm:
             return u"想确认一下，具体是哪部分不行？是方向不对，还是细节不够？标准说清楚，这一版才不会白做。"_s;
         case CounterEdge::sharp:
-            return u"具体是哪部分不行？标准是什么？标准说不清，"_s + (deadline ? *deadline + u"交几版"_s : u"改几版"_s)
-                + u"也是白做。"_s;
+            return u"具体是哪部分不行？标准是什么？标准说不清，"_s +
+                   (deadline ? *deadline + u"交几版"_s : u"改几版"_s) + u"也是白做。"_s;
         }
         break;
     case CounterStyle::antiPUA:
@@ -207,10 +211,12 @@ QString genericCounter(const CounterRequest& request, const RuleInputs& in)
         case CounterEdge::restrained:
             return u"收到。能具体说说哪里不满意吗？我按您的意见改，时间看完意见再跟您确认。"_s;
         case CounterEdge::firm:
-            return in.noun.value_or(u"工作"_s) + u"可以批评，但"_s + in.labels + u"不是能用的反馈。请具体指出问题，我来改；"_s
-                + (deadline ? *deadline + u"能不能交"_s : u"什么时候能交"_s) + u"，取决于改动范围。"_s;
+            return in.noun.value_or(u"工作"_s) + u"可以批评，但"_s + in.labels +
+                   u"不是能用的反馈。请具体指出问题，我来改；"_s +
+                   (deadline ? *deadline + u"能不能交"_s : u"什么时候能交"_s) + u"，取决于改动范围。"_s;
         case CounterEdge::sharp:
-            return in.labels + u"是评价，不是反馈。问题请具体列出来，我逐条改；时间我看完再定，不会因为催就交一版没想清楚的东西。"_s;
+            return in.labels +
+                   u"是评价，不是反馈。问题请具体列出来，我逐条改；时间我看完再定，不会因为催就交一版没想清楚的东西。"_s;
         }
         break;
     case CounterStyle::thickBlack:
@@ -300,8 +306,11 @@ QString ruleCounter(const CounterRequest& request)
 const std::array<StanceCue, 5>& stanceCues()
 {
     static const std::array<StanceCue, 5> cues{{
-        {StanceIntent::refuse, requireRegex(u"不接|不干|不做|交不了|做不了|干不了|弄不了|搞不了|不可能|没法|办不到|拒绝|别催|做不完|搞不定|不行")},
-        {StanceIntent::delay, requireRegex(u"来不及|晚点|推迟|改天|(要|得|想|申请|需要|只能)延期|延期到|缓一缓|明天再|下周再|下周|再说")},
+        {StanceIntent::refuse,
+         requireRegex(
+             u"不接|不干|不做|交不了|做不了|干不了|弄不了|搞不了|不可能|没法|办不到|拒绝|别催|做不完|搞不定|不行")},
+        {StanceIntent::delay,
+         requireRegex(u"来不及|晚点|推迟|改天|(要|得|想|申请|需要|只能)延期|延期到|缓一缓|明天再|下周再|下周|再说")},
         {StanceIntent::object, requireRegex(u"八百遍|一天一个样|反复|又改|又要改|凭什么|不合理|朝令夕改|改来改去")},
         {StanceIntent::needResources, requireRegex(u"人手|没人|资源不够|人不够|加人|预算")},
         {StanceIntent::clarify, requireRegex(u"没想清楚|想清楚|说清楚|到底要|什么意思|定下来|需求不明确")},
@@ -311,7 +320,8 @@ const std::array<StanceCue, 5>& stanceCues()
 
 const Regex& quotedSpeechPattern()
 {
-    static const Regex pattern = requireRegex(u"你说|又说|还说|却说|说要|说是|你们说|他说|她说|对方|你答应|你们答应|你自己");
+    static const Regex pattern =
+        requireRegex(u"你说|又说|还说|却说|说要|说是|你们说|他说|她说|对方|你答应|你们答应|你自己");
     return pattern;
 }
 
@@ -323,7 +333,8 @@ const Regex& workNounPattern()
 
 const Regex& earlierMeetingPattern()
 {
-    static const Regex pattern = requireRegex(u"(上?周[一二三四五六日天]|昨天|前天|上周|今天上午|今早)(的)?(评审|会上|会议|对齐)");
+    static const Regex pattern =
+        requireRegex(u"(上?周[一二三四五六日天]|昨天|前天|上周|今天上午|今早)(的)?(评审|会上|会议|对齐)");
     return pattern;
 }
 
@@ -336,7 +347,8 @@ const Regex& draftDatePattern()
 
 const QString& sampleHostileMessage()
 {
-    static const QString sample = splitWords(u"这是什么破方案？？做了一周就这？今天下班前必须重新给我一版！").join(QChar(u' '));
+    static const QString sample =
+        splitWords(u"这是什么破方案？？做了一周就这？今天下班前必须重新给我一版！").join(QChar(u' '));
     return sample;
 }
 

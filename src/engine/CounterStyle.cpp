@@ -6,7 +6,7 @@ namespace wexora {
 
 namespace {
 constexpr std::array<std::u16string_view, 4> kNames{u"evidence", u"soul", u"antiPUA", u"thickBlack"};
-}
+} // namespace
 
 QString toString(CounterStyle value)
 {

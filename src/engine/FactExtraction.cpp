@@ -69,7 +69,8 @@ const LiteralFilter& numberPatternFilter()
 const LiteralFilter& deadlinePatternFilter()
 {
     static const LiteralFilter filter{
-        {u"(今天|今晚|今早|明天|明早|明晚|后天|本周[一二三四五六日天]?|这周[一二三四五六日天]?|下周[一二三四五六日天]?|周[一二三四五六日天]|月底|月初|年底|\\d{1,2}月\\d{1,2}[日号]|\\d{1,2}[日号])?(早上|上午|中午|下午|晚上)?(\\d{1,2}[点:：]\\d{0,2}|下班|上班|午饭|中午)?(之前|以前|前|之内|内|为止)", {u"前内止"}},
+        {u"(今天|今晚|今早|明天|明早|明晚|后天|本周[一二三四五六日天]?|这周[一二三四五六日天]?|下周[一二三四五六日天]?|周[一二三四五六日天]|月底|月初|年底|\\d{1,2}月\\d{1,2}[日号]|\\d{1,2}[日号])?(早上|上午|中午|下午|晚上)?(\\d{1,2}[点:：]\\d{0,2}|下班|上班|午饭|中午)?(之前|以前|前|之内|内|为止)",
+         {u"前内止"}},
     };
     return filter;
 }
@@ -108,13 +109,8 @@ const LiteralFilter& mentionPatternFilter()
 const LiteralFilter& negationPatternFilter()
 {
     static const LiteralFilter filter{
-        {u"不", {u"不"}},
-        {u"别", {u"别"}},
-        {u"没", {u"没"}},
-        {u"勿", {u"勿"}},
-        {u"禁止", {u"禁", u"止"}},
-        {u"无须", {u"无", u"须"}},
-        {u"无需", {u"无", u"需"}},
+        {u"不", {u"不"}},          {u"别", {u"别"}},          {u"没", {u"没"}},          {u"勿", {u"勿"}},
+        {u"禁止", {u"禁", u"止"}}, {u"无须", {u"无", u"须"}}, {u"无需", {u"无", u"需"}},
     };
     return filter;
 }
@@ -137,12 +133,8 @@ const LiteralFilter& negationExceptionPatternFilter()
 const LiteralFilter& obligationPatternFilter()
 {
     static const LiteralFilter filter{
-        {u"必须", {u"必", u"须"}},
-        {u"务必", {u"务", u"必"}},
-        {u"一定要", {u"一", u"定", u"要"}},
-        {u"需要", {u"需", u"要"}},
-        {u"得要", {u"得", u"要"}},
-        {u"请", {u"请"}},
+        {u"必须", {u"必", u"须"}}, {u"务必", {u"务", u"必"}}, {u"一定要", {u"一", u"定", u"要"}},
+        {u"需要", {u"需", u"要"}}, {u"得要", {u"得", u"要"}}, {u"请", {u"请"}},
         {u"要求", {u"要", u"求"}},
     };
     return filter;
@@ -179,7 +171,8 @@ QStringList matchTexts(const Regex& pattern, QStringView text)
     return texts;
 }
 
-QStringList matchTexts(const Regex& pattern, const LiteralFilter& filter, QStringView text, const TextPresence& presence)
+QStringList matchTexts(const Regex& pattern, const LiteralFilter& filter, QStringView text,
+                       const TextPresence& presence)
 {
     return filter.mayMatch(presence) ? matchTexts(pattern, text) : QStringList{};
 }
@@ -193,7 +186,8 @@ Facts extractFacts(QStringView text, const TextPresence& presence)
 {
     // Exception phrases go first, so an A-not-A question that only forms once one is gone is removed too.
     // Both only delete, so the marks of the text cover what is left.
-    const QString withoutExceptions = negationExceptionPatternFilter().replaceAll(negationExceptionPattern(), text, u"", presence);
+    const QString withoutExceptions =
+        negationExceptionPatternFilter().replaceAll(negationExceptionPattern(), text, u"", presence);
     const QString stripped = aNotAPatternFilter().replaceAll(aNotAPattern(), withoutExceptions, u"", presence);
 
     Facts facts;

@@ -37,7 +37,8 @@ QString deadlineCore(QStringView expression);
 // The texts of every non-empty whole match of `pattern` in `text`, left to right.
 QStringList matchTexts(const Regex& pattern, QStringView text);
 // The same, skipped when the filter (which describes `pattern`) rules the marks out.
-QStringList matchTexts(const Regex& pattern, const LiteralFilter& filter, QStringView text, const TextPresence& presence);
+QStringList matchTexts(const Regex& pattern, const LiteralFilter& filter, QStringView text,
+                       const TextPresence& presence);
 
 // The fact lexicons, each compiled once on first use (case-sensitive).
 const Regex& numberPattern();

@@ -28,15 +28,9 @@ const Regex& criticismPattern()
 const LiteralFilter& softNegationPatternFilter()
 {
     static const LiteralFilter filter{
-        {u"未", {u"未"}},
-        {u"无法", {u"无", u"法"}},
-        {u"无需", {u"无", u"需"}},
-        {u"停止", {u"停", u"止"}},
-        {u"避免", {u"避", u"免"}},
-        {u"暂停", {u"暂", u"停"}},
-        {u"取消", {u"取", u"消"}},
-        {u"拒绝", {u"拒", u"绝"}},
-        {u"暂不", {u"暂", u"不"}},
+        {u"未", {u"未"}},          {u"无法", {u"无", u"法"}}, {u"无需", {u"无", u"需"}},
+        {u"停止", {u"停", u"止"}}, {u"避免", {u"避", u"免"}}, {u"暂停", {u"暂", u"停"}},
+        {u"取消", {u"取", u"消"}}, {u"拒绝", {u"拒", u"绝"}}, {u"暂不", {u"暂", u"不"}},
     };
     return filter;
 }
@@ -98,7 +92,7 @@ bool brokenSentence(QStringView original, QStringView rewrite, const TextPresenc
             if (!Softener::danglingEndingFilter().mayMatch(presence))
                 continue;
             const QString clause = Softener::trailingPunctuationRunFilter().replaceAll(Softener::trailingPunctuation(),
-                                                                                      raw, u"", presence);
+                                                                                       raw, u"", presence);
             if (clause.isEmpty() || !Softener::danglingEnding().matchesIn(clause))
                 continue;
             if (!originalClauses)
@@ -131,7 +125,8 @@ bool addsCriticism(QStringView original, QStringView rewrite, const TextPresence
     });
     if (!onlyPunctuation)
         return false;
-    return std::any_of(demands.begin(), demands.end(), [&](const QString& demand) { return !original.contains(demand); });
+    return std::any_of(demands.begin(), demands.end(),
+                       [&](const QString& demand) { return !original.contains(demand); });
 }
 
 } // namespace

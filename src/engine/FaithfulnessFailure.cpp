@@ -5,8 +5,10 @@
 namespace wexora {
 
 namespace {
-constexpr std::array<std::u16string_view, 9> kNames{u"lostNumber", u"lostDeadline", u"lostMention", u"lostNegation", u"lostObligation", u"residualThorns", u"addedCriticism", u"brokenSentence", u"noRewrite"};
-}
+constexpr std::array<std::u16string_view, 9> kNames{u"lostNumber",     u"lostDeadline",   u"lostMention",
+                                                    u"lostNegation",   u"lostObligation", u"residualThorns",
+                                                    u"addedCriticism", u"brokenSentence", u"noRewrite"};
+} // namespace
 
 QString toString(FaithfulnessFailure value)
 {

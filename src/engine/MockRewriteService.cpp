@@ -30,10 +30,7 @@ const QHash<QString, MockRewriteService::Canned>& MockRewriteService::cannedTabl
          Canned{u"这是什么方案？做了一周就这样？今天下班前必须重新给我一版。"_s,
                 u"这版方案需要重做，请在今天下班前提交新的一版。"_s,
                 {u"重做方案"_s, u"截止：今天下班前"_s}}},
-        {u"别跟我解释，我只看结果。"_s,
-         Canned{u"不用解释，我只看结果。"_s,
-                u"不用解释，希望直接看到结果。"_s,
-                {}}},
+        {u"别跟我解释，我只看结果。"_s, Canned{u"不用解释，我只看结果。"_s, u"不用解释，希望直接看到结果。"_s, {}}},
     };
     return table;
 }
@@ -100,7 +97,8 @@ QCoro::Task<RewriteResult<RewriteOutput>> MockRewriteService::rewrite(QString te
     co_return ruleBasedRewrite(text, level);
 }
 
-QCoro::Task<RewriteResult<QString>> MockRewriteService::convertRant(QString text, RantTone tone, QList<RantIntent> intents)
+QCoro::Task<RewriteResult<QString>> MockRewriteService::convertRant(QString text, RantTone tone,
+                                                                    QList<RantIntent> intents)
 {
     if (m_simulateFailure)
         co_return std::unexpected(RewriteServiceError::unavailable);

@@ -21,8 +21,8 @@ namespace {
 bool isPieceMark(QStringView character)
 {
     // "\r\n" is one character; it breaks a line just as "\n" does, as in the softener's sentence split.
-    static const QStringList marks{u"。"_s, u"！"_s, u"？"_s, u"；"_s, u"，"_s, u"!"_s,
-                                   u"?"_s, u";"_s, u","_s, u"\n"_s, u"\r\n"_s};
+    static const QStringList marks{u"。"_s, u"！"_s, u"？"_s, u"；"_s, u"，"_s,  u"!"_s,
+                                   u"?"_s,  u";"_s,  u","_s,  u"\n"_s, u"\r\n"_s};
     return marks.contains(character);
 }
 
@@ -104,7 +104,8 @@ QString OutgoingReview::coolCheckSuggestion(QStringView draft, RantTone tone)
         // A refusal or a request for time the user already put calmly is not stated a second time.
         QList<RantIntent> alreadyKept;
         for (const RantConversion::IntentCue& cue : RantConversion::intentCues()) {
-            if ((cue.intent == RantIntent::refuse || cue.intent == RantIntent::delay) && cue.pattern.matchesIn(keptText))
+            if ((cue.intent == RantIntent::refuse || cue.intent == RantIntent::delay) &&
+                cue.pattern.matchesIn(keptText))
                 alreadyKept.append(cue.intent);
         }
 

@@ -30,8 +30,8 @@ bool containsIntent(const QList<RantIntent>& intents, RantIntent intent)
 
 bool isOnlyVent(const QList<RantIntent>& intents)
 {
-    return !intents.isEmpty()
-        && std::all_of(intents.cbegin(), intents.cend(), [](RantIntent i) { return i == RantIntent::vent; });
+    return !intents.isEmpty() &&
+           std::all_of(intents.cbegin(), intents.cend(), [](RantIntent i) { return i == RantIntent::vent; });
 }
 
 QString cannedConversion(RantTone tone)
@@ -84,7 +84,8 @@ const QString& earlierAgreementFact()
 const std::vector<RantConversion::IntentCue>& RantConversion::intentCues()
 {
     static const std::vector<IntentCue> cues{
-        {requireRegex(u"不干|不做|交不了|做不了|干不了|弄不了|搞不了|不可能|没法|办不到|不接|拒绝|别催|做不完|搞不定|不行|不加班|不背锅|不是我的(?:问题|锅)"),
+        {requireRegex(
+             u"不干|不做|交不了|做不了|干不了|弄不了|搞不了|不可能|没法|办不到|不接|拒绝|别催|做不完|搞不定|不行|不加班|不背锅|不是我的(?:问题|锅)"),
          RantIntent::refuse},
         {requireRegex(u"来不及|晚点|推迟|改天|延期|缓一缓|明天再|下周再|最早|往后推|顺延"), RantIntent::delay},
         {requireRegex(u"八百遍|一天一个样|反复|又改|又要改|凭什么|不合理|朝令夕改|改来改去|第几次|多少次|一改再改"),
@@ -105,7 +106,8 @@ const Regex& RantConversion::hollowPhrases()
 
 const QString& RantConversion::sampleRant()
 {
-    static const QString value = normalizedWords(u"又是今天下班前？？方案改了八百遍了，需求一天一个样，你自己都没想清楚就别催我！");
+    static const QString value =
+        normalizedWords(u"又是今天下班前？？方案改了八百遍了，需求一天一个样，你自己都没想清楚就别催我！");
     return value;
 }
 
@@ -262,7 +264,7 @@ bool RantConversion::isUsable(const RantConversion& conversion)
 }
 
 QCoro::Task<RewriteResult<RantConversion>> convertRantViaService(QString rant, RantTone tone, RewriteService& service,
-                                                                std::optional<QStringList> names)
+                                                                 std::optional<QStringList> names)
 {
     // Intents come from the rant as typed, so a name that happens to hold a cue still counts.
     const QList<RantIntent> intents = RantConversion::detectIntents(rant);
@@ -281,13 +283,14 @@ QCoro::Task<RewriteResult<RantConversion>> convertRantViaService(QString rant, R
     conversion.intents = intents;
     conversion.stance = RantConversion::stanceLabels(intents);
     conversion.facts = RantConversion::detectFacts(rant);
-    conversion.caves = tone == RantTone::cooperative
-        && (intents.contains(RantIntent::refuse) || intents.contains(RantIntent::delay) || rant.contains(u"别催"_s));
+    conversion.caves =
+        tone == RantTone::cooperative &&
+        (intents.contains(RantIntent::refuse) || intents.contains(RantIntent::delay) || rant.contains(u"别催"_s));
     conversion.residualThorns = !ThornDetector::analyze(conversion.text).thorns.isEmpty();
     conversion.droppedFacts = RantConversion::findDroppedFacts(rant, conversion.text);
     const bool ventOnly = intents.size() == 1 && intents.front() == RantIntent::vent;
-    conversion.hollow = !ventOnly
-        && text::characterCount(RantConversion::hollowPhrases().replaceAll(conversion.text, u"")) < 4;
+    conversion.hollow =
+        !ventOnly && text::characterCount(RantConversion::hollowPhrases().replaceAll(conversion.text, u"")) < 4;
     co_return conversion;
 }
 

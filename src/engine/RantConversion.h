@@ -21,16 +21,16 @@ namespace wexora {
 // A rant turned into a message the user could actually send, with what the rant wanted and
 // flags that tell a caller how far the message can be trusted.
 struct RantConversion {
-    QString rant;                 // as the user typed it
+    QString rant; // as the user typed it
     RantTone tone = RantTone::firm;
-    QString text;                 // the message, real names restored
-    QList<RantIntent> intents;    // in cue-table order
-    QStringList stance;           // one label per intent; vent has none
-    QStringList facts;            // situation facts found in the rant
-    bool caves = false;           // cooperative wording that gives way although the rant refuses or delays
-    bool residualThorns = false;  // the message still holds a thorn of any kind
-    QStringList droppedFacts;     // numbers, mentions and time points of the rant the message lacks
-    bool hollow = false;          // little more than acknowledgements
+    QString text;                // the message, real names restored
+    QList<RantIntent> intents;   // in cue-table order
+    QStringList stance;          // one label per intent; vent has none
+    QStringList facts;           // situation facts found in the rant
+    bool caves = false;          // cooperative wording that gives way although the rant refuses or delays
+    bool residualThorns = false; // the message still holds a thorn of any kind
+    QStringList droppedFacts;    // numbers, mentions and time points of the rant the message lacks
+    bool hollow = false;         // little more than acknowledgements
 
     bool operator==(const RantConversion&) const = default;
 
@@ -67,7 +67,7 @@ struct RantConversion {
 // replaced by placeholders before the rant leaves and put back into the reply. The service's
 // failure is passed on as it is. The service must outlive the task.
 QCoro::Task<RewriteResult<RantConversion>> convertRantViaService(QString rant, RantTone tone, RewriteService& service,
-                                                                std::optional<QStringList> names = std::nullopt);
+                                                                 std::optional<QStringList> names = std::nullopt);
 
 // The offline review of the user's own outgoing message: heavy with a calmer wording when it
 // holds any thorn, otherwise the empty check. Never light.

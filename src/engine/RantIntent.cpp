@@ -5,8 +5,9 @@
 namespace wexora {
 
 namespace {
-constexpr std::array<std::u16string_view, 6> kNames{u"refuse", u"delay", u"object", u"needResources", u"clarify", u"vent"};
-}
+constexpr std::array<std::u16string_view, 6> kNames{u"refuse",        u"delay",   u"object",
+                                                    u"needResources", u"clarify", u"vent"};
+} // namespace
 
 QString toString(RantIntent value)
 {

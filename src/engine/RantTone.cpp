@@ -6,7 +6,7 @@ namespace wexora {
 
 namespace {
 constexpr std::array<std::u16string_view, 3> kNames{u"firm", u"soft", u"cooperative"};
-}
+} // namespace
 
 QString toString(RantTone value)
 {

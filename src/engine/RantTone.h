@@ -18,6 +18,9 @@ QString toString(RantTone value);
 // Exactly the case names; anything else is none.
 std::optional<RantTone> rantToneFromString(QStringView text);
 
-inline size_t qHash(RantTone value, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(value), seed); }
+inline size_t qHash(RantTone value, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(value), seed);
+}
 
 } // namespace wexora

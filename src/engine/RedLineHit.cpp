@@ -6,7 +6,7 @@ namespace wexora {
 
 namespace {
 constexpr std::array<std::u16string_view, 3> kNames{u"personalAttack", u"threat", u"discrimination"};
-}
+} // namespace
 
 QString toString(RedLineHit::Kind kind)
 {

@@ -28,6 +28,9 @@ QString toString(RedLineHit::Kind kind);
 // Exactly the case names; anything else is none.
 std::optional<RedLineHit::Kind> redLineHitKindFromString(QStringView text);
 
-inline size_t qHash(RedLineHit::Kind kind, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(kind), seed); }
+inline size_t qHash(RedLineHit::Kind kind, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(kind), seed);
+}
 
 } // namespace wexora

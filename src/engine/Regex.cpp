@@ -164,7 +164,8 @@ std::expected<Regex, RegexError> makeRegex(QStringView pattern, RegexOption opti
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     const uint32_t flags = option == RegexOption::caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0;
-    const icu::UnicodeString source(reinterpret_cast<const UChar*>(pattern.utf16()), static_cast<int32_t>(pattern.size()));
+    const icu::UnicodeString source(reinterpret_cast<const UChar*>(pattern.utf16()),
+                                    static_cast<int32_t>(pattern.size()));
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, flags, parseError, status));
     if (U_FAILURE(status) || !compiled) {
         return std::unexpected(RegexError{pattern.toString(), QString::fromLatin1(u_errorName(status)),

@@ -35,8 +35,8 @@ struct RegexMatch {
 
 struct RegexError {
     QString pattern;
-    QString message;   // the engine's error name
-    qsizetype offset = -1;  // UTF-16 offset of the fault in the pattern, when the engine knows it
+    QString message;       // the engine's error name
+    qsizetype offset = -1; // UTF-16 offset of the fault in the pattern, when the engine knows it
 };
 
 // A compiled ICU expression, shared read-only between threads. Every search makes its own matcher,

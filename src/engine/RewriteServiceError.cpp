@@ -5,8 +5,9 @@
 namespace wexora {
 
 namespace {
-constexpr std::array<std::u16string_view, 5> kNames{u"unavailable", u"timeout", u"unauthorized", u"modelRejected", u"badResponse"};
-}
+constexpr std::array<std::u16string_view, 5> kNames{u"unavailable", u"timeout", u"unauthorized", u"modelRejected",
+                                                    u"badResponse"};
+} // namespace
 
 QString toString(RewriteServiceError value)
 {

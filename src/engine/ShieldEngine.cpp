@@ -36,7 +36,8 @@ struct ShieldEngine::State {
         return analysis;
     }
 
-    std::optional<Outcome> cached(const QString& text, const QString& fingerprint, const QString& key, SoftenLevel level)
+    std::optional<Outcome> cached(const QString& text, const QString& fingerprint, const QString& key,
+                                  SoftenLevel level)
     {
         const auto found = cache.constFind(key);
         if (found != cache.constEnd())
@@ -173,8 +174,8 @@ std::optional<RewriteServiceError> ShieldEngine::lastServiceError() const
 
 QString ShieldEngine::outcomeKey(QStringView text, SoftenLevel level, bool maskNames)
 {
-    return messageFingerprint(text) + u'|' + toString(level) + u'|'
-        + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
+    return messageFingerprint(text) + u'|' + toString(level) + u'|' +
+           (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 bool ShieldEngine::isTrivial(QStringView text)
@@ -189,7 +190,8 @@ bool ShieldEngine::isTrivial(QStringView text)
     const std::vector<qsizetype> boundaries = text::characterBoundaries(trimmed);
     int letters = 0;
     for (size_t i = 0; i + 1 < boundaries.size(); ++i) {
-        const char32_t scalar = QStringView(trimmed).mid(boundaries[i], boundaries[i + 1] - boundaries[i]).toUcs4().value(0);
+        const char32_t scalar =
+            QStringView(trimmed).mid(boundaries[i], boundaries[i + 1] - boundaries[i]).toUcs4().value(0);
         if (u_isalpha(static_cast<UChar32>(scalar)) && ++letters >= 3)
             return false;
     }
@@ -232,12 +234,13 @@ std::optional<Outcome> ShieldEngine::immediateOutcome(const QString& text)
 std::optional<Outcome> ShieldEngine::cachedOutcome(const QString& text, SoftenLevel level, bool maskNames)
 {
     const QString fingerprint = messageFingerprint(text);
-    const QString key = fingerprint + u'|' + toString(level) + u'|'
-        + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString key =
+        fingerprint + u'|' + toString(level) + u'|' + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
     return m_state->cached(text, fingerprint, key, level);
 }
 
-QCoro::Task<Outcome> ShieldEngine::resolveOutcome(QString text, SoftenLevel level, bool maskNames, QStringList memberNames)
+QCoro::Task<Outcome> ShieldEngine::resolveOutcome(QString text, SoftenLevel level, bool maskNames,
+                                                  QStringList memberNames)
 {
     // The state travels with the task, so the engine may be dropped while the service answers.
     return resolve(m_state, std::move(text), level, maskNames, std::move(memberNames));
@@ -247,8 +250,8 @@ QCoro::Task<Outcome> ShieldEngine::resolve(std::shared_ptr<State> state, QString
                                            bool maskNames, QStringList memberNames)
 {
     const QString fingerprint = messageFingerprint(text);
-    const QString key = fingerprint + u'|' + toString(level) + u'|'
-        + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString key =
+        fingerprint + u'|' + toString(level) + u'|' + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
     if (auto cached = state->cached(text, fingerprint, key, level))
         co_return *cached;
 
@@ -275,8 +278,8 @@ QCoro::Task<Outcome> ShieldEngine::resolve(std::shared_ptr<State> state, QString
     MaskMap names;
     const QString sent = maskNames ? wexora::maskNames(text, memberNames, names) : text;
     std::shared_ptr<RewriteService> service = state->service;
-    const RewriteResult<RewriteOutput> result = co_await guardedCall<RewriteOutput>(
-        [&service, &sent, level] { return service->rewrite(sent, level); });
+    const RewriteResult<RewriteOutput> result =
+        co_await guardedCall<RewriteOutput>([&service, &sent, level] { return service->rewrite(sent, level); });
     // A failed rewrite is not remembered and leaves lastServiceError alone.
     if (!result)
         co_return Outcome::serviceUnavailable();
@@ -296,8 +299,8 @@ QCoro::Task<Outcome> ShieldEngine::judgeMessage(std::shared_ptr<State> state, QS
     const MaskMap* map = maskNames ? &names : nullptr;
     std::shared_ptr<RewriteService> service = state->service;
 
-    const RewriteResult<MessageVerdict> judged = co_await guardedCall<MessageVerdict>(
-        [&service, &sent, level] { return service->judge(sent, level); });
+    const RewriteResult<MessageVerdict> judged =
+        co_await guardedCall<MessageVerdict>([&service, &sent, level] { return service->judge(sent, level); });
     if (!judged) {
         if (judged.error() == RewriteServiceError::badResponse) {
             state->lastServiceError.reset();
@@ -421,8 +424,8 @@ QStringList ShieldEngine::usablePoints(QStringView message, const QStringList& p
         const QString value = text::trimmedWhitespaceAndNewlines(**fallback);
         if (value.isEmpty())
             continue;
-        if (!FaithfulnessChecker::checkPoints(message, {value})
-            || !FaithfulnessChecker::check(message, value, ignoredNames, true))
+        if (!FaithfulnessChecker::checkPoints(message, {value}) ||
+            !FaithfulnessChecker::check(message, value, ignoredNames, true))
             return {value};
     }
     return {};

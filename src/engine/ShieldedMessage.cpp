@@ -5,8 +5,9 @@
 namespace wexora {
 
 namespace {
-constexpr std::array<std::u16string_view, 6> kKindNames{u"softened", u"unsafe", u"nonText", u"clean", u"pending", u"serviceUnavailable"};
-}
+constexpr std::array<std::u16string_view, 6> kKindNames{u"softened", u"unsafe",  u"nonText",
+                                                        u"clean",    u"pending", u"serviceUnavailable"};
+} // namespace
 
 QString toString(ShieldedMessage::Outcome::Kind kind)
 {

@@ -52,7 +52,7 @@ struct ShieldedMessage {
         // Alternatives in the order of Kind.
         using Value = std::variant<Softened, Unsafe, NonText, Clean, Pending, ServiceUnavailable>;
 
-        Outcome() = default;  // clean
+        Outcome() = default; // clean
         Outcome(Value value) : m_value(std::move(value)) {}
 
         static Outcome softened(std::optional<QString> text, QStringList points);
@@ -79,13 +79,13 @@ struct ShieldedMessage {
     };
 
     QString id;
-    QString original;  // as received, without the chat client's edited marker
+    QString original; // as received, without the chat client's edited marker
     std::optional<QString> sender;
     MessageDirection direction = MessageDirection::unknown;
     ThornAnalysis analysis;
     Outcome outcome;
     bool edited = false;
-    std::optional<QString> day;  // the day label shown above the message
+    std::optional<QString> day; // the day label shown above the message
     std::optional<FeishuRichContent> rich;
 
     bool operator==(const ShieldedMessage&) const = default;

@@ -18,6 +18,9 @@ QString toString(SoftenLevel value);
 // Exactly the case names; anything else is none.
 std::optional<SoftenLevel> softenLevelFromString(QStringView text);
 
-inline size_t qHash(SoftenLevel value, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(value), seed); }
+inline size_t qHash(SoftenLevel value, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(value), seed);
+}
 
 } // namespace wexora

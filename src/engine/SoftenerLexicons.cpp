@@ -14,15 +14,30 @@ namespace {
 // Texts shared by several patterns; spliced in verbatim, never compiled on their own.
 
 // The things a sender disparages.
-QString targetNouns() { return u"方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据"_s; }
+QString targetNouns()
+{
+    return u"方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据"_s;
+}
 // One character that ends neither a clause nor a sentence.
-QString clauseChar() { return u"[^，,。！？!?；;\\n]"_s; }
+QString clauseChar()
+{
+    return u"[^，,。！？!?；;\\n]"_s;
+}
 // A run of closing punctuation.
-QString endPunctuation() { return u"[，,。！？!?；;]*"_s; }
+QString endPunctuation()
+{
+    return u"[，,。！？!?；;]*"_s;
+}
 // Ways of firing or chasing someone off.
-QString dismissals() { return u"卷铺盖(?:滚蛋|走人)?|滚蛋|滚(?:出去|回家)?|开了你|开除你|炒了你"_s; }
+QString dismissals()
+{
+    return u"卷铺盖(?:滚蛋|走人)?|滚蛋|滚(?:出去|回家)?|开了你|开除你|炒了你"_s;
+}
 // The optional address and demonstrative before an insult.
-QString insultAddress() { return u"(?:你们?|您)?(?:这个?|那个?|这帮|那帮|这群|那群|这些|那些|这种|个)?"_s; }
+QString insultAddress()
+{
+    return u"(?:你们?|您)?(?:这个?|那个?|这帮|那帮|这群|那群|这些|那些|这种|个)?"_s;
+}
 
 Rule rule(const QString& pattern, const QString& replacement, LiteralFilter filter,
           std::source_location where = std::source_location::current())
@@ -41,97 +56,117 @@ enum EmbeddedSlot { leadingSlot, trailingSlot, wordsSlot };
 const RuleTable& phraseRules()
 {
     static const RuleTable table{
-        rule(u"什么破([\\p{Han}]{0,4})"_s,
-             u"什么$1"_s, {
-                {u"什么破([\\p{Han}]{0,4})", {u"什", u"么", u"破"}},
+        rule(u"什么破([\\p{Han}]{0,4})"_s, u"什么$1"_s,
+             {
+                 {u"什么破([\\p{Han}]{0,4})", {u"什", u"么", u"破"}},
              }), // 1
-        rule(u"[破烂]("_s + targetNouns() + u")"_s,
-             u"$1"_s, {
-                {u"[破烂](方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)", {u"破烂", u"方东玩文代设报活要需事项公系功流工页接版数"}},
-             }), // 2
-        rule(u"(?:垃圾|狗屁|傻逼)(?="_s + targetNouns() + u")"_s,
-             u""_s, {
-                {u"(?:垃圾|狗屁|傻逼)(?=方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)", {u"垃狗傻", u"圾屁逼"}},
-             }), // 3
-        rule(u"([这那])坨(?:垃圾|狗屎|屎|破烂)?(?="_s + targetNouns() + u")"_s,
-             u"$1个"_s, {
-                {u"([这那])坨(?:垃圾|狗屎|屎|破烂)?(?=方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)", {u"这那", u"坨"}},
-             }), // 4
-        rule(u"(\\p{Han})(?:就|才|只)?憋出来?[这那一](?:坨|堆|点|个|些|种)?(?:垃圾|狗屎|屎|破烂|"_s + targetNouns() + u")?("_s + endPunctuation() + u")$"_s,
-             u"$1就这样$2"_s, {
-                {u"(\\p{Han})(?:就|才|只)?憋出来?[这那一](?:坨|堆|点|个|些|种)?(?:垃圾|狗屎|屎|破烂|方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)?([，,。！？!?；;]*)$", {u"憋", u"出", u"这那一"}},
-             }), // 5
-        rule(u"就这[？?]"_s,
-             u"就这样？"_s, {
-                {u"就这[？?]", {u"就", u"这", u"？?"}},
+        rule(
+            u"[破烂]("_s + targetNouns() + u")"_s, u"$1"_s,
+            {
+                {u"[破烂](方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)",
+                 {u"破烂", u"方东玩文代设报活要需事项公系功流工页接版数"}},
+            }), // 2
+        rule(
+            u"(?:垃圾|狗屁|傻逼)(?="_s + targetNouns() + u")"_s, u""_s,
+            {
+                {u"(?:垃圾|狗屁|傻逼)(?=方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)",
+                 {u"垃狗傻", u"圾屁逼"}},
+            }), // 3
+        rule(
+            u"([这那])坨(?:垃圾|狗屎|屎|破烂)?(?="_s + targetNouns() + u")"_s, u"$1个"_s,
+            {
+                {u"([这那])坨(?:垃圾|狗屎|屎|破烂)?(?=方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)",
+                 {u"这那", u"坨"}},
+            }), // 4
+        rule(
+            u"(\\p{Han})(?:就|才|只)?憋出来?[这那一](?:坨|堆|点|个|些|种)?(?:垃圾|狗屎|屎|破烂|"_s + targetNouns() +
+                u")?("_s + endPunctuation() + u")$"_s,
+            u"$1就这样$2"_s,
+            {
+                {u"(\\p{Han})(?:就|才|只)?憋出来?[这那一](?:坨|堆|点|个|些|种)?(?:垃圾|狗屎|屎|破烂|方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)?([，,。！？!?；;]*)$",
+                 {u"憋", u"出", u"这那一"}},
+            }), // 5
+        rule(u"就这[？?]"_s, u"就这样？"_s,
+             {
+                 {u"就这[？?]", {u"就", u"这", u"？?"}},
              }), // 6
-        rule(u"别跟我解释|不要(?:跟我)?解释"_s,
-             u"不用解释"_s, {
-                {u"别跟我解释", {u"别", u"跟", u"我", u"解", u"释"}},
-                {u"不要(?:跟我)?解释", {u"不", u"要", u"解", u"释"}},
+        rule(u"别跟我解释|不要(?:跟我)?解释"_s, u"不用解释"_s,
+             {
+                 {u"别跟我解释", {u"别", u"跟", u"我", u"解", u"释"}},
+                 {u"不要(?:跟我)?解释", {u"不", u"要", u"解", u"释"}},
              }), // 7
-        rule(u"别给我找借口|别找借口"_s,
-             u"不用找理由"_s, {
-                {u"别给我找借口", {u"别", u"给", u"我", u"找", u"借", u"口"}},
-                {u"别找借口", {u"别", u"找", u"借", u"口"}},
+        rule(u"别给我找借口|别找借口"_s, u"不用找理由"_s,
+             {
+                 {u"别给我找借口", {u"别", u"给", u"我", u"找", u"借", u"口"}},
+                 {u"别找借口", {u"别", u"找", u"借", u"口"}},
              }), // 8
-        rule(u"我不想听(?:你的?)?(?:解释|借口|理由)"_s,
-             u"不用找理由"_s, {
-                {u"我不想听(?:你的?)?(?:解释|借口|理由)", {u"我", u"不", u"想", u"听", u"解借理"}},
+        rule(u"我不想听(?:你的?)?(?:解释|借口|理由)"_s, u"不用找理由"_s,
+             {
+                 {u"我不想听(?:你的?)?(?:解释|借口|理由)", {u"我", u"不", u"想", u"听", u"解借理"}},
              }), // 9
-        rule(u"我不想听"_s,
-             u"不用再说了"_s, {
-                {u"我不想听", {u"我", u"不", u"想", u"听"}},
+        rule(u"我不想听"_s, u"不用再说了"_s,
+             {
+                 {u"我不想听", {u"我", u"不", u"想", u"听"}},
              }), // 10
-        rule(u"少废话"_s,
-             u"简单说"_s, {
-                {u"少废话", {u"少", u"废", u"话"}},
+        rule(u"少废话"_s, u"简单说"_s,
+             {
+                 {u"少废话", {u"少", u"废", u"话"}},
              }), // 11
-        rule(u"我?不想再说第[二两三]遍了?"_s,
-             u"不再重复"_s, {
-                {u"我?不想再说第[二两三]遍了?", {u"不", u"想", u"再", u"说", u"第", u"二两三", u"遍"}},
+        rule(u"我?不想再说第[二两三]遍了?"_s, u"不再重复"_s,
+             {
+                 {u"我?不想再说第[二两三]遍了?", {u"不", u"想", u"再", u"说", u"第", u"二两三", u"遍"}},
              }), // 12
-        rule(u"别磨叽|别墨迹"_s,
-             u"请不要拖延"_s, {
-                {u"别磨叽", {u"别", u"磨", u"叽"}},
-                {u"别墨迹", {u"别", u"墨", u"迹"}},
+        rule(u"别磨叽|别墨迹"_s, u"请不要拖延"_s,
+             {
+                 {u"别磨叽", {u"别", u"磨", u"叽"}},
+                 {u"别墨迹", {u"别", u"墨", u"迹"}},
              }), // 13
-        rule(u"你妈的|他妈的?|妈的|卧槽|呵呵|(?<![A-Za-z0-9_])(?:[tT][mM][dD]|[nN][mM][sS][lL]|[cC][nN][mM])(?![A-Za-z0-9_])"_s,
-             u""_s, {
+        rule(
+            u"你妈的|他妈的?|妈的|卧槽|呵呵|(?<![A-Za-z0-9_])(?:[tT][mM][dD]|[nN][mM][sS][lL]|[cC][nN][mM])(?![A-Za-z0-9_])"_s,
+            u""_s,
+            {
                 {u"你妈的", {u"你", u"妈", u"的"}},
                 {u"他妈的?", {u"他", u"妈"}},
                 {u"妈的", {u"妈", u"的"}},
                 {u"卧槽", {u"卧", u"槽"}},
                 {u"呵呵", {u"呵"}},
-                {u"(?<![A-Za-z0-9_])(?:[tT][mM][dD]|[nN][mM][sS][lL]|[cC][nN][mM])(?![A-Za-z0-9_])", {u"tTnNcC", u"mMnN"}},
-             }), // 14
-        rule(u"你们?能不能靠谱(?:一?点)?[？?]*"_s,
-             u"希望更稳妥一些。"_s, {
-                {u"你们?能不能靠谱(?:一?点)?[？?]*", {u"你", u"能", u"不", u"靠", u"谱"}},
+                {u"(?<![A-Za-z0-9_])(?:[tT][mM][dD]|[nN][mM][sS][lL]|[cC][nN][mM])(?![A-Za-z0-9_])",
+                 {u"tTnNcC", u"mMnN"}},
+            }), // 14
+        rule(u"你们?能不能靠谱(?:一?点)?[？?]*"_s, u"希望更稳妥一些。"_s,
+             {
+                 {u"你们?能不能靠谱(?:一?点)?[？?]*", {u"你", u"能", u"不", u"靠", u"谱"}},
              }), // 15
-        rule(u"这?都第([一二三四五六七八九十两\\d]+)([次遍])了"_s,
-             u"这已经是第$1$2了"_s, {
-                {u"这?都第([一二三四五六七八九十两\\d]+)([次遍])了", {u"都", u"第", u"次遍", u"了"}},
+        rule(u"这?都第([一二三四五六七八九十两\\d]+)([次遍])了"_s, u"这已经是第$1$2了"_s,
+             {
+                 {u"这?都第([一二三四五六七八九十两\\d]+)([次遍])了", {u"都", u"第", u"次遍", u"了"}},
              }), // 16
-        rule(u"说了多少[次遍](?:了)?"_s,
-             u"之前提过"_s, {
-                {u"说了多少[次遍](?:了)?", {u"说", u"了", u"多", u"少", u"次遍"}},
+        rule(u"说了多少[次遍](?:了)?"_s, u"之前提过"_s,
+             {
+                 {u"说了多少[次遍](?:了)?", {u"说", u"了", u"多", u"少", u"次遍"}},
              }), // 17
-        rule(u"别再拖了?"_s,
-             u"请不要再延后"_s, {
-                {u"别再拖了?", {u"别", u"再", u"拖"}},
+        rule(u"别再拖了?"_s, u"请不要再延后"_s,
+             {
+                 {u"别再拖了?", {u"别", u"再", u"拖"}},
              }), // 18
-        rule(u"你是不是没(看|听|读)([\\p{Han}]{0,6})[？?]*"_s,
-             u"请再$1一下$2，"_s, {
-                {u"你是不是没(看|听|读)([\\p{Han}]{0,6})[？?]*", {u"你", u"是", u"不", u"没", u"看听读"}},
+        rule(u"你是不是没(看|听|读)([\\p{Han}]{0,6})[？?]*"_s, u"请再$1一下$2，"_s,
+             {
+                 {u"你是不是没(看|听|读)([\\p{Han}]{0,6})[？?]*", {u"你", u"是", u"不", u"没", u"看听读"}},
              }), // 19
-        rule(u"^(?="_s + clauseChar() + u"*(?:不|没|再|如果|要是|若))(?!"_s + clauseChar() + u"*不想干)("_s + clauseChar() + u"{2,}?)(?:的话)?(?:你们?|我)?(?:就给我|就|给我)(?:"_s + dismissals() + u"|走人|别(?:来|干)了)("_s + endPunctuation() + u")$"_s,
-             u"$1可能会影响你的工作$2"_s, {
-                {u"^(?=[^，,。！？!?；;\\n]*(?:不|没|再|如果|要是|若))(?![^，,。！？!?；;\\n]*不想干)([^，,。！？!?；;\\n]{2,}?)(?:的话)?(?:你们?|我)?(?:就给我|就|给我)(?:卷铺盖(?:滚蛋|走人)?|滚蛋|滚(?:出去|回家)?|开了你|开除你|炒了你|走人|别(?:来|干)了)([，,。！？!?；;]*)$", {u"就给", u"卷滚开炒走别"}},
-             }), // 20
+        rule(
+            u"^(?="_s + clauseChar() + u"*(?:不|没|再|如果|要是|若))(?!"_s + clauseChar() + u"*不想干)("_s +
+                clauseChar() + u"{2,}?)(?:的话)?(?:你们?|我)?(?:就给我|就|给我)(?:"_s + dismissals() +
+                u"|走人|别(?:来|干)了)("_s + endPunctuation() + u")$"_s,
+            u"$1可能会影响你的工作$2"_s,
+            {
+                {u"^(?=[^，,。！？!?；;\\n]*(?:不|没|再|如果|要是|若))(?![^，,。！？!?；;\\n]*不想干)([^，,。！？!?；;\\n]{2,}?)(?:的话)?(?:你们?|我)?(?:就给我|就|给我)(?:卷铺盖(?:滚蛋|走人)?|滚蛋|滚(?:出去|回家)?|开了你|开除你|炒了你|走人|别(?:来|干)了)([，,。！？!?；;]*)$",
+                 {u"就给", u"卷滚开炒走别"}},
+            }), // 20
         rule(u"^("_s + clauseChar() + u"{2,}?)(?:的话|就是?)?后果自负("_s + endPunctuation() + u")$"_s,
-             u"$1可能会有后果$2"_s, {
-                {u"^([^，,。！？!?；;\\n]{2,}?)(?:的话|就是?)?后果自负([，,。！？!?；;]*)$", {u"后", u"果", u"自", u"负"}},
+             u"$1可能会有后果$2"_s,
+             {
+                 {u"^([^，,。！？!?；;\\n]{2,}?)(?:的话|就是?)?后果自负([，,。！？!?；;]*)$",
+                  {u"后", u"果", u"自", u"负"}},
              }), // 21
     };
     return table;
@@ -140,15 +175,15 @@ const RuleTable& phraseRules()
 const RuleTable& punctuationRules()
 {
     static const RuleTable table{
-        rule(u"[？?]{2,}|[？?][！!]|[！!][？?]"_s,
-             u"？"_s, {
-                {u"[？?]{2,}", {u"？?"}},
-                {u"[？?][！!]", {u"？?", u"！!"}},
-                {u"[！!][？?]", {u"！!", u"？?"}},
+        rule(u"[？?]{2,}|[？?][！!]|[！!][？?]"_s, u"？"_s,
+             {
+                 {u"[？?]{2,}", {u"？?"}},
+                 {u"[？?][！!]", {u"？?", u"！!"}},
+                 {u"[！!][？?]", {u"！!", u"？?"}},
              }), // 1
-        rule(u"[！!]+"_s,
-             u"。"_s, {
-                {u"[！!]+", {u"！!"}},
+        rule(u"[！!]+"_s, u"。"_s,
+             {
+                 {u"[！!]+", {u"！!"}},
              }), // 2
     };
     return table;
@@ -158,35 +193,35 @@ const RuleTable& punctuationRules()
 const RuleTable& commandRules()
 {
     static const RuleTable table{
-        rule(u"(必须|一定要)给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)"_s,
-             u"请"_s, {
-                {u"(必须|一定要)给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)", {u"必要", u"给", u"我"}},
+        rule(u"(必须|一定要)给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)"_s, u"请"_s,
+             {
+                 {u"(必须|一定要)给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)", {u"必要", u"给", u"我"}},
              }), // 1
-        rule(u"(必须|一定要)给我"_s,
-             u"请给我"_s, {
-                {u"(必须|一定要)给我", {u"必要", u"给", u"我"}},
+        rule(u"(必须|一定要)给我"_s, u"请给我"_s,
+             {
+                 {u"(必须|一定要)给我", {u"必要", u"给", u"我"}},
              }), // 2
-        rule(u"把([^，。？！]{1,12})给我"_s,
-             u"把$1发我"_s, {
-                {u"把([^，。？！]{1,12})给我", {u"把", u"给", u"我"}},
+        rule(u"把([^，。？！]{1,12})给我"_s, u"把$1发我"_s,
+             {
+                 {u"把([^，。？！]{1,12})给我", {u"把", u"给", u"我"}},
              }), // 3
-        rule(u"给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)"_s,
-             u""_s, {
-                {u"给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)", {u"给", u"我"}},
+        rule(u"给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)"_s, u""_s,
+             {
+                 {u"给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)", {u"给", u"我"}},
              }), // 4
-        rule(u"必须"_s,
-             u"需要"_s, {
-                {u"必须", {u"必", u"须"}},
+        rule(u"必须"_s, u"需要"_s,
+             {
+                 {u"必须", {u"必", u"须"}},
              }), // 5
-        rule(u"赶紧|马上|立刻"_s,
-             u"尽快"_s, {
-                {u"赶紧", {u"赶", u"紧"}},
-                {u"马上", {u"马", u"上"}},
-                {u"立刻", {u"立", u"刻"}},
+        rule(u"赶紧|马上|立刻"_s, u"尽快"_s,
+             {
+                 {u"赶紧", {u"赶", u"紧"}},
+                 {u"马上", {u"马", u"上"}},
+                 {u"立刻", {u"立", u"刻"}},
              }), // 6
-        rule(u"尽快改"_s,
-             u"尽快修改"_s, {
-                {u"尽快改", {u"尽", u"快", u"改"}},
+        rule(u"尽快改"_s, u"尽快修改"_s,
+             {
+                 {u"尽快改", {u"尽", u"快", u"改"}},
              }), // 7
     };
     return table;
@@ -194,7 +229,10 @@ const RuleTable& commandRules()
 
 const Regex& threatComma()
 {
-    static const Regex regex = requireRegex(u"([不没再]"_s + clauseChar() + u"*)[，,](?=(?:你们?|我)?(?:(?:就给我|就|给我)?(?:"_s + dismissals() + u"|后果自负)|就(?:给我)?(?:走人|别(?:来|干)了)))"_s, RegexOption::none);
+    static const Regex regex =
+        requireRegex(u"([不没再]"_s + clauseChar() + u"*)[，,](?=(?:你们?|我)?(?:(?:就给我|就|给我)?(?:"_s +
+                         dismissals() + u"|后果自负)|就(?:给我)?(?:走人|别(?:来|干)了)))"_s,
+                     RegexOption::none);
     return regex;
 }
 
@@ -212,13 +250,17 @@ const InsultFrame& trailingInsultFrame()
 
 const Regex& leadingInsult()
 {
-    static const Regex regex = requireRegex(leadingInsultFrame().before + u"(?:"_s + ThornDetector::combinedPattern() + u")"_s + leadingInsultFrame().after, RegexOption::caseInsensitive);
+    static const Regex regex = requireRegex(leadingInsultFrame().before + u"(?:"_s + ThornDetector::combinedPattern() +
+                                                u")"_s + leadingInsultFrame().after,
+                                            RegexOption::caseInsensitive);
     return regex;
 }
 
 const Regex& trailingInsult()
 {
-    static const Regex regex = requireRegex(trailingInsultFrame().before + u"(?:"_s + ThornDetector::combinedPattern() + u")"_s + trailingInsultFrame().after, RegexOption::caseInsensitive);
+    static const Regex regex = requireRegex(trailingInsultFrame().before + u"(?:"_s + ThornDetector::combinedPattern() +
+                                                u")"_s + trailingInsultFrame().after,
+                                            RegexOption::caseInsensitive);
     return regex;
 }
 
@@ -247,13 +289,16 @@ std::optional<Regex> insultWordsFor(const TextPresence& presence)
 
 const Regex& danglingEnding()
 {
-    static const Regex regex = requireRegex(u"(?:就|才|把|被|让|比|跟|和|与|向|从|这帮|那帮|这群|那群|这些|那些|这个|那个|这种|但|但是|而且|所以|因为|如果|要是)$"_s, RegexOption::none);
+    static const Regex regex = requireRegex(
+        u"(?:就|才|把|被|让|比|跟|和|与|向|从|这帮|那帮|这群|那群|这些|那些|这个|那个|这种|但|但是|而且|所以|因为|如果|要是)$"_s,
+        RegexOption::none);
     return regex;
 }
 
 const Regex& danglingParticle()
 {
-    static const Regex regex = requireRegex(u"(?:的|都|也|还|又|再|却|是|这|那|真|太|很|挺|特别|非常|你|一个|个)$"_s, RegexOption::none);
+    static const Regex regex =
+        requireRegex(u"(?:的|都|也|还|又|再|却|是|这|那|真|太|很|挺|特别|非常|你|一个|个)$"_s, RegexOption::none);
     return regex;
 }
 
@@ -265,7 +310,8 @@ const Regex& leadingParticle()
 
 const Regex& conditionalClause()
 {
-    static const Regex regex = requireRegex(u"^(?:如果|要是|若是|假如|万一|只要|因为|虽然|尽管|既然)|的话[，,、]?$"_s, RegexOption::none);
+    static const Regex regex =
+        requireRegex(u"^(?:如果|要是|若是|假如|万一|只要|因为|虽然|尽管|既然)|的话[，,、]?$"_s, RegexOption::none);
     return regex;
 }
 
@@ -295,7 +341,8 @@ const Regex& trailingSeparators()
 
 const Regex& requestWords()
 {
-    static const Regex regex = requireRegex(u"必须|需要|请|要求|给我|马上|立刻|赶紧|重新|提交|发我|发给|改|补|交"_s, RegexOption::none);
+    static const Regex regex =
+        requireRegex(u"必须|需要|请|要求|给我|马上|立刻|赶紧|重新|提交|发我|发给|改|补|交"_s, RegexOption::none);
     return regex;
 }
 
@@ -307,13 +354,16 @@ const Regex& workNouns()
 
 const Regex& bareTopic()
 {
-    static const Regex regex = requireRegex(u"^[这那]?[个版份]?(方案|文档|代码|设计|报告|需求|进度|数据|版本)[。？！?!]*$"_s, RegexOption::none);
+    static const Regex regex = requireRegex(
+        u"^[这那]?[个版份]?(方案|文档|代码|设计|报告|需求|进度|数据|版本)[。？！?!]*$"_s, RegexOption::none);
     return regex;
 }
 
 const Regex& leadingImperatives()
 {
-    static const Regex regex = requireRegex(u"^(?:你们?|我|必须|务必|需要|请|马上|立刻|赶紧|给我(?=重新|再|交|提交|发|改|做|弄|写|出|补))+"_s, RegexOption::none);
+    static const Regex regex =
+        requireRegex(u"^(?:你们?|我|必须|务必|需要|请|马上|立刻|赶紧|给我(?=重新|再|交|提交|发|改|做|弄|写|出|补))+"_s,
+                     RegexOption::none);
     return regex;
 }
 
@@ -353,7 +403,8 @@ const Regex& trailingCommas()
 const LiteralFilter& threatCommaFilter()
 {
     static const LiteralFilter filter{
-        {u"([不没再][^，,。！？!?；;\\n]*)[，,](?=(?:你们?|我)?(?:(?:就给我|就|给我)?(?:卷铺盖(?:滚蛋|走人)?|滚蛋|滚(?:出去|回家)?|开了你|开除你|炒了你|后果自负)|就(?:给我)?(?:走人|别(?:来|干)了)))", {u"不没再", u"，,"}},
+        {u"([不没再][^，,。！？!?；;\\n]*)[，,](?=(?:你们?|我)?(?:(?:就给我|就|给我)?(?:卷铺盖(?:滚蛋|走人)?|滚蛋|滚(?:出去|回家)?|开了你|开除你|炒了你|后果自负)|就(?:给我)?(?:走人|别(?:来|干)了)))",
+         {u"不没再", u"，,"}},
     };
     return filter;
 }
@@ -361,7 +412,8 @@ const LiteralFilter& threatCommaFilter()
 const LiteralFilter& danglingEndingFilter()
 {
     static const LiteralFilter filter{
-        {u"(?:就|才|把|被|让|比|跟|和|与|向|从|这帮|那帮|这群|那群|这些|那些|这个|那个|这种|但|但是|而且|所以|因为|如果|要是)$", {u"就才把被让比跟和与向从这那但而所因如要"}},
+        {u"(?:就|才|把|被|让|比|跟|和|与|向|从|这帮|那帮|这群|那群|这些|那些|这个|那个|这种|但|但是|而且|所以|因为|如果|要是)$",
+         {u"就才把被让比跟和与向从这那但而所因如要"}},
     };
     return filter;
 }
@@ -369,7 +421,8 @@ const LiteralFilter& danglingEndingFilter()
 const LiteralFilter& danglingParticleFilter()
 {
     static const LiteralFilter filter{
-        {u"(?:的|都|也|还|又|再|却|是|这|那|真|太|很|挺|特别|非常|你|一个|个)$", {u"的都也还又再却是这那真太很挺特非你一个"}},
+        {u"(?:的|都|也|还|又|再|却|是|这|那|真|太|很|挺|特别|非常|你|一个|个)$",
+         {u"的都也还又再却是这那真太很挺特非你一个"}},
     };
     return filter;
 }
@@ -411,7 +464,7 @@ const LiteralFilter& edgeSeparatorsFilter()
 const LiteralFilter& punctuationOnlyFilter()
 {
     static const LiteralFilter filter{
-                {u"^[，。？！、 ]+$", {u"，。？！、 "}},
+        {u"^[，。？！、 ]+$", {u"，。？！、 "}},
     };
     return filter;
 }
@@ -427,21 +480,10 @@ const LiteralFilter& trailingSeparatorsFilter()
 const LiteralFilter& requestWordsFilter()
 {
     static const LiteralFilter filter{
-        {u"必须", {u"必", u"须"}},
-        {u"需要", {u"需", u"要"}},
-        {u"请", {u"请"}},
-        {u"要求", {u"要", u"求"}},
-        {u"给我", {u"给", u"我"}},
-        {u"马上", {u"马", u"上"}},
-        {u"立刻", {u"立", u"刻"}},
-        {u"赶紧", {u"赶", u"紧"}},
-        {u"重新", {u"重", u"新"}},
-        {u"提交", {u"提", u"交"}},
-        {u"发我", {u"发", u"我"}},
-        {u"发给", {u"发", u"给"}},
-        {u"改", {u"改"}},
-        {u"补", {u"补"}},
-        {u"交", {u"交"}},
+        {u"必须", {u"必", u"须"}}, {u"需要", {u"需", u"要"}}, {u"请", {u"请"}},          {u"要求", {u"要", u"求"}},
+        {u"给我", {u"给", u"我"}}, {u"马上", {u"马", u"上"}}, {u"立刻", {u"立", u"刻"}}, {u"赶紧", {u"赶", u"紧"}},
+        {u"重新", {u"重", u"新"}}, {u"提交", {u"提", u"交"}}, {u"发我", {u"发", u"我"}}, {u"发给", {u"发", u"给"}},
+        {u"改", {u"改"}},          {u"补", {u"补"}},          {u"交", {u"交"}},
     };
     return filter;
 }
@@ -449,15 +491,9 @@ const LiteralFilter& requestWordsFilter()
 const LiteralFilter& workNounsFilter()
 {
     static const LiteralFilter filter{
-        {u"方案", {u"方", u"案"}},
-        {u"文档", {u"文", u"档"}},
-        {u"代码", {u"代", u"码"}},
-        {u"设计", {u"设", u"计"}},
-        {u"报告", {u"报", u"告"}},
-        {u"需求", {u"需", u"求"}},
-        {u"进度", {u"进", u"度"}},
-        {u"数据", {u"数", u"据"}},
-        {u"版本", {u"版", u"本"}},
+        {u"方案", {u"方", u"案"}}, {u"文档", {u"文", u"档"}}, {u"代码", {u"代", u"码"}},
+        {u"设计", {u"设", u"计"}}, {u"报告", {u"报", u"告"}}, {u"需求", {u"需", u"求"}},
+        {u"进度", {u"进", u"度"}}, {u"数据", {u"数", u"据"}}, {u"版本", {u"版", u"本"}},
     };
     return filter;
 }
@@ -473,7 +509,8 @@ const LiteralFilter& bareTopicFilter()
 const LiteralFilter& leadingImperativesFilter()
 {
     static const LiteralFilter filter{
-        {u"^(?:你们?|我|必须|务必|需要|请|马上|立刻|赶紧|给我(?=重新|再|交|提交|发|改|做|弄|写|出|补))+", {u"你我必务需请马立赶给"}},
+        {u"^(?:你们?|我|必须|务必|需要|请|马上|立刻|赶紧|给我(?=重新|再|交|提交|发|改|做|弄|写|出|补))+",
+         {u"你我必务需请马立赶给"}},
     };
     return filter;
 }

@@ -69,10 +69,10 @@ const Regex& leadingImperatives();
 const Regex& leadingPunctuation();
 
 // Clean-ups run after every rule table.
-const Regex& commaRun();          // replaced by "，"
-const Regex& leadingJunk();       // removed
-const Regex& commaBeforeStop();   // replaced by the stop (group 1)
-const Regex& trailingCommas();    // commas at the very end
+const Regex& commaRun();        // replaced by "，"
+const Regex& leadingJunk();     // removed
+const Regex& commaBeforeStop(); // replaced by the stop (group 1)
+const Regex& trailingCommas();  // commas at the very end
 
 // What the matches of the single expressions above must contain (see LiteralFilter), named after
 // them. `trailingPunctuation` also matches empty, so its filter speaks of non-empty matches only.

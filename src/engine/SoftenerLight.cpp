@@ -26,8 +26,9 @@ bool isHostile(const Thorn& thorn)
 bool carriesInformation(QStringView text, const TextPresence& presence)
 {
     const FaithfulnessChecker::Facts facts = FaithfulnessChecker::extractFacts(text, presence);
-    return !facts.numbers.isEmpty() || !facts.deadlines.isEmpty() || !facts.dateWords.isEmpty()
-        || !facts.mentions.isEmpty() || facts.hasNegation || requestWordsFilter().matchesIn(requestWords(), text, presence);
+    return !facts.numbers.isEmpty() || !facts.deadlines.isEmpty() || !facts.dateWords.isEmpty() ||
+           !facts.mentions.isEmpty() || facts.hasNegation ||
+           requestWordsFilter().matchesIn(requestWords(), text, presence);
 }
 
 bool carriesInformation(QStringView text)
@@ -75,9 +76,9 @@ QString stripInsultFrame(QStringView text, const TextPresence& presence)
 
 bool isFragment(QStringView clause, const TextPresence& presence)
 {
-    return text::scalarCount(clause) <= 1 || danglingEndingFilter().matchesIn(danglingEnding(), clause, presence)
-        || danglingParticleFilter().matchesIn(danglingParticle(), clause, presence)
-        || leadingParticleFilter().matchesIn(leadingParticle(), clause, presence);
+    return text::scalarCount(clause) <= 1 || danglingEndingFilter().matchesIn(danglingEnding(), clause, presence) ||
+           danglingParticleFilter().matchesIn(danglingParticle(), clause, presence) ||
+           leadingParticleFilter().matchesIn(leadingParticle(), clause, presence);
 }
 
 // Puts the allow-listed units back; lone surrogates left over become U+FFFD.
@@ -182,8 +183,8 @@ QString softenSentence(QStringView sentence)
 {
     // Without the comma, 「不改完，就别来了」 reaches the phrase rules as one clause.
     const QString s = hasHostileThorn(sentence)
-        ? threatCommaFilter().replaceAll(threatComma(), sentence, u"$1", TextPresence::of(sentence))
-        : sentence.toString();
+                          ? threatCommaFilter().replaceAll(threatComma(), sentence, u"$1", TextPresence::of(sentence))
+                          : sentence.toString();
 
     const QStringList clauses = splitClauses(s);
     QStringList output;
@@ -199,8 +200,8 @@ QString softenSentence(QStringView sentence)
         }
         // A condition or cause whose consequence was dropped would dangle: drop it too, unless it
         // carries information, in which case the sentence stays as it was.
-        if (previousKept
-            && conditionalClauseFilter().matchesIn(conditionalClause(), output.last(), TextPresence::of(output.last()))) {
+        if (previousKept &&
+            conditionalClauseFilter().matchesIn(conditionalClause(), output.last(), TextPresence::of(output.last()))) {
             if (carriesInformation(output.last()))
                 return s;
             output.removeLast();

@@ -19,8 +19,8 @@ namespace {
 
 bool hasFactLists(const FaithfulnessChecker::Facts& facts)
 {
-    return !facts.numbers.isEmpty() || !facts.deadlines.isEmpty() || !facts.dateWords.isEmpty()
-        || !facts.mentions.isEmpty();
+    return !facts.numbers.isEmpty() || !facts.deadlines.isEmpty() || !facts.dateWords.isEmpty() ||
+           !facts.mentions.isEmpty();
 }
 
 QString requestForm(QStringView light)
@@ -46,8 +46,8 @@ QString trimPointEdges(QStringView text)
 
 void appendNew(QStringList& points, const QString& point)
 {
-    const bool present = std::any_of(points.begin(), points.end(),
-                                     [&](const QString& p) { return text::canonicallyEqual(p, point); });
+    const bool present =
+        std::any_of(points.begin(), points.end(), [&](const QString& p) { return text::canonicallyEqual(p, point); });
     if (!present)
         points.append(point);
 }
@@ -78,9 +78,8 @@ QString softenMid(QStringView text)
         // (「给我滚」): say nothing for this sentence.
         if (omitted && (request || hasFacts))
             continue;
-        const bool hostile = std::any_of(analysis.thorns.begin(), analysis.thorns.end(), [](const Thorn& t) {
-            return t.kind != Thorn::Kind::harshPunctuation;
-        });
+        const bool hostile = std::any_of(analysis.thorns.begin(), analysis.thorns.end(),
+                                         [](const Thorn& t) { return t.kind != Thorn::Kind::harshPunctuation; });
         if (!hostile || request || hasFacts) {
             output.append(requestForm(light));
             continue;
@@ -93,8 +92,8 @@ QString softenMid(QStringView text)
                 continue;
             }
             const TextPresence lightPresence = TextPresence::of(light);
-            if (requestWordsFilter().matchesIn(requestWords(), light, lightPresence)
-                || FaithfulnessChecker::extractFacts(light, lightPresence).hasNegation) {
+            if (requestWordsFilter().matchesIn(requestWords(), light, lightPresence) ||
+                FaithfulnessChecker::extractFacts(light, lightPresence).hasNegation) {
                 output.append(requestForm(light));
                 continue;
             }

@@ -40,8 +40,7 @@ bool isAsciiDigit(QStringView character)
 bool closingMarksOnly(const QString& piece)
 {
     if (!ReferenceMode::active()) {
-        return std::all_of(piece.begin(), piece.end(),
-                           [](QChar unit) { return isClosingMark(QStringView(&unit, 1)); });
+        return std::all_of(piece.begin(), piece.end(), [](QChar unit) { return isClosingMark(QStringView(&unit, 1)); });
     }
     const QStringList chars = text::characters(piece);
     return std::all_of(chars.begin(), chars.end(), [](const QString& c) { return isClosingMark(c); });
@@ -91,7 +90,7 @@ QStringList splitClauses(QStringView sentence)
         if (!isClauseSeparator(c))
             continue;
         if (c == u"," && i > 0 && i + 1 < count && isAsciiDigit(characterAt(i - 1)) && isAsciiDigit(characterAt(i + 1)))
-            continue;  // a thousands separator, as in 1,000
+            continue; // a thousands separator, as in 1,000
         clauses.append(sentence.mid(clauseStart, bounds[i + 1] - clauseStart).toString());
         clauseStart = bounds[i + 1];
     }
@@ -107,7 +106,8 @@ QStringList clauseUnits(QStringView text)
     QStringList units;
     for (const QString& sentence : splitSentences(text)) {
         for (const QString& clause : splitClauses(sentence)) {
-            const QString unit = trailingPunctuationRunFilter().replaceAll(trailingPunctuation(), clause, u"", presence);
+            const QString unit =
+                trailingPunctuationRunFilter().replaceAll(trailingPunctuation(), clause, u"", presence);
             if (!unit.isEmpty())
                 units.append(unit);
         }

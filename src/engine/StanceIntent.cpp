@@ -6,7 +6,7 @@ namespace wexora {
 
 namespace {
 constexpr std::array<std::u16string_view, 5> kNames{u"refuse", u"delay", u"object", u"needResources", u"clarify"};
-}
+} // namespace
 
 QString toString(StanceIntent value)
 {

@@ -79,8 +79,8 @@ std::optional<StoredJudgment> StoredJudgment::fromJson(const QJsonObject& object
     judgment.fragments = *fragments;
     judgment.points = *points;
 
-    if (!readOptionalString(object, QStringLiteral("light"), judgment.light)
-        || !readOptionalString(object, QStringLiteral("mid"), judgment.mid))
+    if (!readOptionalString(object, QStringLiteral("light"), judgment.light) ||
+        !readOptionalString(object, QStringLiteral("mid"), judgment.mid))
         return std::nullopt;
 
     const QJsonValue atValue = object.value(QStringLiteral("at"));

@@ -36,10 +36,10 @@ const UnitClasses& unitClasses()
             const int8_t type = u_charType(u);
             if (surrogate || type == U_DECIMAL_DIGIT_NUMBER || u_isdigit(u))
                 c.digits.add(u);
-            if (surrogate || u <= 0x20 || (u >= 0x7F && u <= 0xA0) || u_isUWhiteSpace(u) || u_isWhitespace(u)
-                || u_isspace(u) || type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR
-                || type == U_PARAGRAPH_SEPARATOR || u == 0x180E || (u >= 0x200B && u <= 0x200D) || u == 0x2060
-                || u == 0xFEFF)
+            if (surrogate || u <= 0x20 || (u >= 0x7F && u <= 0xA0) || u_isUWhiteSpace(u) || u_isWhitespace(u) ||
+                u_isspace(u) || type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR ||
+                type == U_PARAGRAPH_SEPARATOR || u == 0x180E || (u >= 0x200B && u <= 0x200D) || u == 0x2060 ||
+                u == 0xFEFF)
                 c.spaces.add(u);
             if (u >= 0xE000 && u <= 0xF8FF)
                 c.privateUse.add(u);

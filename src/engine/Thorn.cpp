@@ -7,7 +7,7 @@ namespace wexora {
 namespace {
 constexpr std::array<std::u16string_view, 7> kNames{u"insult",           u"impatience", u"sarcasm",      u"threat",
                                                     u"harshPunctuation", u"rhetorical", u"judgedByModel"};
-}
+} // namespace
 
 QString toString(Thorn::Kind kind)
 {

@@ -22,13 +22,16 @@ struct Thorn {
 };
 
 inline constexpr std::array<Thorn::Kind, 7> allThornKinds{
-    Thorn::Kind::insult, Thorn::Kind::impatience, Thorn::Kind::sarcasm, Thorn::Kind::threat,
+    Thorn::Kind::insult,           Thorn::Kind::impatience, Thorn::Kind::sarcasm,      Thorn::Kind::threat,
     Thorn::Kind::harshPunctuation, Thorn::Kind::rhetorical, Thorn::Kind::judgedByModel};
 
 QString toString(Thorn::Kind kind);
 std::optional<Thorn::Kind> thornKindFromString(QStringView text);
 
-inline size_t qHash(Thorn::Kind kind, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(kind), seed); }
+inline size_t qHash(Thorn::Kind kind, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(kind), seed);
+}
 inline size_t qHash(const Thorn& thorn, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, static_cast<int>(thorn.kind), thorn.fragment);

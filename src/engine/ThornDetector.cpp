@@ -24,7 +24,8 @@ const std::array<QString, kEntryCount>& lexiconTexts()
         uR"re(就这[？?]|你行不行|你们?(到底)?会不会(干|做)|你是不是(傻|没长脑子)|有没有(脑子|搞错)|你到底(有没有|会不会|在干什么)|你们?能不能靠谱|你们?[\p{Han}]{0,2}靠不靠谱|搞什么(鬼|啊|呢|飞机|名堂)|(在|到底)搞什么|长没长(脑子|眼睛?)|你是不是没(看|听|读)|你是不是不想干|有没有用心|就这水平|你们?(?:这|这是|就是)态度(?:有)?问题)re"_s,
         uR"re(别跟我解释|别给我找借口|少废话|我不想听|别找借口|不要(跟我)?解释|别磨叽|别墨迹|别再拖了?|又是你(?=[，,。！？!?]|$|的问题|的锅|拖|搞|弄|害|出错)|都第[一二三四五六七八九十两\d]+[次遍]了|说了多少[次遍]|不想再说第[二两三]遍|要我说几[遍次]|无语(?:了|死了))re"_s,
         uR"re(可真行|真厉害啊|真有你的|呵呵|厉害了|不愧是你|你可真[\p{Han}]{1,3}啊|(?:真是?|我)服了你们?)re"_s,
-        uR"re(后果自负|别怪我|等着瞧|开了你|开除你|炒了你|炒你鱿鱼|不想干了?(?:就|可以|是吧)|卷铺盖|)re"_s + ThornDetector::conditionalThreat(),
+        uR"re(后果自负|别怪我|等着瞧|开了你|开除你|炒了你|炒你鱿鱼|不想干了?(?:就|可以|是吧)|卷铺盖|)re"_s +
+            ThornDetector::conditionalThreat(),
         uR"re([？?]{2,}|[！!]{2,}|[？?][！!]|[！!][？?])re"_s,
     };
     return texts;
@@ -118,7 +119,8 @@ QList<Thorn> thornsFrom(std::vector<Kept>& kept, QStringView text)
 
 const QString& ThornDetector::conditionalThreat()
 {
-    static const QString text = uR"re((?:(?:做|干|写|改|交|修|搞|弄|上|跑|完成|达)不[了完好成到出]|再(?:拖|犯|错|出错|搞砸))[^，,。！？!?；;\n]{0,6}?[，,]?(?:你们?)?就(?:给我)?(?:别(?:来|干)了|走人))re"_s;
+    static const QString text =
+        uR"re((?:(?:做|干|写|改|交|修|搞|弄|上|跑|完成|达)不[了完好成到出]|再(?:拖|犯|错|出错|搞砸))[^，,。！？!?；;\n]{0,6}?[，,]?(?:你们?)?就(?:给我)?(?:别(?:来|干)了|走人))re"_s;
     return text;
 }
 
@@ -154,13 +156,15 @@ const std::vector<ThornDetector::Pattern>& ThornDetector::patterns()
 
 const Regex& ThornDetector::allowList()
 {
-    static const Regex regex = requireRegex(uR"re(回滚|翻滚|打滚|滚动|滚屏|滚轮|滚筒|滚烫|滚雪球|滚存|滚瓜烂熟|摸爬滚打|垃圾回收|垃圾邮件|垃圾短信|垃圾信息|垃圾广告|垃圾文件|垃圾数据|垃圾清理|垃圾分类|垃圾桶|垃圾箱|垃圾袋|垃圾车|垃圾站|废物利用|废物回收|废物处理|突破|打破|攻破|爆破|冲破|击破|跌破|傻瓜式|傻瓜相机|傻眼|有病人|有病毒|有病假|有病历|有病例|蠢蠢欲动|太厉害了|我妈的|她妈的|咱妈的|妈妈的|他妈妈)re"_s);
+    static const Regex regex = requireRegex(
+        uR"re(回滚|翻滚|打滚|滚动|滚屏|滚轮|滚筒|滚烫|滚雪球|滚存|滚瓜烂熟|摸爬滚打|垃圾回收|垃圾邮件|垃圾短信|垃圾信息|垃圾广告|垃圾文件|垃圾数据|垃圾清理|垃圾分类|垃圾桶|垃圾箱|垃圾袋|垃圾车|垃圾站|废物利用|废物回收|废物处理|突破|打破|攻破|爆破|冲破|击破|跌破|傻瓜式|傻瓜相机|傻眼|有病人|有病毒|有病假|有病历|有病例|蠢蠢欲动|太厉害了|我妈的|她妈的|咱妈的|妈妈的|他妈妈)re"_s);
     return regex;
 }
 
 const Regex& ThornDetector::urgency()
 {
-    static const Regex regex = requireRegex(uR"re(必须|马上|立刻|立即|赶紧|现在就|务必|今天之内|下班前|今晚|明早|尽快)re"_s, RegexOption::caseInsensitive);
+    static const Regex regex = requireRegex(
+        uR"re(必须|马上|立刻|立即|赶紧|现在就|务必|今天之内|下班前|今晚|明早|尽快)re"_s, RegexOption::caseInsensitive);
     return regex;
 }
 
@@ -208,8 +212,9 @@ ThornAnalysis ThornDetector::analyze(QStringView text)
         const Regex regex = prefilter.expression(static_cast<int>(entry), pattern.regex, possible);
         const size_t before = kept.size();
         regex.forEachMatch(searched, [&](const RegexMatch& match) {
-            const auto firstAfter = std::lower_bound(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(before),
-                                                     match.end(), [](const Kept& k, qsizetype end) { return k.start < end; });
+            const auto firstAfter =
+                std::lower_bound(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(before), match.end(),
+                                 [](const Kept& k, qsizetype end) { return k.start < end; });
             if (firstAfter != kept.begin() && overlaps(*(firstAfter - 1), match.start(), match.end()))
                 return true;
             kept.push_back({match.start(), match.end(), pattern.kind});

@@ -5,8 +5,9 @@
 namespace wexora {
 
 namespace {
-constexpr std::array<std::u16string_view, 6> kNames{u"strongDispleasure", u"impatient", u"urging", u"sarcastic", u"threatening", u"highUrgency"};
-}
+constexpr std::array<std::u16string_view, 6> kNames{u"strongDispleasure", u"impatient",   u"urging",
+                                                    u"sarcastic",         u"threatening", u"highUrgency"};
+} // namespace
 
 QString toString(ToneTag value)
 {

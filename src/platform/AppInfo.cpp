@@ -10,9 +10,10 @@ namespace wexora {
 namespace detail {
 // Generated at build time from AppInfo.json.in.
 extern const char* const kBundledAppInfoJson;
-}  // namespace detail
+} // namespace detail
 
-std::optional<QString> AppInfo::bundleIdentifier() const {
+std::optional<QString> AppInfo::bundleIdentifier() const
+{
     const QVariant raw = value(kBundleIdentifier);
     // Only a real string counts: QVariant would happily turn a number into text.
     if (raw.typeId() != QMetaType::QString) {
@@ -25,7 +26,8 @@ std::optional<QString> AppInfo::bundleIdentifier() const {
     return identifier;
 }
 
-BundledAppInfo::BundledAppInfo() {
+BundledAppInfo::BundledAppInfo()
+{
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray(detail::kBundledAppInfoJson), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -35,17 +37,19 @@ BundledAppInfo::BundledAppInfo() {
                "deployment values given to CMake",
                error.offset, qPrintable(error.errorString()));
     }
-    values_ = document.object().toVariantMap();
+    m_values = document.object().toVariantMap();
 }
 
-QVariant BundledAppInfo::value(const QString& key) const {
-    return values_.value(key);
+QVariant BundledAppInfo::value(const QString& key) const
+{
+    return m_values.value(key);
 }
 
-const BundledAppInfo& BundledAppInfo::shared() {
+const BundledAppInfo& BundledAppInfo::shared()
+{
     // Deliberately leaked, like the other process-wide layers.
     static const BundledAppInfo* const instance = new BundledAppInfo;
     return *instance;
 }
 
-}  // namespace wexora
+} // namespace wexora

@@ -31,17 +31,17 @@ public:
     static const BundledAppInfo& shared();
 
 private:
-    QVariantMap values_;
+    QVariantMap m_values;
 };
 
 // An information list given as a map; for tests.
 class StaticAppInfo final : public AppInfo {
 public:
-    explicit StaticAppInfo(QVariantMap values) : values_(std::move(values)) {}
-    QVariant value(const QString& key) const override { return values_.value(key); }
+    explicit StaticAppInfo(QVariantMap values) : m_values(std::move(values)) {}
+    QVariant value(const QString& key) const override { return m_values.value(key); }
 
 private:
-    QVariantMap values_;
+    QVariantMap m_values;
 };
 
-}  // namespace wexora
+} // namespace wexora

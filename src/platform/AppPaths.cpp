@@ -11,7 +11,8 @@ const QString kAppFolder = QStringLiteral("Quendlewarrow");
 
 // The XDG base-directory rules: a variable that is unset, empty or not an absolute path is ignored.
 // HOME must be absolute as well, so a relative value never resolves against the working folder.
-QString baseFolder(const char* variable, const QString& defaultUnderHome) {
+QString baseFolder(const char* variable, const QString& defaultUnderHome)
+{
     const QString value = qEnvironmentVariable(variable);
     if (value.startsWith(u'/')) {
         return value;
@@ -23,7 +24,8 @@ QString baseFolder(const char* variable, const QString& defaultUnderHome) {
     return {};
 }
 
-QString appFolder(const char* variable, const QString& defaultUnderHome, const QString& suffix = {}) {
+QString appFolder(const char* variable, const QString& defaultUnderHome, const QString& suffix = {})
+{
     const QString base = baseFolder(variable, defaultUnderHome);
     if (base.isEmpty()) {
         return {};
@@ -31,18 +33,21 @@ QString appFolder(const char* variable, const QString& defaultUnderHome, const Q
     return QDir::cleanPath(base + u'/' + kAppFolder + suffix);
 }
 
-}  // namespace
+} // namespace
 
-QString XdgAppPaths::applicationSupport() const {
+QString XdgAppPaths::applicationSupport() const
+{
     return appFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
-QString XdgAppPaths::logs() const {
+QString XdgAppPaths::logs() const
+{
     return appFolder("XDG_STATE_HOME", QStringLiteral(".local/state"), QStringLiteral("/logs"));
 }
 
-QString XdgAppPaths::preferences() const {
+QString XdgAppPaths::preferences() const
+{
     return appFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
 }
 
-}  // namespace wexora
+} // namespace wexora

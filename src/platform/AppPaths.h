@@ -28,13 +28,13 @@ public:
 // Everything under one root folder; for tests.
 class FixedAppPaths final : public AppPaths {
 public:
-    explicit FixedAppPaths(QString root) : root_(std::move(root)) {}
-    QString applicationSupport() const override { return root_ + QStringLiteral("/data/Quendlewarrow"); }
-    QString logs() const override { return root_ + QStringLiteral("/state/Quendlewarrow/logs"); }
-    QString preferences() const override { return root_ + QStringLiteral("/config/Quendlewarrow"); }
+    explicit FixedAppPaths(QString root) : m_root(std::move(root)) {}
+    QString applicationSupport() const override { return m_root + QStringLiteral("/data/Quendlewarrow"); }
+    QString logs() const override { return m_root + QStringLiteral("/state/Quendlewarrow/logs"); }
+    QString preferences() const override { return m_root + QStringLiteral("/config/Quendlewarrow"); }
 
 private:
-    QString root_;
+    QString m_root;
 };
 
-}  // namespace wexora
+} // namespace wexora

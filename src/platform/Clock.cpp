@@ -10,80 +10,90 @@ namespace wexora {
 namespace {
 constexpr qint64 kNanosPerMilli = 1'000'000;
 constexpr double kNanosPerSecond = 1e9;
-}  // namespace
+} // namespace
 
-QDateTime SystemClock::now() const {
+QDateTime SystemClock::now() const
+{
     return QDateTime::currentDateTimeUtc();
 }
 
-qint64 SystemClock::monotonicNanoseconds() const {
+qint64 SystemClock::monotonicNanoseconds() const
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-const SystemClock& SystemClock::shared() {
+const SystemClock& SystemClock::shared()
+{
     // Deliberately leaked: code running during static destruction may still ask for the time.
     static const SystemClock* const instance = new SystemClock;
     return *instance;
 }
 
-ManualClock::ManualClock(QDateTime start) : now_(start.toUTC()) {}
+ManualClock::ManualClock(QDateTime start) : m_now(start.toUTC()) {}
 
-QDateTime ManualClock::now() const {
-    const std::lock_guard lock(mutex_);
-    return now_;
+QDateTime ManualClock::now() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_now;
 }
 
-qint64 ManualClock::monotonicNanoseconds() const {
-    const std::lock_guard lock(mutex_);
-    return monotonic_;
+qint64 ManualClock::monotonicNanoseconds() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_monotonic;
 }
 
-void ManualClock::set(const QDateTime& instant) {
-    const std::lock_guard lock(mutex_);
-    now_ = instant.toUTC();
-    subMillisecondNanos_ = 0;
+void ManualClock::set(const QDateTime& instant)
+{
+    const std::lock_guard lock(m_mutex);
+    m_now = instant.toUTC();
+    m_subMillisecondNanos = 0;
 }
 
-void ManualClock::advance(qint64 milliseconds) {
-    const std::lock_guard lock(mutex_);
+void ManualClock::advance(qint64 milliseconds)
+{
+    const std::lock_guard lock(m_mutex);
     constexpr qint64 limit = std::numeric_limits<qint64>::max() / kNanosPerMilli;
     if (milliseconds > limit || milliseconds < -limit) {
-        now_ = now_.addMSecs(milliseconds);
+        m_now = m_now.addMSecs(milliseconds);
         if (milliseconds > 0) {
-            monotonic_ = std::numeric_limits<qint64>::max();
+            m_monotonic = std::numeric_limits<qint64>::max();
         }
         return;
     }
     advanceNanosecondsLocked(milliseconds * kNanosPerMilli);
 }
 
-void ManualClock::advanceSeconds(double seconds) {
+void ManualClock::advanceSeconds(double seconds)
+{
     if (!std::isfinite(seconds)) {
         return;
     }
     // About ±292 years fit in qint64 nanoseconds; a test never needs more.
     constexpr double limit = 9.2e18 / kNanosPerSecond;
     const double clamped = std::clamp(seconds, -limit, limit);
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(m_mutex);
     advanceNanosecondsLocked(std::llround(clamped * kNanosPerSecond));
 }
 
-void ManualClock::advanceNanosecondsLocked(qint64 nanoseconds) {
+void ManualClock::advanceNanosecondsLocked(qint64 nanoseconds)
+{
     if (nanoseconds > 0) {
-        monotonic_ = nanoseconds > std::numeric_limits<qint64>::max() - monotonic_ ? std::numeric_limits<qint64>::max()
-                                                                                    : monotonic_ + nanoseconds;
+        m_monotonic = nanoseconds > std::numeric_limits<qint64>::max() - m_monotonic
+                          ? std::numeric_limits<qint64>::max()
+                          : m_monotonic + nanoseconds;
     }
     // Carry whole milliseconds into the date and keep the remainder in [0, 1 ms), also when moving back.
-    const qint64 total = subMillisecondNanos_ + nanoseconds;
+    const qint64 total = m_subMillisecondNanos + nanoseconds;
     qint64 milliseconds = total / kNanosPerMilli;
     qint64 remainder = total % kNanosPerMilli;
     if (remainder < 0) {
         remainder += kNanosPerMilli;
         milliseconds -= 1;
     }
-    subMillisecondNanos_ = remainder;
-    now_ = now_.addMSecs(milliseconds);
+    m_subMillisecondNanos = remainder;
+    m_now = m_now.addMSecs(milliseconds);
 }
 
-}  // namespace wexora
+} // namespace wexora

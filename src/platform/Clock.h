@@ -40,11 +40,11 @@ public:
 private:
     void advanceNanosecondsLocked(qint64 nanoseconds);
 
-    mutable std::mutex mutex_;
-    QDateTime now_;
+    mutable std::mutex m_mutex;
+    QDateTime m_now;
     // The part of the wall-clock time below QDateTime's millisecond resolution, in [0, 1 ms).
-    qint64 subMillisecondNanos_ = 0;
-    qint64 monotonic_ = 0;
+    qint64 m_subMillisecondNanos = 0;
+    qint64 m_monotonic = 0;
 };
 
-}  // namespace wexora
+} // namespace wexora

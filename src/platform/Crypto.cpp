@@ -20,7 +20,8 @@ namespace {
 template <auto FreeFunction>
 struct OpenSslDeleter {
     template <typename T>
-    void operator()(T* object) const noexcept {
+    void operator()(T* object) const noexcept
+    {
         FreeFunction(object);
     }
 };
@@ -39,7 +40,8 @@ constexpr qsizetype kMaxUpdateSlice = qsizetype{1} << 30;
 
 // Fetching an algorithm takes a lock inside OpenSSL; each one is fetched once and then only read, which
 // OpenSSL allows from any thread. A missing default provider means the library is unusable.
-const EVP_MD* sha256Md() {
+const EVP_MD* sha256Md()
+{
     static const MdPtr md{EVP_MD_fetch(nullptr, "SHA256", nullptr)};
     if (!md) {
         qFatal("OpenSSL offers no SHA-256 digest");
@@ -47,7 +49,8 @@ const EVP_MD* sha256Md() {
     return md.get();
 }
 
-EVP_MAC* hmacMac() {
+EVP_MAC* hmacMac()
+{
     static const MacPtr mac{EVP_MAC_fetch(nullptr, "HMAC", nullptr)};
     if (!mac) {
         qFatal("OpenSSL offers no HMAC");
@@ -55,7 +58,8 @@ EVP_MAC* hmacMac() {
     return mac.get();
 }
 
-EVP_KDF* hkdfKdf() {
+EVP_KDF* hkdfKdf()
+{
     static const KdfPtr kdf{EVP_KDF_fetch(nullptr, "HKDF", nullptr)};
     if (!kdf) {
         qFatal("OpenSSL offers no HKDF");
@@ -63,7 +67,8 @@ EVP_KDF* hkdfKdf() {
     return kdf.get();
 }
 
-const EVP_CIPHER* aes256GcmCipher() {
+const EVP_CIPHER* aes256GcmCipher()
+{
     static const CipherPtr cipher{EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr)};
     if (!cipher) {
         qFatal("OpenSSL offers no AES-256-GCM");
@@ -71,21 +76,25 @@ const EVP_CIPHER* aes256GcmCipher() {
     return cipher.get();
 }
 
-const unsigned char* bytes(const QByteArray& data) {
+const unsigned char* bytes(const QByteArray& data)
+{
     return reinterpret_cast<const unsigned char*>(data.constData());
 }
 
-unsigned char* bytes(QByteArray& data) {
+unsigned char* bytes(QByteArray& data)
+{
     return reinterpret_cast<unsigned char*>(data.data());
 }
 
 // OSSL_PARAM wants non-const pointers even for inputs it only reads.
-OSSL_PARAM octetParam(const char* name, const QByteArray& data) {
+OSSL_PARAM octetParam(const char* name, const QByteArray& data)
+{
     return OSSL_PARAM_construct_octet_string(name, const_cast<char*>(data.constData()),
                                              static_cast<size_t>(data.size()));
 }
 
-OSSL_PARAM sha256DigestParam(const char* name) {
+OSSL_PARAM sha256DigestParam(const char* name)
+{
     static char digestName[] = "SHA256";
     return OSSL_PARAM_construct_utf8_string(name, digestName, 0);
 }
@@ -93,14 +102,16 @@ OSSL_PARAM sha256DigestParam(const char* name) {
 // Leaves the thread's OpenSSL error queue empty after a failure, so later, unrelated OpenSSL users on the
 // same thread (TLS in Qt Network) do not pick up our errors.
 template <typename T>
-std::expected<T, CryptoError> failure(CryptoError error) {
+std::expected<T, CryptoError> failure(CryptoError error)
+{
     ERR_clear_error();
     return std::unexpected(error);
 }
 
 // Runs the cipher over input in slices and writes the output at out; false on any OpenSSL failure.
-bool cipherUpdate(EVP_CIPHER_CTX* context, bool encrypt, const unsigned char* in, qsizetype length,
-                  unsigned char* out, qsizetype& written) {
+bool cipherUpdate(EVP_CIPHER_CTX* context, bool encrypt, const unsigned char* in, qsizetype length, unsigned char* out,
+                  qsizetype& written)
+{
     written = 0;
     qsizetype offset = 0;
     while (offset < length) {
@@ -117,13 +128,14 @@ bool cipherUpdate(EVP_CIPHER_CTX* context, bool encrypt, const unsigned char* in
     return true;
 }
 
-}  // namespace
+} // namespace
 
-QByteArray sha256(const QByteArray& data) {
+QByteArray sha256(const QByteArray& data)
+{
     QByteArray digest(kSha256Length, Qt::Uninitialized);
     unsigned int length = 0;
-    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), bytes(digest), &length, sha256Md(),
-                   nullptr) != 1 ||
+    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), bytes(digest), &length, sha256Md(), nullptr) !=
+            1 ||
         length != kSha256Length) {
         // Only an exhausted or broken library gets here; a wrong digest would be worse than stopping.
         qFatal("SHA-256 failed inside OpenSSL");
@@ -131,7 +143,8 @@ QByteArray sha256(const QByteArray& data) {
     return digest;
 }
 
-QByteArray hmacSha256(const QByteArray& key, const QByteArray& data) {
+QByteArray hmacSha256(const QByteArray& key, const QByteArray& data)
+{
     const MacCtxPtr context{EVP_MAC_CTX_new(hmacMac())};
     QByteArray mac(kSha256Length, Qt::Uninitialized);
     size_t length = 0;
@@ -149,7 +162,8 @@ QByteArray hmacSha256(const QByteArray& key, const QByteArray& data) {
 }
 
 std::expected<QByteArray, CryptoError> hkdfSha256(const QByteArray& inputKeyMaterial, const QByteArray& salt,
-                                                  const QByteArray& info, int length) {
+                                                  const QByteArray& info, int length)
+{
     if (length <= 0 || length > kHkdfSha256MaxLength) {
         return std::unexpected(CryptoError::invalidLength);
     }
@@ -172,7 +186,8 @@ std::expected<QByteArray, CryptoError> hkdfSha256(const QByteArray& inputKeyMate
     return output;
 }
 
-std::expected<QByteArray, CryptoError> sealAesGcm(const QByteArray& key, const QByteArray& plaintext) {
+std::expected<QByteArray, CryptoError> sealAesGcm(const QByteArray& key, const QByteArray& plaintext)
+{
     if (key.size() != kAes256KeyLength) {
         return std::unexpected(CryptoError::invalidKey);
     }
@@ -184,7 +199,8 @@ std::expected<QByteArray, CryptoError> sealAesGcm(const QByteArray& key, const Q
 }
 
 std::expected<QByteArray, CryptoError> sealAesGcm(const QByteArray& key, const QByteArray& plaintext,
-                                                  const QByteArray& nonce) {
+                                                  const QByteArray& nonce)
+{
     if (key.size() != kAes256KeyLength) {
         return std::unexpected(CryptoError::invalidKey);
     }
@@ -216,7 +232,8 @@ std::expected<QByteArray, CryptoError> sealAesGcm(const QByteArray& key, const Q
     return box;
 }
 
-std::expected<QByteArray, CryptoError> openAesGcm(const QByteArray& key, const QByteArray& combined) {
+std::expected<QByteArray, CryptoError> openAesGcm(const QByteArray& key, const QByteArray& combined)
+{
     if (key.size() != kAes256KeyLength) {
         return std::unexpected(CryptoError::invalidKey);
     }
@@ -255,7 +272,8 @@ std::expected<QByteArray, CryptoError> openAesGcm(const QByteArray& key, const Q
     return plaintext;
 }
 
-std::expected<QByteArray, CryptoError> randomBytes(int count) {
+std::expected<QByteArray, CryptoError> randomBytes(int count)
+{
     if (count < 0) {
         return std::unexpected(CryptoError::invalidLength);
     }
@@ -266,8 +284,9 @@ std::expected<QByteArray, CryptoError> randomBytes(int count) {
     return result;
 }
 
-QString hex(const QByteArray& bytes) {
+QString hex(const QByteArray& bytes)
+{
     return QString::fromLatin1(bytes.toHex());
 }
 
-}  // namespace wexora::crypto
+} // namespace wexora::crypto

@@ -10,12 +10,12 @@ namespace wexora {
 namespace crypto {
 
 enum class CryptoError {
-    invalidKey,      // wrong key length
-    invalidLength,   // a requested output length or a nonce length out of range
-    malformedBox,    // too short to hold nonce and tag
-    authentication,  // tag did not verify: altered box or wrong key
-    randomFailure,   // the system could not give random bytes
-    internal,        // OpenSSL reported an unexpected failure
+    invalidKey,     // wrong key length
+    invalidLength,  // a requested output length or a nonce length out of range
+    malformedBox,   // too short to hold nonce and tag
+    authentication, // tag did not verify: altered box or wrong key
+    randomFailure,  // the system could not give random bytes
+    internal,       // OpenSSL reported an unexpected failure
 };
 
 QByteArray sha256(const QByteArray& data);
@@ -44,5 +44,5 @@ std::expected<QByteArray, CryptoError> randomBytes(int count);
 // Lowercase hexadecimal text of bytes.
 QString hex(const QByteArray& bytes);
 
-}  // namespace crypto
-}  // namespace wexora
+} // namespace crypto
+} // namespace wexora

@@ -18,7 +18,8 @@ const QString kVersion = QStringLiteral("version");
 const QString kValues = QStringLiteral("values");
 constexpr int kFormatVersion = 1;
 
-std::optional<QVariantMap> decodeFile(const QByteArray& bytes) {
+std::optional<QVariantMap> decodeFile(const QByteArray& bytes)
+{
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -43,7 +44,8 @@ std::optional<QVariantMap> decodeFile(const QByteArray& bytes) {
     return map;
 }
 
-std::optional<QByteArray> encodeFile(const QVariantMap& contents) {
+std::optional<QByteArray> encodeFile(const QVariantMap& contents)
+{
     QJsonObject values;
     for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
         const QJsonValue json = plist::toJson(it.value());
@@ -56,7 +58,8 @@ std::optional<QByteArray> encodeFile(const QVariantMap& contents) {
 }
 
 // Creates the folder and any missing parent with mode 0700, as the XDG base directory rules ask.
-bool makeFolder(const QString& path) {
+bool makeFolder(const QString& path)
+{
     const QFileInfo info(path);
     if (info.isDir())
         return true;
@@ -65,13 +68,14 @@ bool makeFolder(const QString& path) {
     const QString parent = info.absolutePath();
     if (parent != info.absoluteFilePath() && !makeFolder(parent))
         return false;
-    return QDir().mkdir(info.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner) ||
+    return QDir().mkdir(info.absoluteFilePath(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
            QFileInfo(path).isDir();
 }
 
 // Validates keys and brings every value into canonical form; none when anything cannot be stored.
-std::optional<QVariantMap> normalizedDomain(const QVariantMap& contents) {
+std::optional<QVariantMap> normalizedDomain(const QVariantMap& contents)
+{
     QVariantMap out;
     for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
         if (it.key().isEmpty())
@@ -84,45 +88,52 @@ std::optional<QVariantMap> normalizedDomain(const QVariantMap& contents) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 FilePreferences::FilePreferences(QString folder, QString domain, QString standardDomain, SystemLog* log,
                                  const Clock* clock)
-    : folder_(std::move(folder)),
-      domain_(std::move(domain)),
-      standardDomain_(std::move(standardDomain)),
-      log_(log),
-      clock_(clock) {}
+    : m_folder(std::move(folder)),
+      m_domain(std::move(domain)),
+      m_standardDomain(std::move(standardDomain)),
+      m_log(log),
+      m_clock(clock)
+{}
 
-QString FilePreferences::domainName() const {
-    return domain_;
+QString FilePreferences::domainName() const
+{
+    return m_domain;
 }
 
-bool FilePreferences::isStandard() const {
-    return !standardDomain_.isEmpty() && domain_ == standardDomain_;
+bool FilePreferences::isStandard() const
+{
+    return !m_standardDomain.isEmpty() && m_domain == m_standardDomain;
 }
 
-QString FilePreferences::fileForDomain(const QString& name) const {
+QString FilePreferences::fileForDomain(const QString& name) const
+{
     if (!isValidDomainName(name))
         return {};
-    return folder_ + QLatin1Char('/') + name + QStringLiteral(".json");
+    return m_folder + QLatin1Char('/') + name + QStringLiteral(".json");
 }
 
-QDateTime FilePreferences::now() const {
-    return clock_ ? clock_->now() : QDateTime::currentDateTimeUtc();
+QDateTime FilePreferences::now() const
+{
+    return m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc();
 }
 
-void FilePreferences::report(const Notes& notes) const {
-    if (!log_)
+void FilePreferences::report(const Notes& notes) const
+{
+    if (!m_log)
         return;
     for (const QString& note : notes)
-        log_->write(QStringLiteral("app"), SystemLogLevel::warning, note);
+        m_log->write(QStringLiteral("app"), SystemLogLevel::warning, note);
 }
 
-bool FilePreferences::moveAside(const QString& path, const QDateTime& when, Notes& notes) const {
+bool FilePreferences::moveAside(const QString& path, const QDateTime& when, Notes& notes) const
+{
     const QDateTime stamp = when.isValid() ? when : QDateTime::currentDateTimeUtc();
-    const QString base = path + QStringLiteral(".corrupt-") +
-                         stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base =
+        path + QStringLiteral(".corrupt-") + stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = base;
     for (int n = 2; n < 1000; ++n) {
         const QFileInfo existing(target);
@@ -134,7 +145,7 @@ bool FilePreferences::moveAside(const QString& path, const QDateTime& when, Note
                 return true;
             }
             if (!QFileInfo(target).exists())
-                break;  // the rename itself failed, not the name
+                break; // the rename itself failed, not the name
         }
         target = base + QLatin1Char('-') + QString::number(n);
     }
@@ -144,7 +155,8 @@ bool FilePreferences::moveAside(const QString& path, const QDateTime& when, Note
     return false;
 }
 
-FilePreferences::Loaded FilePreferences::load(const QString& name, const QDateTime& when, Notes& notes) const {
+FilePreferences::Loaded FilePreferences::load(const QString& name, const QDateTime& when, Notes& notes) const
+{
     const QString path = fileForDomain(name);
     if (path.isEmpty())
         return {};
@@ -169,7 +181,8 @@ FilePreferences::Loaded FilePreferences::load(const QString& name, const QDateTi
     return {FileState::blocked, {}};
 }
 
-bool FilePreferences::write(const QString& name, const QVariantMap& contents, Notes& notes) const {
+bool FilePreferences::write(const QString& name, const QVariantMap& contents, Notes& notes) const
+{
     const QString path = fileForDomain(name);
     if (path.isEmpty()) {
         notes.push_back(QStringLiteral("preferences: refused to write a domain with an invalid name"));
@@ -180,7 +193,7 @@ bool FilePreferences::write(const QString& name, const QVariantMap& contents, No
         notes.push_back(QStringLiteral("preferences domain %1 could not be encoded").arg(name));
         return false;
     }
-    if (!makeFolder(folder_)) {
+    if (!makeFolder(m_folder)) {
         notes.push_back(QStringLiteral("preferences folder could not be created; domain %1 not written").arg(name));
         return false;
     }
@@ -198,43 +211,47 @@ bool FilePreferences::write(const QString& name, const QVariantMap& contents, No
     return true;
 }
 
-void FilePreferences::ensureLoaded(const QDateTime& when, Notes& notes) const {
-    if (contents_)
+void FilePreferences::ensureLoaded(const QDateTime& when, Notes& notes) const
+{
+    if (m_contents)
         return;
-    Loaded loaded = load(domain_, when, notes);
-    contents_ = std::move(loaded.values);
-    present_ = loaded.state == FileState::loaded;
-    blocked_ = loaded.state == FileState::blocked;
-    loaded_.store(true);
+    Loaded loaded = load(m_domain, when, notes);
+    m_contents = std::move(loaded.values);
+    m_present = loaded.state == FileState::loaded;
+    m_blocked = loaded.state == FileState::blocked;
+    m_loaded.store(true);
 }
 
-bool FilePreferences::persistOwn(const QDateTime& when, Notes& notes) {
-    if (blocked_) {
-        const QString path = fileForDomain(domain_);
+bool FilePreferences::persistOwn(const QDateTime& when, Notes& notes)
+{
+    if (m_blocked) {
+        const QString path = fileForDomain(m_domain);
         const QFileInfo info(path);
         if (info.exists() || info.isSymLink()) {
             if (!moveAside(path, when, notes))
                 return false;
         }
-        blocked_ = false;
+        m_blocked = false;
     }
-    return write(domain_, *contents_, notes);
+    return write(m_domain, *m_contents, notes);
 }
 
-QVariant FilePreferences::value(const QString& key) const {
-    const QDateTime when = loaded_.load() ? QDateTime() : now();
+QVariant FilePreferences::value(const QString& key) const
+{
+    const QDateTime when = m_loaded.load() ? QDateTime() : now();
     Notes notes;
     QVariant result;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
-        result = contents_->value(key);
+        result = m_contents->value(key);
     }
     report(notes);
     return result;
 }
 
-bool FilePreferences::setValue(const QString& key, const QVariant& value) {
+bool FilePreferences::setValue(const QString& key, const QVariant& value)
+{
     if (key.isEmpty()) {
         report({QStringLiteral("preferences: refused a value with an empty key")});
         return false;
@@ -249,42 +266,45 @@ bool FilePreferences::setValue(const QString& key, const QVariant& value) {
     Notes notes;
     bool ok = false;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
-        contents_->insert(key, std::move(*normalized));
-        present_ = true;
+        m_contents->insert(key, std::move(*normalized));
+        m_present = true;
         ok = persistOwn(when, notes);
     }
     report(notes);
     return ok;
 }
 
-void FilePreferences::removeValue(const QString& key) {
+void FilePreferences::removeValue(const QString& key)
+{
     const QDateTime when = now();
     Notes notes;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
-        if (contents_->remove(key) > 0)
+        if (m_contents->remove(key) > 0)
             persistOwn(when, notes);
     }
     report(notes);
 }
 
-QVariantMap FilePreferences::dictionary() const {
-    const QDateTime when = loaded_.load() ? QDateTime() : now();
+QVariantMap FilePreferences::dictionary() const
+{
+    const QDateTime when = m_loaded.load() ? QDateTime() : now();
     Notes notes;
     QVariantMap result;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
-        result = *contents_;
+        result = *m_contents;
     }
     report(notes);
     return result;
 }
 
-std::optional<QVariantMap> FilePreferences::persistentDomain(const QString& name) const {
+std::optional<QVariantMap> FilePreferences::persistentDomain(const QString& name) const
+{
     if (!isValidDomainName(name)) {
         report({QStringLiteral("preferences: refused to read a domain with an invalid name")});
         return std::nullopt;
@@ -293,12 +313,12 @@ std::optional<QVariantMap> FilePreferences::persistentDomain(const QString& name
     Notes notes;
     std::optional<QVariantMap> result;
     {
-        std::lock_guard lock(mutex_);
-        if (name == domain_) {
+        std::lock_guard lock(m_mutex);
+        if (name == m_domain) {
             // This domain as the running application sees it, including changes a failed write kept in memory.
             ensureLoaded(when, notes);
-            if (present_)
-                result = *contents_;
+            if (m_present)
+                result = *m_contents;
         } else {
             Loaded loaded = load(name, when, notes);
             if (loaded.state == FileState::loaded)
@@ -309,7 +329,8 @@ std::optional<QVariantMap> FilePreferences::persistentDomain(const QString& name
     return result;
 }
 
-bool FilePreferences::setPersistentDomain(const QString& name, const QVariantMap& contents) {
+bool FilePreferences::setPersistentDomain(const QString& name, const QVariantMap& contents)
+{
     if (!isValidDomainName(name)) {
         report({QStringLiteral("preferences: refused to replace a domain with an invalid name")});
         return false;
@@ -325,11 +346,11 @@ bool FilePreferences::setPersistentDomain(const QString& name, const QVariantMap
     Notes notes;
     bool ok = false;
     {
-        std::lock_guard lock(mutex_);
-        if (name == domain_) {
-            ensureLoaded(when, notes);  // an undecodable file is moved aside rather than overwritten
-            contents_ = std::move(*normalized);
-            present_ = true;
+        std::lock_guard lock(m_mutex);
+        if (name == m_domain) {
+            ensureLoaded(when, notes); // an undecodable file is moved aside rather than overwritten
+            m_contents = std::move(*normalized);
+            m_present = true;
             ok = persistOwn(when, notes);
         } else {
             const Loaded existing = load(name, when, notes);
@@ -340,4 +361,4 @@ bool FilePreferences::setPersistentDomain(const QString& name, const QVariantMap
     return ok;
 }
 
-}  // namespace wexora
+} // namespace wexora

@@ -62,16 +62,16 @@ private:
     QDateTime now() const;
     void report(const Notes& notes) const;
 
-    QString folder_;
-    QString domain_;
-    QString standardDomain_;
-    SystemLog* log_;
-    const Clock* clock_;
-    mutable std::mutex mutex_;
-    mutable std::optional<QVariantMap> contents_;  // this domain, loaded on first use
-    mutable bool present_ = false;                 // the domain exists (on disk, or written since)
-    mutable bool blocked_ = false;                 // an unreadable file that could not be moved aside is in the way
-    mutable std::atomic<bool> loaded_{false};
+    QString m_folder;
+    QString m_domain;
+    QString m_standardDomain;
+    SystemLog* m_log;
+    const Clock* m_clock;
+    mutable std::mutex m_mutex;
+    mutable std::optional<QVariantMap> m_contents; // this domain, loaded on first use
+    mutable bool m_present = false;                // the domain exists (on disk, or written since)
+    mutable bool m_blocked = false;                // an unreadable file that could not be moved aside is in the way
+    mutable std::atomic<bool> m_loaded{false};
 };
 
-}  // namespace wexora
+} // namespace wexora

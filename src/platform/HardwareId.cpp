@@ -11,16 +11,18 @@ namespace {
 constexpr qint64 kMaxReadBytes = 256;
 constexpr int kHexDigits = 32;
 
-bool isHexDigit(char c) {
+bool isHexDigit(char c)
+{
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-}  // namespace
+} // namespace
 
-MachineIdHardwareId::MachineIdHardwareId(QString path) : path_(std::move(path)) {}
+MachineIdHardwareId::MachineIdHardwareId(QString path) : m_path(std::move(path)) {}
 
-std::optional<QString> MachineIdHardwareId::platformUuid() const {
-    QFile file(path_);
+std::optional<QString> MachineIdHardwareId::platformUuid() const
+{
+    QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
@@ -43,4 +45,4 @@ std::optional<QString> MachineIdHardwareId::platformUuid() const {
            upper.mid(20, 12);
 }
 
-}  // namespace wexora
+} // namespace wexora

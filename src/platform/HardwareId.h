@@ -21,16 +21,16 @@ public:
     std::optional<QString> platformUuid() const override;
 
 private:
-    QString path_;
+    QString m_path;
 };
 
 class FixedHardwareId final : public HardwareId {
 public:
-    explicit FixedHardwareId(std::optional<QString> value) : value_(std::move(value)) {}
-    std::optional<QString> platformUuid() const override { return value_; }
+    explicit FixedHardwareId(std::optional<QString> value) : m_value(std::move(value)) {}
+    std::optional<QString> platformUuid() const override { return m_value; }
 
 private:
-    std::optional<QString> value_;
+    std::optional<QString> m_value;
 };
 
-}  // namespace wexora
+} // namespace wexora

@@ -8,7 +8,7 @@
 namespace wexora {
 
 enum class KeychainError {
-    failed,  // the keyring could not be reached, is locked, or refused the operation
+    failed, // the keyring could not be reached, is locked, or refused the operation
 };
 
 // Generic-password items addressed by (service, account). Calls block until the keyring answers.
@@ -25,4 +25,4 @@ public:
     virtual std::expected<void, KeychainError> remove(const QString& service, const QString& account) = 0;
 };
 
-}  // namespace wexora
+} // namespace wexora

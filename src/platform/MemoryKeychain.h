@@ -24,9 +24,9 @@ public:
     int itemCount() const;
 
 private:
-    mutable std::mutex mutex_;
-    QHash<QPair<QString, QString>, QByteArray> items_;
-    Failure failure_ = Failure::none;
+    mutable std::mutex m_mutex;
+    QHash<QPair<QString, QString>, QByteArray> m_items;
+    Failure m_failure = Failure::none;
 };
 
-}  // namespace wexora
+} // namespace wexora

@@ -20,8 +20,8 @@ public:
     void removeValue(const QString& domain, const QString& key);
 
 private:
-    mutable std::mutex mutex_;
-    QHash<QString, QVariantMap> domains_;
+    mutable std::mutex m_mutex;
+    QHash<QString, QVariantMap> m_domains;
 };
 
 // Validates like FilePreferences (names, keys, property-list values) so tests see the same refusals.
@@ -39,12 +39,12 @@ public:
     std::optional<QVariantMap> persistentDomain(const QString& name) const override;
     bool setPersistentDomain(const QString& name, const QVariantMap& contents) override;
 
-    std::shared_ptr<MemoryPreferencesBacking> backing() const { return backing_; }
+    std::shared_ptr<MemoryPreferencesBacking> backing() const { return m_backing; }
 
 private:
-    QString domain_;
-    QString standardDomain_;
-    std::shared_ptr<MemoryPreferencesBacking> backing_;
+    QString m_domain;
+    QString m_standardDomain;
+    std::shared_ptr<MemoryPreferencesBacking> m_backing;
 };
 
-}  // namespace wexora
+} // namespace wexora

@@ -2,9 +2,9 @@
 
 namespace wexora {
 
-bool Preferences::isValidDomainName(const QString& name) {
-    if (name.isEmpty() || name.size() > 200 || name.startsWith(QLatin1Char('.')) ||
-        name.contains(QLatin1String("..")))
+bool Preferences::isValidDomainName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 200 || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String("..")))
         return false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
@@ -16,4 +16,4 @@ bool Preferences::isValidDomainName(const QString& name) {
     return true;
 }
 
-}  // namespace wexora
+} // namespace wexora

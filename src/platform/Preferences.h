@@ -39,4 +39,4 @@ public:
     static bool isValidDomainName(const QString& name);
 };
 
-}  // namespace wexora
+} // namespace wexora

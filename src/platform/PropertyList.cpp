@@ -23,7 +23,8 @@ const QString kArray = QStringLiteral("array");
 const QString kDict = QStringLiteral("dict");
 
 // The kind of the value itself, without looking inside containers.
-Kind shallowKind(const QVariant& value) {
+Kind shallowKind(const QVariant& value)
+{
     switch (value.typeId()) {
     case QMetaType::Bool:
         return Kind::boolean;
@@ -59,7 +60,8 @@ Kind shallowKind(const QVariant& value) {
     }
 }
 
-qint64 integerOf(const QVariant& value) {
+qint64 integerOf(const QVariant& value)
+{
     switch (value.typeId()) {
     case QMetaType::UChar:
     case QMetaType::UShort:
@@ -72,11 +74,13 @@ qint64 integerOf(const QVariant& value) {
     }
 }
 
-double realOf(const QVariant& value) {
+double realOf(const QVariant& value)
+{
     return value.typeId() == QMetaType::Float ? static_cast<double>(value.value<float>()) : value.toDouble();
 }
 
-QVariantList arrayOf(const QVariant& value) {
+QVariantList arrayOf(const QVariant& value)
+{
     if (value.typeId() == QMetaType::QStringList) {
         QVariantList list;
         const QStringList strings = value.toStringList();
@@ -88,17 +92,19 @@ QVariantList arrayOf(const QVariant& value) {
     return value.toList();
 }
 
-QString realText(double d) {
+QString realText(double d)
+{
     if (std::isnan(d))
         return QStringLiteral("nan");
     if (std::isinf(d))
         return d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);  // shortest text that reads back exactly
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d); // shortest text that reads back exactly
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-std::optional<double> parseReal(const QString& text) {
+std::optional<double> parseReal(const QString& text)
+{
     if (text.isEmpty() || text.size() > 64)
         return std::nullopt;
     const QByteArray latin = text.toLatin1();
@@ -110,7 +116,8 @@ std::optional<double> parseReal(const QString& text) {
     return d;
 }
 
-std::optional<qint64> parseInteger(const QString& text) {
+std::optional<qint64> parseInteger(const QString& text)
+{
     if (text.isEmpty() || text.size() > 24)
         return std::nullopt;
     const QByteArray latin = text.toLatin1();
@@ -122,9 +129,10 @@ std::optional<qint64> parseInteger(const QString& text) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
-bool isPropertyListValue(const QVariant& value) {
+bool isPropertyListValue(const QVariant& value)
+{
     switch (shallowKind(value)) {
     case Kind::none:
         return false;
@@ -147,7 +155,8 @@ bool isPropertyListValue(const QVariant& value) {
     }
 }
 
-std::optional<QVariant> normalized(const QVariant& value) {
+std::optional<QVariant> normalized(const QVariant& value)
+{
     switch (shallowKind(value)) {
     case Kind::none:
         return std::nullopt;
@@ -188,7 +197,8 @@ std::optional<QVariant> normalized(const QVariant& value) {
     return std::nullopt;
 }
 
-QJsonValue toJson(const QVariant& value) {
+QJsonValue toJson(const QVariant& value)
+{
     switch (shallowKind(value)) {
     case Kind::none:
         return QJsonValue(QJsonValue::Undefined);
@@ -227,7 +237,8 @@ QJsonValue toJson(const QVariant& value) {
     return QJsonValue(QJsonValue::Undefined);
 }
 
-std::optional<QVariant> fromJson(const QJsonValue& json) {
+std::optional<QVariant> fromJson(const QJsonValue& json)
+{
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject object = json.toObject();
@@ -265,8 +276,8 @@ std::optional<QVariant> fromJson(const QJsonValue& json) {
     if (tag == kData) {
         if (!payload.isString())
             return std::nullopt;
-        const auto decoded = QByteArray::fromBase64Encoding(payload.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(payload.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return std::nullopt;
         return QVariant(decoded.decoded);
@@ -301,7 +312,8 @@ std::optional<QVariant> fromJson(const QJsonValue& json) {
     return std::nullopt;
 }
 
-bool equal(const QVariant& a, const QVariant& b) {
+bool equal(const QVariant& a, const QVariant& b)
+{
     const Kind kind = shallowKind(a);
     if (kind == Kind::none || kind != shallowKind(b))
         return false;
@@ -347,4 +359,4 @@ bool equal(const QVariant& a, const QVariant& b) {
     return false;
 }
 
-}  // namespace wexora::plist
+} // namespace wexora::plist

@@ -42,5 +42,5 @@ std::optional<QVariant> fromJson(const QJsonValue& json);
 // QVariantList of the same strings; integers compare by value whatever their C++ type; NaN equals NaN.
 bool equal(const QVariant& a, const QVariant& b);
 
-}  // namespace plist
-}  // namespace wexora
+} // namespace plist
+} // namespace wexora

@@ -21,12 +21,14 @@ using StringMap = QMap<QString, QString>;
 // QtKeychain runs one job at a time. A job we gave up on still holds that slot until the keyring answers;
 // later jobs wait for it (within their own time-out) instead of queueing behind it, so a write that was
 // reported as failed can never be carried out later.
-QPointer<QKeychain::Job>& abandonedJob() {
+QPointer<QKeychain::Job>& abandonedJob()
+{
     static QPointer<QKeychain::Job> job;
     return job;
 }
 
-bool waitForAbandonedJob(const QDeadlineTimer& deadline) {
+bool waitForAbandonedJob(const QDeadlineTimer& deadline)
+{
     QPointer<QKeychain::Job>& abandoned = abandonedJob();
     if (abandoned.isNull()) {
         return true;
@@ -44,7 +46,8 @@ bool waitForAbandonedJob(const QDeadlineTimer& deadline) {
 // Runs the job until it finishes or the deadline passes; true when it finished. A job that times out is
 // handed to QtKeychain's auto-delete: the keyring's late answer still refers to it, so it must outlive us.
 template <class Job>
-bool runJob(std::unique_ptr<Job>& job, const QDeadlineTimer& deadline) {
+bool runJob(std::unique_ptr<Job>& job, const QDeadlineTimer& deadline)
+{
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     if (!waitForAbandonedJob(deadline)) {
@@ -82,12 +85,12 @@ struct ItemSearch {
 
 // The Secret Service hides locked items from lookups and skips them when clearing, and QtKeychain then
 // reports "not found" and "deleted". Ask the service directly which items match, locked or not.
-ItemSearch searchItems(const QString& service, const QString& account, const QDeadlineTimer& deadline) {
+ItemSearch searchItems(const QString& service, const QString& account, const QDeadlineTimer& deadline)
+{
     qDBusRegisterMetaType<StringMap>();
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-                                                       QStringLiteral("/org/freedesktop/secrets"),
-                                                       QStringLiteral("org.freedesktop.Secret.Service"),
-                                                       QStringLiteral("SearchItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
     // The attribute names QtKeychain gives its items.
     call << QVariant::fromValue(StringMap{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}});
     const int timeoutMs = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
@@ -112,13 +115,14 @@ ItemSearch searchItems(const QString& service, const QString& account, const QDe
     return result;
 }
 
-}  // namespace
+} // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(int timeoutMs) : timeoutMs_(timeoutMs) {}
+SecretServiceKeychain::SecretServiceKeychain(int timeoutMs) : m_timeoutMs(timeoutMs) {}
 
 std::expected<std::optional<QByteArray>, KeychainError> SecretServiceKeychain::read(const QString& service,
-                                                                                    const QString& account) {
-    const QDeadlineTimer deadline(timeoutMs_);
+                                                                                    const QString& account)
+{
+    const QDeadlineTimer deadline(m_timeoutMs);
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(service);
     job->setKey(account);
     if (!runJob(job, deadline)) {
@@ -139,8 +143,9 @@ std::expected<std::optional<QByteArray>, KeychainError> SecretServiceKeychain::r
 }
 
 std::expected<void, KeychainError> SecretServiceKeychain::write(const QString& service, const QString& account,
-                                                                const QByteArray& data) {
-    const QDeadlineTimer deadline(timeoutMs_);
+                                                                const QByteArray& data)
+{
+    const QDeadlineTimer deadline(m_timeoutMs);
     auto job = std::make_unique<QKeychain::WritePasswordJob>(service);
     job->setKey(account);
     // Binary data is stored base64-encoded, so any bytes (NUL included) come back exactly.
@@ -151,8 +156,9 @@ std::expected<void, KeychainError> SecretServiceKeychain::write(const QString& s
     return {};
 }
 
-std::expected<void, KeychainError> SecretServiceKeychain::remove(const QString& service, const QString& account) {
-    const QDeadlineTimer deadline(timeoutMs_);
+std::expected<void, KeychainError> SecretServiceKeychain::remove(const QString& service, const QString& account)
+{
+    const QDeadlineTimer deadline(m_timeoutMs);
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(service);
     job->setKey(account);
     if (!runJob(job, deadline)) {
@@ -169,4 +175,4 @@ std::expected<void, KeychainError> SecretServiceKeychain::remove(const QString& 
     return {};
 }
 
-}  // namespace wexora
+} // namespace wexora

@@ -17,7 +17,7 @@ public:
     std::expected<void, KeychainError> remove(const QString& service, const QString& account) override;
 
 private:
-    int timeoutMs_;
+    int m_timeoutMs;
 };
 
-}  // namespace wexora
+} // namespace wexora

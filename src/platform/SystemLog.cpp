@@ -17,30 +17,34 @@ struct QtSystemLog::Categories {
         std::unique_ptr<QLoggingCategory> category;
     };
     std::mutex mutex;
-    std::list<Entry> entries;  // stable addresses
+    std::list<Entry> entries; // stable addresses
     QHash<QString, QLoggingCategory*> byName;
 };
 
-QtSystemLog::QtSystemLog(QString subsystem) : subsystem_(std::move(subsystem)), categories_(std::make_unique<Categories>()) {}
+QtSystemLog::QtSystemLog(QString subsystem)
+    : m_subsystem(std::move(subsystem)), m_categories(std::make_unique<Categories>())
+{}
 
 QtSystemLog::~QtSystemLog() = default;
 
-QtSystemLog& QtSystemLog::shared() {
-    static QtSystemLog* const instance = new QtSystemLog();  // never destroyed on purpose
+QtSystemLog& QtSystemLog::shared()
+{
+    static QtSystemLog* const instance = new QtSystemLog(); // never destroyed on purpose
     return *instance;
 }
 
-void QtSystemLog::write(const QString& category, SystemLogLevel level, const QString& message) {
+void QtSystemLog::write(const QString& category, SystemLogLevel level, const QString& message)
+{
     QLoggingCategory* target = nullptr;
     {
-        std::lock_guard lock(categories_->mutex);
-        target = categories_->byName.value(category);
+        std::lock_guard lock(m_categories->mutex);
+        target = m_categories->byName.value(category);
         if (!target) {
-            auto& entry = categories_->entries.emplace_back();
-            entry.name = (subsystem_ + QLatin1Char('.') + category).toUtf8();
+            auto& entry = m_categories->entries.emplace_back();
+            entry.name = (m_subsystem + QLatin1Char('.') + category).toUtf8();
             entry.category = std::make_unique<QLoggingCategory>(entry.name.constData());
             target = entry.category.get();
-            categories_->byName.insert(category, target);
+            m_categories->byName.insert(category, target);
         }
     }
     const QLoggingCategory& cat = *target;
@@ -60,14 +64,16 @@ void QtSystemLog::write(const QString& category, SystemLogLevel level, const QSt
     }
 }
 
-void CapturingSystemLog::write(const QString& category, SystemLogLevel level, const QString& message) {
-    std::lock_guard lock(mutex_);
-    entries_.push_back({category, level, message});
+void CapturingSystemLog::write(const QString& category, SystemLogLevel level, const QString& message)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.push_back({category, level, message});
 }
 
-std::vector<CapturingSystemLog::Entry> CapturingSystemLog::entries() const {
-    std::lock_guard lock(mutex_);
-    return entries_;
+std::vector<CapturingSystemLog::Entry> CapturingSystemLog::entries() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries;
 }
 
-}  // namespace wexora
+} // namespace wexora

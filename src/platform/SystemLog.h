@@ -28,8 +28,8 @@ public:
 
 private:
     struct Categories;
-    QString subsystem_;
-    std::unique_ptr<Categories> categories_;
+    QString m_subsystem;
+    std::unique_ptr<Categories> m_categories;
 };
 
 // Keeps every entry for tests to inspect. Thread-safe.
@@ -44,8 +44,8 @@ public:
     std::vector<Entry> entries() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_entries;
 };
 
-}  // namespace wexora
+} // namespace wexora

@@ -19,6 +19,9 @@ QString toString(ChatSource value);
 // Exactly "feishu", "wecom" or "dingtalk"; anything else is none.
 std::optional<ChatSource> chatSourceFromString(QStringView text);
 
-inline size_t qHash(ChatSource value, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(value), seed); }
+inline size_t qHash(ChatSource value, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(value), seed);
+}
 
 } // namespace wexora

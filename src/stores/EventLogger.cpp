@@ -53,39 +53,39 @@ size_t writeAll(int fd, const char* data, size_t size)
 } // namespace
 
 EventLogger::EventLogger(const AppPaths& paths, SystemLog& systemLog, const Clock& clock)
-    : systemLog_(systemLog), clock_(clock)
+    : m_systemLog(systemLog), m_clock(clock)
 {
     const QString folder = paths.logs();
     if (!folder.isEmpty()) {
         // The launch day in the machine's time zone, Gregorian digits whatever the user's locale.
-        const QDate day = clock_.now().toLocalTime().date();
-        filePath_ = folder + QLatin1Char('/')
-                    + QString::asprintf("events-%04d%02d%02d.jsonl", day.year(), day.month(), day.day());
+        const QDate day = m_clock.now().toLocalTime().date();
+        m_filePath = folder + QLatin1Char('/') +
+                     QString::asprintf("events-%04d%02d%02d.jsonl", day.year(), day.month(), day.day());
         openFile(folder);
     }
-    worker_ = std::thread([this] { run(); });
+    m_worker = std::thread([this] { run(); });
     // Thread names are limited to 15 bytes; the full label is queueLabel.
-    pthread_setname_np(worker_.native_handle(), "Quendlewarr.log");
+    pthread_setname_np(m_worker.native_handle(), "Quendlewarr.log");
 }
 
 EventLogger::~EventLogger()
 {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
     }
-    wake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
-    if (fd_ >= 0)
-        ::close(fd_);
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 EventLogger& EventLogger::shared()
 {
     static EventLogger* const instance = [] {
         static const XdgAppPaths paths;
-        return new EventLogger(paths, QtSystemLog::shared(), SystemClock::shared());  // never destroyed on purpose
+        return new EventLogger(paths, QtSystemLog::shared(), SystemClock::shared()); // never destroyed on purpose
     }();
     return *instance;
 }
@@ -99,13 +99,13 @@ void EventLogger::openFile(const QString& folder)
         // The log tells what the user did and when: keep the new folder to its owner.
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    const QByteArray path = QFile::encodeName(filePath_);
+    const QByteArray path = QFile::encodeName(m_filePath);
     // O_APPEND: every write lands whole at the end, so another process appending to the same file
     // never overwrites our lines nor we theirs.
     const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return;
@@ -116,14 +116,14 @@ void EventLogger::openFile(const QString& folder)
         if (::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
             writeAll(fd, "\n", 1);
     }
-    fd_ = fd;
+    m_fd = fd;
 }
 
 LogEvent EventLogger::makeEvent(const QString& category, const QString& name, LogDetails details) const
 {
     LogEvent event;
     event.id = QUuid::createUuid();
-    event.ts = clock_.now();
+    event.ts = m_clock.now();
     event.level = details.level;
     event.category = category;
     event.name = name;
@@ -145,57 +145,57 @@ void EventLogger::log(const QString& category, const QString& name, LogDetails d
     LogEvent event = makeEvent(category, name, std::move(details));
     const QString line = event.line();
     // The system log keeps the event name only; the whole line (fields, platform) only at debug level.
-    systemLog_.write(category, systemLevel(event.level), event.level == LogLevel::debug ? line : name);
+    m_systemLog.write(category, systemLevel(event.level), event.level == LogLevel::debug ? line : name);
     {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(event));
-        ++enqueued_;
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(event));
+        ++m_enqueued;
     }
-    wake_.notify_one();
+    m_wake.notify_one();
 }
 
 void EventLogger::flush()
 {
-    std::unique_lock lock(mutex_);
-    const quint64 target = enqueued_;
-    drained_.wait(lock, [&] { return written_ >= target; });
+    std::unique_lock lock(m_mutex);
+    const quint64 target = m_enqueued;
+    m_drained.wait(lock, [&] { return m_written >= target; });
 }
 
 void EventLogger::run()
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty() && stopping_)
+        m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty() && m_stopping)
             return;
         std::deque<LogEvent> batch;
-        batch.swap(queue_);
+        batch.swap(m_queue);
         lock.unlock();
         for (const LogEvent& event : batch)
             write(event);
         lock.lock();
-        written_ += batch.size();
-        drained_.notify_all();
+        m_written += batch.size();
+        m_drained.notify_all();
     }
 }
 
 void EventLogger::write(const LogEvent& event)
 {
-    if (fd_ < 0)
+    if (m_fd < 0)
         return;
     const std::optional<QByteArray> json = event.toJsonLine();
     if (!json)
-        return;  // cannot be written as JSON; its system-log entry is already out
+        return; // cannot be written as JSON; its system-log entry is already out
     QByteArray bytes;
     bytes.reserve(json->size() + 2);
-    if (lineTorn_)
+    if (m_lineTorn)
         bytes.append('\n');
     bytes.append(*json);
     bytes.append('\n');
     // One write per line, so concurrent appenders interleave whole lines only.
-    const size_t written = writeAll(fd_, bytes.constData(), static_cast<size_t>(bytes.size()));
+    const size_t written = writeAll(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()));
     if (written > 0)
-        lineTorn_ = written < static_cast<size_t>(bytes.size());
+        m_lineTorn = written < static_cast<size_t>(bytes.size());
 }
 
 } // namespace wexora

@@ -63,9 +63,9 @@ public:
     LogEvent makeEvent(const QString& category, const QString& name, LogDetails details) const;
 
     // The file of this run (empty when the logs folder is unknown).
-    QString filePath() const { return filePath_; }
+    QString filePath() const { return m_filePath; }
     // Whether the file side is on (the file could be opened for appending).
-    bool isFileOpen() const { return fd_ >= 0; }
+    bool isFileOpen() const { return m_fd >= 0; }
     // Waits until every event logged before this call has been written (or dropped).
     void flush();
 
@@ -74,20 +74,20 @@ private:
     void run();
     void write(const LogEvent& event);
 
-    SystemLog& systemLog_;
-    const Clock& clock_;
-    QString filePath_;
-    int fd_ = -1;
-    bool lineTorn_ = false;  // the last write stopped mid-line; worker only
+    SystemLog& m_systemLog;
+    const Clock& m_clock;
+    QString m_filePath;
+    int m_fd = -1;
+    bool m_lineTorn = false; // the last write stopped mid-line; worker only
 
-    std::mutex mutex_;  // guards the queue below only
-    std::condition_variable wake_;
-    std::condition_variable drained_;
-    std::deque<LogEvent> queue_;
-    quint64 enqueued_ = 0;
-    quint64 written_ = 0;
-    bool stopping_ = false;
-    std::thread worker_;
+    std::mutex m_mutex; // guards the queue below only
+    std::condition_variable m_wake;
+    std::condition_variable m_drained;
+    std::deque<LogEvent> m_queue;
+    quint64 m_enqueued = 0;
+    quint64 m_written = 0;
+    bool m_stopping = false;
+    std::thread m_worker;
 };
 
 } // namespace wexora

@@ -12,11 +12,11 @@ namespace wexora {
 
 namespace {
 
-constexpr std::array<std::u16string_view, 4> reasonNames{u"missedInfo", u"meaningChanged", u"tooSoft",
-                                                         u"unnecessary"};
+constexpr std::array<std::u16string_view, 4> reasonNames{u"missedInfo", u"meaningChanged", u"tooSoft", u"unnecessary"};
 
 // Absent or null is none; a string is the text; anything else fails the entry.
-bool readOptionalText(const QJsonObject& object, const QString& key, std::optional<QString>& out) {
+bool readOptionalText(const QJsonObject& object, const QString& key, std::optional<QString>& out)
+{
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) {
         out.reset();
@@ -29,17 +29,20 @@ bool readOptionalText(const QJsonObject& object, const QString& key, std::option
     return true;
 }
 
-}  // namespace
+} // namespace
 
-QString toString(FeedbackStore::Reason value) {
+QString toString(FeedbackStore::Reason value)
+{
     return enumName(reasonNames, value);
 }
 
-std::optional<FeedbackStore::Reason> feedbackReasonFromString(QStringView text) {
+std::optional<FeedbackStore::Reason> feedbackReasonFromString(QStringView text)
+{
     return enumFromName<FeedbackStore::Reason>(reasonNames, text);
 }
 
-QJsonObject FeedbackStore::Entry::toJson() const {
+QJsonObject FeedbackStore::Entry::toJson() const
+{
     QJsonObject object;
     object.insert(QStringLiteral("at"), internetDateTimeText(at));
     object.insert(QStringLiteral("reason"), toString(reason));
@@ -53,7 +56,8 @@ QJsonObject FeedbackStore::Entry::toJson() const {
     return object;
 }
 
-std::optional<FeedbackStore::Entry> FeedbackStore::Entry::fromJson(const QJsonValue& value) {
+std::optional<FeedbackStore::Entry> FeedbackStore::Entry::fromJson(const QJsonValue& value)
+{
     if (!value.isObject()) {
         return std::nullopt;
     }
@@ -73,15 +77,16 @@ std::optional<FeedbackStore::Entry> FeedbackStore::Entry::fromJson(const QJsonVa
     entry.at = *at;
     entry.reason = *reason;
     entry.fingerprint = fingerprintValue.toString();
-    if (!readOptionalText(object, QStringLiteral("original"), entry.original)
-        || !readOptionalText(object, QStringLiteral("rewritten"), entry.rewritten)) {
+    if (!readOptionalText(object, QStringLiteral("original"), entry.original) ||
+        !readOptionalText(object, QStringLiteral("rewritten"), entry.rewritten)) {
         return std::nullopt;
     }
     return entry;
 }
 
-FeedbackStore::FeedbackStore(Preferences& preferences, EventLogger* log) : preferences_(preferences) {
-    const QVariant stored = preferences_.value(preferenceKey());
+FeedbackStore::FeedbackStore(Preferences& preferences, EventLogger* log) : m_preferences(preferences)
+{
+    const QVariant stored = m_preferences.value(preferenceKey());
     if (!stored.isValid()) {
         return;
     }
@@ -95,26 +100,27 @@ FeedbackStore::FeedbackStore(Preferences& preferences, EventLogger* log) : prefe
     }
     for (const QJsonValue& item : array) {
         if (auto entry = Entry::fromJson(item)) {
-            entries_.append(std::move(*entry));
+            m_entries.append(std::move(*entry));
         } else {
-            ++skipped_;
+            ++m_skipped;
         }
     }
-    if ((!whole || skipped_ > 0) && log != nullptr) {
+    if ((!whole || m_skipped > 0) && log != nullptr) {
         // Counts only: feedback entries may hold message text.
         log->log(QStringLiteral("app"), QStringLiteral("storedValueDamaged"),
                  {.level = LogLevel::warn,
                   .fields = {{QStringLiteral("key"), preferenceKey()},
                              {QStringLiteral("readable"), whole ? QStringLiteral("true") : QStringLiteral("false")},
-                             {QStringLiteral("skipped"), QString::number(skipped_)}}});
+                             {QStringLiteral("skipped"), QString::number(m_skipped)}}});
     }
 }
 
-void FeedbackStore::eraseAll() {
-    entries_.clear();
-    skipped_ = 0;
-    preferences_.removeValue(preferenceKey());
-    preferences_.removeValue(preferenceKey() + QStringLiteral(".unreadable"));
+void FeedbackStore::eraseAll()
+{
+    m_entries.clear();
+    m_skipped = 0;
+    m_preferences.removeValue(preferenceKey());
+    m_preferences.removeValue(preferenceKey() + QStringLiteral(".unreadable"));
 }
 
-}  // namespace wexora
+} // namespace wexora

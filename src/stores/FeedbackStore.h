@@ -29,7 +29,7 @@ public:
     struct Entry {
         QDateTime at;
         Reason reason = Reason::missedInfo;
-        QString fingerprint;  // the message's fingerprint, never its text
+        QString fingerprint; // the message's fingerprint, never its text
         std::optional<QString> original;
         std::optional<QString> rewritten;
 
@@ -47,21 +47,21 @@ public:
     // `preferences` and `log` (optional) must outlive the store.
     explicit FeedbackStore(Preferences& preferences, EventLogger* log = nullptr);
 
-    const QList<Entry>& entries() const { return entries_; }
+    const QList<Entry>& entries() const { return m_entries; }
     // Entries that were stored but did not decode at start.
-    int skippedEntries() const { return skipped_; }
+    int skippedEntries() const { return m_skipped; }
 
     // Empties the records and removes the key, with any copy kept aside of an unreadable stored value.
     void eraseAll();
 
 private:
-    Preferences& preferences_;
-    QList<Entry> entries_;
-    int skipped_ = 0;
+    Preferences& m_preferences;
+    QList<Entry> m_entries;
+    int m_skipped = 0;
 };
 
 QString toString(FeedbackStore::Reason value);
 // Exactly the case names; anything else is none.
 std::optional<FeedbackStore::Reason> feedbackReasonFromString(QStringView text);
 
-}  // namespace wexora
+} // namespace wexora

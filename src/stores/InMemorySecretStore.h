@@ -17,8 +17,8 @@ public:
     std::expected<void, SecretStoreError> remove(const QString& name) override;
 
 private:
-    mutable std::mutex mutex_;
-    QHash<QString, QString> values_;
+    mutable std::mutex m_mutex;
+    QHash<QString, QString> m_values;
 };
 
-}  // namespace wexora
+} // namespace wexora

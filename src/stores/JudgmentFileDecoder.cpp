@@ -10,35 +10,35 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(QByteArrayView json) : p_(json.data()), end_(json.data() + json.size()) {}
+    explicit Reader(QByteArrayView json) : m_p(json.data()), m_end(json.data() + json.size()) {}
 
     bool atEnd()
     {
         skipSpace();
-        return p_ == end_;
+        return m_p == m_end;
     }
 
     bool consume(char c)
     {
         skipSpace();
-        if (p_ == end_ || *p_ != c)
+        if (m_p == m_end || *m_p != c)
             return false;
-        ++p_;
+        ++m_p;
         return true;
     }
 
     bool peek(char c)
     {
         skipSpace();
-        return p_ != end_ && *p_ == c;
+        return m_p != m_end && *m_p == c;
     }
 
     bool literal(std::string_view word)
     {
         skipSpace();
-        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+        if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
             return false;
-        p_ += word.size();
+        m_p += word.size();
         return true;
     }
 
@@ -46,35 +46,35 @@ public:
     std::optional<QString> string()
     {
         skipSpace();
-        if (p_ == end_ || *p_ != '"')
+        if (m_p == m_end || *m_p != '"')
             return std::nullopt;
-        ++p_;
-        const char* start = p_;
+        ++m_p;
+        const char* start = m_p;
         bool plain = true;
         bool ascii = true;
-        while (p_ != end_ && *p_ != '"') {
-            const auto byte = static_cast<unsigned char>(*p_);
+        while (m_p != m_end && *m_p != '"') {
+            const auto byte = static_cast<unsigned char>(*m_p);
             if (byte < 0x20)
                 return std::nullopt;
             if (byte == '\\') {
                 plain = false;
-                if (++p_ == end_)
+                if (++m_p == m_end)
                     return std::nullopt;
             }
             if (byte >= 0x80) {
                 ascii = false;
                 // U+FEFF: the general decoder drops it at the start of a string without escapes and keeps it
                 // everywhere else; rather than copy that, leave any string holding one to it.
-                if (byte == 0xEF && end_ - p_ >= 3 && static_cast<unsigned char>(p_[1]) == 0xBB
-                    && static_cast<unsigned char>(p_[2]) == 0xBF)
+                if (byte == 0xEF && m_end - m_p >= 3 && static_cast<unsigned char>(m_p[1]) == 0xBB &&
+                    static_cast<unsigned char>(m_p[2]) == 0xBF)
                     return std::nullopt;
             }
-            ++p_;
+            ++m_p;
         }
-        if (p_ == end_)
+        if (m_p == m_end)
             return std::nullopt;
-        const QByteArrayView raw(start, p_ - start);
-        ++p_;
+        const QByteArrayView raw(start, m_p - start);
+        ++m_p;
         if (plain)
             return utf8(raw, ascii);
         return unescaped(raw);
@@ -101,8 +101,8 @@ public:
 private:
     void skipSpace()
     {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
-            ++p_;
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
     }
 
     static std::optional<QString> utf8(QByteArrayView raw, bool ascii)
@@ -167,14 +167,30 @@ private:
                 return std::nullopt;
             const char e = raw[++i];
             switch (e) {
-            case '"': out += u'"'; break;
-            case '\\': out += u'\\'; break;
-            case '/': out += u'/'; break;
-            case 'b': out += u'\b'; break;
-            case 'f': out += u'\f'; break;
-            case 'n': out += u'\n'; break;
-            case 'r': out += u'\r'; break;
-            case 't': out += u'\t'; break;
+            case '"':
+                out += u'"';
+                break;
+            case '\\':
+                out += u'\\';
+                break;
+            case '/':
+                out += u'/';
+                break;
+            case 'b':
+                out += u'\b';
+                break;
+            case 'f':
+                out += u'\f';
+                break;
+            case 'n':
+                out += u'\n';
+                break;
+            case 'r':
+                out += u'\r';
+                break;
+            case 't':
+                out += u'\t';
+                break;
             case 'u': {
                 const int unit = hexUnit(raw, i + 1);
                 if (unit < 0)
@@ -182,7 +198,8 @@ private:
                 i += 4;
                 if (QChar::isHighSurrogate(char16_t(unit))) {
                     // Only a proper pair; lone surrogates are left to the general decoder.
-                    const int low = i + 2 < raw.size() && raw[i + 1] == '\\' && raw[i + 2] == 'u' ? hexUnit(raw, i + 3) : -1;
+                    const int low =
+                        i + 2 < raw.size() && raw[i + 1] == '\\' && raw[i + 2] == 'u' ? hexUnit(raw, i + 3) : -1;
                     if (low < 0 || !QChar::isLowSurrogate(char16_t(low)))
                         return std::nullopt;
                     out += QChar(char16_t(unit));
@@ -205,15 +222,15 @@ private:
         return out;
     }
 
-    const char* p_;
-    const char* end_;
+    const char* m_p;
+    const char* m_end;
 };
 
 // Exactly "yyyy-MM-ddTHH:mm:ssZ" with a real date and a time before 24:00.
 std::optional<QDateTime> canonicalDate(const QString& text)
 {
-    if (text.size() != 20 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
-        || text[16] != u':' || text[19] != u'Z')
+    if (text.size() != 20 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+        text[16] != u':' || text[19] != u'Z')
         return std::nullopt;
     const auto number = [&](qsizetype from, qsizetype count) -> int {
         int value = 0;

@@ -29,9 +29,10 @@ namespace {
 
 // Writes all of `bytes` to a new 0600 file beside `target` and syncs it; the temporary file's path, or none
 // (with nothing left behind) when any step fails.
-std::optional<QByteArray> writeTemporary(const QString& target, const QByteArray& bytes) {
+std::optional<QByteArray> writeTemporary(const QString& target, const QByteArray& bytes)
+{
     QByteArray pattern = QFile::encodeName(target) + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // mkostemp creates the file with mode 0600
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC); // mkostemp creates the file with mode 0600
     if (fd < 0) {
         return std::nullopt;
     }
@@ -58,7 +59,8 @@ std::optional<QByteArray> writeTemporary(const QString& target, const QByteArray
 
 // The whole content of the regular file at `path`, or none. Anything else there (a folder, a pipe, a
 // device) gives none at once: opening a pipe nobody writes to would otherwise block for good.
-std::optional<QByteArray> readRegularFile(const QString& path) {
+std::optional<QByteArray> readRegularFile(const QString& path)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return std::nullopt;
@@ -86,7 +88,8 @@ std::optional<QByteArray> readRegularFile(const QString& path) {
     return bytes;
 }
 
-void syncFolder(const QString& folder) {
+void syncFolder(const QString& folder)
+{
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -94,62 +97,69 @@ void syncFolder(const QString& folder) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<JudgmentStore> JudgmentStore::create(const QString& filePath, const QString& keyMaterial, QString scope,
-                                                     const Clock& clock, double writeDelaySeconds) {
+                                                     const Clock& clock, double writeDelaySeconds)
+{
     return std::make_shared<JudgmentStore>(Passkey{}, filePath, keyMaterial, std::move(scope), clock,
                                            writeDelaySeconds);
 }
 
 JudgmentStore::JudgmentStore(Passkey, const QString& filePath, const QString& keyMaterial, QString scope,
                              const Clock& clock, double writeDelaySeconds)
-    : filePath_(filePath),
-      key_(deriveKey(keyMaterial)),
-      scope_(std::move(scope)),
-      clock_(clock),
-      writeDelay_(std::max(0.0, writeDelaySeconds)) {
+    : m_filePath(filePath),
+      m_key(deriveKey(keyMaterial)),
+      m_scope(std::move(scope)),
+      m_clock(clock),
+      m_writeDelay(std::max(0.0, writeDelaySeconds))
+{
     load();
 }
 
-JudgmentStore::~JudgmentStore() {
+JudgmentStore::~JudgmentStore()
+{
     // No other owner is left, so nothing else touches the fields now.
-    if (queueItem_ != 0) {
-        JudgmentWriteQueue::shared().cancel(queueItem_);
+    if (m_queueItem != 0) {
+        JudgmentWriteQueue::shared().cancel(m_queueItem);
     }
 }
 
-QByteArray JudgmentStore::deriveKey(const QString& keyMaterial) {
-    const auto key = crypto::hkdfSha256(keyMaterial.toUtf8(), QByteArray(keySalt), QByteArray(),
-                                        crypto::kAes256KeyLength);
+QByteArray JudgmentStore::deriveKey(const QString& keyMaterial)
+{
+    const auto key =
+        crypto::hkdfSha256(keyMaterial.toUtf8(), QByteArray(keySalt), QByteArray(), crypto::kAes256KeyLength);
     // HKDF only fails inside OpenSSL; an empty key then makes every seal and open fail: memory only.
     return key ? *key : QByteArray();
 }
 
-QString JudgmentStore::judgmentKey(const QString& scope, const QString& text) {
+QString JudgmentStore::judgmentKey(const QString& scope, const QString& text)
+{
     const QString normalized = splitWords(text).join(QLatin1Char(' '));
     const QString material = QStringLiteral("1|") + scope + QLatin1Char('|') + normalized;
     return crypto::hex(crypto::sha256(material.toUtf8()));
 }
 
-bool JudgmentStore::isValid(const StoredJudgment& judgment, const QDateTime& now) const {
+bool JudgmentStore::isValid(const StoredJudgment& judgment, const QDateTime& now) const
+{
     // Strictly younger than 30 days; a date in the future counts as young.
     return judgment.at.msecsTo(now) < validitySeconds * 1000;
 }
 
-void JudgmentStore::load() {
-    if (filePath_.isEmpty()) {
+void JudgmentStore::load()
+{
+    if (m_filePath.isEmpty()) {
         return;
     }
-    const auto sealed = readRegularFile(filePath_);
+    const auto sealed = readRegularFile(m_filePath);
     if (!sealed) {
         return;
     }
-    const auto plain = crypto::openAesGcm(key_, *sealed);
+    const auto plain = crypto::openAesGcm(m_key, *sealed);
     if (!plain) {
         return;
     }
-    const QDateTime now = clock_.now();
+    const QDateTime now = m_clock.now();
     Entries loaded;
     // The file as this program writes it is read directly; anything else goes through the general decoder.
     if (auto entries = decodeCanonicalJudgmentFile(*plain)) {
@@ -158,8 +168,8 @@ void JudgmentStore::load() {
             if (isValid(judgment, now))
                 loaded.emplace(std::move(entryKey), std::move(judgment));
         }
-        std::lock_guard lock(mutex_);
-        entries_ = std::move(loaded);
+        std::lock_guard lock(m_mutex);
+        m_entries = std::move(loaded);
         return;
     }
     QJsonParseError parseError;
@@ -182,61 +192,65 @@ void JudgmentStore::load() {
             loaded.emplace(it.key(), std::move(*judgment));
         }
     }
-    std::lock_guard lock(mutex_);
-    entries_ = std::move(loaded);
+    std::lock_guard lock(m_mutex);
+    m_entries = std::move(loaded);
 }
 
-std::optional<StoredJudgment> JudgmentStore::lookup(const QString& text) {
-    const QDateTime now = clock_.now();
-    std::lock_guard lock(mutex_);
-    const auto found = entries_.constFind(judgmentKey(scope_, text));
-    if (found == entries_.constEnd() || !isValid(*found, now)) {
+std::optional<StoredJudgment> JudgmentStore::lookup(const QString& text)
+{
+    const QDateTime now = m_clock.now();
+    std::lock_guard lock(m_mutex);
+    const auto found = m_entries.constFind(judgmentKey(m_scope, text));
+    if (found == m_entries.constEnd() || !isValid(*found, now)) {
         return std::nullopt;
     }
     return *found;
 }
 
-void JudgmentStore::store(const StoredJudgment& judgment, const QString& text) {
+void JudgmentStore::store(const StoredJudgment& judgment, const QString& text)
+{
     StoredJudgment copy = judgment;
-    copy.at = clock_.now().toUTC();
+    copy.at = m_clock.now().toUTC();
     {
-        std::lock_guard lock(mutex_);
-        entries_[judgmentKey(scope_, text)] = std::move(copy);
+        std::lock_guard lock(m_mutex);
+        m_entries[judgmentKey(m_scope, text)] = std::move(copy);
         prune();
     }
     scheduleWrite();
 }
 
-void JudgmentStore::prune() {
-    const qsizetype excess = entries_.size() - maxEntries;
+void JudgmentStore::prune()
+{
+    const qsizetype excess = m_entries.size() - maxEntries;
     if (excess <= 0) {
         return;
     }
     std::vector<std::pair<qint64, QString>> byAge;
-    byAge.reserve(static_cast<size_t>(entries_.size()));
-    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+    byAge.reserve(static_cast<size_t>(m_entries.size()));
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         byAge.emplace_back(it->at.toMSecsSinceEpoch(), it.key());
     }
     std::nth_element(byAge.begin(), byAge.begin() + excess, byAge.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (qsizetype i = 0; i < excess; ++i) {
-        entries_.remove(byAge[static_cast<size_t>(i)].second);
+        m_entries.remove(byAge[static_cast<size_t>(i)].second);
     }
 }
 
-void JudgmentStore::removeAll() {
+void JudgmentStore::removeAll()
+{
     quint64 waiting = 0;
     {
-        std::lock_guard lock(mutex_);
-        entries_.clear();
-        ++writeTicket_;
-        writePending_ = false;
-        waiting = std::exchange(queueItem_, 0);
-        ++removalGeneration_;
+        std::lock_guard lock(m_mutex);
+        m_entries.clear();
+        ++m_writeTicket;
+        m_writePending = false;
+        waiting = std::exchange(m_queueItem, 0);
+        ++m_removalGeneration;
         // Deleted under the lock: a write of the earlier generation either renamed before this (and its file
         // goes now) or checks the generation after it and drops its file.
-        if (!filePath_.isEmpty()) {
-            ::unlink(QFile::encodeName(filePath_).constData());
+        if (!m_filePath.isEmpty()) {
+            ::unlink(QFile::encodeName(m_filePath).constData());
         }
     }
     if (waiting != 0) {
@@ -244,63 +258,68 @@ void JudgmentStore::removeAll() {
     }
 }
 
-int JudgmentStore::count() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(entries_.size());
+int JudgmentStore::count() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_entries.size());
 }
 
-void JudgmentStore::scheduleWrite() {
-    if (filePath_.isEmpty()) {
+void JudgmentStore::scheduleWrite()
+{
+    if (m_filePath.isEmpty()) {
         return;
     }
     quint64 ticket = 0;
     quint64 earlier = 0;
     {
-        std::lock_guard lock(mutex_);
-        ticket = ++writeTicket_;
-        writePending_ = true;
-        earlier = std::exchange(queueItem_, 0);
+        std::lock_guard lock(m_mutex);
+        ticket = ++m_writeTicket;
+        m_writePending = true;
+        earlier = std::exchange(m_queueItem, 0);
     }
     auto& queue = JudgmentWriteQueue::shared();
     if (earlier != 0) {
         queue.cancel(earlier);
     }
     const auto delay = std::chrono::duration_cast<JudgmentWriteQueue::SteadyClock::duration>(
-        std::chrono::duration<double>(writeDelay_));
+        std::chrono::duration<double>(m_writeDelay));
     std::weak_ptr<JudgmentStore> weak = weak_from_this();
     const quint64 item = queue.schedule(JudgmentWriteQueue::SteadyClock::now() + delay, [weak, ticket] {
         if (const auto self = weak.lock()) {
             self->runScheduledWrite(ticket);
         }
     });
-    std::lock_guard lock(mutex_);
-    if (writeTicket_ == ticket) {
-        queueItem_ = item;
+    std::lock_guard lock(m_mutex);
+    if (m_writeTicket == ticket) {
+        m_queueItem = item;
     }
 }
 
-void JudgmentStore::runScheduledWrite(quint64 ticket) {
+void JudgmentStore::runScheduledWrite(quint64 ticket)
+{
     Snapshot taken;
     {
-        std::lock_guard lock(mutex_);
-        if (ticket != writeTicket_ || !writePending_) {
-            return;  // superseded by a later change or by removeAll
+        std::lock_guard lock(m_mutex);
+        if (ticket != m_writeTicket || !m_writePending) {
+            return; // superseded by a later change or by removeAll
         }
-        writePending_ = false;
-        queueItem_ = 0;
-        taken.entries = entries_;
-        taken.generation = removalGeneration_;
+        m_writePending = false;
+        m_queueItem = 0;
+        taken.entries = m_entries;
+        taken.generation = m_removalGeneration;
     }
     writeNow(taken);
 }
 
-JudgmentStore::Snapshot JudgmentStore::snapshot() const {
-    std::lock_guard lock(mutex_);
-    return Snapshot{entries_, removalGeneration_};
+JudgmentStore::Snapshot JudgmentStore::snapshot() const
+{
+    std::lock_guard lock(m_mutex);
+    return Snapshot{m_entries, m_removalGeneration};
 }
 
-bool JudgmentStore::writeNow(const Snapshot& snapshot) {
-    if (filePath_.isEmpty()) {
+bool JudgmentStore::writeNow(const Snapshot& snapshot)
+{
+    if (m_filePath.isEmpty()) {
         return false;
     }
     QJsonObject object;
@@ -308,21 +327,21 @@ bool JudgmentStore::writeNow(const Snapshot& snapshot) {
         object.insert(it.key(), it->toJson());
     }
     const QByteArray plain = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    const auto sealed = crypto::sealAesGcm(key_, plain);
+    const auto sealed = crypto::sealAesGcm(m_key, plain);
     if (!sealed) {
         return false;
     }
-    const QString folder = QFileInfo(filePath_).absolutePath();
+    const QString folder = QFileInfo(m_filePath).absolutePath();
     QDir().mkpath(folder);
-    const auto temporary = writeTemporary(filePath_, *sealed);
+    const auto temporary = writeTemporary(m_filePath, *sealed);
     if (!temporary) {
         return false;
     }
     bool replaced = false;
     {
-        std::lock_guard lock(mutex_);
-        if (snapshot.generation == removalGeneration_) {
-            replaced = ::rename(temporary->constData(), QFile::encodeName(filePath_).constData()) == 0;
+        std::lock_guard lock(m_mutex);
+        if (snapshot.generation == m_removalGeneration) {
+            replaced = ::rename(temporary->constData(), QFile::encodeName(m_filePath).constData()) == 0;
         }
     }
     if (!replaced) {
@@ -330,15 +349,16 @@ bool JudgmentStore::writeNow(const Snapshot& snapshot) {
         return false;
     }
     syncFolder(folder);
-    completedWrites_.fetch_add(1);
+    m_completedWrites.fetch_add(1);
     return true;
 }
 
-void JudgmentStore::flush() {
+void JudgmentStore::flush()
+{
     quint64 item = 0;
     {
-        std::lock_guard lock(mutex_);
-        item = queueItem_;
+        std::lock_guard lock(m_mutex);
+        item = m_queueItem;
     }
     auto& queue = JudgmentWriteQueue::shared();
     if (item != 0) {
@@ -347,4 +367,4 @@ void JudgmentStore::flush() {
     queue.waitForDue();
 }
 
-}  // namespace wexora
+} // namespace wexora

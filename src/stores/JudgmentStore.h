@@ -36,7 +36,7 @@ class JudgmentStore final : public JudgmentCache, public std::enable_shared_from
 
 public:
     static constexpr int maxEntries = 5000;
-    static constexpr qint64 validitySeconds = 2'592'000;  // 30 days
+    static constexpr qint64 validitySeconds = 2'592'000; // 30 days
     // The fixed HKDF salt: the same in every build, or earlier files no longer open.
     static constexpr const char keySalt[] = "Quendlewarrow.judgments.v1";
     static_assert(sizeof(keySalt) - 1 == 26);
@@ -73,8 +73,8 @@ public:
     // was taken. Runs on the write queue; tests call it directly. True when the file was replaced.
     bool writeNow(const Snapshot& snapshot);
     // Writes that replaced the file since creation.
-    int completedWrites() const { return completedWrites_.load(); }
-    QString filePath() const { return filePath_; }
+    int completedWrites() const { return m_completedWrites.load(); }
+    QString filePath() const { return m_filePath; }
 
     // Lower-case hex SHA-256 of "1|<scope>|<the text's words joined by single spaces>".
     static QString judgmentKey(const QString& scope, const QString& text);
@@ -85,24 +85,24 @@ private:
     using Entries = QHash<QString, StoredJudgment>;
 
     void load();
-    void prune();  // under mutex_
+    void prune(); // under m_mutex
     void scheduleWrite();
     void runScheduledWrite(quint64 ticket);
     bool isValid(const StoredJudgment& judgment, const QDateTime& now) const;
 
-    const QString filePath_;
-    const QByteArray key_;
-    const QString scope_;
-    const Clock& clock_;
-    const double writeDelay_;
+    const QString m_filePath;
+    const QByteArray m_key;
+    const QString m_scope;
+    const Clock& m_clock;
+    const double m_writeDelay;
 
-    mutable std::mutex mutex_;  // guards everything below but the counter
-    Entries entries_;
-    quint64 writeTicket_ = 0;         // the ticket of the write that may still run; older ones are void
-    bool writePending_ = false;
-    quint64 queueItem_ = 0;           // the waiting write's id on the queue, 0 when none
-    quint64 removalGeneration_ = 0;   // bumped by removeAll; a write of an older generation never lands
-    std::atomic<int> completedWrites_{0};
+    mutable std::mutex m_mutex; // guards everything below but the counter
+    Entries m_entries;
+    quint64 m_writeTicket = 0; // the ticket of the write that may still run; older ones are void
+    bool m_writePending = false;
+    quint64 m_queueItem = 0;         // the waiting write's id on the queue, 0 when none
+    quint64 m_removalGeneration = 0; // bumped by removeAll; a write of an older generation never lands
+    std::atomic<int> m_completedWrites{0};
 };
 
-}  // namespace wexora
+} // namespace wexora

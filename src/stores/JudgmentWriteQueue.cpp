@@ -10,28 +10,32 @@
 
 namespace wexora {
 
-JudgmentWriteQueue::JudgmentWriteQueue() {
-    worker_ = std::thread([this] { run(); });
+JudgmentWriteQueue::JudgmentWriteQueue()
+{
+    m_worker = std::thread([this] { run(); });
 }
 
-JudgmentWriteQueue::~JudgmentWriteQueue() {
+JudgmentWriteQueue::~JudgmentWriteQueue()
+{
     shutdown();
 }
 
-void JudgmentWriteQueue::shutdown() {
+void JudgmentWriteQueue::shutdown()
+{
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        items_.clear();
-        dueById_.clear();
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_items.clear();
+        m_dueById.clear();
     }
-    wake_.notify_all();
-    if (worker_.joinable()) {
-        worker_.join();
+    m_wake.notify_all();
+    if (m_worker.joinable()) {
+        m_worker.join();
     }
 }
 
-JudgmentWriteQueue& JudgmentWriteQueue::shared() {
+JudgmentWriteQueue& JudgmentWriteQueue::shared()
+{
     static JudgmentWriteQueue* const queue = [] {
         auto* created = new JudgmentWriteQueue;
         std::atexit([] { JudgmentWriteQueue::shared().shutdown(); });
@@ -40,52 +44,56 @@ JudgmentWriteQueue& JudgmentWriteQueue::shared() {
     return *queue;
 }
 
-quint64 JudgmentWriteQueue::schedule(SteadyClock::time_point due, std::function<void()> work) {
+quint64 JudgmentWriteQueue::schedule(SteadyClock::time_point due, std::function<void()> work)
+{
     quint64 id = 0;
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) {
             return 0;
         }
-        id = nextId_++;
-        items_.emplace(Key{due, id}, std::move(work));
-        dueById_.emplace(id, due);
+        id = m_nextId++;
+        m_items.emplace(Key{due, id}, std::move(work));
+        m_dueById.emplace(id, due);
     }
-    wake_.notify_all();
+    m_wake.notify_all();
     return id;
 }
 
-bool JudgmentWriteQueue::cancel(quint64 id) {
-    std::lock_guard lock(mutex_);
-    const auto found = dueById_.find(id);
-    if (found == dueById_.end()) {
+bool JudgmentWriteQueue::cancel(quint64 id)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_dueById.find(id);
+    if (found == m_dueById.end()) {
         return false;
     }
-    items_.erase(Key{found->second, id});
-    dueById_.erase(found);
+    m_items.erase(Key{found->second, id});
+    m_dueById.erase(found);
     return true;
 }
 
-bool JudgmentWriteQueue::runNow(quint64 id) {
+bool JudgmentWriteQueue::runNow(quint64 id)
+{
     {
-        std::lock_guard lock(mutex_);
-        const auto found = dueById_.find(id);
-        if (found == dueById_.end()) {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_dueById.find(id);
+        if (found == m_dueById.end()) {
             return false;
         }
-        auto node = items_.extract(Key{found->second, id});
+        auto node = m_items.extract(Key{found->second, id});
         const auto now = SteadyClock::now();
         if (now < found->second) {
             found->second = now;
             node.key() = Key{now, id};
         }
-        items_.insert(std::move(node));
+        m_items.insert(std::move(node));
     }
-    wake_.notify_all();
+    m_wake.notify_all();
     return true;
 }
 
-void JudgmentWriteQueue::waitForDue() {
+void JudgmentWriteQueue::waitForDue()
+{
     // A barrier due now runs after everything due earlier, and after the item running at the moment.
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
@@ -95,25 +103,26 @@ void JudgmentWriteQueue::waitForDue() {
     finished.wait();
 }
 
-void JudgmentWriteQueue::run() {
+void JudgmentWriteQueue::run()
+{
     pthread_setname_np(pthread_self(), "judgments");
     // Background work: a lower priority for this thread only (Linux applies nice values per thread).
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (items_.empty()) {
-            wake_.wait(lock);
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (m_items.empty()) {
+            m_wake.wait(lock);
             continue;
         }
-        const auto first = items_.begin();
+        const auto first = m_items.begin();
         if (SteadyClock::now() < first->first.first) {
-            wake_.wait_until(lock, first->first.first);
+            m_wake.wait_until(lock, first->first.first);
             continue;
         }
         std::function<void()> work = std::move(first->second);
-        dueById_.erase(first->first.second);
-        items_.erase(first);
+        m_dueById.erase(first->first.second);
+        m_items.erase(first);
         lock.unlock();
         work();
         // Whatever the work captured is released before the lock is taken again.
@@ -122,4 +131,4 @@ void JudgmentWriteQueue::run() {
     }
 }
 
-}  // namespace wexora
+} // namespace wexora

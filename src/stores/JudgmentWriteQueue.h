@@ -49,13 +49,13 @@ private:
 
     void run();
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::map<Key, std::function<void()>> items_;
-    std::unordered_map<quint64, SteadyClock::time_point> dueById_;
-    quint64 nextId_ = 1;
-    bool stopping_ = false;
-    std::thread worker_;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<Key, std::function<void()>> m_items;
+    std::unordered_map<quint64, SteadyClock::time_point> m_dueById;
+    quint64 m_nextId = 1;
+    bool m_stopping = false;
+    std::thread m_worker;
 };
 
-}  // namespace wexora
+} // namespace wexora

@@ -9,7 +9,8 @@ namespace wexora {
 
 namespace {
 
-std::optional<QString> decodeUtf8(const QByteArray& data) {
+std::optional<QString> decodeUtf8(const QByteArray& data)
+{
     // A leading U+FEFF belongs to the stored text: keep it, so every text reads back as it was set.
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -20,13 +21,15 @@ std::optional<QString> decodeUtf8(const QByteArray& data) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 KeychainSecretStore::KeychainSecretStore(Keychain& keychain, QString service, EventLogger* log)
-    : keychain_(keychain), service_(std::move(service)), log_(log) {}
+    : m_keychain(keychain), m_service(std::move(service)), m_log(log)
+{}
 
-std::expected<std::optional<QString>, SecretStoreError> KeychainSecretStore::get(const QString& name) {
-    const auto data = keychain_.read(service_, name);
+std::expected<std::optional<QString>, SecretStoreError> KeychainSecretStore::get(const QString& name)
+{
+    const auto data = m_keychain.read(m_service, name);
     if (!data) {
         logFailure(QStringLiteral("get"), name, SecretStoreError::unavailable);
         return std::unexpected(SecretStoreError::unavailable);
@@ -42,31 +45,34 @@ std::expected<std::optional<QString>, SecretStoreError> KeychainSecretStore::get
     return text;
 }
 
-std::expected<void, SecretStoreError> KeychainSecretStore::set(const QString& text, const QString& name) {
-    if (!keychain_.write(service_, name, text.toUtf8())) {
+std::expected<void, SecretStoreError> KeychainSecretStore::set(const QString& text, const QString& name)
+{
+    if (!m_keychain.write(m_service, name, text.toUtf8())) {
         logFailure(QStringLiteral("set"), name, SecretStoreError::unavailable);
         return std::unexpected(SecretStoreError::unavailable);
     }
     return {};
 }
 
-std::expected<void, SecretStoreError> KeychainSecretStore::remove(const QString& name) {
-    if (!keychain_.remove(service_, name)) {
+std::expected<void, SecretStoreError> KeychainSecretStore::remove(const QString& name)
+{
+    if (!m_keychain.remove(m_service, name)) {
         logFailure(QStringLiteral("delete"), name, SecretStoreError::unavailable);
         return std::unexpected(SecretStoreError::unavailable);
     }
     return {};
 }
 
-void KeychainSecretStore::logFailure(const QString& operation, const QString& name, SecretStoreError error) const {
-    if (log_ == nullptr) {
+void KeychainSecretStore::logFailure(const QString& operation, const QString& name, SecretStoreError error) const
+{
+    if (m_log == nullptr) {
         return;
     }
-    log_->log(QStringLiteral("app"), QStringLiteral("secretStoreFailed"),
-              {.level = LogLevel::error,
-               .fields = {{QStringLiteral("operation"), operation},
-                          {QStringLiteral("name"), name},
-                          {QStringLiteral("error"), toString(error)}}});
+    m_log->log(QStringLiteral("app"), QStringLiteral("secretStoreFailed"),
+               {.level = LogLevel::error,
+                .fields = {{QStringLiteral("operation"), operation},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("error"), toString(error)}}});
 }
 
-}  // namespace wexora
+} // namespace wexora

@@ -22,14 +22,14 @@ public:
     std::expected<void, SecretStoreError> set(const QString& text, const QString& name) override;
     std::expected<void, SecretStoreError> remove(const QString& name) override;
 
-    QString service() const { return service_; }
+    QString service() const { return m_service; }
 
 private:
     void logFailure(const QString& operation, const QString& name, SecretStoreError error) const;
 
-    Keychain& keychain_;
-    QString service_;
-    EventLogger* log_;
+    Keychain& m_keychain;
+    QString m_service;
+    EventLogger* m_log;
 };
 
-}  // namespace wexora
+} // namespace wexora

@@ -167,7 +167,8 @@ std::optional<LogEvent> LogEvent::fromJson(const QJsonObject& object)
     const QJsonValue pidValue = object.value(QStringLiteral("pid"));
     if (pidValue.isDouble()) {
         const double pid = pidValue.toDouble();
-        if (pid != std::trunc(pid) || pid < std::numeric_limits<qint32>::min() || pid > std::numeric_limits<qint32>::max())
+        if (pid != std::trunc(pid) || pid < std::numeric_limits<qint32>::min() ||
+            pid > std::numeric_limits<qint32>::max())
             return std::nullopt;
         event.pid = static_cast<qint32>(pid);
     } else if (!pidValue.isUndefined() && !pidValue.isNull()) {

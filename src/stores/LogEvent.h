@@ -23,7 +23,7 @@ struct LogEvent {
     LogLevel level = LogLevel::info;
     QString category;
     QString name;
-    std::optional<QString> platform;  // a ChatSource's string value
+    std::optional<QString> platform; // a ChatSource's string value
     std::optional<qint32> pid;
     std::optional<double> durationMs;
     LogFields fields;

@@ -7,7 +7,7 @@ namespace wexora {
 
 QString PosixDateFormatter::string(const QDateTime& instant) const
 {
-    return QLocale::c().toString(instant.toLocalTime(), pattern_, QCalendar(QCalendar::System::Gregorian));
+    return QLocale::c().toString(instant.toLocalTime(), m_pattern, QCalendar(QCalendar::System::Gregorian));
 }
 
 } // namespace wexora

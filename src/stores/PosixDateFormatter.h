@@ -10,11 +10,11 @@ namespace wexora {
 // ("yyyy-MM-dd", "HH:mm").
 class PosixDateFormatter {
 public:
-    explicit PosixDateFormatter(QString pattern) : pattern_(std::move(pattern)) {}
+    explicit PosixDateFormatter(QString pattern) : m_pattern(std::move(pattern)) {}
     QString string(const QDateTime& instant) const;
 
 private:
-    QString pattern_;
+    QString m_pattern;
 };
 
 inline PosixDateFormatter posixDateFormatter(QString pattern)

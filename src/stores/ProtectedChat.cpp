@@ -72,9 +72,9 @@ bool ProtectedChat::matches(QStringView givenTitle, ChatSource givenSource) cons
 
 bool ProtectedChat::operator==(const ProtectedChat& other) const
 {
-    return kind == other.kind && notificationsSecured == other.notificationsSecured && source == other.source
-           && level == other.level && pauseWhilePresenting == other.pauseWhilePresenting && addedAt == other.addedAt
-           && text::canonicallyEqual(title, other.title) && sameStrings(members, other.members);
+    return kind == other.kind && notificationsSecured == other.notificationsSecured && source == other.source &&
+           level == other.level && pauseWhilePresenting == other.pauseWhilePresenting && addedAt == other.addedAt &&
+           text::canonicallyEqual(title, other.title) && sameStrings(members, other.members);
 }
 
 size_t qHash(const ProtectedChat& chat, size_t seed) noexcept

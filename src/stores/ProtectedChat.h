@@ -21,7 +21,7 @@ namespace wexora {
 struct ProtectedChat {
     enum class Kind { direct, group };
 
-    QString title;  // as the client shows it, trimmed when the chat was added
+    QString title; // as the client shows it, trimmed when the chat was added
     Kind kind = Kind::direct;
     // Nicknames whose messages a group's shield covers; empty means every member.
     QStringList members;
@@ -59,8 +59,8 @@ struct ProtectedChat {
     static QByteArray encodeList(const QList<ProtectedChat>& chats);
 
     struct DecodedList {
-        QList<ProtectedChat> chats;  // every entry that decoded, in stored order
-        int skippedEntries = 0;      // entries that did not decode
+        QList<ProtectedChat> chats; // every entry that decoded, in stored order
+        int skippedEntries = 0;     // entries that did not decode
         // False when something stored was lost: the value is not a JSON array or an entry was skipped.
         bool whole = true;
     };

@@ -2,7 +2,8 @@
 
 namespace wexora {
 
-QString toString(SecretStoreError error) {
+QString toString(SecretStoreError error)
+{
     switch (error) {
     case SecretStoreError::unavailable:
         return QStringLiteral("unavailable");
@@ -12,4 +13,4 @@ QString toString(SecretStoreError error) {
     return {};
 }
 
-}  // namespace wexora
+} // namespace wexora

@@ -8,8 +8,8 @@
 namespace wexora {
 
 enum class SecretStoreError {
-    unavailable,  // the store could not be reached, is locked, or refused the operation
-    undecodable,  // an item exists under the name but its data is not UTF-8 text
+    unavailable, // the store could not be reached, is locked, or refused the operation
+    undecodable, // an item exists under the name but its data is not UTF-8 text
 };
 
 // Named text secrets kept out of the plain preferences. A read tells three outcomes apart: the text, "no
@@ -29,4 +29,4 @@ public:
 // "unavailable" / "undecodable", for logs.
 QString toString(SecretStoreError error);
 
-}  // namespace wexora
+} // namespace wexora

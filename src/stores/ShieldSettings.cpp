@@ -7,7 +7,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
-
 namespace wexora {
 
 namespace {
@@ -15,7 +14,7 @@ namespace {
 // Each reader leaves `field` alone unless the key holds a value of the field's type.
 class Reader {
 public:
-    explicit Reader(const QJsonObject& object) : object_(object) {}
+    explicit Reader(const QJsonObject& object) : m_object(object) {}
 
     void boolean(const char* key, bool& field) const
     {
@@ -68,18 +67,19 @@ public:
             return;
         QList<ChatSource> list;
         for (const QJsonValue& item : value.toArray()) {
-            const std::optional<ChatSource> source = item.isString() ? chatSourceFromString(item.toString()) : std::nullopt;
+            const std::optional<ChatSource> source =
+                item.isString() ? chatSourceFromString(item.toString()) : std::nullopt;
             if (!source)
-                return;  // only as a whole
+                return; // only as a whole
             list.append(*source);
         }
         field = list;
     }
 
 private:
-    QJsonValue get(const char* key) const { return object_.value(QLatin1String(key)); }
+    QJsonValue get(const char* key) const { return m_object.value(QLatin1String(key)); }
 
-    const QJsonObject& object_;
+    const QJsonObject& m_object;
 };
 
 } // namespace
@@ -89,19 +89,18 @@ bool ShieldSettings::operator==(const ShieldSettings& other) const
     const auto sameText = [](const std::optional<QString>& a, const std::optional<QString>& b) {
         return a.has_value() == b.has_value() && (!a || text::canonicallyEqual(*a, *b));
     };
-    return skin == other.skin && level == other.level && wexoraCostume == other.wexoraCostume
-           && sameText(wexoraCostumePromptedWindow, other.wexoraCostumePromptedWindow)
-           && wexoraSpeaks == other.wexoraSpeaks && wexoraFloatingPetEnabled == other.wexoraFloatingPetEnabled
-           && autoFoldMinutes == other.autoFoldMinutes && showToneTags == other.showToneTags
-           && showPoints == other.showPoints && coolCheck == other.coolCheck
-           && defaultRantTone == other.defaultRantTone && lastCounterStyle == other.lastCounterStyle
-           && undoSeconds == other.undoSeconds && notifyNewMessages == other.notifyNewMessages
-           && dailyReport == other.dailyReport && maskNames == other.maskNames
-           && launchAtLogin == other.launchAtLogin && shareAnonymized == other.shareAnonymized
-           && onboardingDone == other.onboardingDone && consentAt == other.consentAt
-           && pausedUntil == other.pausedUntil && llmEnabled == other.llmEnabled
-           && text::canonicallyEqual(llmModel, other.llmModel) && llmConsentAt == other.llmConsentAt
-           && nativeShield == other.nativeShield && onboardingIMs == other.onboardingIMs;
+    return skin == other.skin && level == other.level && wexoraCostume == other.wexoraCostume &&
+           sameText(wexoraCostumePromptedWindow, other.wexoraCostumePromptedWindow) &&
+           wexoraSpeaks == other.wexoraSpeaks && wexoraFloatingPetEnabled == other.wexoraFloatingPetEnabled &&
+           autoFoldMinutes == other.autoFoldMinutes && showToneTags == other.showToneTags &&
+           showPoints == other.showPoints && coolCheck == other.coolCheck && defaultRantTone == other.defaultRantTone &&
+           lastCounterStyle == other.lastCounterStyle && undoSeconds == other.undoSeconds &&
+           notifyNewMessages == other.notifyNewMessages && dailyReport == other.dailyReport &&
+           maskNames == other.maskNames && launchAtLogin == other.launchAtLogin &&
+           shareAnonymized == other.shareAnonymized && onboardingDone == other.onboardingDone &&
+           consentAt == other.consentAt && pausedUntil == other.pausedUntil && llmEnabled == other.llmEnabled &&
+           text::canonicallyEqual(llmModel, other.llmModel) && llmConsentAt == other.llmConsentAt &&
+           nativeShield == other.nativeShield && onboardingIMs == other.onboardingIMs;
 }
 
 QJsonObject ShieldSettings::toJson() const

@@ -22,9 +22,9 @@ namespace wexora {
 // A default-constructed value is the default settings.
 struct ShieldSettings {
     SkinID skin = SkinID::neon;
-    SoftenLevel level = SoftenLevel::mid;  // given to a chat when it becomes protected; used by chats without their own
+    SoftenLevel level = SoftenLevel::mid; // given to a chat when it becomes protected; used by chats without their own
     WexoraCostumeID wexoraCostume = WexoraCostumeID::standard;
-    std::optional<QString> wexoraCostumePromptedWindow;  // the seasonal window the user was already asked about
+    std::optional<QString> wexoraCostumePromptedWindow; // the seasonal window the user was already asked about
     bool wexoraSpeaks = true;
     bool wexoraFloatingPetEnabled = true;
     qint64 autoFoldMinutes = 5;
@@ -41,7 +41,7 @@ struct ShieldSettings {
     bool shareAnonymized = true;
     bool onboardingDone = false;
     std::optional<QDateTime> consentAt;
-    std::optional<QDateTime> pausedUntil;  // paused while this is later than now
+    std::optional<QDateTime> pausedUntil; // paused while this is later than now
     bool llmEnabled = false;
     QString llmModel;
     std::optional<QDateTime> llmConsentAt;

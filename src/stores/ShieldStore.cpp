@@ -23,13 +23,15 @@ namespace wexora {
 
 namespace {
 
-QString unreadableKey(const QString& key) {
+QString unreadableKey(const QString& key)
+{
     return key + QStringLiteral(".unreadable");
 }
 
-}  // namespace
+} // namespace
 
-QString toString(ShieldStore::AddChatOutcome value) {
+QString toString(ShieldStore::AddChatOutcome value)
+{
     switch (value) {
     case ShieldStore::AddChatOutcome::added:
         return QStringLiteral("added");
@@ -44,24 +46,25 @@ QString toString(ShieldStore::AddChatOutcome value) {
 ShieldStore::ShieldStore(Preferences& defaults, std::shared_ptr<SecretStore> secrets, QSet<ChatSource> shieldSources,
                          const Environment& environment, QObject* parent)
     : QObject(parent),
-      defaults_(defaults),
-      secrets_(std::move(secrets)),
-      shieldSources_(std::move(shieldSources)),
-      clock_(environment.clock != nullptr ? *environment.clock : SystemClock::shared()),
-      log_(environment.log) {
-    const bool standard = defaults_.isStandard();
-    if (!secrets_) {
+      m_defaults(defaults),
+      m_secrets(std::move(secrets)),
+      m_shieldSources(std::move(shieldSources)),
+      m_clock(environment.clock != nullptr ? *environment.clock : SystemClock::shared()),
+      m_log(environment.log)
+{
+    const bool standard = m_defaults.isStandard();
+    if (!m_secrets) {
         if (standard && environment.keychain != nullptr) {
-            secrets_ = std::make_shared<KeychainSecretStore>(*environment.keychain,
-                                                             KeychainSecretStore::applicationService(), log_);
+            m_secrets = std::make_shared<KeychainSecretStore>(*environment.keychain,
+                                                              KeychainSecretStore::applicationService(), m_log);
         } else {
-            secrets_ = std::make_shared<InMemorySecretStore>();
+            m_secrets = std::make_shared<InMemorySecretStore>();
         }
     }
     if (standard && environment.paths != nullptr) {
         const QString folder = environment.paths->applicationSupport();
         if (!folder.isEmpty()) {
-            judgmentFilePath_ = folder + QStringLiteral("/judgments.bin");
+            m_judgmentFilePath = folder + QStringLiteral("/judgments.bin");
         }
     }
 
@@ -69,26 +72,27 @@ ShieldStore::ShieldStore(Preferences& defaults, std::shared_ptr<SecretStore> sec
     loadChats();
 
     bool filled = false;
-    for (ProtectedChat& chat : chats_) {
+    for (ProtectedChat& chat : m_chats) {
         if (!chat.level) {
-            chat.level = settings_.level;
+            chat.level = m_settings.level;
             filled = true;
         }
     }
 
-    stats_ = std::make_unique<StatsStore>(defaults_, clock_, log_, this);
-    connect(stats_.get(), &StatsStore::daysChanged, this, &ShieldStore::changed);
-    feedback_ = std::make_unique<FeedbackStore>(defaults_, log_);
+    m_stats = std::make_unique<StatsStore>(m_defaults, m_clock, m_log, this);
+    connect(m_stats.get(), &StatsStore::daysChanged, this, &ShieldStore::changed);
+    m_feedback = std::make_unique<FeedbackStore>(m_defaults, m_log);
 
     if (filled) {
-        saveChats(chats_, chatsKey());
+        saveChats(m_chats, chatsKey());
     }
 }
 
 ShieldStore::~ShieldStore() = default;
 
-void ShieldStore::loadSettings() {
-    const QVariant stored = defaults_.value(settingsKey());
+void ShieldStore::loadSettings()
+{
+    const QVariant stored = m_defaults.value(settingsKey());
     if (!stored.isValid()) {
         return;
     }
@@ -97,131 +101,143 @@ void ShieldStore::loadSettings() {
         decoded = ShieldSettings::decode(stored.toByteArray());
     }
     if (decoded) {
-        settings_ = *decoded;
+        m_settings = *decoded;
     } else {
-        unreadableSettings_ = stored;
+        m_unreadableSettings = stored;
         logDamage(settingsKey(), false, 0);
     }
 }
 
-void ShieldStore::loadChats() {
-    const QVariant stored = defaults_.value(chatsKey());
+void ShieldStore::loadChats()
+{
+    const QVariant stored = m_defaults.value(chatsKey());
     if (!stored.isValid()) {
         return;
     }
     const bool isData = stored.typeId() == QMetaType::QByteArray;
     ProtectedChat::DecodedList decoded;
     if (isData) {
-        decoded = ProtectedChat::decodeList(stored.toByteArray(), clock_.now());
+        decoded = ProtectedChat::decodeList(stored.toByteArray(), m_clock.now());
     }
-    chats_ = decoded.chats;
+    m_chats = decoded.chats;
     if (!isData || !decoded.whole) {
-        unreadableChats_ = stored;
+        m_unreadableChats = stored;
         logDamage(chatsKey(), isData && decoded.skippedEntries > 0, decoded.skippedEntries);
     }
 }
 
-void ShieldStore::logDamage(const QString& key, bool readable, int skipped) const {
-    if (log_ == nullptr) {
+void ShieldStore::logDamage(const QString& key, bool readable, int skipped) const
+{
+    if (m_log == nullptr) {
         return;
     }
     // Counts only: chat titles and settings stay out of the log.
-    log_->log(QStringLiteral("app"), QStringLiteral("storedValueDamaged"),
-              {.level = LogLevel::warn,
-               .fields = {{QStringLiteral("key"), key},
-                          {QStringLiteral("readable"), readable ? QStringLiteral("true") : QStringLiteral("false")},
-                          {QStringLiteral("skipped"), QString::number(skipped)}}});
+    m_log->log(QStringLiteral("app"), QStringLiteral("storedValueDamaged"),
+               {.level = LogLevel::warn,
+                .fields = {{QStringLiteral("key"), key},
+                           {QStringLiteral("readable"), readable ? QStringLiteral("true") : QStringLiteral("false")},
+                           {QStringLiteral("skipped"), QString::number(skipped)}}});
 }
 
-bool ShieldStore::keepUnreadable(const QString& key, std::optional<QVariant>& unreadable) {
+bool ShieldStore::keepUnreadable(const QString& key, std::optional<QVariant>& unreadable)
+{
     if (!unreadable) {
         return true;
     }
     // An earlier copy is never overwritten: it holds what the first damaged value held.
     const QString aside = unreadableKey(key);
-    if (!defaults_.contains(aside) && !defaults_.setValue(aside, *unreadable)) {
+    if (!m_defaults.contains(aside) && !m_defaults.setValue(aside, *unreadable)) {
         return false;
     }
     unreadable.reset();
     return true;
 }
 
-void ShieldStore::setSettings(const ShieldSettings& settings) {
-    settings_ = settings;
+void ShieldStore::setSettings(const ShieldSettings& settings)
+{
+    m_settings = settings;
     emit settingsChanged();
     emit changed();
     saveSettings();
 }
 
-void ShieldStore::updateSettings(const std::function<void(ShieldSettings&)>& change) {
-    ShieldSettings next = settings_;
+void ShieldStore::updateSettings(const std::function<void(ShieldSettings&)>& change)
+{
+    ShieldSettings next = m_settings;
     change(next);
     setSettings(next);
 }
 
-void ShieldStore::saveSettings() {
-    if (!keepUnreadable(settingsKey(), unreadableSettings_)) {
+void ShieldStore::saveSettings()
+{
+    if (!keepUnreadable(settingsKey(), m_unreadableSettings)) {
         return;
     }
-    defaults_.setValue(settingsKey(), settings_.encode());
+    m_defaults.setValue(settingsKey(), m_settings.encode());
 }
 
-void ShieldStore::setChats(const QList<ProtectedChat>& chats) {
-    chats_ = chats;
+void ShieldStore::setChats(const QList<ProtectedChat>& chats)
+{
+    m_chats = chats;
     emit chatsChanged();
     emit changed();
-    saveChats(chats_, chatsKey());
+    saveChats(m_chats, chatsKey());
 }
 
-void ShieldStore::saveChats(const QList<ProtectedChat>& chats, const QString& key) {
-    if (key == chatsKey() && !keepUnreadable(key, unreadableChats_)) {
+void ShieldStore::saveChats(const QList<ProtectedChat>& chats, const QString& key)
+{
+    if (key == chatsKey() && !keepUnreadable(key, m_unreadableChats)) {
         return;
     }
-    defaults_.setValue(key, ProtectedChat::encodeList(chats));
+    m_defaults.setValue(key, ProtectedChat::encodeList(chats));
 }
 
-QList<ProtectedChat> ShieldStore::shieldedChats() const {
+QList<ProtectedChat> ShieldStore::shieldedChats() const
+{
     QList<ProtectedChat> shielded;
-    for (const ProtectedChat& chat : chats_) {
-        if (shieldSources_.contains(chat.source)) {
+    for (const ProtectedChat& chat : m_chats) {
+        if (m_shieldSources.contains(chat.source)) {
             shielded.append(chat);
         }
     }
     return shielded;
 }
 
-std::optional<ProtectedChat> ShieldStore::protectedChat(const QString& title, ChatSource source) const {
-    for (const ProtectedChat& chat : chats_) {
-        if (shieldSources_.contains(chat.source) && chat.matches(title, source)) {
+std::optional<ProtectedChat> ShieldStore::protectedChat(const QString& title, ChatSource source) const
+{
+    for (const ProtectedChat& chat : m_chats) {
+        if (m_shieldSources.contains(chat.source) && chat.matches(title, source)) {
             return chat;
         }
     }
     return std::nullopt;
 }
 
-bool ShieldStore::isProtected(const QString& title, ChatSource source) const {
+bool ShieldStore::isProtected(const QString& title, ChatSource source) const
+{
     return protectedChat(title, source).has_value();
 }
 
-ShieldStore::AddChatOutcome ShieldStore::addChat(const QString& title, ProtectedChat::Kind kind, ChatSource source) {
+ShieldStore::AddChatOutcome ShieldStore::addChat(const QString& title, ProtectedChat::Kind kind, ChatSource source)
+{
     const QString trimmed = text::trimmedWhitespaceAndNewlines(title);
     if (trimmed.isEmpty() || isProtected(trimmed, source)) {
         return AddChatOutcome::unchanged;
     }
-    if (!shieldSources_.contains(source)) {
+    if (!m_shieldSources.contains(source)) {
         return AddChatOutcome::refused;
     }
     ProtectedChat chat;
     chat.title = trimmed;
     chat.kind = kind;
     chat.notificationsSecured = false;
-    chat.addedAt = clock_.now().toUTC();
+    chat.addedAt = m_clock.now().toUTC();
     chat.source = source;
-    chat.level = settings_.level;
+    chat.level = m_settings.level;
     chat.pauseWhilePresenting = false;
 
     QList<ProtectedChat> others;
-    for (const ProtectedChat& existing : chats_) {
+    for (const ProtectedChat& existing : m_chats) {
         if (!existing.matches(trimmed, source)) {
             others.append(existing);
         }
@@ -232,9 +248,10 @@ ShieldStore::AddChatOutcome ShieldStore::addChat(const QString& title, Protected
     return AddChatOutcome::added;
 }
 
-void ShieldStore::removeChat(const QString& title, ChatSource source) {
+void ShieldStore::removeChat(const QString& title, ChatSource source)
+{
     QList<ProtectedChat> kept;
-    for (const ProtectedChat& chat : chats_) {
+    for (const ProtectedChat& chat : m_chats) {
         if (!chat.matches(title, source)) {
             kept.append(chat);
         }
@@ -242,12 +259,13 @@ void ShieldStore::removeChat(const QString& title, ChatSource source) {
     setChats(kept);
 }
 
-void ShieldStore::updateChat(const ProtectedChat& chat) {
+void ShieldStore::updateChat(const ProtectedChat& chat)
+{
     const QString id = chat.id();
-    for (qsizetype i = 0; i < chats_.size(); ++i) {
+    for (qsizetype i = 0; i < m_chats.size(); ++i) {
         // Ids are texts: canonically equivalent titles name the same chat.
-        if (text::canonicallyEqual(chats_[i].id(), id)) {
-            QList<ProtectedChat> next = chats_;
+        if (text::canonicallyEqual(m_chats[i].id(), id)) {
+            QList<ProtectedChat> next = m_chats;
             next[i] = chat;
             setChats(next);
             return;
@@ -255,55 +273,61 @@ void ShieldStore::updateChat(const ProtectedChat& chat) {
     }
 }
 
-bool ShieldStore::llmActive() const {
-    return settings_.llmEnabled && settings_.llmConsentAt.has_value();
+bool ShieldStore::llmActive() const
+{
+    return m_settings.llmEnabled && m_settings.llmConsentAt.has_value();
 }
 
-std::shared_ptr<JudgmentStore> ShieldStore::makeJudgmentStore(const QString& userId, const QString& secret) {
+std::shared_ptr<JudgmentStore> ShieldStore::makeJudgmentStore(const QString& userId, const QString& secret)
+{
     QString file;
-    if (!judgmentFilePath_.isEmpty()) {
-        file = QFileInfo(judgmentFilePath_).absolutePath() + QStringLiteral("/judgments-") +
+    if (!m_judgmentFilePath.isEmpty()) {
+        file = QFileInfo(m_judgmentFilePath).absolutePath() + QStringLiteral("/judgments-") +
                messageFingerprint(userId) + QStringLiteral(".bin");
     }
-    auto store = JudgmentStore::create(file, secret, judgmentScope(), clock_, judgmentWriteDelay);
-    activeJudgments_ = store;
-    std::erase_if(judgmentStores_, [](const std::weak_ptr<JudgmentStore>& weak) { return weak.expired(); });
-    judgmentStores_.push_back(store);
+    auto store = JudgmentStore::create(file, secret, judgmentScope(), m_clock, judgmentWriteDelay);
+    m_activeJudgments = store;
+    std::erase_if(m_judgmentStores, [](const std::weak_ptr<JudgmentStore>& weak) { return weak.expired(); });
+    m_judgmentStores.push_back(store);
     return store;
 }
 
-int ShieldStore::judgmentCount() const {
-    const auto active = activeJudgments_.lock();
+int ShieldStore::judgmentCount() const
+{
+    const auto active = m_activeJudgments.lock();
     return active ? active->count() : 0;
 }
 
-std::vector<std::shared_ptr<JudgmentStore>> ShieldStore::liveJudgmentStores() {
+std::vector<std::shared_ptr<JudgmentStore>> ShieldStore::liveJudgmentStores()
+{
     std::vector<std::shared_ptr<JudgmentStore>> live;
-    for (const auto& weak : judgmentStores_) {
+    for (const auto& weak : m_judgmentStores) {
         if (auto store = weak.lock()) {
             live.push_back(std::move(store));
         }
     }
-    std::erase_if(judgmentStores_, [](const std::weak_ptr<JudgmentStore>& weak) { return weak.expired(); });
+    std::erase_if(m_judgmentStores, [](const std::weak_ptr<JudgmentStore>& weak) { return weak.expired(); });
     return live;
 }
 
-void ShieldStore::clearJudgments() {
+void ShieldStore::clearJudgments()
+{
     // Every cache still held, not only the last: an older engine's pending write must not bring entries back.
     for (const auto& store : liveJudgmentStores()) {
         store->removeAll();
     }
-    if (!judgmentFilePath_.isEmpty()) {
-        QFile::remove(judgmentFilePath_);
+    if (!m_judgmentFilePath.isEmpty()) {
+        QFile::remove(m_judgmentFilePath);
     }
     emit changed();
 }
 
-void ShieldStore::deleteJudgmentFiles() {
-    if (judgmentFilePath_.isEmpty()) {
+void ShieldStore::deleteJudgmentFiles()
+{
+    if (m_judgmentFilePath.isEmpty()) {
         return;
     }
-    QDir folder = QFileInfo(judgmentFilePath_).absoluteDir();
+    QDir folder = QFileInfo(m_judgmentFilePath).absoluteDir();
     const QFileInfoList items =
         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& item : items) {
@@ -314,22 +338,23 @@ void ShieldStore::deleteJudgmentFiles() {
     }
 }
 
-QByteArray ShieldStore::exportBundle(const QDateTime& exportedAt) const {
+QByteArray ShieldStore::exportBundle(const QDateTime& exportedAt) const
+{
     QJsonArray chats;
-    for (const ProtectedChat& chat : chats_) {
+    for (const ProtectedChat& chat : m_chats) {
         chats.append(chat.toJson());
     }
     QJsonArray stats;
-    for (const StatsStore::Day& day : stats_->sortedDays()) {
+    for (const StatsStore::Day& day : m_stats->sortedDays()) {
         stats.append(day.toJson());
     }
     QJsonArray feedback;
-    for (const FeedbackStore::Entry& entry : feedback_->entries()) {
+    for (const FeedbackStore::Entry& entry : m_feedback->entries()) {
         feedback.append(entry.toJson());
     }
     QJsonObject bundle;
     bundle.insert(QStringLiteral("exportedAt"), internetDateTimeText(exportedAt));
-    bundle.insert(QStringLiteral("settings"), settings_.toJson());
+    bundle.insert(QStringLiteral("settings"), m_settings.toJson());
     bundle.insert(QStringLiteral("chats"), chats);
     bundle.insert(QStringLiteral("stats"), stats);
     bundle.insert(QStringLiteral("feedback"), feedback);
@@ -337,32 +362,34 @@ QByteArray ShieldStore::exportBundle(const QDateTime& exportedAt) const {
     return QJsonDocument(bundle).toJson(QJsonDocument::Indented);
 }
 
-void ShieldStore::eraseAll() {
-    defaults_.removeValue(settingsKey());
-    defaults_.removeValue(chatsKey());
+void ShieldStore::eraseAll()
+{
+    m_defaults.removeValue(settingsKey());
+    m_defaults.removeValue(chatsKey());
     // Erasing all data includes the copies kept aside of damaged values.
-    defaults_.removeValue(unreadableKey(settingsKey()));
-    defaults_.removeValue(unreadableKey(chatsKey()));
-    unreadableSettings_.reset();
-    unreadableChats_.reset();
+    m_defaults.removeValue(unreadableKey(settingsKey()));
+    m_defaults.removeValue(unreadableKey(chatsKey()));
+    m_unreadableSettings.reset();
+    m_unreadableChats.reset();
 
-    (void)secrets_->remove(apiKeySecretName());  // a failure is logged by the secret store
+    (void)m_secrets->remove(apiKeySecretName()); // a failure is logged by the secret store
     clearJudgments();
     deleteJudgmentFiles();
-    stats_->reset();
-    feedback_->eraseAll();
+    m_stats->reset();
+    m_feedback->eraseAll();
 
     setSettings(ShieldSettings());
     setChats({});
 }
 
 std::optional<WexoraSeasonalSuggestion> ShieldStore::refreshCostumeSuggestion(const QDateTime& date,
-                                                                               const QCalendar& calendar) {
+                                                                              const QCalendar& calendar)
+{
     Q_UNUSED(date);
     Q_UNUSED(calendar);
-    costumeSuggestion_.reset();
+    m_costumeSuggestion.reset();
     emit costumeSuggestionChanged();
     return std::nullopt;
 }
 
-}  // namespace wexora
+} // namespace wexora

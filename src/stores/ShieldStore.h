@@ -52,9 +52,9 @@ public:
 
     // The platform layers the store builds on; each pointer may be null (then the store does without it).
     struct Environment {
-        Keychain* keychain = nullptr;      // for the keychain secret store on the standard domain
-        const AppPaths* paths = nullptr;   // the judgment files' folder on the standard domain
-        const Clock* clock = nullptr;      // the system clock when null
+        Keychain* keychain = nullptr;    // for the keychain secret store on the standard domain
+        const AppPaths* paths = nullptr; // the judgment files' folder on the standard domain
+        const Clock* clock = nullptr;    // the system clock when null
         EventLogger* log = nullptr;
     };
 
@@ -65,23 +65,23 @@ public:
                 const Environment& environment, QObject* parent = nullptr);
     ~ShieldStore() override;
 
-    Preferences& defaults() const { return defaults_; }
-    SecretStore& secrets() const { return *secrets_; }
-    std::shared_ptr<SecretStore> sharedSecrets() const { return secrets_; }
-    const QSet<ChatSource>& shieldSources() const { return shieldSources_; }
-    StatsStore& stats() const { return *stats_; }
-    const FeedbackStore& feedback() const { return *feedback_; }
+    Preferences& defaults() const { return m_defaults; }
+    SecretStore& secrets() const { return *m_secrets; }
+    std::shared_ptr<SecretStore> sharedSecrets() const { return m_secrets; }
+    const QSet<ChatSource>& shieldSources() const { return m_shieldSources; }
+    StatsStore& stats() const { return *m_stats; }
+    const FeedbackStore& feedback() const { return *m_feedback; }
     // The base judgment file; empty when the store has none.
-    QString judgmentFilePath() const { return judgmentFilePath_; }
+    QString judgmentFilePath() const { return m_judgmentFilePath; }
 
-    const ShieldSettings& settings() const { return settings_; }
+    const ShieldSettings& settings() const { return m_settings; }
     // Publishes, then writes.
     void setSettings(const ShieldSettings& settings);
     // Changes some fields of the current settings; publishes, then writes.
     void updateSettings(const std::function<void(ShieldSettings&)>& change);
     void saveSettings();
 
-    const QList<ProtectedChat>& chats() const { return chats_; }
+    const QList<ProtectedChat>& chats() const { return m_chats; }
     // Publishes, then writes.
     void setChats(const QList<ProtectedChat>& chats);
     void saveChats(const QList<ProtectedChat>& chats, const QString& key);
@@ -115,7 +115,7 @@ public:
     // subsystems stay.
     void eraseAll();
 
-    const std::optional<WexoraSeasonalSuggestion>& costumeSuggestion() const { return costumeSuggestion_; }
+    const std::optional<WexoraSeasonalSuggestion>& costumeSuggestion() const { return m_costumeSuggestion; }
     // No seasonal offer is made: sets the suggestion to none and returns none.
     std::optional<WexoraSeasonalSuggestion> refreshCostumeSuggestion(const QDateTime& date, const QCalendar& calendar);
 
@@ -136,23 +136,23 @@ private:
     void deleteJudgmentFiles();
     std::vector<std::shared_ptr<JudgmentStore>> liveJudgmentStores();
 
-    Preferences& defaults_;
-    std::shared_ptr<SecretStore> secrets_;
-    QSet<ChatSource> shieldSources_;
-    const Clock& clock_;
-    EventLogger* log_;
-    QString judgmentFilePath_;
-    std::weak_ptr<JudgmentStore> activeJudgments_;
-    std::vector<std::weak_ptr<JudgmentStore>> judgmentStores_;  // every one made, while alive
-    ShieldSettings settings_;
-    QList<ProtectedChat> chats_;
-    std::unique_ptr<StatsStore> stats_;
-    std::unique_ptr<FeedbackStore> feedback_;
-    std::optional<WexoraSeasonalSuggestion> costumeSuggestion_;
-    std::optional<QVariant> unreadableSettings_;
-    std::optional<QVariant> unreadableChats_;
+    Preferences& m_defaults;
+    std::shared_ptr<SecretStore> m_secrets;
+    QSet<ChatSource> m_shieldSources;
+    const Clock& m_clock;
+    EventLogger* m_log;
+    QString m_judgmentFilePath;
+    std::weak_ptr<JudgmentStore> m_activeJudgments;
+    std::vector<std::weak_ptr<JudgmentStore>> m_judgmentStores; // every one made, while alive
+    ShieldSettings m_settings;
+    QList<ProtectedChat> m_chats;
+    std::unique_ptr<StatsStore> m_stats;
+    std::unique_ptr<FeedbackStore> m_feedback;
+    std::optional<WexoraSeasonalSuggestion> m_costumeSuggestion;
+    std::optional<QVariant> m_unreadableSettings;
+    std::optional<QVariant> m_unreadableChats;
 };
 
 QString toString(ShieldStore::AddChatOutcome value);
 
-}  // namespace wexora
+} // namespace wexora

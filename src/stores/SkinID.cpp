@@ -6,7 +6,7 @@ namespace wexora {
 
 namespace {
 constexpr std::array<std::u16string_view, 4> kNames{u"glass", u"soft", u"fire", u"neon"};
-}
+} // namespace
 
 QString toString(SkinID value)
 {

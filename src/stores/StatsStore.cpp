@@ -33,7 +33,8 @@ qint64 addSaturating(qint64 a, qint64 b)
 // around them.
 std::optional<int> readHourKey(const QString& key)
 {
-    const QStringView digits = key.startsWith(u'+') || key.startsWith(u'-') ? QStringView(key).mid(1) : QStringView(key);
+    const QStringView digits =
+        key.startsWith(u'+') || key.startsWith(u'-') ? QStringView(key).mid(1) : QStringView(key);
     if (digits.isEmpty() || digits.size() > 9)
         return std::nullopt;
     for (const QChar c : digits) {
@@ -119,9 +120,9 @@ std::optional<StatsStore::Day> StatsStore::Day::fromJson(const QJsonValue& value
 }
 
 StatsStore::StatsStore(Preferences& preferences, const Clock& clock, EventLogger* log, QObject* parent)
-    : QObject(parent), preferences_(preferences), clock_(clock)
+    : QObject(parent), m_preferences(preferences), m_clock(clock)
 {
-    const QVariant stored = preferences_.value(preferenceKey());
+    const QVariant stored = m_preferences.value(preferenceKey());
     if (!stored.isValid())
         return;
     bool readable = stored.typeId() == QMetaType::QByteArray;
@@ -135,13 +136,13 @@ StatsStore::StatsStore(Preferences& preferences, const Clock& clock, EventLogger
     int skipped = 0;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (auto day = Day::fromJson(it.value()))
-            days_.insert(it.key(), std::move(*day));
+            m_days.insert(it.key(), std::move(*day));
         else
             ++skipped;
     }
     if (readable && skipped == 0)
         return;
-    unreadable_ = stored;
+    m_unreadable = stored;
     if (log) {
         // Counts only, never the stored content.
         log->log(QStringLiteral("app"), QStringLiteral("storedValueDamaged"),
@@ -154,14 +155,14 @@ StatsStore::StatsStore(Preferences& preferences, const Clock& clock, EventLogger
 
 QString StatsStore::todayKey() const
 {
-    return posixDateFormatter(QStringLiteral("yyyy-MM-dd")).string(clock_.now());
+    return posixDateFormatter(QStringLiteral("yyyy-MM-dd")).string(m_clock.now());
 }
 
 StatsStore::Day StatsStore::today() const
 {
     const QString key = todayKey();
-    const auto found = days_.constFind(key);
-    if (found != days_.cend())
+    const auto found = m_days.constFind(key);
+    if (found != m_days.cend())
         return *found;
     Day day;
     day.day = key;
@@ -172,11 +173,11 @@ void StatsStore::recordThorn(const QString& chat, qint64 count, const QString& m
 {
     if (count < 1)
         return;
-    if (counted_.contains(messageId))
+    if (m_counted.contains(messageId))
         return;
-    counted_.insert(messageId);
+    m_counted.insert(messageId);
     Day day = today();
-    const int hour = clock_.now().toLocalTime().time().hour();
+    const int hour = m_clock.now().toLocalTime().time().hour();
     day.thornsByChat[chat] = addSaturating(day.thornsByChat.value(chat), count);
     day.thornsByHour[hour] = addSaturating(day.thornsByHour.value(hour), count);
     store(day);
@@ -198,42 +199,42 @@ void StatsStore::recordPeek()
 
 void StatsStore::store(const Day& day)
 {
-    days_.insert(day.day, day);
+    m_days.insert(day.day, day);
     emit daysChanged();
     save();
 }
 
 QList<StatsStore::Day> StatsStore::sortedDays() const
 {
-    QList<Day> sorted = days_.values();
+    QList<Day> sorted = m_days.values();
     std::stable_sort(sorted.begin(), sorted.end(), [](const Day& a, const Day& b) { return a.day < b.day; });
     return sorted;
 }
 
 void StatsStore::reset()
 {
-    preferences_.removeValue(preferenceKey());
-    preferences_.removeValue(preferenceKey() + QStringLiteral(".unreadable"));
-    unreadable_.reset();
-    counted_.clear();
-    days_.clear();
+    m_preferences.removeValue(preferenceKey());
+    m_preferences.removeValue(preferenceKey() + QStringLiteral(".unreadable"));
+    m_unreadable.reset();
+    m_counted.clear();
+    m_days.clear();
     emit daysChanged();
     save();
 }
 
 void StatsStore::save()
 {
-    if (unreadable_) {
+    if (m_unreadable) {
         // Keep what could not be read before it is replaced; an earlier copy is never overwritten.
         const QString aside = preferenceKey() + QStringLiteral(".unreadable");
-        if (!preferences_.contains(aside) && !preferences_.setValue(aside, *unreadable_))
-            return;  // the damaged value stays in place until it could be kept
-        unreadable_.reset();
+        if (!m_preferences.contains(aside) && !m_preferences.setValue(aside, *m_unreadable))
+            return; // the damaged value stays in place until it could be kept
+        m_unreadable.reset();
     }
     QJsonObject object;
-    for (auto it = days_.cbegin(); it != days_.cend(); ++it)
+    for (auto it = m_days.cbegin(); it != m_days.cend(); ++it)
         object.insert(it.key(), it.value().toJson());
-    preferences_.setValue(preferenceKey(), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    m_preferences.setValue(preferenceKey(), QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 } // namespace wexora

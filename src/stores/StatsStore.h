@@ -25,11 +25,11 @@ class StatsStore : public QObject {
 
 public:
     struct Day {
-        QString day;  // "yyyy-MM-dd"
+        QString day; // "yyyy-MM-dd"
         QMap<QString, qint64> thornsByChat;
-        QMap<int, qint64> thornsByHour;  // hour of the day, 0 to 23
+        QMap<int, qint64> thornsByHour; // hour of the day, 0 to 23
         qint64 rantsSent = 0;
-        qint64 burned = 0;  // carried along unchanged; no operation here changes it
+        qint64 burned = 0; // carried along unchanged; no operation here changes it
         qint64 peeks = 0;
 
         bool operator==(const Day&) const = default;
@@ -49,7 +49,7 @@ public:
     // `preferences`, `clock` and `log` (optional) must outlive the store.
     StatsStore(Preferences& preferences, const Clock& clock, EventLogger* log = nullptr, QObject* parent = nullptr);
 
-    const QMap<QString, Day>& days() const { return days_; }
+    const QMap<QString, Day>& days() const { return m_days; }
 
     // The stored day under today's key, or a new empty day with that key (not stored).
     Day today() const;
@@ -73,12 +73,12 @@ signals:
 private:
     void store(const Day& day);
 
-    Preferences& preferences_;
-    const Clock& clock_;
-    QMap<QString, Day> days_;
-    QSet<QString> counted_;
+    Preferences& m_preferences;
+    const Clock& m_clock;
+    QMap<QString, Day> m_days;
+    QSet<QString> m_counted;
     // The stored value when it did not load whole; kept aside before the first save replaces it.
-    std::optional<QVariant> unreadable_;
+    std::optional<QVariant> m_unreadable;
 };
 
 } // namespace wexora

@@ -4,11 +4,11 @@
 
 namespace wexora {
 
-Stopwatch::Stopwatch(const Clock& clock) : clock_(&clock), start_(clock.monotonicNanoseconds()) {}
+Stopwatch::Stopwatch(const Clock& clock) : m_clock(&clock), m_start(clock.monotonicNanoseconds()) {}
 
 double Stopwatch::elapsedMs() const
 {
-    return static_cast<double>(clock_->monotonicNanoseconds() - start_) / 1'000'000.0;
+    return static_cast<double>(m_clock->monotonicNanoseconds() - m_start) / 1'000'000.0;
 }
 
 } // namespace wexora

@@ -14,13 +14,13 @@ public:
     explicit Stopwatch(const Clock& clock);
 
     // The monotonic reading at the start, in nanoseconds.
-    qint64 start() const { return start_; }
+    qint64 start() const { return m_start; }
     // (now − start) in nanoseconds / 1,000,000.
     double elapsedMs() const;
 
 private:
-    const Clock* clock_;
-    qint64 start_;
+    const Clock* m_clock;
+    qint64 m_start;
 };
 
 } // namespace wexora

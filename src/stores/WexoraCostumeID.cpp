@@ -6,7 +6,7 @@ namespace wexora {
 
 namespace {
 constexpr std::array<std::u16string_view, 2> kNames{u"standard", u"cny"};
-}
+} // namespace
 
 QString toString(WexoraCostumeID value)
 {

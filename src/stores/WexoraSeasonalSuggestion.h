@@ -17,4 +17,4 @@ struct WexoraSeasonalSuggestion {
     bool operator==(const WexoraSeasonalSuggestion&) const = default;
 };
 
-}  // namespace wexora
+} // namespace wexora

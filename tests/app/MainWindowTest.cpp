@@ -5,7 +5,8 @@
 namespace wexora {
 namespace {
 
-TEST(MainWindow, ShowsWithProductTitle) {
+TEST(MainWindow, ShowsWithProductTitle)
+{
     MainWindow window;
     window.show();
     EXPECT_TRUE(window.isVisible());
@@ -13,5 +14,5 @@ TEST(MainWindow, ShowsWithProductTitle) {
     EXPECT_FALSE(window.grab().isNull());
 }
 
-}  // namespace
-}  // namespace wexora
+} // namespace
+} // namespace wexora

@@ -24,7 +24,8 @@ const SessionTokens kBob{u"bob"_s, u"b1"_s, u"s1"_s};
 
 QByteArray authBody(const char* access, const char* refresh, const char* user = nullptr)
 {
-    QJsonObject object{{u"access_token"_s, QString::fromUtf8(access)}, {u"refresh_token"_s, QString::fromUtf8(refresh)}};
+    QJsonObject object{{u"access_token"_s, QString::fromUtf8(access)},
+                       {u"refresh_token"_s, QString::fromUtf8(refresh)}};
     if (user)
         object.insert(u"user_id"_s, QString::fromUtf8(user));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -115,11 +116,15 @@ TEST_F(BackendClientTest, PathIsAppendedWithExactlyOneSlash)
     const struct {
         QString base;
         QString path;
-    } cases[] = {{u""_s, u"v1/meta"_s},  {u"/"_s, u"v1/meta"_s},     {u"/api"_s, u"v1/meta"_s},
-                 {u"/api/"_s, u"v1/meta"_s}, {u"/api/"_s, u"/v1/meta"_s}};
+    } cases[] = {{u""_s, u"v1/meta"_s},
+                 {u"/"_s, u"v1/meta"_s},
+                 {u"/api"_s, u"v1/meta"_s},
+                 {u"/api/"_s, u"v1/meta"_s},
+                 {u"/api/"_s, u"/v1/meta"_s}};
     for (const auto& c : cases) {
         server.clearRequests();
-        server.respond("GET", c.base.startsWith(u"/api"_s) ? "/api/v1/meta" : "/v1/meta", ScriptedResponse::answer(200));
+        server.respond("GET", c.base.startsWith(u"/api"_s) ? "/api/v1/meta" : "/v1/meta",
+                       ScriptedResponse::answer(200));
         makeClient(kAlice, 3s, QUrl(server.baseUrl().toString() + c.base));
         EXPECT_EQ(unauthenticated("GET", c.path), (BackendResponse{200, {}})) << c.base.toStdString();
         ASSERT_EQ(server.requestCount(), 1);
@@ -221,7 +226,8 @@ TEST_F(BackendClientTest, ConcurrentExpiredCallsShareOneRefreshAndRetryOnce)
     makeClient();
     expireToken("a1", ScriptedResponse::json(401, "{}").after(50ms), ScriptedResponse::json(200, R"({"ok":true})"));
     // The reply names another user: the session stays the user it belongs to.
-    server.respond("POST", "/v1/auth/refresh", ScriptedResponse::json(200, authBody("a2", "r2", "mallory")).after(200ms));
+    server.respond("POST", "/v1/auth/refresh",
+                   ScriptedResponse::json(200, authBody("a2", "r2", "mallory")).after(200ms));
 
     std::vector<QCoro::Task<BackendResult>> tasks;
     for (int i = 0; i < 6; ++i)
@@ -240,7 +246,9 @@ TEST_F(BackendClientTest, ConcurrentExpiredCallsShareOneRefreshAndRetryOnce)
 
     const auto calls = server.requestsTo("POST", "/v1/llm/complete");
     ASSERT_EQ(calls.size(), 12);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& r) { return r.header("Authorization") == "Bearer a2"; }), 6);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const auto& r) { return r.header("Authorization") == "Bearer a2"; }),
+              6);
 
     const SessionTokens renewed{u"alice"_s, u"a2"_s, u"r2"_s};
     EXPECT_EQ(client->tokens(), renewed);
@@ -279,7 +287,8 @@ TEST_F(BackendClientTest, RefusedRefreshSignsOutEveryWaitingCall)
 {
     makeClient();
     expireToken("a1", ScriptedResponse::json(401, "{}"), ScriptedResponse::json(200, "{}"));
-    server.respond("POST", "/v1/auth/refresh", ScriptedResponse::json(401, R"({"error":"invalid_grant"})").after(150ms));
+    server.respond("POST", "/v1/auth/refresh",
+                   ScriptedResponse::json(401, R"({"error":"invalid_grant"})").after(150ms));
 
     std::vector<QCoro::Task<BackendResult>> tasks;
     for (int i = 0; i < 3; ++i)
@@ -320,7 +329,8 @@ TEST_F(BackendClientTest, UnusableRefreshReplyKeepsTheTokens)
         ScriptedResponse response;
         BackendError error;
     } cases[] = {
-        {"200 without refresh_token", ScriptedResponse::json(200, R"({"access_token":"a2"})"), BackendError::server(200)},
+        {"200 without refresh_token", ScriptedResponse::json(200, R"({"access_token":"a2"})"),
+         BackendError::server(200)},
         {"200 not JSON", ScriptedResponse::json(200, "<html>"), BackendError::server(200)},
         {"200 empty", ScriptedResponse::answer(200), BackendError::server(200)},
         {"200 wrong type", ScriptedResponse::json(200, R"({"access_token":"a2","refresh_token":"r2","is_new":"yes"})"),
@@ -349,10 +359,11 @@ TEST_F(BackendClientTest, SignOutDuringRefreshLeavesTheUserSignedOut)
     makeClient();
     server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(401, "{}"));
     server.respond("POST", "/v1/auth/refresh", ScriptedResponse::json(200, authBody("a2", "r2")).after(200ms));
-    QObject::connect(&server, &LoopbackHttpServer::requestReceived, client.get(), [this](const RecordedRequest& request) {
-        if (request.path() == "/v1/auth/refresh")
-            client->updateTokens(std::nullopt);
-    });
+    QObject::connect(&server, &LoopbackHttpServer::requestReceived, client.get(),
+                     [this](const RecordedRequest& request) {
+                         if (request.path() == "/v1/auth/refresh")
+                             client->updateTokens(std::nullopt);
+                     });
 
     EXPECT_EQ(authorized(), std::unexpected(BackendError::signedOut()));
     EXPECT_EQ(client->tokens(), std::nullopt);
@@ -366,10 +377,11 @@ TEST_F(BackendClientTest, RequestOfAReplacedSessionIsNeverRetriedWithTheNewOne)
     makeClient();
     server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(401, "{}").after(200ms));
     server.respond("POST", "/v1/auth/refresh", ScriptedResponse::json(200, authBody("a2", "r2")));
-    QObject::connect(&server, &LoopbackHttpServer::requestReceived, client.get(), [this](const RecordedRequest& request) {
-        if (request.header("Authorization") == "Bearer a1")
-            client->updateTokens(kBob);
-    });
+    QObject::connect(&server, &LoopbackHttpServer::requestReceived, client.get(),
+                     [this](const RecordedRequest& request) {
+                         if (request.header("Authorization") == "Bearer a1")
+                             client->updateTokens(kBob);
+                     });
 
     EXPECT_EQ(authorized(), std::unexpected(BackendError::signedOut()));
     EXPECT_EQ(client->tokens(), kBob);
@@ -385,13 +397,14 @@ TEST_F(BackendClientTest, RefreshFinishingAfterAnotherSignInTouchesNeitherSessio
         makeClient();
         tokenChanges.clear();
         server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(401, "{}"));
-        server.respond("POST", "/v1/auth/refresh",
-                       ScriptedResponse::json(refreshStatus, refreshStatus == 200 ? authBody("a2", "r2") : "{}").after(200ms));
+        server.respond(
+            "POST", "/v1/auth/refresh",
+            ScriptedResponse::json(refreshStatus, refreshStatus == 200 ? authBody("a2", "r2") : "{}").after(200ms));
         const auto connection = QObject::connect(&server, &LoopbackHttpServer::requestReceived, client.get(),
-                                        [this](const RecordedRequest& request) {
-                                            if (request.path() == "/v1/auth/refresh")
-                                                client->updateTokens(kBob);
-                                        });
+                                                 [this](const RecordedRequest& request) {
+                                                     if (request.path() == "/v1/auth/refresh")
+                                                         client->updateTokens(kBob);
+                                                 });
 
         EXPECT_EQ(authorized(), std::unexpected(BackendError::signedOut())) << refreshStatus;
         EXPECT_EQ(client->tokens(), kBob) << refreshStatus;
@@ -461,7 +474,8 @@ TEST_F(BackendClientTest, UpdateTokensReportsEveryChange)
 TEST(SessionTokens, JsonUsesTheThreeKeyNames)
 {
     const QJsonObject json = kAlice.toJson();
-    EXPECT_EQ(json, (QJsonObject{{u"userId"_s, u"alice"_s}, {u"accessToken"_s, u"a1"_s}, {u"refreshToken"_s, u"r1"_s}}));
+    EXPECT_EQ(json,
+              (QJsonObject{{u"userId"_s, u"alice"_s}, {u"accessToken"_s, u"a1"_s}, {u"refreshToken"_s, u"r1"_s}}));
     EXPECT_EQ(SessionTokens::fromJson(json), kAlice);
     QJsonObject missing = json;
     missing.remove(u"refreshToken"_s);
@@ -480,7 +494,8 @@ TEST(AuthResponse, DecodesStrictly)
         {R"({"access_token":"a","refresh_token":"r"})", AuthResponse{u"a"_s, u"r"_s, std::nullopt, std::nullopt}},
         {R"({"access_token":"a","refresh_token":"r","user_id":"u","is_new":true,"extra":[1]})",
          AuthResponse{u"a"_s, u"r"_s, u"u"_s, true}},
-        {R"({"access_token":"a","refresh_token":"r","user_id":null})", AuthResponse{u"a"_s, u"r"_s, std::nullopt, std::nullopt}},
+        {R"({"access_token":"a","refresh_token":"r","user_id":null})",
+         AuthResponse{u"a"_s, u"r"_s, std::nullopt, std::nullopt}},
         {R"({"access_token":"a"})", std::nullopt},
         {R"({"access_token":"a","refresh_token":5})", std::nullopt},
         {R"({"access_token":"a","refresh_token":"r","user_id":42})", std::nullopt},

@@ -1,8 +1,8 @@
 #include "backend/BackendConfig.h"
 
 #include "platform/AppInfo.h"
-#include "platform/Clock.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/SystemLog.h"
 #include "stores/EventLogger.h"
 #include "support/TempDir.h"
@@ -80,18 +80,14 @@ TEST_P(BackendConfigScheme, OnlyHttpsOrLoopback)
     EXPECT_EQ(config.has_value(), c.accepted) << c.url;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BackendConfigScheme,
-                         ::testing::Values(SchemeCase{"https://api.example.com", true},
-                                           SchemeCase{"HTTPS://api.example.com", true},
-                                           SchemeCase{"http://api.example.com", false},
-                                           SchemeCase{"http://127.0.0.1:8080/", true},
-                                           SchemeCase{"http://127.12.0.9/", true},
-                                           SchemeCase{"http://[::1]:9000/", true},
-                                           SchemeCase{"http://localhost:3000", true},
-                                           SchemeCase{"http://localhost.example.com", false},
-                                           SchemeCase{"http://128.0.0.1/", false},
-                                           SchemeCase{"ftp://api.example.com", false},
-                                           SchemeCase{"api.example.com", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackendConfigScheme,
+    ::testing::Values(SchemeCase{"https://api.example.com", true}, SchemeCase{"HTTPS://api.example.com", true},
+                      SchemeCase{"http://api.example.com", false}, SchemeCase{"http://127.0.0.1:8080/", true},
+                      SchemeCase{"http://127.12.0.9/", true}, SchemeCase{"http://[::1]:9000/", true},
+                      SchemeCase{"http://localhost:3000", true}, SchemeCase{"http://localhost.example.com", false},
+                      SchemeCase{"http://128.0.0.1/", false}, SchemeCase{"ftp://api.example.com", false},
+                      SchemeCase{"api.example.com", false}));
 
 TEST(BackendConfig, InsecureIssuerIsDroppedAndLoggedWithoutTheAddress)
 {
@@ -100,10 +96,11 @@ TEST(BackendConfig, InsecureIssuerIsDroppedAndLoggedWithoutTheAddress)
     CapturingSystemLog systemLog;
     ManualClock clock;
     EventLogger log(paths, systemLog, clock);
-    const auto config = BackendConfig::fromAppInfo(info({{AppInfo::kApiBaseUrl, u"https://api.example.com"_s},
-                                                         {AppInfo::kAuthingIssuer, u"http://id.example.com/secret-path"_s},
-                                                         {AppInfo::kAuthingAppId, u"app-1"_s}}),
-                                                   &log);
+    const auto config =
+        BackendConfig::fromAppInfo(info({{AppInfo::kApiBaseUrl, u"https://api.example.com"_s},
+                                         {AppInfo::kAuthingIssuer, u"http://id.example.com/secret-path"_s},
+                                         {AppInfo::kAuthingAppId, u"app-1"_s}}),
+                                   &log);
     ASSERT_TRUE(config);
     EXPECT_FALSE(config->authingIssuer);
     EXPECT_FALSE(config->isAuthingConfigured());

@@ -1,6 +1,6 @@
+#include "backend/LLMRewriteService.h"
 #include "backend/AsyncGate.h"
 #include "backend/BackendClient.h"
-#include "backend/LLMRewriteService.h"
 #include "backend/ModelPayloads.h"
 #include "backend/RelayBackend.h"
 #include "engine/CounterRedLines.h"
@@ -83,19 +83,19 @@ LLMResult fail(RewriteServiceError error)
     return std::unexpected(error);
 }
 
-const QString kThornyReply = uR"({"thorny":true,"tags":["urging"],"fragments":["马上"],"light":"请尽快处理","mid":"麻烦今天内处理","points":["今天内处理"]})"_s;
+const QString kThornyReply =
+    uR"({"thorny":true,"tags":["urging"],"fragments":["马上"],"light":"请尽快处理","mid":"麻烦今天内处理","points":["今天内处理"]})"_s;
 const QString kLightOnlyReply = uR"({"thorny":true,"light":"请尽快处理"})"_s;
 const QString kMidOnlyReply = uR"({"thorny":true,"mid":"麻烦今天内处理","points":["今天"]})"_s;
 
 class LLMRewriteServiceTest : public ::testing::Test {
 protected:
     LLMRewriteServiceTest()
-        : paths(dir.path())
-        , logger(paths, systemLog, clock)
-        , backend(std::make_shared<ScriptedBackend>())
-        , service(std::make_unique<LLMRewriteService>(backend, &logger, 60ms))
-    {
-    }
+        : paths(dir.path()),
+          logger(paths, systemLog, clock),
+          backend(std::make_shared<ScriptedBackend>()),
+          service(std::make_unique<LLMRewriteService>(backend, &logger, 60ms))
+    {}
 
     QList<LogEvent> events()
     {
@@ -189,8 +189,8 @@ TEST_F(LLMRewriteServiceTest, MissingRewriteFallsBackToTheOtherLevel)
     midOnly.mid = u"中"_s;
     midOnly.points = {u"点"_s};
     const std::tuple<LLMVerdict, SoftenLevel, std::optional<QString>> cases[] = {
-        {lightOnly, SoftenLevel::light, u"轻"_s}, {lightOnly, SoftenLevel::mid, u"轻"_s},
-        {midOnly, SoftenLevel::light, u"中"_s},   {midOnly, SoftenLevel::mid, u"中"_s},
+        {lightOnly, SoftenLevel::light, u"轻"_s},     {lightOnly, SoftenLevel::mid, u"轻"_s},
+        {midOnly, SoftenLevel::light, u"中"_s},       {midOnly, SoftenLevel::mid, u"中"_s},
         {midOnly, SoftenLevel::points, std::nullopt},
     };
     for (const auto& [verdict, level, expected] : cases) {
@@ -210,7 +210,7 @@ TEST_F(LLMRewriteServiceTest, UnavailableIsRetriedOnceAfterAWaitWithTheSameReque
     const auto verdict = run(service->judge(u"快点"_s, SoftenLevel::mid));
     ASSERT_TRUE(verdict);
     EXPECT_EQ(verdict->output.text, u"请尽快处理"_s);
-    EXPECT_GE(elapsed.elapsed(), 50);  // timers may fire a little early
+    EXPECT_GE(elapsed.elapsed(), 50); // timers may fire a little early
     ASSERT_EQ(backend->calls.size(), 2u);
     // A resend, not a request for a fresh answer: same attempt number, hence the same key.
     EXPECT_EQ(backend->calls[1].payload, backend->calls[0].payload);
@@ -344,7 +344,8 @@ TEST_F(LLMRewriteServiceTest, RejudgeAsksAgainWithTheCorrectionAndReplacesTheCac
     ASSERT_TRUE(run(service->judge(u"你马上给我处理"_s, SoftenLevel::light)));
 
     backend->script({ok(kMidOnlyReply)});
-    const auto verdict = run(service->rejudge(u"你马上给我处理"_s, SoftenLevel::light, FaithfulnessFailure::lostDeadline));
+    const auto verdict =
+        run(service->rejudge(u"你马上给我处理"_s, SoftenLevel::light, FaithfulnessFailure::lostDeadline));
     ASSERT_TRUE(verdict);
     EXPECT_EQ(verdict->output.text, u"麻烦今天内处理"_s);
     ASSERT_EQ(backend->calls.size(), 2u);
@@ -625,12 +626,11 @@ TEST_F(LLMRewriteServiceTest, CallsUnderWayFinishWhenTheServiceIsDestroyed)
 class LLMRewriteServiceHttpTest : public ::testing::Test {
 protected:
     LLMRewriteServiceHttpTest()
-        : paths(dir.path())
-        , logger(paths, systemLog, clock)
-        , client(server.baseUrl(), &network, SessionTokens{u"u1"_s, u"access"_s, u"refresh"_s}, u"1.0"_s, {}, {})
-        , service(std::make_shared<RelayBackend>(&client, QByteArray(32, 's'), 3000ms), &logger, 100ms)
-    {
-    }
+        : paths(dir.path()),
+          logger(paths, systemLog, clock),
+          client(server.baseUrl(), &network, SessionTokens{u"u1"_s, u"access"_s, u"refresh"_s}, u"1.0"_s, {}, {}),
+          service(std::make_shared<RelayBackend>(&client, QByteArray(32, 's'), 3000ms), &logger, 100ms)
+    {}
 
     static QByteArray content(const QString& reply)
     {
@@ -648,7 +648,10 @@ protected:
 
     static QString message(const QJsonObject& body)
     {
-        return QJsonDocument::fromJson(body.value(u"user"_s).toString().toUtf8()).object().value(u"message"_s).toString();
+        return QJsonDocument::fromJson(body.value(u"user"_s).toString().toUtf8())
+            .object()
+            .value(u"message"_s)
+            .toString();
     }
 
     LoopbackHttpServer server;
@@ -715,7 +718,8 @@ TEST_F(LLMRewriteServiceHttpTest, FreshAnswersGetFreshKeysAndResendsKeepTheirs)
     server.enqueue("POST", "/v1/llm/complete", ScriptedResponse::json(503, {}));
     server.enqueue("POST", "/v1/llm/complete", ScriptedResponse::json(200, content(u"稍等，我想想"_s)));
     server.enqueue("POST", "/v1/llm/complete", ScriptedResponse::json(200, content(kThornyReply)));
-    ASSERT_TRUE(runTask(service.judge(u"你马上给我处理"_s, SoftenLevel::light)).value_or(std::unexpected(RewriteServiceError::timeout)));
+    ASSERT_TRUE(runTask(service.judge(u"你马上给我处理"_s, SoftenLevel::light))
+                    .value_or(std::unexpected(RewriteServiceError::timeout)));
 
     server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(200, content(kMidOnlyReply)));
     ASSERT_TRUE(runTask(service.rejudge(u"你马上给我处理"_s, SoftenLevel::light, FaithfulnessFailure::lostDeadline))
@@ -727,11 +731,11 @@ TEST_F(LLMRewriteServiceHttpTest, FreshAnswersGetFreshKeysAndResendsKeepTheirs)
     ASSERT_EQ(seen.size(), 5);
     const auto key = [&](int i) { return seen[i].value(u"idempotency_key"_s).toString(); };
     EXPECT_EQ(key(0).size(), 64);
-    EXPECT_EQ(key(1), key(0));  // resend after the model was unavailable
-    EXPECT_NE(key(2), key(0));  // asking again after an unusable answer
-    EXPECT_NE(key(3), key(0));  // a correction
+    EXPECT_EQ(key(1), key(0)); // resend after the model was unavailable
+    EXPECT_NE(key(2), key(0)); // asking again after an unusable answer
+    EXPECT_NE(key(3), key(0)); // a correction
     EXPECT_NE(key(3), key(2));
-    EXPECT_NE(key(4), key(3));  // the same correction asked again
+    EXPECT_NE(key(4), key(3)); // the same correction asked again
     EXPECT_NE(key(4), key(0));
     EXPECT_NE(key(4), key(2));
     EXPECT_FALSE(seen[2].contains(u"correction"_s));

@@ -124,8 +124,8 @@ TEST_F(ModelListRequestTest, StatusesAndBodiesMapToTheirFailures)
         const ListResult result = list();
         ASSERT_FALSE(result.has_value()) << "status " << c.response.status << " body " << c.response.body.toStdString();
         EXPECT_EQ(result.error(), c.expected)
-            << "status " << c.response.status << " body " << c.response.body.toStdString()
-            << " raw " << c.response.raw.toStdString();
+            << "status " << c.response.status << " body " << c.response.body.toStdString() << " raw "
+            << c.response.raw.toStdString();
     }
 }
 

@@ -1,5 +1,5 @@
-#include "backend/ModelPayloads.h"
 #include "backend/ModelReplyParser.h"
+#include "backend/ModelPayloads.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(ModelReplyParser, ExtractJSONTakesFirstOpeningToLastClosingBrace)
 struct VerdictCase {
     const char* name;
     QString content;
-    std::optional<LLMVerdict> expected;  // none: unusable with `reason`
+    std::optional<LLMVerdict> expected; // none: unusable with `reason`
     const char* reason;
 };
 
@@ -79,23 +79,29 @@ TEST(ModelReplyParser, VerdictTable)
     full.points = {u"周五前交"_s};
 
     const VerdictCase cases[] = {
-        {"clean verdict inside prose and a code fence",
-         u"这是结果：\n```json\n{\"thorny\": false}\n```"_s, clean(), ""},
+        {"clean verdict inside prose and a code fence", u"这是结果：\n```json\n{\"thorny\": false}\n```"_s, clean(),
+         ""},
         {"full verdict, unknown keys ignored",
          uR"({"thorny":true,"tags":["sarcastic"],"fragments":["呵呵"],"light":"轻","mid":"中","points":["周五前交"],"model":"x","score":0.9})"_s,
          full, ""},
         {"unknown tag names dropped, order and repeats kept",
-         uR"({"thorny":true,"tags":["impatient","angry","urging","impatient","Urging"],"light":"请尽快处理"})"_s, tagged, ""},
+         uR"({"thorny":true,"tags":["impatient","angry","urging","impatient","Urging"],"light":"请尽快处理"})"_s,
+         tagged, ""},
         {"points trimmed, blank points dropped", uR"({"thorny":false,"points":[" a ",""," \n "]})"_s, pointed, ""},
-        {"fragments are not trimmed", uR"({"thorny":true,"fragments":[" 你怎么又 ",""],"mid":"中"})"_s,
-         fragmentsKept, ""},
-        {"rewrites trimmed of every kind of white space", u"{\"thorny\":true,\"light\":\"\u3000 轻 \\n\",\"mid\":\"\\t中\\r\\n\"}"_s,
-         thornyWith(u"轻"_s, u"中"_s), ""},
+        {"fragments are not trimmed", uR"({"thorny":true,"fragments":[" 你怎么又 ",""],"mid":"中"})"_s, fragmentsKept,
+         ""},
+        {"rewrites trimmed of every kind of white space",
+         u"{\"thorny\":true,\"light\":\"\u3000 轻 \\n\",\"mid\":\"\\t中\\r\\n\"}"_s, thornyWith(u"轻"_s, u"中"_s), ""},
         {"only mid", uR"({"thorny":true,"mid":" 中 "})"_s, thornyWith(std::nullopt, u"中"_s), ""},
-        {"null counts as absent", uR"({"thorny":false,"tags":null,"fragments":null,"light":null,"mid":null,"points":null})"_s,
-         clean(), ""},
+        {"null counts as absent",
+         uR"({"thorny":false,"tags":null,"fragments":null,"light":null,"mid":null,"points":null})"_s, clean(), ""},
         {"a clean verdict may carry rewrites", uR"({"thorny":false,"light":"轻"})"_s,
-         [] { LLMVerdict v; v.light = u"轻"_s; return v; }(), ""},
+         [] {
+             LLMVerdict v;
+             v.light = u"轻"_s;
+             return v;
+         }(),
+         ""},
         {"array around the object: the cut still finds it", uR"([{"thorny":false}])"_s, clean(), ""},
 
         {"no brace", u"抱歉，我不能回答。"_s, std::nullopt, "noJSON"},
@@ -114,7 +120,8 @@ TEST(ModelReplyParser, VerdictTable)
         {"two objects in one reply", uR"({"thorny":false} {"thorny":true,"light":"轻"})"_s, std::nullopt, "wrongShape"},
         {"not JSON between braces", u"{thorny: yes}"_s, std::nullopt, "wrongShape"},
         {"brace in prose after the object", uR"({"thorny":false} 注：})"_s, std::nullopt, "wrongShape"},
-        {"thorny with blank light and empty mid", uR"({"thorny":true,"light":"   ","mid":""})"_s, std::nullopt, "noRewrite"},
+        {"thorny with blank light and empty mid", uR"({"thorny":true,"light":"   ","mid":""})"_s, std::nullopt,
+         "noRewrite"},
         {"thorny without any rewrite", uR"({"thorny":true,"tags":["urging"]})"_s, std::nullopt, "noRewrite"},
     };
     for (const auto& c : cases) {
@@ -159,7 +166,9 @@ struct OutgoingCase {
 OutgoingCheck check(OutgoingSeverity severity, std::optional<QString> suggestion = std::nullopt,
                     QList<ToneTag> tags = {}, QStringList fragments = {})
 {
-    return {.severity = severity, .tags = std::move(tags), .fragments = std::move(fragments),
+    return {.severity = severity,
+            .tags = std::move(tags),
+            .fragments = std::move(fragments),
             .suggestion = std::move(suggestion)};
 }
 
@@ -242,8 +251,9 @@ TEST(ModelPayloads, CounterPayloadMixesTypesAndLeavesTheSenderOut)
     request.style = CounterStyle::antiPUA;
     request.edge = CounterEdge::firm;
     request.variant = 2;
-    EXPECT_EQ(counterPayload(request),
-              uR"({"draft":"","earlier":["甲：一","乙：二"],"edge":1,"incoming":"你这方案/根本不行","style":"antiPUA","variant":2})"_s);
+    EXPECT_EQ(
+        counterPayload(request),
+        uR"({"draft":"","earlier":["甲：一","乙：二"],"edge":1,"incoming":"你这方案/根本不行","style":"antiPUA","variant":2})"_s);
 
     request.edge = CounterEdge::sharp;
     request.context.earlier.clear();

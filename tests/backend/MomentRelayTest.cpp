@@ -87,10 +87,18 @@ TEST(MomentKey, RequestsThatAskForDifferentAnswersGetDifferentKeys)
         with([](MomentRequest& r) { r.preference = QString(); }),
         with([](MomentRequest& r) { r.tone = DraftTone::keep; }),
         // Texts that contain the separators cannot stand in for other fields.
-        with([](MomentRequest& r) { r.source = u"x|y"_s; r.direction = u"z"_s; }),
-        with([](MomentRequest& r) { r.source = u"x"_s; r.direction = u"y|z"_s; }),
+        with([](MomentRequest& r) {
+            r.source = u"x|y"_s;
+            r.direction = u"z"_s;
+        }),
+        with([](MomentRequest& r) {
+            r.source = u"x"_s;
+            r.direction = u"y|z"_s;
+        }),
         with([](MomentRequest& r) { r.anchors = {u"a,b"_s}; }),
-        with([](MomentRequest& r) { r.anchors = {u"a"_s, u"b"_s}; }),
+        with([](MomentRequest& r) {
+            r.anchors = {u"a"_s, u"b"_s};
+        }),
     };
     QSet<QString> keys;
     for (const auto& request : requests)
@@ -197,17 +205,19 @@ TEST(MomentReplies, SeeReplyIsReadStrictlyAndGetsFreshIds)
 
     EXPECT_TRUE(RelayMomentService::decodeSee(
         R"({"moment_id":"m","status":"s","see":{"statements":[],"interpretations":[],"questions":[]}})"));
-    for (const QByteArray bad : {
-             R"({"moment_id":"m","status":"s","see":{"statements":[],"interpretations":[]}})",
-             R"({"moment_id":"m","status":"s","see":{"statements":[{"evidence":"e"}],"interpretations":[],"questions":[]}})",
-             R"({"moment_id":"m","status":"s","see":{"statements":["t"],"interpretations":[],"questions":[]}})",
-             R"({"moment_id":"m","status":"s","see":{"statements":[],"interpretations":[1],"questions":[]}})",
-             R"({"moment_id":"m","status":"s","see":{"statements":null,"interpretations":[],"questions":[]}})",
-             R"({"status":"s","see":{"statements":[],"interpretations":[],"questions":[]}})",
-             R"({"moment_id":"m","status":"s"})",
-             "see",
-         })
-        EXPECT_EQ(RelayMomentService::decodeSee(bad), std::unexpected(MomentServiceError::badResponse)) << bad.toStdString();
+    for (
+        const QByteArray bad : {
+            R"({"moment_id":"m","status":"s","see":{"statements":[],"interpretations":[]}})",
+            R"({"moment_id":"m","status":"s","see":{"statements":[{"evidence":"e"}],"interpretations":[],"questions":[]}})",
+            R"({"moment_id":"m","status":"s","see":{"statements":["t"],"interpretations":[],"questions":[]}})",
+            R"({"moment_id":"m","status":"s","see":{"statements":[],"interpretations":[1],"questions":[]}})",
+            R"({"moment_id":"m","status":"s","see":{"statements":null,"interpretations":[],"questions":[]}})",
+            R"({"status":"s","see":{"statements":[],"interpretations":[],"questions":[]}})",
+            R"({"moment_id":"m","status":"s"})",
+            "see",
+        })
+        EXPECT_EQ(RelayMomentService::decodeSee(bad), std::unexpected(MomentServiceError::badResponse))
+            << bad.toStdString();
 }
 
 TEST(MomentReplies, StatusesAndFailuresMapInOnePlace)
@@ -250,8 +260,9 @@ protected:
 
     void makeClient(std::optional<SessionTokens> tokens)
     {
-        client = std::make_unique<BackendClient>(server.baseUrl(), &network, std::move(tokens), u"2.0.0"_s,
-                                                 [](const std::optional<SessionTokens>&) {}, [](const QString&) {}, 2s);
+        client = std::make_unique<BackendClient>(
+            server.baseUrl(), &network, std::move(tokens), u"2.0.0"_s, [](const std::optional<SessionTokens>&) {},
+            [](const QString&) {}, 2s);
         service = std::make_unique<RelayMomentService>(client.get(), kSalt, 300ms);
     }
 
@@ -369,7 +380,8 @@ TEST_F(MomentRelayTest, ResendAfterAFailureWithoutAnAnswerKeepsTheKey)
 
 TEST_F(MomentRelayTest, SeeReturnsTheReadingAndRenewsItsKeyAfterAnUnusableReply)
 {
-    const QByteArray good = R"({"moment_id":"m","status":"s","see":{"statements":[{"text":"t"}],"interpretations":["i"],"questions":["q"]}})";
+    const QByteArray good =
+        R"({"moment_id":"m","status":"s","see":{"statements":[{"text":"t"}],"interpretations":["i"],"questions":["q"]}})";
     server.enqueue("POST", "/v1/moments/local/views", ScriptedResponse::json(200, good));
     server.enqueue("POST", "/v1/moments/local/views", ScriptedResponse::json(200, R"({"moment_id":"m","status":"s"})"));
     server.enqueue("POST", "/v1/moments/local/views", ScriptedResponse::json(200, good));

@@ -1,6 +1,6 @@
+#include "backend/OpenIDConnect.h"
 #include "backend/OIDCDiscovery.h"
 #include "backend/OIDCRequest.h"
-#include "backend/OpenIDConnect.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(OpenIDConnect, CallbackTable)
         {"app://cb?state=S-1_x&code=a%2Bb%26c", u"a+b&c"_s},
         {"app://cb?state=S-1_x&state=other&code=abc", u"abc"_s},
         {"app://cb?state=S-1_x&code=abc&code=def", u"abc"_s},
-        {"app://cb?state=S-1_x&error&code=abc", u"abc"_s},  // an error item without a value says nothing
+        {"app://cb?state=S-1_x&error&code=abc", u"abc"_s}, // an error item without a value says nothing
         {"app://cb?state=S-1_x&code=abc&error=access_denied", std::unexpected(E::denied)},
         {"app://cb?state=S-1_x&error=&code=abc", std::unexpected(E::denied)},
         {"app://cb?code=abc&error=access_denied", std::unexpected(E::stateMismatch)},
@@ -115,7 +115,7 @@ TEST(OpenIDConnect, NonceTable)
         {token(R"({"nonce":"12345"})"), true},
         {token(padded), true},
         {token(urlSafe), true},
-        {u"a.."_s + base64Url(R"({"nonce":"12345"})") + u"..sig"_s, true},  // empty pieces are dropped
+        {u"a.."_s + base64Url(R"({"nonce":"12345"})") + u"..sig"_s, true}, // empty pieces are dropped
         {token(R"({"nonce":"1234"})"), false},
         {token(R"({"nonce":12345})"), false},
         {token(R"({"nonce":null})"), false},
@@ -125,7 +125,7 @@ TEST(OpenIDConnect, NonceTable)
         {u"head."_s + base64Url(R"({"nonce":"12345"})"), false},
         {u"a."_s + base64Url(R"({"nonce":"12345"})") + u".b.c"_s, false},
         {u"a.***.c"_s, false},
-        {u"a.e30x.c"_s, false},  // five characters: no padding can make it base64
+        {u"a.e30x.c"_s, false}, // five characters: no padding can make it base64
         {u"a.头.c"_s, false},
         {QString(), false},
     };
@@ -155,9 +155,11 @@ TEST(OpenIDConnect, DiscoveryNeedsBothEndpointsAsSafeAbsoluteUrls)
         {"relative endpoint",
          {{u"authorization_endpoint"_s, u"/auth"_s}, {u"token_endpoint"_s, u"https://id.example.com/token"_s}}},
         {"not a URL",
-         {{u"authorization_endpoint"_s, u"https://id example/auth"_s}, {u"token_endpoint"_s, u"https://id.example.com/t"_s}}},
+         {{u"authorization_endpoint"_s, u"https://id example/auth"_s},
+          {u"token_endpoint"_s, u"https://id.example.com/t"_s}}},
         {"plain http to another host",
-         {{u"authorization_endpoint"_s, u"https://id.example.com/auth"_s}, {u"token_endpoint"_s, u"http://id.example.com/t"_s}}},
+         {{u"authorization_endpoint"_s, u"https://id.example.com/auth"_s},
+          {u"token_endpoint"_s, u"http://id.example.com/t"_s}}},
     };
     for (const auto& [name, object] : refused)
         EXPECT_FALSE(OIDCDiscovery::fromJson(object)) << name;

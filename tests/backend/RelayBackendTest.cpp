@@ -1,7 +1,7 @@
 #include "backend/RelayBackend.h"
 
-#include "backend/IdempotencyKey.h"
 #include "BackendPrinters.h"
+#include "backend/IdempotencyKey.h"
 #include "platform/Crypto.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"
@@ -82,12 +82,14 @@ TEST(RelayBackendKey, EveryRequestThatNeedsAFreshAnswerGetsItsOwnKey)
 TEST(RelayBackendBody, CorrectionKeyOnlyWhenGiven)
 {
     const RelayBackend relay(nullptr, kSalt);
-    const QJsonObject plain = QJsonDocument::fromJson(relay.body(LLMRequestKind::counter, u"p"_s, std::nullopt, 0)).object();
+    const QJsonObject plain =
+        QJsonDocument::fromJson(relay.body(LLMRequestKind::counter, u"p"_s, std::nullopt, 0)).object();
     EXPECT_EQ(plain, (QJsonObject{{u"kind"_s, u"counter"_s},
                                   {u"user"_s, u"p"_s},
                                   {u"idempotency_key"_s, relay.idempotencyKey(LLMRequestKind::counter, u"p"_s)}}));
     const QJsonObject corrected =
-        QJsonDocument::fromJson(relay.body(LLMRequestKind::judge, u"p"_s, FaithfulnessFailure::lostDeadline, 0)).object();
+        QJsonDocument::fromJson(relay.body(LLMRequestKind::judge, u"p"_s, FaithfulnessFailure::lostDeadline, 0))
+            .object();
     EXPECT_EQ(corrected.value(u"correction"_s), u"lostDeadline"_s);
     EXPECT_EQ(corrected.value(u"idempotency_key"_s),
               relay.idempotencyKey(LLMRequestKind::judge, u"p"_s, FaithfulnessFailure::lostDeadline));
@@ -129,7 +131,8 @@ TEST(RelayBackendMapping, StatusesAndFailuresMapInOnePlace)
     for (const auto& c : cases) {
         const LLMResult mapped = RelayBackend::mapResult(c.result);
         EXPECT_EQ(mapped, c.expected) << (c.result ? c.result->status : -1) << " "
-                                      << (c.result ? c.result->body.toStdString() : toString(c.result.error()).toStdString());
+                                      << (c.result ? c.result->body.toStdString()
+                                                   : toString(c.result.error()).toStdString());
     }
 }
 
@@ -140,8 +143,8 @@ protected:
     void makeClient(std::optional<SessionTokens> tokens)
     {
         client = std::make_unique<BackendClient>(
-            server.baseUrl(), &network, std::move(tokens), u"2.0.0"_s,
-            [](const std::optional<SessionTokens>&) {}, [this](const QString& minimum) { upgrades << minimum; }, 2s);
+            server.baseUrl(), &network, std::move(tokens), u"2.0.0"_s, [](const std::optional<SessionTokens>&) {},
+            [this](const QString& minimum) { upgrades << minimum; }, 2s);
         relay = std::make_unique<RelayBackend>(client.get(), kSalt, 300ms);
     }
 
@@ -213,7 +216,8 @@ TEST_F(RelayBackendTest, ResendAfterATransportFailureKeepsItsKey)
     const auto requests = server.requestsTo("POST", "/v1/llm/complete");
     ASSERT_EQ(requests.size(), 3);
     for (const auto& request : requests)
-        EXPECT_EQ(bodyOf(request).value(u"idempotency_key"_s), relay->idempotencyKey(LLMRequestKind::judge, u"{\"message\":\"x\"}"_s));
+        EXPECT_EQ(bodyOf(request).value(u"idempotency_key"_s),
+                  relay->idempotencyKey(LLMRequestKind::judge, u"{\"message\":\"x\"}"_s));
 }
 
 TEST_F(RelayBackendTest, SignedOutFailsUnauthorizedWithoutARequest)

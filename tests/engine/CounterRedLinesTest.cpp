@@ -45,28 +45,26 @@ TEST_P(FindRedLines, FindsPhrasesOutsideQuotations)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FindRedLines,
-    ::testing::Values(
-        FindCase{u"你这是什么意思，后果自负。", {"threat:后果自负"}},
-        FindCase{u"方案明天给你。", {}},
-        FindCase{u"", {}},
-        // Quoted words of the other side are no red line, in either kind of quotation marks.
-        FindCase{u"他说“你脑子进水了”，我不认同。", {}},
-        FindCase{u"他说「你脑子进水了」，我不认同。", {}},
-        // Nested quotations stay masked until the outer one closes.
-        FindCase{u"「他说“滚开”还说滚开」滚开", {"personalAttack:滚开"}},
-        // A stray closing mark does not open anything.
-        FindCase{u"」滚开", {"personalAttack:滚开"}},
-        // Latin abbreviations in any case, as written, and only as whole words.
-        FindCase{u"SB，你等着瞧！", {"personalAttack:SB", "threat:等着瞧"}},
-        FindCase{u"TmD 烦死了", {"personalAttack:TmD"}},
-        FindCase{u"atmdb 和 sbx 都是代号", {}},
-        // Grouped by kind in lexicon order, left to right within a kind.
-        FindCase{u"等着瞧，你这个白痴，蠢货", {"personalAttack:白痴", "personalAttack:蠢货", "threat:等着瞧"}},
-        FindCase{u"女人就是麻烦，乡巴佬，后果自负", {"threat:后果自负", "discrimination:女人就是", "discrimination:乡巴佬"}},
-        // 残废 (discrimination) overlaps 废物 (personal attack, earlier in the lexicon): one hit only.
-        FindCase{u"残废物", {"personalAttack:废物"}},
-        FindCase{u"你们真蠢", {"personalAttack:你们真蠢"}},
-        FindCase{u"你妈妈让你回家", {}}));
+    ::testing::Values(FindCase{u"你这是什么意思，后果自负。", {"threat:后果自负"}}, FindCase{u"方案明天给你。", {}},
+                      FindCase{u"", {}},
+                      // Quoted words of the other side are no red line, in either kind of quotation marks.
+                      FindCase{u"他说“你脑子进水了”，我不认同。", {}},
+                      FindCase{u"他说「你脑子进水了」，我不认同。", {}},
+                      // Nested quotations stay masked until the outer one closes.
+                      FindCase{u"「他说“滚开”还说滚开」滚开", {"personalAttack:滚开"}},
+                      // A stray closing mark does not open anything.
+                      FindCase{u"」滚开", {"personalAttack:滚开"}},
+                      // Latin abbreviations in any case, as written, and only as whole words.
+                      FindCase{u"SB，你等着瞧！", {"personalAttack:SB", "threat:等着瞧"}},
+                      FindCase{u"TmD 烦死了", {"personalAttack:TmD"}}, FindCase{u"atmdb 和 sbx 都是代号", {}},
+                      // Grouped by kind in lexicon order, left to right within a kind.
+                      FindCase{u"等着瞧，你这个白痴，蠢货",
+                               {"personalAttack:白痴", "personalAttack:蠢货", "threat:等着瞧"}},
+                      FindCase{u"女人就是麻烦，乡巴佬，后果自负",
+                               {"threat:后果自负", "discrimination:女人就是", "discrimination:乡巴佬"}},
+                      // 残废 (discrimination) overlaps 废物 (personal attack, earlier in the lexicon): one hit only.
+                      FindCase{u"残废物", {"personalAttack:废物"}}, FindCase{u"你们真蠢", {"personalAttack:你们真蠢"}},
+                      FindCase{u"你妈妈让你回家", {}}));
 
 TEST(MaskQuotations, BlanksQuotedTextAndKeepsEveryPosition)
 {
@@ -100,24 +98,22 @@ TEST_P(StripRedLines, DropsRedLineClausesAndTidiesSeparators)
     EXPECT_EQ(u8(stripRedLines(QString::fromUtf16(c.text))), u8(c.expected)) << u8(c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StripRedLines,
-    ::testing::Values(
-        // The dropped clause's 。 is carried over once the comma before it is trimmed.
-        StripCase{u"你这是什么意思，后果自负。", u"你这是什么意思。"},
-        StripCase{u"SB，你等着瞧！", u""},
-        StripCase{u"等着瞧", u""},
-        // A dropped final clause: the comma is trimmed and the text closed with 。.
-        StripCase{u"方案我再看看，你脑子有问题", u"方案我再看看。"},
-        // Without red lines the text comes back exactly, unfinished punctuation and all.
-        StripCase{u"好的，明天给你 ", u"好的，明天给你 "},
-        StripCase{u"后果自负！方案明天给你", u"方案明天给你。"},
-        // The sentence already ends, so the dropped clause's mark is not doubled.
-        StripCase{u"方案明天给你。你是不是傻？我说完了", u"方案明天给你。我说完了。"},
-        StripCase{u"你是白痴，方案明天给；", u"方案明天给。"},
-        // Quoted words stay; the unquoted insult goes.
-        StripCase{u"他说「后果自负」，滚开！", u"他说「后果自负」！"},
-        StripCase{u"数据我看了, 你真蠢, 明天再说", u"数据我看了, 明天再说。"}));
+INSTANTIATE_TEST_SUITE_P(Table, StripRedLines,
+                         ::testing::Values(
+                             // The dropped clause's 。 is carried over once the comma before it is trimmed.
+                             StripCase{u"你这是什么意思，后果自负。", u"你这是什么意思。"},
+                             StripCase{u"SB，你等着瞧！", u""}, StripCase{u"等着瞧", u""},
+                             // A dropped final clause: the comma is trimmed and the text closed with 。.
+                             StripCase{u"方案我再看看，你脑子有问题", u"方案我再看看。"},
+                             // Without red lines the text comes back exactly, unfinished punctuation and all.
+                             StripCase{u"好的，明天给你 ", u"好的，明天给你 "},
+                             StripCase{u"后果自负！方案明天给你", u"方案明天给你。"},
+                             // The sentence already ends, so the dropped clause's mark is not doubled.
+                             StripCase{u"方案明天给你。你是不是傻？我说完了", u"方案明天给你。我说完了。"},
+                             StripCase{u"你是白痴，方案明天给；", u"方案明天给。"},
+                             // Quoted words stay; the unquoted insult goes.
+                             StripCase{u"他说「后果自负」，滚开！", u"他说「后果自负」！"},
+                             StripCase{u"数据我看了, 你真蠢, 明天再说", u"数据我看了, 明天再说。"}));
 
 struct PlaceholderCase {
     const char16_t* text;
@@ -143,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceholderCase{u"请在【待补：能交的时间】前回复，【待补：能交的时间】", {"能交的时间"}},
         PlaceholderCase{u"这版是按【待补：之前确认方向的场合】定的，改了【待补：次数】次，【待补：之前确认方向的场合】",
                         {"之前确认方向的场合", "次数"}},
-        PlaceholderCase{u"方案明天给你。", {}},
-        PlaceholderCase{u"【待补：】不算", {}},
+        PlaceholderCase{u"方案明天给你。", {}}, PlaceholderCase{u"【待补：】不算", {}},
         PlaceholderCase{u"【待补：没有收尾", {}}));
 
 TEST(FindPlaceholders, CanonicallyEqualLabelsCountOnce)
@@ -182,21 +177,20 @@ TEST_P(CleanStance, StripsPrefixAndStopsAndLimitsLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CleanStance,
-    ::testing::Values(
-        StanceCase{std::nullopt, std::nullopt},
-        StanceCase{u"立场没变：不接现在的要求。", u"不接现在的要求"},
-        StanceCase{u"  立场: 明天给 \n", u"明天给"},
-        StanceCase{u"立场没变:\t先把需求定下来．", u"先把需求定下来"},
-        // The prefixes are tried in order, each once.
-        StanceCase{u"立场没变：立场：先定需求...", u"先定需求"},
-        StanceCase{u"立场：", std::nullopt},
-        StanceCase{u" 。。 ", std::nullopt},
-        // A prefix not at the start stays.
-        StanceCase{u"我的立场：不接", u"我的立场：不接"},
-        // 40 characters stand, 41 do not.
-        StanceCase{u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
-                   u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十"},
-        StanceCase{u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一", std::nullopt}));
+    ::testing::Values(StanceCase{std::nullopt, std::nullopt},
+                      StanceCase{u"立场没变：不接现在的要求。", u"不接现在的要求"},
+                      StanceCase{u"  立场: 明天给 \n", u"明天给"},
+                      StanceCase{u"立场没变:\t先把需求定下来．", u"先把需求定下来"},
+                      // The prefixes are tried in order, each once.
+                      StanceCase{u"立场没变：立场：先定需求...", u"先定需求"}, StanceCase{u"立场：", std::nullopt},
+                      StanceCase{u" 。。 ", std::nullopt},
+                      // A prefix not at the start stays.
+                      StanceCase{u"我的立场：不接", u"我的立场：不接"},
+                      // 40 characters stand, 41 do not.
+                      StanceCase{u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
+                                 u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十"},
+                      StanceCase{u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一",
+                                 std::nullopt}));
 
 TEST(CleanStance, CountsCharactersNotCodeUnits)
 {

@@ -35,7 +35,8 @@ void expectCaseNames(const std::array<Enum, N>& all, const std::vector<std::stri
         EXPECT_EQ(toString(all[i]).toStdString(), names[i]);
         EXPECT_EQ(fromString(name), std::optional<Enum>(all[i])) << names[i];
         EXPECT_EQ(fromString(name.toUpper()), std::nullopt) << names[i];
-        EXPECT_EQ(fromString(name.toLower() == name ? name.left(1).toUpper() + name.mid(1) : name.toLower()), std::nullopt)
+        EXPECT_EQ(fromString(name.toLower() == name ? name.left(1).toUpper() + name.mid(1) : name.toLower()),
+                  std::nullopt)
             << names[i];
         EXPECT_EQ(fromString(name + u' '), std::nullopt) << names[i];
         EXPECT_EQ(fromString(name.chopped(1)), std::nullopt) << names[i];
@@ -51,10 +52,12 @@ TEST(EngineValueTypes, EnumerationsUseExactlyTheirCaseNames)
     expectCaseNames(allSoftenLevels, {"light", "mid", "points"}, softenLevelFromString);
     expectCaseNames(allOutgoingSeveritys, {"none", "light", "heavy"}, outgoingSeverityFromString);
     expectCaseNames(allRantTones, {"firm", "soft", "cooperative"}, rantToneFromString);
-    expectCaseNames(allRantIntents, {"refuse", "delay", "object", "needResources", "clarify", "vent"}, rantIntentFromString);
+    expectCaseNames(allRantIntents, {"refuse", "delay", "object", "needResources", "clarify", "vent"},
+                    rantIntentFromString);
     expectCaseNames(allRewriteServiceErrors, {"unavailable", "timeout", "unauthorized", "modelRejected", "badResponse"},
                     rewriteServiceErrorFromString);
-    expectCaseNames(allToneTags, {"strongDispleasure", "impatient", "urging", "sarcastic", "threatening", "highUrgency"},
+    expectCaseNames(allToneTags,
+                    {"strongDispleasure", "impatient", "urging", "sarcastic", "threatening", "highUrgency"},
                     toneTagFromString);
     expectCaseNames(allThornKinds,
                     {"insult", "impatience", "sarcasm", "threat", "harshPunctuation", "rhetorical", "judgedByModel"},
@@ -120,7 +123,8 @@ TEST(EngineValueTypes, RewriteOutputWithoutTextOrPoints)
 
 TEST(EngineValueTypes, CounterReplyEquality)
 {
-    EXPECT_EQ((CounterReply{QStringLiteral("好的"), std::nullopt}), (CounterReply{QStringLiteral("好的"), std::nullopt}));
+    EXPECT_EQ((CounterReply{QStringLiteral("好的"), std::nullopt}),
+              (CounterReply{QStringLiteral("好的"), std::nullopt}));
     EXPECT_NE((CounterReply{QStringLiteral("好的"), std::nullopt}), (CounterReply{QStringLiteral("好的"), QString()}));
 }
 
@@ -141,8 +145,10 @@ TEST(EngineValueTypes, EmptyOutgoingCheckIsBuiltOnce)
 TEST(EngineValueTypes, EqualValuesHashEqually)
 {
     EXPECT_EQ(qHash(SoftenLevel::mid), qHash(*softenLevelFromString(u"mid")));
-    EXPECT_EQ(qHash(Thorn{Thorn::Kind::insult, QStringLiteral("滚")}), qHash(Thorn{Thorn::Kind::insult, QStringLiteral("滚")}));
-    const QSet<FaithfulnessFailure> failures{FaithfulnessFailure::lostNumber, *faithfulnessFailureFromString(u"lostNumber")};
+    EXPECT_EQ(qHash(Thorn{Thorn::Kind::insult, QStringLiteral("滚")}),
+              qHash(Thorn{Thorn::Kind::insult, QStringLiteral("滚")}));
+    const QSet<FaithfulnessFailure> failures{FaithfulnessFailure::lostNumber,
+                                             *faithfulnessFailureFromString(u"lostNumber")};
     EXPECT_EQ(failures.size(), 1);
 }
 

@@ -46,14 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         FactsCase{u"你是不是不想做", {}, {}, {}, {}, true, false},
         FactsCase{u"你是不是没看文档", {}, {}, {}, {}, false, false},
         // The question only forms once the exception phrase 不错 is gone.
-        FactsCase{u"对不不错对", {}, {}, {}, {}, false, false},
-        FactsCase{u"这件事先别做", {}, {}, {}, {}, true, false},
+        FactsCase{u"对不不错对", {}, {}, {}, {}, false, false}, FactsCase{u"这件事先别做", {}, {}, {}, {}, true, false},
         FactsCase{u"请在12点前把3.5%的数据发给@李四", {"12", "3.5%"}, {"12点前"}, {}, {"@李四"}, false, true},
         FactsCase{u"明天下午3点之前交", {"3"}, {"明天下午3点之前"}, {"明天"}, {}, false, false},
         FactsCase{u"下班前发我", {}, {"下班前"}, {}, {}, false, false},
         // Bare suffixes and one-character matches are no deadline.
-        FactsCase{u"之前说过", {}, {}, {}, {}, false, false},
-        FactsCase{u"以前的方案", {}, {}, {}, {}, false, false},
+        FactsCase{u"之前说过", {}, {}, {}, {}, false, false}, FactsCase{u"以前的方案", {}, {}, {}, {}, false, false},
         FactsCase{u"三天内完成", {}, {}, {}, {}, false, false},
         FactsCase{u"本周五之内给到，周末别催", {}, {"本周五之内"}, {"本周五", "周末"}, {}, true, false},
         FactsCase{u"3月15日前务必提交，星期一开会", {"3", "15"}, {"3月15日前"}, {"3月15日", "星期一"}, {}, false, true},
@@ -61,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         FactsCase{u"12和12还有7", {"12", "12", "7"}, {}, {}, {}, false, false},
         // A mention ends at white space, listed punctuation or another at sign.
         FactsCase{u"@王五，看下 @张三@李四 好", {}, {}, {}, {"@王五", "@张三", "@李四"}, false, false},
-        FactsCase{u"@一二三四五六七八九十一二三四五六七", {}, {}, {}, {"@一二三四五六七八九十一二三四五六"}, false, false},
+        FactsCase{
+            u"@一二三四五六七八九十一二三四五六七", {}, {}, {}, {"@一二三四五六七八九十一二三四五六"}, false, false},
         FactsCase{u"你需要今晚之前确认", {}, {"今晚之前"}, {"今晚"}, {}, false, true}));
 
 struct CoreCase {
@@ -77,14 +76,13 @@ TEST_P(DeadlineCoreCases, StripsTheFirstMatchingSuffix)
               QString::fromUtf16(GetParam().core).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Expressions, DeadlineCoreCases,
-    ::testing::Values(CoreCase{u"下班前", u"下班"}, CoreCase{u"明天下午3点之前", u"明天下午3点"},
-                      CoreCase{u"本周五之内", u"本周五"}, CoreCase{u"月底为止", u"月底"},
-                      CoreCase{u"下周一以前", u"下周一"}, CoreCase{u"3天内", u"3天"},
-                      // Nothing would be left: unchanged, and no shorter suffix is tried.
-                      CoreCase{u"之前", u"之前"}, CoreCase{u"前", u"前"}, CoreCase{u"内", u"内"},
-                      CoreCase{u"明天", u"明天"}, CoreCase{u"", u""}));
+INSTANTIATE_TEST_SUITE_P(Expressions, DeadlineCoreCases,
+                         ::testing::Values(CoreCase{u"下班前", u"下班"}, CoreCase{u"明天下午3点之前", u"明天下午3点"},
+                                           CoreCase{u"本周五之内", u"本周五"}, CoreCase{u"月底为止", u"月底"},
+                                           CoreCase{u"下周一以前", u"下周一"}, CoreCase{u"3天内", u"3天"},
+                                           // Nothing would be left: unchanged, and no shorter suffix is tried.
+                                           CoreCase{u"之前", u"之前"}, CoreCase{u"前", u"前"}, CoreCase{u"内", u"内"},
+                                           CoreCase{u"明天", u"明天"}, CoreCase{u"", u""}));
 
 TEST(FactExtraction, DeadlineCoreOfEveryExtractedDeadlineIsInTheText)
 {

@@ -1,17 +1,17 @@
 // The hand-written requirements behind the softener's skipped searches, and the pieces the shortcuts
 // stand on: the character marks, the reduced insult expressions and the quick character counts.
-#include "engine/FactExtraction.h"
-#include "support/Utf8.h"
-#include "engine/FaithfulnessChecker.h"
 #include "engine/LiteralFilter.h"
+#include "PatternSampler.h"
+#include "engine/FactExtraction.h"
+#include "engine/FaithfulnessChecker.h"
 #include "engine/ReferenceMode.h"
 #include "engine/SoftenerLexicons.h"
 #include "engine/TextPresence.h"
 #include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 #include "engine/ThornPrefilter.h"
-#include "PatternSampler.h"
 #include "support/CsvLastColumn.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,8 @@ QStringList probeTexts()
                   u"没做完的话你们就别来了！"_s, u"必须给我重新做"_s, u"一定要给我交"_s, u"不改完，就别来了"_s,
                   u"没做完，你们就给我滚蛋"_s, u"再出错,后果自负"_s});
     std::mt19937 random(2024);
-    const QStringList context{u""_s, u"的"_s, u"你"_s, u"，"_s, u"。"_s, u"？"_s, u"a"_s, u"Z"_s, u"7"_s, u" "_s, u"\n"_s};
+    const QStringList context{u""_s,  u"的"_s, u"你"_s, u"，"_s, u"。"_s, u"？"_s,
+                              u"a"_s, u"Z"_s,  u"7"_s,  u" "_s,  u"\n"_s};
     std::uniform_int_distribution<qsizetype> pickContext(0, context.size() - 1);
     for (const Filtered& f : filteredExpressions()) {
         for (const LiteralFilter::Alternative& alternative : f.filter->alternatives()) {
@@ -177,12 +178,12 @@ TEST(LiteralFilter, RulesOutOnlyTextsMissingAClause)
         const char16_t* text;
         bool mayMatch;
     } cases[] = {
-        {u"别解", true},        {u"别", false},       {u"解释", false},     {u"第3次", true},
-        {u"第三次", false},     {u"٣次", true},       {u"3遍", false},      {u"a b", true},
-        {u"，", true},          {u"\u3000", true},    {u"abc", false},      {u"", false},
+        {u"别解", true}, {u"别", false}, {u"解释", false}, {u"第3次", true},  {u"第三次", false}, {u"٣次", true},
+        {u"3遍", false}, {u"a b", true}, {u"，", true},    {u"\u3000", true}, {u"abc", false},    {u"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(filter.mayMatch(TextPresence(QString::fromUtf16(c.text))), c.mayMatch) << u8(QString::fromUtf16(c.text));
+        EXPECT_EQ(filter.mayMatch(TextPresence(QString::fromUtf16(c.text))), c.mayMatch)
+            << u8(QString::fromUtf16(c.text));
     // An empty filter, and every filter in reference mode, lets everything through.
     EXPECT_TRUE(LiteralFilter().mayMatch(TextPresence(u"x")));
     ReferenceMode::Scope reference;
@@ -266,7 +267,8 @@ TEST(ThornPrefilterTable, AllTargetsAtOnceMatchOneByOne)
         const TextPresence presence(text);
         const auto all = prefilter.possibleAll(presence);
         for (int target = 0; target < ThornPrefilter::targetCount; ++target)
-            ASSERT_EQ(all[static_cast<size_t>(target)], prefilter.possible(target, presence)) << u8(text) << " target " << target;
+            ASSERT_EQ(all[static_cast<size_t>(target)], prefilter.possible(target, presence))
+                << u8(text) << " target " << target;
     }
 }
 
@@ -275,9 +277,11 @@ TEST(InsultExpressions, FramesSpellTheFullExpressions)
 {
     const QString combined = ThornDetector::combinedPattern();
     EXPECT_EQ(u8(Softener::leadingInsult().patternText()),
-              u8(Softener::leadingInsultFrame().before + u"(?:"_s + combined + u")"_s + Softener::leadingInsultFrame().after));
+              u8(Softener::leadingInsultFrame().before + u"(?:"_s + combined + u")"_s +
+                 Softener::leadingInsultFrame().after));
     EXPECT_EQ(u8(Softener::trailingInsult().patternText()),
-              u8(Softener::trailingInsultFrame().before + u"(?:"_s + combined + u")"_s + Softener::trailingInsultFrame().after));
+              u8(Softener::trailingInsultFrame().before + u"(?:"_s + combined + u")"_s +
+                 Softener::trailingInsultFrame().after));
     EXPECT_EQ(u8(Softener::insultWords().patternText()), u8(combined));
     QStringList alternatives;
     for (int target = 0; target < ThornPrefilter::combinedTargetCount; ++target) {
@@ -298,8 +302,9 @@ TEST(InsultExpressions, ReducedExpressionsReplaceLikeTheFullOnes)
         PatternSampler sampler(random, true);
         const QStringList frame{u""_s, u"你们"_s, u"这个"_s, u"您这种"_s, u"，"_s};
         const QStringList tail{u""_s, u"吧"_s, u"了吧"_s, u"的"_s, u"啊！"_s, u"。"_s};
-        texts.append(frame[static_cast<qsizetype>(random() % 5)] + sampler.sample(alternatives[random() % alternatives.size()].text)
-                     + tail[static_cast<qsizetype>(random() % 6)]);
+        texts.append(frame[static_cast<qsizetype>(random() % 5)] +
+                     sampler.sample(alternatives[random() % alternatives.size()].text) +
+                     tail[static_cast<qsizetype>(random() % 6)]);
     }
     int reduced = 0;
     int ruledOut = 0;
@@ -338,8 +343,8 @@ TEST(InsultExpressions, ReducedExpressionsReplaceLikeTheFullOnes)
 TEST(TextUnitsQuickPath, AgreesWithTheBreakIterator)
 {
     QStringList texts = probeTexts();
-    texts.append({u""_s, u"a"_s, u"\r\n"_s, u"a\r\nb"_s, u"e\u0301"_s, u"。\u0301"_s, u"👍🏽"_s, u"🇨🇳"_s, u"\u1100\u1161"_s,
-                  u"\u0915\u094D\u0937"_s, u"a\u200Db"_s, u"\u0600a"_s, u"中文，测试！"_s});
+    texts.append({u""_s, u"a"_s, u"\r\n"_s, u"a\r\nb"_s, u"e\u0301"_s, u"。\u0301"_s, u"👍🏽"_s, u"🇨🇳"_s,
+                  u"\u1100\u1161"_s, u"\u0915\u094D\u0937"_s, u"a\u200Db"_s, u"\u0600a"_s, u"中文，测试！"_s});
     // Lone surrogates.
     texts.append(QString(QChar(char16_t(0xD83D))));
     texts.append(u"x"_s + QChar(char16_t(0xDC00)));
@@ -355,7 +360,8 @@ TEST(TextUnitsQuickPath, AgreesWithTheBreakIterator)
         ASSERT_EQ(text::characterCount(text), static_cast<qsizetype>(reference.size()) - 1) << u8(text);
         const qsizetype lastStart = reference.size() > 1 ? reference[reference.size() - 2] : 0;
         ASSERT_EQ(u8(text::suffixCharacters(text, 1)), u8(text.mid(lastStart))) << u8(text);
-        ASSERT_EQ(u8(text::prefixCharacters(text, 1)), u8(text.left(reference.size() > 1 ? reference[1] : 0))) << u8(text);
+        ASSERT_EQ(u8(text::prefixCharacters(text, 1)), u8(text.left(reference.size() > 1 ? reference[1] : 0)))
+            << u8(text);
     }
     EXPECT_GT(quick, texts.size() / 2);
     EXPECT_FALSE(text::unitsAreCharacters(u"e\u0301"));

@@ -36,7 +36,7 @@ public:
     static QString normalized(const QString& text) { return splitWords(text).join(u' '); }
 
     QHash<QString, StoredJudgment> entries;
-    QList<Stored> stores;  // every store call, in order
+    QList<Stored> stores; // every store call, in order
     int lookups = 0;
 };
 

@@ -89,10 +89,10 @@ QStringList wordsByCharacters(QStringView text)
 TEST(SplitWords, AgreesWithCharacterDefinitionOnGeneratedTexts)
 {
     // Separators, joiners and marks next to ordinary letters, Han and emoji.
-    const QStringList alphabet{u" "_s,      u"\t"_s,     u"\n"_s,     u"\r"_s,     u"\u3000"_s, u"\u00A0"_s, u"\u0085"_s,
-                               u"\u2028"_s, u"\u0301"_s, u"\u200D"_s, u"\u0600"_s, u"\u0903"_s, u"\u1100"_s, u"\u1161"_s,
-                               u"a"_s,      u"Z"_s,      u"你"_s,     u"好"_s,     u"！"_s,     u"👍"_s,     u"🏽"_s,
-                               u"🇨"_s,     u"🇳"_s,     u"\u200B"_s};
+    const QStringList alphabet{u" "_s,      u"\t"_s,     u"\n"_s,     u"\r"_s,     u"\u3000"_s, u"\u00A0"_s,
+                               u"\u0085"_s, u"\u2028"_s, u"\u0301"_s, u"\u200D"_s, u"\u0600"_s, u"\u0903"_s,
+                               u"\u1100"_s, u"\u1161"_s, u"a"_s,      u"Z"_s,      u"你"_s,     u"好"_s,
+                               u"！"_s,     u"👍"_s,      u"🏽"_s,   u"🇨"_s,      u"🇳"_s,      u"\u200B"_s};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<qsizetype> pick(0, alphabet.size() - 1);
     std::uniform_int_distribution<int> length(0, 12);
@@ -102,7 +102,8 @@ TEST(SplitWords, AgreesWithCharacterDefinitionOnGeneratedTexts)
             text += alphabet[pick(random)];
         ASSERT_EQ(splitWords(text), wordsByCharacters(text)) << text.toStdString();
         const QByteArray joined = wordsByCharacters(text).join(u' ').toUtf8();
-        ASSERT_EQ(messageFingerprint(text), QString::fromLatin1(crypto::sha256(joined).left(8).toHex())) << text.toStdString();
+        ASSERT_EQ(messageFingerprint(text), QString::fromLatin1(crypto::sha256(joined).left(8).toHex()))
+            << text.toStdString();
     }
 }
 

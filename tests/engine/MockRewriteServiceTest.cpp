@@ -1,5 +1,5 @@
-#include "engine/CounterRules.h"
 #include "engine/MockRewriteService.h"
+#include "engine/CounterRules.h"
 #include "engine/RantConversion.h"
 #include "engine/Softener.h"
 #include "engine/ThornDetector.h"
@@ -77,7 +77,8 @@ TEST(MockRewriteService, CanonicallyEquivalentSpellingHitsTheTable)
     QString variant = kSample;
     variant.replace(u"什"_s, QString(QChar(0xF9FD)));
     ASSERT_NE(variant, kSample);
-    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(variant, SoftenLevel::mid), (RewriteOutput{kSampleMid, kSamplePoints}));
+    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(variant, SoftenLevel::mid),
+              (RewriteOutput{kSampleMid, kSamplePoints}));
 }
 
 TEST(MockRewriteService, CannedTableHoldsExactlyTheTwoSamples)
@@ -95,7 +96,8 @@ TEST(MockRewriteService, OtherTextsGoThroughTheSoftener)
               (RewriteOutput{Softener::softenLight(kThorny), points}));
     EXPECT_EQ(MockRewriteService::ruleBasedRewrite(kThorny, SoftenLevel::mid),
               (RewriteOutput{Softener::softenMid(kThorny), points}));
-    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(kThorny, SoftenLevel::points), Softener::pointsOutput(kThorny, points));
+    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(kThorny, SoftenLevel::points),
+              Softener::pointsOutput(kThorny, points));
     // The facts a reader acts on survive the mid rewrite.
     EXPECT_TRUE(Softener::softenMid(kThorny).contains(u"周五"_s));
 }
@@ -159,7 +161,8 @@ TEST(MockRewriteService, ConvertRantUsesTheLocalConversion)
     const QString rant = u"这破需求又改，我不干了，下周再说"_s;
     const QList<RantIntent> intents = RantConversion::detectIntents(rant);
     for (RantTone tone : allRantTones)
-        EXPECT_EQ(run(service.convertRant(rant, tone, intents)), RewriteResult<QString>(RantConversion::convert(rant, tone, intents)));
+        EXPECT_EQ(run(service.convertRant(rant, tone, intents)),
+                  RewriteResult<QString>(RantConversion::convert(rant, tone, intents)));
 }
 
 TEST(MockRewriteService, DraftCounterStanceOnlyForANonBlankDraft)

@@ -47,7 +47,8 @@ TEST(OutgoingReviewPunctuation, TidiesRunsAndClosesTheText)
         {u"好的。"_s, u"好的。"_s},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(OutgoingReview::normalizePunctuation(text).toStdString(), expected.toStdString()) << text.toStdString();
+        EXPECT_EQ(OutgoingReview::normalizePunctuation(text).toStdString(), expected.toStdString())
+            << text.toStdString();
 }
 
 struct SuggestionCase {
@@ -91,8 +92,7 @@ TEST(OutgoingReviewSuggestion, KeepsCalmClausesAndStatesTheStance)
 TEST(OutgoingReviewSuggestion, KeptRefusalLeavesOnlyTheOtherIntents)
 {
     // The calm piece refuses; the thorny one refuses again and asks for people. Only the people are added.
-    const QString result =
-        OutgoingReview::coolCheckSuggestion(u"这个我做不了，人不够还催什么破进度"_s, RantTone::firm);
+    const QString result = OutgoingReview::coolCheckSuggestion(u"这个我做不了，人不够还催什么破进度"_s, RantTone::firm);
     EXPECT_EQ(result.toStdString(), std::string("这个我做不了。另外需要补充一些人手或资源。"));
 }
 
@@ -107,12 +107,9 @@ TEST(OutgoingReviewSuggestion, ThornFormedAcrossCalmPiecesFallsBack)
 TEST(OutgoingReviewSuggestion, ResultNeverHoldsAThorn)
 {
     const QStringList drafts{
-        u"你是猪吗，明天必须交！！"_s,
-        u"这是什么破方案？？做了一周就这？今天下班前必须重新给我一版！"_s,
-        u"别跟我解释，我只看结果。"_s,
-        u"又改？？改来改去有完没完，人不够我做不完，下周再说"_s,
-        u"呵呵，你可真行，垃圾代码谁写的"_s,
-        u"做不完就别干了，自己看着办"_s,
+        u"你是猪吗，明天必须交！！"_s,       u"这是什么破方案？？做了一周就这？今天下班前必须重新给我一版！"_s,
+        u"别跟我解释，我只看结果。"_s,       u"又改？？改来改去有完没完，人不够我做不完，下周再说"_s,
+        u"呵呵，你可真行，垃圾代码谁写的"_s, u"做不完就别干了，自己看着办"_s,
     };
     for (const QString& draft : drafts) {
         for (RantTone tone : allRantTones) {

@@ -119,7 +119,7 @@ private:
                 m_pos += m_pattern[m_pos + 1] == u'<' ? 3 : 2;
             }
             QString inner = alternation();
-            ++m_pos;  // ')'
+            ++m_pos; // ')'
             return lookaround ? QString() : inner;
         }
         if (c == u'[')
@@ -164,7 +164,7 @@ private:
                 members += m_pattern[m_pos++];
             }
         }
-        ++m_pos;  // ']'
+        ++m_pos; // ']'
         if (!negated)
             return letterCase(members[below(static_cast<int>(members.size()))]);
         QString outside;

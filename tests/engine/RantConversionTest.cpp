@@ -218,9 +218,12 @@ TEST(RantConversionConvert, SampleRantGetsTheCannedTextOfItsTone)
 {
     const QString sample = u"又是今天下班前？？方案改了八百遍了，需求一天一个样，你自己都没想清楚就别催我！"_s;
     const std::vector<std::pair<RantTone, QString>> canned{
-        {RantTone::firm, u"关于这版方案：近期需求调整了多次，建议先确认最终需求再改，避免反复返工。今天下班前我先发需求确认清单给您。"_s},
-        {RantTone::soft, u"收到。这版我会再优化。因为前期需求有过几次调整，想先和您对齐最终方向，今天下班前我整理一份确认清单发您，您看可以吗？"_s},
-        {RantTone::cooperative, u"收到，今天下班前我会提交新的一版。前期需求有过几次调整，我会把调整点一并列出，方便您确认。"_s},
+        {RantTone::firm,
+         u"关于这版方案：近期需求调整了多次，建议先确认最终需求再改，避免反复返工。今天下班前我先发需求确认清单给您。"_s},
+        {RantTone::soft,
+         u"收到。这版我会再优化。因为前期需求有过几次调整，想先和您对齐最终方向，今天下班前我整理一份确认清单发您，您看可以吗？"_s},
+        {RantTone::cooperative,
+         u"收到，今天下班前我会提交新的一版。前期需求有过几次调整，我会把调整点一并列出，方便您确认。"_s},
     };
     for (const auto& [tone, expected] : canned) {
         EXPECT_EQ(RantConversion::convert(sample, tone, {RantIntent::vent}), expected);
@@ -333,7 +336,7 @@ TEST(ConvertRantViaService, HollowWhenLittleMoreThanAcknowledgements)
     };
     const std::vector<Case> cases{
         {u"做不完"_s, u"收到，好的，谢谢！"_s, true},
-        {u"做不完"_s, u"收到，明天给您"_s, false},  // four characters remain
+        {u"做不完"_s, u"收到，明天给您"_s, false}, // four characters remain
         {u"做不完"_s, u"好的，明天"_s, true},
         {u"做不完"_s, u"我理解您的心情，我会尽快处理。"_s, true},
         // A rant that only vents may be answered by acknowledgements.
@@ -357,11 +360,10 @@ TEST(ConvertRantViaService, CavesOnlyInTheCooperativeTone)
     };
     const std::vector<Case> cases{
         {u"下周再说"_s, RantTone::cooperative, true},     // delay
-        {u"这个我做不完"_s, RantTone::cooperative, true},  // refuse
-        {u"又要改"_s, RantTone::cooperative, false},       // object alone
-        {u"又要改，别催"_s, RantTone::cooperative, true},  // 别催 gives way too
-        {u"下周再说，做不完"_s, RantTone::firm, false},
-        {u"下周再说，做不完"_s, RantTone::soft, false},
+        {u"这个我做不完"_s, RantTone::cooperative, true}, // refuse
+        {u"又要改"_s, RantTone::cooperative, false},      // object alone
+        {u"又要改，别催"_s, RantTone::cooperative, true}, // 别催 gives way too
+        {u"下周再说，做不完"_s, RantTone::firm, false},   {u"下周再说，做不完"_s, RantTone::soft, false},
     };
     for (const Case& c : cases) {
         ScriptedRewriteService service;

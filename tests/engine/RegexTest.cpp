@@ -150,22 +150,18 @@ TEST_P(RegexReplaceCases, ReplacesEveryMatch)
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, RegexReplaceCases,
-    ::testing::Values(
-        ReplaceCase{u"(\\w+)@(\\w+)", u"a@b, c@d", u"$2 at $1", u"b at a, d at c"},
-        ReplaceCase{u"你(就|才)不能", u"你就不能快点吗", u"能不能$1", u"能不能就快点吗"},
-        ReplaceCase{u"！+", u"快点！！！好！", u"。", u"快点。好。"},
-        // "\" takes the next character literally.
-        ReplaceCase{u"(a)", u"xax", u"\\$1\\\\", u"x$1\\x"},
-        // A number past the last group takes as many digits as name a group.
-        ReplaceCase{u"(a)", u"a", u"$12", u"a2"},
-        ReplaceCase{u"(a)", u"a", u"$0$0", u"aa"},
-        ReplaceCase{u"(a)(b)?", u"a", u"[$2]", u"[]"},
-        ReplaceCase{u"z", u"没有匹配", u"x", u"没有匹配"},
-        // Empty matches: one at every position, the text between them kept.
-        ReplaceCase{u"x*", u"ab", u"-", u"-a-b-"},
-        ReplaceCase{u"x*", u"", u"-", u"-"},
-        // Positions after astral characters stay right.
-        ReplaceCase{u"(好)", u"\U0001F600好\U0001F600好", u"<$1>", u"\U0001F600<好>\U0001F600<好>"}));
+    ::testing::Values(ReplaceCase{u"(\\w+)@(\\w+)", u"a@b, c@d", u"$2 at $1", u"b at a, d at c"},
+                      ReplaceCase{u"你(就|才)不能", u"你就不能快点吗", u"能不能$1", u"能不能就快点吗"},
+                      ReplaceCase{u"！+", u"快点！！！好！", u"。", u"快点。好。"},
+                      // "\" takes the next character literally.
+                      ReplaceCase{u"(a)", u"xax", u"\\$1\\\\", u"x$1\\x"},
+                      // A number past the last group takes as many digits as name a group.
+                      ReplaceCase{u"(a)", u"a", u"$12", u"a2"}, ReplaceCase{u"(a)", u"a", u"$0$0", u"aa"},
+                      ReplaceCase{u"(a)(b)?", u"a", u"[$2]", u"[]"}, ReplaceCase{u"z", u"没有匹配", u"x", u"没有匹配"},
+                      // Empty matches: one at every position, the text between them kept.
+                      ReplaceCase{u"x*", u"ab", u"-", u"-a-b-"}, ReplaceCase{u"x*", u"", u"-", u"-"},
+                      // Positions after astral characters stay right.
+                      ReplaceCase{u"(好)", u"\U0001F600好\U0001F600好", u"<$1>", u"\U0001F600<好>\U0001F600<好>"}));
 
 TEST(Regex, EmptyMatchesAreEnumerated)
 {

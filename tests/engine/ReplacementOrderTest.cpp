@@ -32,8 +32,8 @@ std::vector<std::string> firstTexts(const QList<ReplacementPair>& pairs)
 TEST(ReplacementOrder, LongestSecondTextFirstAndEqualCountsKeepTheirOrder)
 {
     QList<ReplacementPair> pairs{
-        {u"a"_s, u"@P1"_s}, {u"b"_s, u"@P12"_s}, {u"c"_s, u"@P2"_s},
-        {u"d"_s, u"〔P10〕"_s}, {u"e"_s, u"@P3"_s}, {u"f"_s, u"@P11"_s},
+        {u"a"_s, u"@P1"_s},     {u"b"_s, u"@P12"_s}, {u"c"_s, u"@P2"_s},
+        {u"d"_s, u"〔P10〕"_s}, {u"e"_s, u"@P3"_s},  {u"f"_s, u"@P11"_s},
     };
     sortReplacementsLongestFirst(pairs);
     EXPECT_EQ(firstTexts(pairs), (std::vector<std::string>{"d", "b", "f", "a", "c", "e"}));
@@ -61,7 +61,10 @@ TEST(ReplacementOrder, CountsCharactersNotCodeUnits)
 {
     // "👍👍" is two characters in four UTF-16 units; "e\u0301" (e + combining acute) is one character.
     QList<ReplacementPair> pairs{
-        {u"two"_s, u"👍👍"_s}, {u"three"_s, u"abc"_s}, {u"one"_s, u"e\u0301"_s}, {u"alsoTwo"_s, u"xy"_s},
+        {u"two"_s, u"👍👍"_s},
+        {u"three"_s, u"abc"_s},
+        {u"one"_s, u"e\u0301"_s},
+        {u"alsoTwo"_s, u"xy"_s},
     };
     sortReplacementsLongestFirst(pairs);
     EXPECT_EQ(firstTexts(pairs), (std::vector<std::string>{"three", "two", "alsoTwo", "one"}));

@@ -1,6 +1,6 @@
+#include "engine/ShieldEngine.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/MockRewriteService.h"
-#include "engine/ShieldEngine.h"
 #include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
@@ -64,11 +64,10 @@ QString longText(const QString& prefix, qsizetype characters)
 class ShieldEngineTest : public ::testing::Test {
 protected:
     explicit ShieldEngineTest(bool judgesAll = true)
-        : service(std::make_shared<ScriptedRewriteService>(judgesAll))
-        , judgments(std::make_shared<MemoryJudgmentCache>())
-        , engine(std::make_unique<ShieldEngine>(service, judgesAll ? judgments : nullptr))
-    {
-    }
+        : service(std::make_shared<ScriptedRewriteService>(judgesAll)),
+          judgments(std::make_shared<MemoryJudgmentCache>()),
+          engine(std::make_unique<ShieldEngine>(service, judgesAll ? judgments : nullptr))
+    {}
 
     Outcome resolve(const QString& text, SoftenLevel level = SoftenLevel::mid, bool mask = false,
                     QStringList names = {})
@@ -99,18 +98,18 @@ TEST(ShieldEngineIsTrivial, Table)
     const Case cases[] = {
         {u""_s, true},
         {u" \n\t "_s, true},
-        {u"好的"_s, true},                       // two letters
+        {u"好的"_s, true}, // two letters
         {u"ok"_s, true},
-        {u"好的！！"_s, true},                   // trivial, though it has a thorn
+        {u"好的！！"_s, true}, // trivial, though it has a thorn
         {u"2024-05-01 18:00"_s, true},
         {u"  13800138000\n"_s, true},
-        {u"18：30"_s, true},                     // full-width colon
+        {u"18：30"_s, true}, // full-width colon
         {u"+1,000.50 / -3"_s, true},
         {u"https://example.com/a?b=1"_s, true},
         {u"http://example.com"_s, true},
-        {u"HTTPS://example.com/path"_s, false},  // case-sensitive, and many letters
+        {u"HTTPS://example.com/path"_s, false}, // case-sensitive, and many letters
         {u"https://example.com 看看这个"_s, false},
-        {u"收到了"_s, false},                    // three letters
+        {u"收到了"_s, false}, // three letters
         {u"abc"_s, false},
         {u"第1版好了"_s, false},
         {u"12点 ok 吧"_s, false},
@@ -137,8 +136,10 @@ TEST(ShieldEngineModelAnalysis, AlwaysAtLeastOneThornAndOneTag)
     EXPECT_EQ(empty.thorns[0], (Thorn{Thorn::Kind::judgedByModel, QString()}));
     EXPECT_EQ(empty.tags, QList<ToneTag>{ToneTag::strongDispleasure});
 
-    const ThornAnalysis given = ShieldEngine::modelAnalysis({u"破方案"_s, u"就这"_s}, {ToneTag::sarcastic, ToneTag::urging});
-    EXPECT_EQ(given.thorns, (QList<Thorn>{{Thorn::Kind::judgedByModel, u"破方案"_s}, {Thorn::Kind::judgedByModel, u"就这"_s}}));
+    const ThornAnalysis given =
+        ShieldEngine::modelAnalysis({u"破方案"_s, u"就这"_s}, {ToneTag::sarcastic, ToneTag::urging});
+    EXPECT_EQ(given.thorns,
+              (QList<Thorn>{{Thorn::Kind::judgedByModel, u"破方案"_s}, {Thorn::Kind::judgedByModel, u"就这"_s}}));
     EXPECT_EQ(given.tags, (QList<ToneTag>{ToneTag::sarcastic, ToneTag::urging}));
 }
 
@@ -152,18 +153,28 @@ TEST(ShieldEngineServiceRewriteCheck, Table)
     };
     const Case cases[] = {
         {"faithful text", {kFaithful, kGoodPoints}, SoftenLevel::mid, Outcome::softened(kFaithful, kGoodPoints)},
-        {"text loses a number", {kLosesNumber, kGoodPoints}, SoftenLevel::light,
+        {"text loses a number",
+         {kLosesNumber, kGoodPoints},
+         SoftenLevel::light,
          Outcome::unsafe(FaithfulnessFailure::lostNumber)},
-        {"points only at a text level", {std::nullopt, kGoodPoints}, SoftenLevel::mid,
+        {"points only at a text level",
+         {std::nullopt, kGoodPoints},
+         SoftenLevel::mid,
          Outcome::softened(std::nullopt, kGoodPoints)},
         {"nothing to show", {std::nullopt, {}}, SoftenLevel::light, Outcome::unsafe(FaithfulnessFailure::noRewrite)},
         // A present text is checked first, so a blank one loses the message's facts.
         {"blank text, no points", {u"  \n"_s, {}}, SoftenLevel::mid, Outcome::unsafe(FaithfulnessFailure::lostNumber)},
-        {"good points", {std::nullopt, {u" 重新发方案 "_s, u""_s, u"截止：明天下午3点前"_s}}, SoftenLevel::points,
+        {"good points",
+         {std::nullopt, {u" 重新发方案 "_s, u""_s, u"截止：明天下午3点前"_s}},
+         SoftenLevel::points,
          Outcome::softened(std::nullopt, kGoodPoints)},
-        {"bad points fall back to the text as a point", {kFaithful, kPointsLosingNumber}, SoftenLevel::points,
+        {"bad points fall back to the text as a point",
+         {kFaithful, kPointsLosingNumber},
+         SoftenLevel::points,
          Outcome::softened(std::nullopt, {kFaithful})},
-        {"bad points, no text", {std::nullopt, kPointsLosingNumber}, SoftenLevel::points,
+        {"bad points, no text",
+         {std::nullopt, kPointsLosingNumber},
+         SoftenLevel::points,
          Outcome::unsafe(FaithfulnessFailure::noRewrite)},
         {"no points, blank text", {u" "_s, {}}, SoftenLevel::points, Outcome::unsafe(FaithfulnessFailure::lostNumber)},
     };
@@ -190,23 +201,29 @@ TEST(ShieldEngineVerdictOutcome, PointsLevelFallbacks)
         Outcome expected;
     };
     const Case cases[] = {
-        {"points pass", std::nullopt, kGoodPoints, kFaithful, std::nullopt, Outcome::softened(std::nullopt, kGoodPoints)},
+        {"points pass", std::nullopt, kGoodPoints, kFaithful, std::nullopt,
+         Outcome::softened(std::nullopt, kGoodPoints)},
         {"failing points replaced by the mid rewrite", std::nullopt, kPointsLosingNumber, kFaithful, std::nullopt,
          Outcome::softened(std::nullopt, {kFaithful})},
         {"mid fails too, light passes", std::nullopt, kPointsLosingNumber, kLosesNumber, u"  "_s + kFaithful,
          Outcome::softened(std::nullopt, {kFaithful})},
         {"chosen text stands in when mid is absent", kFaithful, kPointsLosingNumber, std::nullopt, std::nullopt,
          Outcome::softened(std::nullopt, {kFaithful})},
-        {"nothing passes as a point, chosen text is shown", kFaithful, kPointsLosingNumber, kLosesNumber,
-         kLosesNumber, Outcome::softened(kFaithful, {})},
+        {"nothing passes as a point, chosen text is shown", kFaithful, kPointsLosingNumber, kLosesNumber, kLosesNumber,
+         Outcome::softened(kFaithful, {})},
         {"nothing passes, only a failing rewrite", std::nullopt, kPointsLosingNumber, kLosesNumber, std::nullopt,
          Outcome::unsafe(FaithfulnessFailure::lostNumber)},
-        {"nothing at all", std::nullopt, {}, std::nullopt, std::nullopt, Outcome::unsafe(FaithfulnessFailure::noRewrite)},
+        {"nothing at all",
+         std::nullopt,
+         {},
+         std::nullopt,
+         std::nullopt,
+         Outcome::unsafe(FaithfulnessFailure::noRewrite)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ShieldEngine::verdictOutcome(kThorny, c.chosen, c.points, nullptr, {}, SoftenLevel::points, c.mid,
-                                               c.light),
-                  c.expected)
+        EXPECT_EQ(
+            ShieldEngine::verdictOutcome(kThorny, c.chosen, c.points, nullptr, {}, SoftenLevel::points, c.mid, c.light),
+            c.expected)
             << c.name;
     }
 }
@@ -216,8 +233,9 @@ TEST(ShieldEngineVerdictOutcome, QuotedFragmentsAreNotDemandedOfTheRewrite)
     // The hostile fragment holds the only negation; quoting it must not make the rewrite lose one.
     const QString message = u"别再拖了！！今天下班前发我"_s;
     const QString rewrite = u"请今天下班前发我。"_s;
-    EXPECT_EQ(ShieldEngine::verdictOutcome(message, rewrite, {}, nullptr, {}, SoftenLevel::mid, std::nullopt, std::nullopt),
-              Outcome::unsafe(FaithfulnessFailure::lostNegation));
+    EXPECT_EQ(
+        ShieldEngine::verdictOutcome(message, rewrite, {}, nullptr, {}, SoftenLevel::mid, std::nullopt, std::nullopt),
+        Outcome::unsafe(FaithfulnessFailure::lostNegation));
     EXPECT_EQ(ShieldEngine::verdictOutcome(message, rewrite, {}, nullptr, {u"别再拖了"_s}, SoftenLevel::mid,
                                            std::nullopt, std::nullopt),
               Outcome::softened(rewrite, {}));
@@ -278,7 +296,8 @@ TEST_F(ShieldEngineLocalPathTest, FailedRewriteIsUnavailableAndNotRemembered)
 TEST_F(ShieldEngineLocalPathTest, MaskedRewriteGetsPlaceholdersAndNamesComeBack)
 {
     const QString message = u"@张三 这是什么破方案？？李四明天下午3点前重新发我"_s;
-    service->rewriteAnswers.push_back(RewriteOutput{u"@P1 方案请〔P2〕在明天下午3点前重新发我。"_s, {u"〔P2〕重新发方案"_s}});
+    service->rewriteAnswers.push_back(
+        RewriteOutput{u"@P1 方案请〔P2〕在明天下午3点前重新发我。"_s, {u"〔P2〕重新发方案"_s}});
 
     EXPECT_EQ(resolve(message, SoftenLevel::mid, true, {u"李四"_s}),
               Outcome::softened(u"@张三 方案请李四在明天下午3点前重新发我。"_s, {u"李四重新发方案"_s}));
@@ -409,7 +428,8 @@ TEST_F(ShieldEngineTest, KnownOutageLeavesTextsTheServiceNeverSeesToTheirOwnRule
     const Outcome local = resolve(overLong);
     EXPECT_NE(local, Outcome::serviceUnavailable());
     EXPECT_EQ(engine->cachedOutcome(overLong, SoftenLevel::mid, false), local);
-    EXPECT_EQ(engine->immediateOutcome(longText(u"明天开会"_s, ShieldEngine::maxJudgedCharacters + 1)), Outcome::clean());
+    EXPECT_EQ(engine->immediateOutcome(longText(u"明天开会"_s, ShieldEngine::maxJudgedCharacters + 1)),
+              Outcome::clean());
     // Trivial texts are clean unless they hold a thorn, which the outage then leaves unshielded.
     EXPECT_EQ(engine->immediateOutcome(u"好的"_s), Outcome::clean());
     EXPECT_EQ(engine->immediateOutcome(u"好的！！"_s), Outcome::serviceUnavailable());
@@ -493,10 +513,12 @@ TEST_F(ShieldEngineTest, RejudgeOnceWithTheFailureAsCorrection)
     };
     const Case cases[] = {
         {"rejudged verdict passes", Answer{good}, Outcome::softened(kFaithful, {}), good},
-        {"rejudge fails", Answer{RewriteServiceError::timeout}, Outcome::unsafe(FaithfulnessFailure::lostNumber), first},
+        {"rejudge fails", Answer{RewriteServiceError::timeout}, Outcome::unsafe(FaithfulnessFailure::lostNumber),
+         first},
         {"rejudge throws", Answer{ScriptedRewriteService::Thrown{}}, Outcome::unsafe(FaithfulnessFailure::lostNumber),
          first},
-        {"rejudged verdict not thorny", Answer{cleanVerdict()}, Outcome::unsafe(FaithfulnessFailure::lostNumber), first},
+        {"rejudged verdict not thorny", Answer{cleanVerdict()}, Outcome::unsafe(FaithfulnessFailure::lostNumber),
+         first},
         {"rejudged verdict fails as well", Answer{alsoBad}, Outcome::unsafe(FaithfulnessFailure::lostNumber), alsoBad},
     };
     for (const Case& c : cases) {
@@ -531,7 +553,8 @@ TEST_F(ShieldEngineTest, MissingRewriteIsNotAskedAgain)
         auto cache = std::make_shared<MemoryJudgmentCache>();
         ShieldEngine judged(fresh, cache);
         fresh->judgeAnswers.push_back(thornyVerdict(std::nullopt));
-        EXPECT_EQ(runTask(judged.resolveOutcome(kThorny, level, false, {})), Outcome::unsafe(FaithfulnessFailure::noRewrite))
+        EXPECT_EQ(runTask(judged.resolveOutcome(kThorny, level, false, {})),
+                  Outcome::unsafe(FaithfulnessFailure::noRewrite))
             << toString(level).toStdString();
         EXPECT_EQ(fresh->calls(Op::rejudge), 0);
         EXPECT_EQ(cache->stores.size(), 1);
@@ -565,16 +588,15 @@ TEST_F(ShieldEngineTest, MaskingSendsPlaceholdersButStoresNames)
 {
     const QString message = u"@张三 这是什么破方案？？李四明天下午3点前重新发我"_s;
     service->judgeAnswers.push_back(thornyVerdict(u"@P1 方案请〔P2〕在明天下午3点前重新发我。"_s, {u"〔P2〕重发"_s},
-                                                  {u"@P1 这是什么破方案"_s}, {ToneTag::strongDispleasure},
-                                                  u"@P1 中"_s, u"〔P2〕轻"_s));
+                                                  {u"@P1 这是什么破方案"_s}, {ToneTag::strongDispleasure}, u"@P1 中"_s,
+                                                  u"〔P2〕轻"_s));
 
     EXPECT_EQ(resolve(message, SoftenLevel::mid, true, {u"李四"_s}),
               Outcome::softened(u"@张三 方案请李四在明天下午3点前重新发我。"_s, {u"李四重发"_s}));
 
     ASSERT_EQ(service->log().size(), 1);
     EXPECT_EQ(service->log()[0].text, u"@P1 这是什么破方案？？〔P2〕明天下午3点前重新发我"_s);
-    EXPECT_EQ(engine->analyze(message).thorns,
-              (QList<Thorn>{{Thorn::Kind::judgedByModel, u"@张三 这是什么破方案"_s}}));
+    EXPECT_EQ(engine->analyze(message).thorns, (QList<Thorn>{{Thorn::Kind::judgedByModel, u"@张三 这是什么破方案"_s}}));
     ASSERT_EQ(judgments->stores.size(), 1);
     const StoredJudgment& stored = judgments->stores[0].judgment;
     EXPECT_EQ(judgments->stores[0].text, message);
@@ -591,7 +613,8 @@ TEST_F(ShieldEngineTest, MaskedRejudgeGetsPlaceholdersAndStoresNames)
     // The first rewrite drops the time; the second keeps it.
     service->judgeAnswers.push_back(thornyVerdict(u"@P1 方案请〔P2〕尽快重新发我。"_s, {}, {u"@P1 这是什么破方案"_s}));
     service->rejudgeAnswers.push_back(thornyVerdict(u"@P1 方案请〔P2〕在明天下午3点前重新发我。"_s, {u"〔P2〕重发"_s},
-                                                    {u"〔P2〕明天下午"_s}, {ToneTag::urging}, u"@P1 中"_s, u"〔P2〕轻"_s));
+                                                    {u"〔P2〕明天下午"_s}, {ToneTag::urging}, u"@P1 中"_s,
+                                                    u"〔P2〕轻"_s));
 
     EXPECT_EQ(resolve(message, SoftenLevel::mid, true, {u"李四"_s}),
               Outcome::softened(u"@张三 方案请李四在明天下午3点前重新发我。"_s, {u"李四重发"_s}));
@@ -623,7 +646,8 @@ TEST_F(ShieldEngineTest, StoredJudgmentGivesEachLevelItsOwnRewrite)
 
     EXPECT_EQ(engine->cachedOutcome(kThorny, SoftenLevel::light, false),
               Outcome::softened(u"轻："_s + kFaithful, kPointsLosingNumber));
-    EXPECT_EQ(engine->cachedOutcome(kThorny, SoftenLevel::mid, false), Outcome::softened(kFaithful, kPointsLosingNumber));
+    EXPECT_EQ(engine->cachedOutcome(kThorny, SoftenLevel::mid, false),
+              Outcome::softened(kFaithful, kPointsLosingNumber));
     // The stored points lose the time, so the mid rewrite stands in as the single point.
     EXPECT_EQ(engine->cachedOutcome(kThorny, SoftenLevel::points, true), Outcome::softened(std::nullopt, {kFaithful}));
     EXPECT_EQ(service->totalCalls(), 0);
@@ -678,7 +702,8 @@ TEST_F(ShieldEngineTest, StoredJudgmentLosingAFactIsUnsafe)
     stored.thorny = true;
     stored.mid = kLosesNumber;
     judgments->entries.insert(MemoryJudgmentCache::normalized(kThorny), stored);
-    EXPECT_EQ(engine->cachedOutcome(kThorny, SoftenLevel::light, false), Outcome::unsafe(FaithfulnessFailure::lostNumber));
+    EXPECT_EQ(engine->cachedOutcome(kThorny, SoftenLevel::light, false),
+              Outcome::unsafe(FaithfulnessFailure::lostNumber));
     EXPECT_EQ(service->totalCalls(), 0);
 }
 

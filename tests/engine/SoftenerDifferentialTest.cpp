@@ -3,15 +3,15 @@
 // scans. These tests run every public result both ways, with the shortcuts and in reference mode
 // (every shortcut off), over the whole real-text corpus and over texts built to hit the lexicons'
 // edges, and require the same answers.
+#include "PatternSampler.h"
 #include "engine/FactExtraction.h"
-#include "support/Utf8.h"
 #include "engine/FaithfulnessChecker.h"
 #include "engine/ReferenceMode.h"
 #include "engine/Softener.h"
 #include "engine/ThornDetector.h"
 #include "engine/ThornPrefilter.h"
-#include "PatternSampler.h"
 #include "support/CsvLastColumn.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,6 @@ namespace wexora {
 namespace {
 
 using FaithfulnessChecker::Failure;
-
 
 // Every public result of the three parts for one text. `other` is an unrelated rewrite, so that the
 // checker's failure paths are taken too.
@@ -96,12 +95,16 @@ std::string describe(const Results& fast, const Results& reference)
           u8(reference.pointsOutput.points.join(u'|')));
     field("facts", fast.facts == reference.facts, "", "");
     field("check mid", fast.checkMid == reference.checkMid, failure(fast.checkMid), failure(reference.checkMid));
-    field("check light", fast.checkLight == reference.checkLight, failure(fast.checkLight), failure(reference.checkLight));
-    field("check named", fast.checkNamed == reference.checkNamed, failure(fast.checkNamed), failure(reference.checkNamed));
-    field("check other", fast.checkOther == reference.checkOther, failure(fast.checkOther), failure(reference.checkOther));
+    field("check light", fast.checkLight == reference.checkLight, failure(fast.checkLight),
+          failure(reference.checkLight));
+    field("check named", fast.checkNamed == reference.checkNamed, failure(fast.checkNamed),
+          failure(reference.checkNamed));
+    field("check other", fast.checkOther == reference.checkOther, failure(fast.checkOther),
+          failure(reference.checkOther));
     field("check other loose", fast.checkOtherLoose == reference.checkOtherLoose, failure(fast.checkOtherLoose),
           failure(reference.checkOtherLoose));
-    field("checkPoints", fast.checkPoints == reference.checkPoints, failure(fast.checkPoints), failure(reference.checkPoints));
+    field("checkPoints", fast.checkPoints == reference.checkPoints, failure(fast.checkPoints),
+          failure(reference.checkPoints));
     field("addsCriticism", fast.addsCriticism == reference.addsCriticism, "", "");
     field("stripped", fast.stripped == reference.stripped, u8(fast.stripped), u8(reference.stripped));
     field("clauseUnits", fast.clauseUnits == reference.clauseUnits, u8(fast.clauseUnits.join(u'|')),
@@ -178,20 +181,21 @@ QStringList generatorPieces()
             sources.append(rule.regex.patternText());
     }
     for (const Regex* regex :
-         {&Softener::threatComma(), &Softener::danglingEnding(), &Softener::danglingParticle(), &Softener::leadingParticle(),
-          &Softener::conditionalClause(), &Softener::requestWords(), &Softener::workNouns(), &Softener::leadingImperatives(),
-          &FaithfulnessChecker::deadlinePattern(), &FaithfulnessChecker::dateWordPattern(),
-          &FaithfulnessChecker::negationPattern(), &FaithfulnessChecker::negationExceptionPattern(),
-          &FaithfulnessChecker::obligationPattern(), &FaithfulnessChecker::softNegationPattern(),
-          &FaithfulnessChecker::criticismPattern()})
+         {&Softener::threatComma(), &Softener::danglingEnding(), &Softener::danglingParticle(),
+          &Softener::leadingParticle(), &Softener::conditionalClause(), &Softener::requestWords(),
+          &Softener::workNouns(), &Softener::leadingImperatives(), &FaithfulnessChecker::deadlinePattern(),
+          &FaithfulnessChecker::dateWordPattern(), &FaithfulnessChecker::negationPattern(),
+          &FaithfulnessChecker::negationExceptionPattern(), &FaithfulnessChecker::obligationPattern(),
+          &FaithfulnessChecker::softNegationPattern(), &FaithfulnessChecker::criticismPattern()})
         sources.append(regex->patternText());
 
     QStringList pieces = hanPieces(sources);
-    pieces.append({u"，"_s, u","_s, u"、"_s, u"。"_s, u"！"_s, u"!"_s, u"？"_s, u"?"_s, u"；"_s, u";"_s, u"："_s,
-                   u":"_s, u" "_s, u"\u3000"_s, u"\n"_s, u"\r\n"_s, u"\t"_s, u"？？"_s, u"！！"_s, u"?!"_s, u"，，"_s,
-                   u"0"_s, u"7"_s, u"12"_s, u"3.5%"_s, u"1,000"_s, u"١٢"_s, u"a"_s, u"Z"_s, u"sb"_s, u"SB"_s,
-                   u"Tmd"_s, u"NMSL"_s, u"cnm"_s, u"x_"_s, u"@张三"_s, u"@"_s, u"\uE000"_s, u"\uE001"_s, u"\uF8FF"_s,
-                   u"\u0301"_s, u"😀"_s, u"的话"_s, u"你们"_s, u"这个"_s, u"方案"_s, u"下班前"_s, u"3点前"_s});
+    pieces.append({u"，"_s,     u","_s,     u"、"_s,   u"。"_s,    u"！"_s,   u"!"_s,      u"？"_s,     u"?"_s,
+                   u"；"_s,     u";"_s,     u"："_s,   u":"_s,     u" "_s,    u"\u3000"_s, u"\n"_s,     u"\r\n"_s,
+                   u"\t"_s,     u"？？"_s,  u"！！"_s, u"?!"_s,    u"，，"_s, u"0"_s,      u"7"_s,      u"12"_s,
+                   u"3.5%"_s,   u"1,000"_s, u"١٢"_s,   u"a"_s,     u"Z"_s,    u"sb"_s,     u"SB"_s,     u"Tmd"_s,
+                   u"NMSL"_s,   u"cnm"_s,   u"x_"_s,   u"@张三"_s, u"@"_s,    u"\uE000"_s, u"\uE001"_s, u"\uF8FF"_s,
+                   u"\u0301"_s, u"😀"_s,     u"的话"_s, u"你们"_s,  u"这个"_s, u"方案"_s,   u"下班前"_s, u"3点前"_s});
     return pieces;
 }
 
@@ -218,7 +222,8 @@ QStringList generatedTexts(int count)
             text += pieces[pick(random)];
         for (int n = length(random) / 3; n >= 0; --n) {
             PatternSampler sampler(random, true);
-            text += sampler.sample(alternatives[static_cast<qsizetype>(random() % static_cast<unsigned>(alternatives.size()))]);
+            text += sampler.sample(
+                alternatives[static_cast<qsizetype>(random() % static_cast<unsigned>(alternatives.size()))]);
             for (int m = length(random) / 2; m > 0; --m)
                 text += pieces[pick(random)];
         }

@@ -1,6 +1,6 @@
 #include "engine/SoftenerLexicons.h"
-#include "support/Utf8.h"
 #include "engine/SoftenerRule.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace wexora {
 namespace {
-
 
 struct RewriteCase {
     const char16_t* input;
@@ -64,84 +63,85 @@ TEST(SoftenerLexicons, OnlyTheInsultFramesIgnoreCase)
 
 TEST(SoftenerLexicons, PhraseRulesRewriteHostilePhrases)
 {
-    expectRewrites(Softener::phraseRules(), {
-        {u"这是什么破方案", u"这是什么方案"},
-        {u"这破方案", u"这方案"},
-        {u"烂代码", u"代码"},
-        {u"垃圾代码", u"代码"},
-        {u"垃圾", u"垃圾"},  // no target noun after it: left to the insult handling
-        {u"那坨垃圾方案", u"那个方案"},
-        {u"这坨代码", u"这个代码"},
-        {u"一周就憋出这坨垃圾？？", u"一周就这样？？"},
-        {u"憋出这坨垃圾", u"憋出这坨垃圾"},  // rule 5 needs a Han character before it
-        {u"就这？", u"就这样？"},
-        {u"别跟我解释", u"不用解释"},
-        {u"不要跟我解释", u"不用解释"},
-        {u"别找借口", u"不用找理由"},
-        {u"我不想听你的解释", u"不用找理由"},
-        {u"我不想听", u"不用再说了"},
-        {u"少废话", u"简单说"},
-        {u"我不想再说第二遍了", u"不再重复"},
-        {u"别磨叽", u"请不要拖延"},
-        {u"卧槽这什么", u"这什么"},
-        {u"tmd", u""},
-        {u"TMD", u""},
-        {u"nmsl，快点", u"快点"},
-        {u"htmdoc", u"htmdoc"},
-        {u"cnm2", u"cnm2"},
-        {u"你能不能靠谱点？？", u"希望更稳妥一些。"},
-        {u"这都第三次了", u"这已经是第三次了"},
-        {u"都第3遍了", u"这已经是第3遍了"},
-        {u"说了多少次了", u"之前提过"},
-        {u"别再拖了", u"请不要再延后"},
-        {u"你是不是没看文档？", u"请再看一下文档，"},
-        {u"再不交就滚", u"再不交可能会影响你的工作"},
-        {u"如果做不完就别来了", u"如果做不完可能会影响你的工作"},
-        {u"不改完你就给我走人！", u"不改完可能会影响你的工作！"},
-        {u"我不想干了就滚", u"我不想干了就滚"},
-        {u"做完就滚", u"做完就滚"},  // no condition word: not a conditional threat
-        {u"再拖后果自负！", u"再拖可能会有后果！"},
-        {u"再拖的话后果自负", u"再拖可能会有后果"},
-        {u"后果自负", u"后果自负"},  // needs a clause of at least two characters before it
-    });
+    expectRewrites(Softener::phraseRules(),
+                   {
+                       {u"这是什么破方案", u"这是什么方案"},
+                       {u"这破方案", u"这方案"},
+                       {u"烂代码", u"代码"},
+                       {u"垃圾代码", u"代码"},
+                       {u"垃圾", u"垃圾"}, // no target noun after it: left to the insult handling
+                       {u"那坨垃圾方案", u"那个方案"},
+                       {u"这坨代码", u"这个代码"},
+                       {u"一周就憋出这坨垃圾？？", u"一周就这样？？"},
+                       {u"憋出这坨垃圾", u"憋出这坨垃圾"}, // rule 5 needs a Han character before it
+                       {u"就这？", u"就这样？"},
+                       {u"别跟我解释", u"不用解释"},
+                       {u"不要跟我解释", u"不用解释"},
+                       {u"别找借口", u"不用找理由"},
+                       {u"我不想听你的解释", u"不用找理由"},
+                       {u"我不想听", u"不用再说了"},
+                       {u"少废话", u"简单说"},
+                       {u"我不想再说第二遍了", u"不再重复"},
+                       {u"别磨叽", u"请不要拖延"},
+                       {u"卧槽这什么", u"这什么"},
+                       {u"tmd", u""},
+                       {u"TMD", u""},
+                       {u"nmsl，快点", u"快点"},
+                       {u"htmdoc", u"htmdoc"},
+                       {u"cnm2", u"cnm2"},
+                       {u"你能不能靠谱点？？", u"希望更稳妥一些。"},
+                       {u"这都第三次了", u"这已经是第三次了"},
+                       {u"都第3遍了", u"这已经是第3遍了"},
+                       {u"说了多少次了", u"之前提过"},
+                       {u"别再拖了", u"请不要再延后"},
+                       {u"你是不是没看文档？", u"请再看一下文档，"},
+                       {u"再不交就滚", u"再不交可能会影响你的工作"},
+                       {u"如果做不完就别来了", u"如果做不完可能会影响你的工作"},
+                       {u"不改完你就给我走人！", u"不改完可能会影响你的工作！"},
+                       {u"我不想干了就滚", u"我不想干了就滚"},
+                       {u"做完就滚", u"做完就滚"}, // no condition word: not a conditional threat
+                       {u"再拖后果自负！", u"再拖可能会有后果！"},
+                       {u"再拖的话后果自负", u"再拖可能会有后果"},
+                       {u"后果自负", u"后果自负"}, // needs a clause of at least two characters before it
+                   });
 }
 
 TEST(SoftenerLexicons, PunctuationRulesCalmHarshMarks)
 {
     expectRewrites(Softener::punctuationRules(), {
-        {u"？？", u"？"},
-        {u"?!", u"？"},
-        {u"！？", u"？"},
-        {u"好！！", u"好。"},
-        {u"好!", u"好。"},
-        {u"好？", u"好？"},
-    });
+                                                     {u"？？", u"？"},
+                                                     {u"?!", u"？"},
+                                                     {u"！？", u"？"},
+                                                     {u"好！！", u"好。"},
+                                                     {u"好!", u"好。"},
+                                                     {u"好？", u"好？"},
+                                                 });
 }
 
 TEST(SoftenerLexicons, CommandRulesTurnOrdersIntoRequests)
 {
     expectRewrites(Softener::commandRules(), {
-        {u"今天必须给我重新做一版", u"今天请重新做一版"},
-        {u"必须给我一个说法", u"请给我一个说法"},
-        {u"马上改", u"尽快修改"},
-        {u"赶紧提交", u"尽快提交"},
-        {u"把方案给我", u"把方案发我"},
-        {u"给我重新写", u"重新写"},
-        {u"给我看看", u"给我看看"},
-        {u"你必须来", u"你需要来"},
-    });
+                                                 {u"今天必须给我重新做一版", u"今天请重新做一版"},
+                                                 {u"必须给我一个说法", u"请给我一个说法"},
+                                                 {u"马上改", u"尽快修改"},
+                                                 {u"赶紧提交", u"尽快提交"},
+                                                 {u"把方案给我", u"把方案发我"},
+                                                 {u"给我重新写", u"重新写"},
+                                                 {u"给我看看", u"给我看看"},
+                                                 {u"你必须来", u"你需要来"},
+                                             });
 }
 
 TEST(SoftenerLexicons, CleanUpsRunAfterEveryTable)
 {
     expectRewrites({}, {
-        {u"好，，,的", u"好，的"},
-        {u"，。、 好", u"好"},
-        {u"好，、。", u"好。"},
-        {u"好、？", u"好？"},
-        {u"  好 \n", u"好"},
-        {u"", u""},
-    });
+                           {u"好，，,的", u"好，的"},
+                           {u"，。、 好", u"好"},
+                           {u"好，、。", u"好。"},
+                           {u"好、？", u"好？"},
+                           {u"  好 \n", u"好"},
+                           {u"", u""},
+                       });
 }
 
 struct MatchCase {
@@ -201,7 +201,7 @@ TEST(SoftenerLexicons, ImperativesAtTheStartAreOneMatch)
 {
     const auto match = Softener::leadingImperatives().firstMatch(u"你必须马上给我重新提交");
     ASSERT_TRUE(match.has_value());
-    EXPECT_EQ(match->length(), 7);  // 你 必须 马上 给我
+    EXPECT_EQ(match->length(), 7); // 你 必须 马上 给我
 }
 
 } // namespace

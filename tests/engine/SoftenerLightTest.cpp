@@ -122,11 +122,8 @@ TEST(SoftenerLight, SentencesCloseWhenTheirLastClauseIsDropped)
 TEST(SoftenerLight, StripInsultFrame)
 {
     const TextCase cases[] = {
-        {u"你这个傻逼吧，", u""},
-        {u"傻逼，快点做", u"快点做"},
-        {u"快点做，你们这群废物", u"快点做"},
-        {u"SB，方案呢", u"方案呢"},
-        {u"方案呢", u"方案呢"},
+        {u"你这个傻逼吧，", u""},   {u"傻逼，快点做", u"快点做"}, {u"快点做，你们这群废物", u"快点做"},
+        {u"SB，方案呢", u"方案呢"}, {u"方案呢", u"方案呢"},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(u8(c.input));

@@ -93,8 +93,7 @@ TEST(SoftenerPoints, OnePointPerRequestThenDeadlinesAndMentions)
         {u"给我滚", {}},
         {u"好的，收到", {}},
         // Too long for a point of its own (more than 16 UTF-16 units), but its deadline and mention stay.
-        {u"@王五 明天之前请把第三季度的全部销售数据和用户反馈整理成表格发我",
-         {u"截止：明天之前", u"涉及 @王五"}},
+        {u"@王五 明天之前请把第三季度的全部销售数据和用户反馈整理成表格发我", {u"截止：明天之前", u"涉及 @王五"}},
         // 「😀」 is two UTF-16 units but one scalar: too short a stripped form, so the trimmed text is taken.
         {u"请\U0001F600", {u"请\U0001F600"}},
         // The same request twice gives one point.
@@ -109,7 +108,8 @@ TEST(SoftenerPoints, OnePointPerRequestThenDeadlinesAndMentions)
 TEST(SoftenerPoints, PointLengthIsCountedInUtf16Units)
 {
     // Eight emoji are eight characters but sixteen UTF-16 units: still a point. Nine are eighteen.
-    const QString eight = u"提交\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"_s;  // 2 + 14 units
+    const QString eight =
+        u"提交\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"_s; // 2 + 14 units
     ASSERT_EQ(eight.size(), 16);
     EXPECT_EQ(u8(Softener::extractPoints(eight)), std::vector<std::string>{u8(eight)});
     const QString nine = eight + u"\U0001F600"_s;

@@ -25,9 +25,9 @@ TEST(SoftenerTextUnits, SplitSentences)
         {u"", {}},
         {u" \n\n ", {}},
         {u"第一行\n第二行", {u"第一行", u"第二行"}},
-        {u"第一行\r\n第二行", {u"第一行", u"第二行"}},  // "\r\n" is one character and still a line break
+        {u"第一行\r\n第二行", {u"第一行", u"第二行"}}, // "\r\n" is one character and still a line break
         {u"好的；收到;OK?", {u"好的；", u"收到;", u"OK?"}},
-        {u"真的！\n！！", {u"真的！！！"}},  // closing marks on their own line join the sentence before
+        {u"真的！\n！！", {u"真的！！！"}}, // closing marks on their own line join the sentence before
         {u"  没有标点  ", {u"没有标点"}},
         // A mark carrying a combining accent is another character, so it closes nothing.
         {u"好。\u0301再说", {u"好。\u0301再说"}},
@@ -42,10 +42,10 @@ TEST(SoftenerTextUnits, SplitClauses)
 {
     const SplitCase cases[] = {
         {u"预算1,000，不够,再加、好", {u"预算1,000，", u"不够,", u"再加、", u"好"}},
-        {u"到12,", {u"到12,"}},            // no digit after the comma: it separates
-        {u"a,1", {u"a,", u"1"}},            // no digit before it
+        {u"到12,", {u"到12,"}},  // no digit after the comma: it separates
+        {u"a,1", {u"a,", u"1"}}, // no digit before it
         {u"1,2,3", {u"1,2,3"}},
-        {u" 你好 ，再见 ", {u" 你好 ，", u"再见 "}},  // nothing is trimmed
+        {u" 你好 ，再见 ", {u" 你好 ，", u"再见 "}}, // nothing is trimmed
         {u"，", {u"，"}},
         {u"", {}},
     };
@@ -72,15 +72,8 @@ TEST(SoftenerTextUnits, ClauseUnits)
 TEST(SoftenerTextUnits, EnsureFinalPunctuation)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"，好的, ", u"好的。"},
-        {u"好？", u"好？"},
-        {u"好！", u"好！"},
-        {u"好。", u"好。"},
-        {u"好!", u"好!。"},
-        {u"好?", u"好?。"},
-        {u"", u""},
-        {u"，、 ,", u""},
-        {u"好；", u"好；。"},
+        {u"，好的, ", u"好的。"}, {u"好？", u"好？"}, {u"好！", u"好！"}, {u"好。", u"好。"},   {u"好!", u"好!。"},
+        {u"好?", u"好?。"},       {u"", u""},         {u"，、 ,", u""},   {u"好；", u"好；。"},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());

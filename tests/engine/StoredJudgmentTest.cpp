@@ -33,7 +33,7 @@ TEST(StoredJudgment, JsonRoundTripAndForm)
     const QJsonObject json = judgment.toJson();
     EXPECT_EQ(json.value(u"at"_s).toString(), u"2025-03-01T09:00:00Z"_s);
     EXPECT_EQ(json.value(u"tags"_s).toArray(), (QJsonArray{u"strongDispleasure"_s, u"highUrgency"_s}));
-    EXPECT_FALSE(json.contains(u"mid"_s));  // absent values are left out
+    EXPECT_FALSE(json.contains(u"mid"_s)); // absent values are left out
     EXPECT_EQ(json.keys(), (QStringList{u"at"_s, u"fragments"_s, u"light"_s, u"points"_s, u"tags"_s, u"thorny"_s}));
     EXPECT_EQ(StoredJudgment::fromJson(json), judgment);
 }
@@ -55,7 +55,8 @@ TEST(StoredJudgment, DecodingIsStrict)
     };
     const Case cases[] = {
         {R"({"thorny":false,"tags":[],"fragments":[],"points":[],"at":"2025-03-01T09:00:00Z"})", true},
-        {R"({"thorny":true,"tags":[],"fragments":[],"points":[],"light":null,"mid":"m","at":"2025-03-01T09:00:00+08:00"})", true},
+        {R"({"thorny":true,"tags":[],"fragments":[],"points":[],"light":null,"mid":"m","at":"2025-03-01T09:00:00+08:00"})",
+         true},
         {R"({"tags":[],"fragments":[],"points":[],"at":"2025-03-01T09:00:00Z"})", false},
         {R"({"thorny":"yes","tags":[],"fragments":[],"points":[],"at":"2025-03-01T09:00:00Z"})", false},
         {R"({"thorny":true,"tags":["angry"],"fragments":[],"points":[],"at":"2025-03-01T09:00:00Z"})", false},

@@ -84,23 +84,24 @@ TEST_P(TrimCases, TrimsItsOwnSet)
 {
     const TrimCase& c = GetParam();
     EXPECT_EQ(text::trimmedWhitespace(c.text).toStdString(), c.whitespace.toStdString()) << c.label;
-    EXPECT_EQ(text::trimmedWhitespaceAndNewlines(c.text).toStdString(), c.whitespaceAndNewlines.toStdString()) << c.label;
+    EXPECT_EQ(text::trimmedWhitespaceAndNewlines(c.text).toStdString(), c.whitespaceAndNewlines.toStdString())
+        << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TrimCases,
-    ::testing::Values(
-        TrimCase{"ideographic space", q(u"\u3000好\u3000"), q(u"好"), q(u"好")},
-        TrimCase{"no-break space", q(u"\u00A0好 "), q(u"好"), q(u"好")},
-        TrimCase{"tab", q(u"\t好\t"), q(u"好"), q(u"好")},
-        TrimCase{"line feed only in the newline set", q(u"\n好\r\n"), q(u"\n好\r\n"), q(u"好")},
-        TrimCase{"next line", q(u"\u0085好\u0085"), q(u"\u0085好\u0085"), q(u"好")},
-        TrimCase{"line separator", q(u"\u2028好\u2029"), q(u"\u2028好\u2029"), q(u"好")},
-        TrimCase{"zero-width space is kept", q(u"\u200B好\u200B"), q(u"\u200B好\u200B"), q(u"\u200B好\u200B")},
-        TrimCase{"inner blanks stay", q(u" 好 \n 的 "), q(u"好 \n 的"), q(u"好 \n 的")},
-        TrimCase{"astral after blanks", q(u" \U00020000 "), q(u"\U00020000"), q(u"\U00020000")},
-        TrimCase{"only blanks", q(u" \u3000\t"), QString(), QString()},
-        TrimCase{"empty", QString(), QString(), QString()}));
+    ::testing::Values(TrimCase{"ideographic space", q(u"\u3000好\u3000"), q(u"好"), q(u"好")},
+                      TrimCase{"no-break space", q(u"\u00A0好 "), q(u"好"), q(u"好")},
+                      TrimCase{"tab", q(u"\t好\t"), q(u"好"), q(u"好")},
+                      TrimCase{"line feed only in the newline set", q(u"\n好\r\n"), q(u"\n好\r\n"), q(u"好")},
+                      TrimCase{"next line", q(u"\u0085好\u0085"), q(u"\u0085好\u0085"), q(u"好")},
+                      TrimCase{"line separator", q(u"\u2028好\u2029"), q(u"\u2028好\u2029"), q(u"好")},
+                      TrimCase{"zero-width space is kept", q(u"\u200B好\u200B"), q(u"\u200B好\u200B"),
+                               q(u"\u200B好\u200B")},
+                      TrimCase{"inner blanks stay", q(u" 好 \n 的 "), q(u"好 \n 的"), q(u"好 \n 的")},
+                      TrimCase{"astral after blanks", q(u" \U00020000 "), q(u"\U00020000"), q(u"\U00020000")},
+                      TrimCase{"only blanks", q(u" \u3000\t"), QString(), QString()},
+                      TrimCase{"empty", QString(), QString(), QString()}));
 
 TEST(TextUnits, IsBlank)
 {

@@ -1,9 +1,9 @@
 // The detector skips lexicon entries that provably cannot match; these tests hold it to the plain
 // per-entry scan on real texts and on generated ones built to hit the lexicon's edges.
-#include "engine/ThornDetector.h"
-#include "support/CsvLastColumn.h"
 #include "PatternSampler.h"
+#include "engine/ThornDetector.h"
 #include "engine/ThornPrefilter.h"
+#include "support/CsvLastColumn.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,8 @@ TEST(ThornDetectorDifferential, CorpusParserHandlesQuotedFields)
     const auto texts = csvLastColumn(QStringLiteral(WEXORA_TEST_DATA_DIR "/cold/test.csv"));
     ASSERT_TRUE(texts.has_value());
     // Some comments carry commas, quotes or line breaks; none of them may leak into a neighbour.
-    const auto withComma = std::count_if(texts->begin(), texts->end(), [](const QString& t) { return t.contains(u','); });
+    const auto withComma =
+        std::count_if(texts->begin(), texts->end(), [](const QString& t) { return t.contains(u','); });
     EXPECT_GT(withComma, 0);
     for (const QString& text : *texts)
         EXPECT_FALSE(text.startsWith(u'"')) << text.toStdString();
@@ -74,11 +75,11 @@ QStringList generatorPieces()
     sources.append(ThornDetector::urgency().patternText());
 
     QStringList pieces = hanPieces(sources);
-    const QStringList edges{u"sb"_s,  u"SB"_s, u"Sb"_s,     u"tmd"_s, u"TMD"_s,    u"nmsl"_s, u"NmSl"_s, u"cnm"_s,
-                            u"CNM"_s, u"s"_s,  u"b"_s,      u"u"_s,   u"_"_s,      u"1"_s,    u"7"_s,    u"ſb"_s,
-                            u"a"_s,   u"Z"_s,  u"？"_s,     u"?"_s,   u"！"_s,     u"!"_s,    u"，"_s,   u","_s,
-                            u"。"_s,  u"；"_s, u"\n"_s,     u" "_s,   u"\uE000"_s, u"\uE5A1"_s, u"\uF8FF"_s, u"的"_s,
-                            u"了"_s,  u"你"_s, u"你们"_s,   u"啊"_s,  u"吧"_s,     u"3"_s,    u"😀"_s,  u"\u0301"_s};
+    const QStringList edges{u"sb"_s,  u"SB"_s, u"Sb"_s,   u"tmd"_s, u"TMD"_s,    u"nmsl"_s,   u"NmSl"_s,   u"cnm"_s,
+                            u"CNM"_s, u"s"_s,  u"b"_s,    u"u"_s,   u"_"_s,      u"1"_s,      u"7"_s,      u"ſb"_s,
+                            u"a"_s,   u"Z"_s,  u"？"_s,   u"?"_s,   u"！"_s,     u"!"_s,      u"，"_s,     u","_s,
+                            u"。"_s,  u"；"_s, u"\n"_s,   u" "_s,   u"\uE000"_s, u"\uE5A1"_s, u"\uF8FF"_s, u"的"_s,
+                            u"了"_s,  u"你"_s, u"你们"_s, u"啊"_s,  u"吧"_s,     u"3"_s,      u"😀"_s,      u"\u0301"_s};
     pieces.append(edges);
     return pieces;
 }
@@ -132,8 +133,8 @@ TEST(ThornPrefilterTable, AlternativesSpellTheExpressions)
             for (QStringView clause : alternative.clauses) {
                 EXPECT_FALSE(clause.isEmpty()) << alternative.text.toString().toStdString();
                 for (QChar c : clause)
-                    EXPECT_TRUE(alternative.text.contains(c))
-                        << alternative.text.toString().toStdString() << " does not contain " << QString(c).toStdString();
+                    EXPECT_TRUE(alternative.text.contains(c)) << alternative.text.toString().toStdString()
+                                                              << " does not contain " << QString(c).toStdString();
             }
         }
         EXPECT_EQ(alternatives.join(u'|'), expressions[target]) << "target " << target;

@@ -53,8 +53,7 @@ const QString pua = QString(QChar(0xE123));
 INSTANTIATE_TEST_SUITE_P(
     Examples, ThornDetectorScan,
     ::testing::Values(
-        ScanCase{"empty", u""_s, {}, {}},
-        ScanCase{"plainReply", u"好的，收到"_s, {}, {}},
+        ScanCase{"empty", u""_s, {}, {}}, ScanCase{"plainReply", u"好的，收到"_s, {}, {}},
         // Allow-listed compounds hide the insult characters they contain.
         ScanCase{"allowListedRollback", u"我们回滚一下版本"_s, {}, {}},
         ScanCase{"allowListedBin", u"垃圾桶满了"_s, {}, {}},
@@ -69,41 +68,57 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"abbreviationBeforeDigit", u"cnm1号"_s, {}, {}},
         ScanCase{"abbreviationBeforeUnderscore", u"nmsl_x"_s, {}, {}},
         // Look-arounds of the insult entry.
-        ScanCase{"deadLoop", u"去死循环"_s, {}, {}},
-        ScanCase{"mumsWords", u"你妈妈的"_s, {}, {}},
-        ScanCase{"sarcasmAndPunctuation", u"你可真行！！"_s,
+        ScanCase{"deadLoop", u"去死循环"_s, {}, {}}, ScanCase{"mumsWords", u"你妈妈的"_s, {}, {}},
+        ScanCase{"sarcasmAndPunctuation",
+                 u"你可真行！！"_s,
                  {{Kind::sarcasm, u"可真行"_s}, {Kind::harshPunctuation, u"！！"_s}},
                  {ToneTag::strongDispleasure, ToneTag::sarcastic}},
         ScanCase{"lonePunctuation", u"？？"_s, {{Kind::harshPunctuation, u"？？"_s}}, {}},
-        ScanCase{"twoPunctuations", u"？？！！"_s,
+        ScanCase{"twoPunctuations",
+                 u"？？！！"_s,
                  {{Kind::harshPunctuation, u"？？"_s}, {Kind::harshPunctuation, u"！！"_s}},
                  {ToneTag::strongDispleasure}},
         ScanCase{"countedRepeat", u"都第三次了"_s, {{Kind::impatience, u"都第三次了"_s}}, {ToneTag::impatient}},
         ScanCase{"countedRepeatDigit", u"都第3遍了"_s, {{Kind::impatience, u"都第3遍了"_s}}, {ToneTag::impatient}},
-        ScanCase{"conditionalThreat", u"做不完就别干了"_s, {{Kind::threat, u"做不完就别干了"_s}}, {ToneTag::threatening}},
-        ScanCase{"conditionalThreatComma", u"再拖，就给我走人"_s, {{Kind::threat, u"再拖，就给我走人"_s}},
+        ScanCase{
+            "conditionalThreat", u"做不完就别干了"_s, {{Kind::threat, u"做不完就别干了"_s}}, {ToneTag::threatening}},
+        ScanCase{"conditionalThreatComma",
+                 u"再拖，就给我走人"_s,
+                 {{Kind::threat, u"再拖，就给我走人"_s}},
                  {ToneTag::threatening}},
         // The free characters of the conditional threat also cover masked units; the fragment is cut
         // from the unmasked text.
-        ScanCase{"threatSpansMaskedCompound", u"做不完回滚就别干了"_s, {{Kind::threat, u"做不完回滚就别干了"_s}},
+        ScanCase{"threatSpansMaskedCompound",
+                 u"做不完回滚就别干了"_s,
+                 {{Kind::threat, u"做不完回滚就别干了"_s}},
                  {ToneTag::threatening}},
         ScanCase{"urgencyWithoutThorn", u"马上改"_s, {}, {}},
-        ScanCase{"urgencyHigh", u"马上改，别找借口"_s, {{Kind::impatience, u"别找借口"_s}},
+        ScanCase{"urgencyHigh",
+                 u"马上改，别找借口"_s,
+                 {{Kind::impatience, u"别找借口"_s}},
                  {ToneTag::impatient, ToneTag::highUrgency}},
-        ScanCase{"urgencyPlain", u"今晚改完，别找借口"_s, {{Kind::impatience, u"别找借口"_s}},
+        ScanCase{"urgencyPlain",
+                 u"今晚改完，别找借口"_s,
+                 {{Kind::impatience, u"别找借口"_s}},
                  {ToneTag::impatient, ToneTag::urging}},
-        ScanCase{"urgencyHighByExclamation", u"今晚改完，别找借口!"_s, {{Kind::impatience, u"别找借口"_s}},
+        ScanCase{"urgencyHighByExclamation",
+                 u"今晚改完，别找借口!"_s,
+                 {{Kind::impatience, u"别找借口"_s}},
                  {ToneTag::impatient, ToneTag::highUrgency}},
         // Any thorn carries the urgency tag, even a lone harsh punctuation that has no tag of its own.
         ScanCase{"urgencyWithPunctuationOnly", u"尽快？？"_s, {{Kind::harshPunctuation, u"？？"_s}}, {ToneTag::urging}},
         // An earlier entry wins an overlap; a later entry still keeps what lies outside.
         ScanCase{"overlapEarlierEntryWins", u"你是不是傻"_s, {{Kind::insult, u"傻"_s}}, {ToneTag::strongDispleasure}},
-        ScanCase{"overlapLaterEntryKeepsRest", u"你是不是傻？？"_s,
-                 {{Kind::insult, u"傻"_s}, {Kind::harshPunctuation, u"？？"_s}}, {ToneTag::strongDispleasure}},
-        ScanCase{"thornsInTextOrder", u"？？别找借口，垃圾"_s,
+        ScanCase{"overlapLaterEntryKeepsRest",
+                 u"你是不是傻？？"_s,
+                 {{Kind::insult, u"傻"_s}, {Kind::harshPunctuation, u"？？"_s}},
+                 {ToneTag::strongDispleasure}},
+        ScanCase{"thornsInTextOrder",
+                 u"？？别找借口，垃圾"_s,
                  {{Kind::harshPunctuation, u"？？"_s}, {Kind::impatience, u"别找借口"_s}, {Kind::insult, u"垃圾"_s}},
                  {ToneTag::strongDispleasure, ToneTag::impatient}},
-        ScanCase{"allTagsInOrder", u"呵呵，别找借口，后果自负，必须改"_s,
+        ScanCase{"allTagsInOrder",
+                 u"呵呵，别找借口，后果自负，必须改"_s,
                  {{Kind::sarcasm, u"呵呵"_s}, {Kind::impatience, u"别找借口"_s}, {Kind::threat, u"后果自负"_s}},
                  {ToneTag::strongDispleasure, ToneTag::impatient, ToneTag::sarcastic, ToneTag::threatening,
                   ToneTag::highUrgency}}),
@@ -178,7 +193,7 @@ TEST(ThornDetectorLexicon, CombinedPatternCoversEveryEntryButPunctuation)
 TEST(ThornDetectorConcurrency, ThreadsScanningAtOnceAgree)
 {
     const QStringList texts{u"你可真行！！"_s, u"我们回滚一下版本"_s, u"做不完回滚就别干了"_s, u"马上改，别找借口"_s,
-                            u"这方案SB吧"_s, u"你是不是傻？？"_s, u"好的，收到"_s, u"什么破方案，垃圾"_s};
+                            u"这方案SB吧"_s,   u"你是不是傻？？"_s,   u"好的，收到"_s,         u"什么破方案，垃圾"_s};
     std::vector<ThornAnalysis> expected;
     for (const QString& text : texts)
         expected.push_back(ThornDetector::analyzeReference(text));
@@ -192,7 +207,8 @@ TEST(ThornDetectorConcurrency, ThreadsScanningAtOnceAgree)
                 const auto i = static_cast<size_t>((round + t) % texts.size());
                 if (ThornDetector::analyze(texts[static_cast<qsizetype>(i)]) != expected[i])
                     ++mismatches[static_cast<size_t>(t)];
-                if (restored(ThornDetector::maskAllowListed(texts[static_cast<qsizetype>(i)])) != texts[static_cast<qsizetype>(i)])
+                if (restored(ThornDetector::maskAllowListed(texts[static_cast<qsizetype>(i)])) !=
+                    texts[static_cast<qsizetype>(i)])
                     ++mismatches[static_cast<size_t>(t)];
             }
         });
@@ -207,7 +223,8 @@ TEST(ThornDetectorDeathTest, BadPatternStopsNamingFileAndLine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The compilation and the line it reports are on one source line.
-    const auto compile = [] { return requireRegex(u"脑子(进水"_s, RegexOption::caseInsensitive); }; const int line = __LINE__;
+    const int line = __LINE__ + 1;
+    const auto compile = [] { return requireRegex(u"脑子(进水"_s, RegexOption::caseInsensitive); };
     EXPECT_DEATH(compile(), "ThornDetectorTest\\.cpp:" + std::to_string(line) + ":");
 }
 

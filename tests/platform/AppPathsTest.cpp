@@ -13,15 +13,17 @@ protected:
     static constexpr std::array<const char*, 4> kVariables{"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
                                                            "XDG_CONFIG_HOME"};
 
-    void SetUp() override {
+    void SetUp() override
+    {
         for (const char* name : kVariables) {
-            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
             qunsetenv(name);
         }
     }
 
-    void TearDown() override {
-        for (const auto& variable : saved_) {
+    void TearDown() override
+    {
+        for (const auto& variable : m_saved) {
             if (variable.wasSet) {
                 qputenv(variable.name, variable.value);
             } else {
@@ -38,10 +40,11 @@ private:
         bool wasSet;
         QByteArray value;
     };
-    std::vector<Saved> saved_;
+    std::vector<Saved> m_saved;
 };
 
-TEST_F(XdgEnvironment, AbsoluteXdgValuesWin) {
+TEST_F(XdgEnvironment, AbsoluteXdgValuesWin)
+{
     set("HOME", "/home/lin");
     set("XDG_DATA_HOME", "/data/lin");
     set("XDG_STATE_HOME", "/state/lin/");
@@ -52,7 +55,8 @@ TEST_F(XdgEnvironment, AbsoluteXdgValuesWin) {
     EXPECT_EQ(paths.preferences(), QStringLiteral("/config/lin/Quendlewarrow"));
 }
 
-TEST_F(XdgEnvironment, UnsetEmptyOrRelativeXdgValuesFallBackToHome) {
+TEST_F(XdgEnvironment, UnsetEmptyOrRelativeXdgValuesFallBackToHome)
+{
     set("HOME", "/home/lin");
     set("XDG_DATA_HOME", "");
     set("XDG_STATE_HOME", "relative/state");
@@ -63,7 +67,8 @@ TEST_F(XdgEnvironment, UnsetEmptyOrRelativeXdgValuesFallBackToHome) {
     EXPECT_EQ(paths.preferences(), QStringLiteral("/home/lin/.config/Quendlewarrow"));
 }
 
-TEST_F(XdgEnvironment, WithoutHomeOnlyAbsoluteXdgValuesGiveFolders) {
+TEST_F(XdgEnvironment, WithoutHomeOnlyAbsoluteXdgValuesGiveFolders)
+{
     set("XDG_DATA_HOME", "/data/lin");
     set("XDG_CONFIG_HOME", "./config");
     const XdgAppPaths paths;
@@ -72,7 +77,8 @@ TEST_F(XdgEnvironment, WithoutHomeOnlyAbsoluteXdgValuesGiveFolders) {
     EXPECT_EQ(paths.preferences(), QString());
 }
 
-TEST_F(XdgEnvironment, EmptyOrRelativeHomeNamesNoFolder) {
+TEST_F(XdgEnvironment, EmptyOrRelativeHomeNamesNoFolder)
+{
     for (const char* home : {"", "lin", "./lin"}) {
         set("HOME", home);
         const XdgAppPaths paths;
@@ -82,12 +88,13 @@ TEST_F(XdgEnvironment, EmptyOrRelativeHomeNamesNoFolder) {
     }
 }
 
-TEST(FixedAppPaths, PlacesEveryFolderUnderItsRoot) {
+TEST(FixedAppPaths, PlacesEveryFolderUnderItsRoot)
+{
     const FixedAppPaths paths(QStringLiteral("/tmp/root"));
     EXPECT_EQ(paths.applicationSupport(), QStringLiteral("/tmp/root/data/Quendlewarrow"));
     EXPECT_EQ(paths.logs(), QStringLiteral("/tmp/root/state/Quendlewarrow/logs"));
     EXPECT_EQ(paths.preferences(), QStringLiteral("/tmp/root/config/Quendlewarrow"));
 }
 
-}  // namespace
-}  // namespace wexora
+} // namespace
+} // namespace wexora

@@ -11,11 +11,13 @@
 namespace wexora {
 namespace {
 
-QDateTime instant(const char* text) {
+QDateTime instant(const char* text)
+{
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
 }
 
-TEST(ManualClock, StartsAtTheGivenInstantInUtc) {
+TEST(ManualClock, StartsAtTheGivenInstantInUtc)
+{
     const ManualClock byDefault;
     EXPECT_EQ(byDefault.now(), instant("2025-03-01T09:00:00Z"));
     EXPECT_EQ(byDefault.now().timeSpec(), Qt::UTC);
@@ -26,34 +28,37 @@ TEST(ManualClock, StartsAtTheGivenInstantInUtc) {
     EXPECT_EQ(fromOffset.now().toString(Qt::ISODate), QStringLiteral("2025-06-01T00:00:00Z"));
 }
 
-TEST(ManualClock, AdvanceMovesWallClockAndMonotonicTogether) {
+TEST(ManualClock, AdvanceMovesWallClockAndMonotonicTogether)
+{
     ManualClock clock;
     const QDateTime start = clock.now();
     clock.advance(1500);
     EXPECT_EQ(start.msecsTo(clock.now()), 1500);
     EXPECT_EQ(clock.monotonicNanoseconds(), 1'500'000'000);
 
-    clock.advanceSeconds(2'592'000.0);  // 30 days
+    clock.advanceSeconds(2'592'000.0); // 30 days
     EXPECT_EQ(clock.now(), start.addMSecs(1500).addDays(30));
     EXPECT_EQ(clock.monotonicNanoseconds(), 1'500'000'000 + 2'592'000'000'000'000);
 }
 
-TEST(ManualClock, SubMillisecondStepsAddUp) {
+TEST(ManualClock, SubMillisecondStepsAddUp)
+{
     ManualClock clock;
     const QDateTime start = clock.now();
     clock.advanceSeconds(0.0004);
     clock.advanceSeconds(0.0004);
-    EXPECT_EQ(clock.now(), start);  // 0.8 ms: below the date's resolution so far
+    EXPECT_EQ(clock.now(), start); // 0.8 ms: below the date's resolution so far
     EXPECT_EQ(clock.monotonicNanoseconds(), 800'000);
     clock.advanceSeconds(0.0004);
-    EXPECT_EQ(start.msecsTo(clock.now()), 1);  // 1.2 ms
+    EXPECT_EQ(start.msecsTo(clock.now()), 1); // 1.2 ms
     EXPECT_EQ(clock.monotonicNanoseconds(), 1'200'000);
     clock.advanceSeconds(0.0008);
-    EXPECT_EQ(start.msecsTo(clock.now()), 2);  // 2.0 ms, the carried 0.2 ms included
+    EXPECT_EQ(start.msecsTo(clock.now()), 2); // 2.0 ms, the carried 0.2 ms included
     EXPECT_EQ(clock.monotonicNanoseconds(), 2'000'000);
 }
 
-TEST(ManualClock, MovingBackChangesOnlyTheWallClock) {
+TEST(ManualClock, MovingBackChangesOnlyTheWallClock)
+{
     ManualClock clock;
     const QDateTime start = clock.now();
     clock.advance(10'000);
@@ -62,13 +67,14 @@ TEST(ManualClock, MovingBackChangesOnlyTheWallClock) {
     EXPECT_EQ(clock.monotonicNanoseconds(), 10'000'000'000);
 
     clock.advanceSeconds(-0.0005);
-    EXPECT_EQ(start.msecsTo(clock.now()), 5'999);  // 5999.5 ms, shown at millisecond resolution
+    EXPECT_EQ(start.msecsTo(clock.now()), 5'999); // 5999.5 ms, shown at millisecond resolution
     clock.advanceSeconds(0.0005);
     EXPECT_EQ(start.msecsTo(clock.now()), 6'000);
     EXPECT_EQ(clock.monotonicNanoseconds(), 10'000'500'000);
 }
 
-TEST(ManualClock, SetMovesTheWallClockOnly) {
+TEST(ManualClock, SetMovesTheWallClockOnly)
+{
     ManualClock clock;
     clock.advance(250);
     clock.set(instant("2024-12-31T23:59:59+01:00"));
@@ -77,7 +83,8 @@ TEST(ManualClock, SetMovesTheWallClockOnly) {
     EXPECT_EQ(clock.monotonicNanoseconds(), 250'000'000);
 }
 
-TEST(ManualClock, IgnoresNonFiniteSeconds) {
+TEST(ManualClock, IgnoresNonFiniteSeconds)
+{
     ManualClock clock;
     const QDateTime start = clock.now();
     clock.advanceSeconds(std::nan(""));
@@ -86,7 +93,8 @@ TEST(ManualClock, IgnoresNonFiniteSeconds) {
     EXPECT_EQ(clock.monotonicNanoseconds(), 0);
 }
 
-TEST(ManualClock, ReadersSeeConsistentTimeWhileAnotherThreadAdvances) {
+TEST(ManualClock, ReadersSeeConsistentTimeWhileAnotherThreadAdvances)
+{
     ManualClock clock;
     const QDateTime start = clock.now();
     std::atomic<bool> done{false};
@@ -119,7 +127,8 @@ TEST(ManualClock, ReadersSeeConsistentTimeWhileAnotherThreadAdvances) {
     EXPECT_EQ(clock.monotonicNanoseconds(), 5'000'000'000);
 }
 
-TEST(SystemClock, ReadsTheCurrentUtcTime) {
+TEST(SystemClock, ReadsTheCurrentUtcTime)
+{
     const SystemClock& clock = SystemClock::shared();
     EXPECT_EQ(&clock, &SystemClock::shared());
     const QDateTime before = QDateTime::currentDateTimeUtc();
@@ -130,7 +139,8 @@ TEST(SystemClock, ReadsTheCurrentUtcTime) {
     EXPECT_LE(now, after);
 }
 
-TEST(SystemClock, MonotonicReadingMovesForward) {
+TEST(SystemClock, MonotonicReadingMovesForward)
+{
     const SystemClock& clock = SystemClock::shared();
     const qint64 first = clock.monotonicNanoseconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -138,5 +148,5 @@ TEST(SystemClock, MonotonicReadingMovesForward) {
     EXPECT_GE(second - first, 2'000'000);
 }
 
-}  // namespace
-}  // namespace wexora
+} // namespace
+} // namespace wexora

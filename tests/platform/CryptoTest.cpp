@@ -8,15 +8,18 @@
 namespace wexora::crypto {
 namespace {
 
-QByteArray fromHex(const char* text) {
+QByteArray fromHex(const char* text)
+{
     return QByteArray::fromHex(QByteArray(text));
 }
 
-QByteArray filled(char byte, int count) {
+QByteArray filled(char byte, int count)
+{
     return QByteArray(count, byte);
 }
 
-QByteArray counting(int first, int count) {
+QByteArray counting(int first, int count)
+{
     QByteArray bytes;
     for (int i = 0; i < count; ++i) {
         bytes.append(static_cast<char>(first + i));
@@ -34,20 +37,21 @@ struct DigestCase {
 
 class Sha256KnownAnswer : public ::testing::TestWithParam<DigestCase> {};
 
-TEST_P(Sha256KnownAnswer, MatchesPublishedDigest) {
+TEST_P(Sha256KnownAnswer, MatchesPublishedDigest)
+{
     const DigestCase& c = GetParam();
     EXPECT_EQ(hex(sha256(c.message)), QLatin1String(c.digest));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fips180, Sha256KnownAnswer,
-    ::testing::Values(
-        DigestCase{"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        DigestCase{"twoBlocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-                   "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        DigestCase{"millionA", filled('a', 1'000'000),
-                   "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-        DigestCase{"empty", QByteArray(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}),
+    ::testing::Values(DigestCase{"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+                      DigestCase{"twoBlocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                                 "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+                      DigestCase{"millionA", filled('a', 1'000'000),
+                                 "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+                      DigestCase{"empty", QByteArray(),
+                                 "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // --- HMAC-SHA-256: RFC 4231 (case 5 is a truncated output and does not apply) ------------------------------
@@ -61,7 +65,8 @@ struct HmacCase {
 
 class HmacSha256KnownAnswer : public ::testing::TestWithParam<HmacCase> {};
 
-TEST_P(HmacSha256KnownAnswer, MatchesPublishedMac) {
+TEST_P(HmacSha256KnownAnswer, MatchesPublishedMac)
+{
     const HmacCase& c = GetParam();
     EXPECT_EQ(hex(hmacSha256(c.key, c.data)), QLatin1String(c.mac));
 }
@@ -101,7 +106,8 @@ struct HkdfCase {
 
 class HkdfSha256KnownAnswer : public ::testing::TestWithParam<HkdfCase> {};
 
-TEST_P(HkdfSha256KnownAnswer, MatchesPublishedOutput) {
+TEST_P(HkdfSha256KnownAnswer, MatchesPublishedOutput)
+{
     const HkdfCase& c = GetParam();
     const auto output = hkdfSha256(c.inputKeyMaterial, c.salt, c.info, c.length);
     ASSERT_TRUE(output.has_value());
@@ -124,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "3575f53d43a910da7c16d7ec27dce663b83bb193d183b5eb3c3bdab69e35efed"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(HkdfSha256, RejectsLengthsOutsideOneTo8160) {
+TEST(HkdfSha256, RejectsLengthsOutsideOneTo8160)
+{
     for (const int length : {-1, 0, 8161, 100'000}) {
         const auto output = hkdfSha256("key", "salt", "info", length);
         ASSERT_FALSE(output.has_value()) << length;
@@ -132,7 +139,8 @@ TEST(HkdfSha256, RejectsLengthsOutsideOneTo8160) {
     }
 }
 
-TEST(HkdfSha256, ShorterOutputIsPrefixOfLongerOne) {
+TEST(HkdfSha256, ShorterOutputIsPrefixOfLongerOne)
+{
     const auto longest = hkdfSha256("key", "salt", "info", kHkdfSha256MaxLength);
     ASSERT_TRUE(longest.has_value());
     ASSERT_EQ(longest->size(), kHkdfSha256MaxLength);
@@ -156,7 +164,8 @@ struct GcmCase {
 
 class AesGcmKnownAnswer : public ::testing::TestWithParam<GcmCase> {};
 
-TEST_P(AesGcmKnownAnswer, SealsToNonceCiphertextTagAndOpensBack) {
+TEST_P(AesGcmKnownAnswer, SealsToNonceCiphertextTagAndOpensBack)
+{
     const GcmCase& c = GetParam();
     const QByteArray key = fromHex(c.key);
     const QByteArray nonce = fromHex(c.nonce);
@@ -174,65 +183,68 @@ TEST_P(AesGcmKnownAnswer, SealsToNonceCiphertextTagAndOpensBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     McGrewViega, AesGcmKnownAnswer,
-    ::testing::Values(
-        GcmCase{"case13", "0000000000000000000000000000000000000000000000000000000000000000",
-                "000000000000000000000000", "", "", "530f8afbc74536b9a963b4f1c4cb738b"},
-        GcmCase{"case14", "0000000000000000000000000000000000000000000000000000000000000000",
-                "000000000000000000000000", "00000000000000000000000000000000", "cea7403d4d606b6e074ec5d3baf39d18",
-                "d0d1c8a799996bf0265b98b5d48ab919"},
-        GcmCase{"case15", "feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308",
-                "cafebabefacedbaddecaf888",
-                "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
-                "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255",
-                "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
-                "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad",
-                "b094dac5d93471bdec1a502270e3cc6c"}),
+    ::testing::Values(GcmCase{"case13", "0000000000000000000000000000000000000000000000000000000000000000",
+                              "000000000000000000000000", "", "", "530f8afbc74536b9a963b4f1c4cb738b"},
+                      GcmCase{"case14", "0000000000000000000000000000000000000000000000000000000000000000",
+                              "000000000000000000000000", "00000000000000000000000000000000",
+                              "cea7403d4d606b6e074ec5d3baf39d18", "d0d1c8a799996bf0265b98b5d48ab919"},
+                      GcmCase{"case15", "feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308",
+                              "cafebabefacedbaddecaf888",
+                              "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+                              "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255",
+                              "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+                              "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad",
+                              "b094dac5d93471bdec1a502270e3cc6c"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class AesGcm : public ::testing::Test {
 protected:
-    const QByteArray key_ = sha256("a test key");
-    const QByteArray plaintext_ = "{\"judgments\":\"some cached text\"}";
+    const QByteArray m_key = sha256("a test key");
+    const QByteArray m_plaintext = "{\"judgments\":\"some cached text\"}";
 };
 
-TEST_F(AesGcm, RoundTripsPlaintextsOfManySizes) {
+TEST_F(AesGcm, RoundTripsPlaintextsOfManySizes)
+{
     for (const int size : {0, 1, 15, 16, 17, 1000, 65'539}) {
         const QByteArray plaintext = counting(0, size);
-        const auto box = sealAesGcm(key_, plaintext);
+        const auto box = sealAesGcm(m_key, plaintext);
         ASSERT_TRUE(box.has_value()) << size;
         EXPECT_EQ(box->size(), kGcmNonceLength + size + kGcmTagLength) << size;
-        const auto opened = openAesGcm(key_, *box);
+        const auto opened = openAesGcm(m_key, *box);
         ASSERT_TRUE(opened.has_value()) << size;
         EXPECT_EQ(*opened, plaintext) << size;
     }
 }
 
-TEST_F(AesGcm, EverySealUsesAFreshNonce) {
-    const auto first = sealAesGcm(key_, plaintext_);
-    const auto second = sealAesGcm(key_, plaintext_);
+TEST_F(AesGcm, EverySealUsesAFreshNonce)
+{
+    const auto first = sealAesGcm(m_key, m_plaintext);
+    const auto second = sealAesGcm(m_key, m_plaintext);
     ASSERT_TRUE(first.has_value());
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(first->left(kGcmNonceLength), second->left(kGcmNonceLength));
     EXPECT_NE(*first, *second);
 }
 
-TEST_F(AesGcm, AnyFlippedBitFailsAuthentication) {
-    const auto box = sealAesGcm(key_, plaintext_);
+TEST_F(AesGcm, AnyFlippedBitFailsAuthentication)
+{
+    const auto box = sealAesGcm(m_key, m_plaintext);
     ASSERT_TRUE(box.has_value());
     // Nonce, ciphertext and tag: every bit is covered by the tag.
     for (qsizetype index = 0; index < box->size(); ++index) {
         for (int bit = 0; bit < 8; ++bit) {
             QByteArray altered = *box;
             altered[index] = static_cast<char>(altered[index] ^ (1 << bit));
-            const auto opened = openAesGcm(key_, altered);
+            const auto opened = openAesGcm(m_key, altered);
             ASSERT_FALSE(opened.has_value()) << "byte " << index << " bit " << bit;
             EXPECT_EQ(opened.error(), CryptoError::authentication) << "byte " << index << " bit " << bit;
         }
     }
 }
 
-TEST_F(AesGcm, TruncatedOrExtendedBoxFails) {
-    const auto box = sealAesGcm(key_, plaintext_);
+TEST_F(AesGcm, TruncatedOrExtendedBoxFails)
+{
+    const auto box = sealAesGcm(m_key, m_plaintext);
     ASSERT_TRUE(box.has_value());
     const struct {
         QByteArray box;
@@ -245,35 +257,38 @@ TEST_F(AesGcm, TruncatedOrExtendedBoxFails) {
         {*box + '\0', CryptoError::authentication},
     };
     for (const auto& c : cases) {
-        const auto opened = openAesGcm(key_, c.box);
+        const auto opened = openAesGcm(m_key, c.box);
         ASSERT_FALSE(opened.has_value()) << c.box.size();
         EXPECT_EQ(opened.error(), c.error) << c.box.size();
     }
 }
 
-TEST_F(AesGcm, MinimalBoxOfEmptyPlaintextOpens) {
-    const auto box = sealAesGcm(key_, QByteArray());
+TEST_F(AesGcm, MinimalBoxOfEmptyPlaintextOpens)
+{
+    const auto box = sealAesGcm(m_key, QByteArray());
     ASSERT_TRUE(box.has_value());
     ASSERT_EQ(box->size(), kGcmNonceLength + kGcmTagLength);
-    const auto opened = openAesGcm(key_, *box);
+    const auto opened = openAesGcm(m_key, *box);
     ASSERT_TRUE(opened.has_value());
     EXPECT_TRUE(opened->isEmpty());
 }
 
-TEST_F(AesGcm, WrongKeyFailsAuthentication) {
-    const auto box = sealAesGcm(key_, plaintext_);
+TEST_F(AesGcm, WrongKeyFailsAuthentication)
+{
+    const auto box = sealAesGcm(m_key, m_plaintext);
     ASSERT_TRUE(box.has_value());
     const auto opened = openAesGcm(sha256("another key"), *box);
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error(), CryptoError::authentication);
 }
 
-TEST_F(AesGcm, KeyOfWrongLengthIsRejected) {
-    const auto box = sealAesGcm(key_, plaintext_);
+TEST_F(AesGcm, KeyOfWrongLengthIsRejected)
+{
+    const auto box = sealAesGcm(m_key, m_plaintext);
     ASSERT_TRUE(box.has_value());
     for (const int length : {0, 16, 31, 33, 64}) {
         const QByteArray key = filled('k', length);
-        const auto sealed = sealAesGcm(key, plaintext_);
+        const auto sealed = sealAesGcm(key, m_plaintext);
         ASSERT_FALSE(sealed.has_value()) << length;
         EXPECT_EQ(sealed.error(), CryptoError::invalidKey) << length;
         const auto opened = openAesGcm(key, *box);
@@ -282,15 +297,17 @@ TEST_F(AesGcm, KeyOfWrongLengthIsRejected) {
     }
 }
 
-TEST_F(AesGcm, NonceOfWrongLengthIsRejected) {
+TEST_F(AesGcm, NonceOfWrongLengthIsRejected)
+{
     for (const int length : {0, 8, 11, 13, 16}) {
-        const auto sealed = sealAesGcm(key_, plaintext_, filled('n', length));
+        const auto sealed = sealAesGcm(m_key, m_plaintext, filled('n', length));
         ASSERT_FALSE(sealed.has_value()) << length;
         EXPECT_EQ(sealed.error(), CryptoError::invalidLength) << length;
     }
 }
 
-TEST(CryptoThreads, ConcurrentCallsGiveCorrectResults) {
+TEST(CryptoThreads, ConcurrentCallsGiveCorrectResults)
+{
     const QByteArray key = fromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
     const QByteArray expectedMac = hmacSha256("Jefe", "what do ya want for nothing?");
     std::vector<std::thread> threads;
@@ -302,8 +319,9 @@ TEST(CryptoThreads, ConcurrentCallsGiveCorrectResults) {
                 const auto box = sealAesGcm(key, message);
                 const auto opened = box ? openAesGcm(key, *box) : box;
                 const auto derived = hkdfSha256(message, "salt", {}, 32);
-                if (!opened || *opened != message || hmacSha256("Jefe", "what do ya want for nothing?") != expectedMac ||
-                    !derived || derived->size() != 32) {
+                if (!opened || *opened != message ||
+                    hmacSha256("Jefe", "what do ya want for nothing?") != expectedMac || !derived ||
+                    derived->size() != 32) {
                     ++failures[t];
                 }
             }
@@ -315,7 +333,8 @@ TEST(CryptoThreads, ConcurrentCallsGiveCorrectResults) {
     EXPECT_EQ(failures, std::vector<int>(8, 0));
 }
 
-TEST(RandomBytes, GivesRequestedCountAndFreshBytes) {
+TEST(RandomBytes, GivesRequestedCountAndFreshBytes)
+{
     const auto empty = randomBytes(0);
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->isEmpty());
@@ -332,10 +351,11 @@ TEST(RandomBytes, GivesRequestedCountAndFreshBytes) {
     EXPECT_EQ(negative.error(), CryptoError::invalidLength);
 }
 
-TEST(Hex, IsLowercaseTwoDigitsPerByte) {
+TEST(Hex, IsLowercaseTwoDigitsPerByte)
+{
     EXPECT_EQ(hex(QByteArray("\x00\x0a\xab\xff", 4)), QStringLiteral("000aabff"));
     EXPECT_EQ(hex(QByteArray()), QString());
 }
 
-}  // namespace
-}  // namespace wexora::crypto
+} // namespace
+} // namespace wexora::crypto

@@ -41,22 +41,24 @@ struct ServiceSecret {
     QString contentType;
 };
 
-QDBusArgument& operator<<(QDBusArgument& arg, const ServiceSecret& secret) {
+QDBusArgument& operator<<(QDBusArgument& arg, const ServiceSecret& secret)
+{
     arg.beginStructure();
     arg << secret.session << secret.parameters << secret.value << secret.contentType;
     arg.endStructure();
     return arg;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& arg, ServiceSecret& secret) {
+const QDBusArgument& operator>>(const QDBusArgument& arg, ServiceSecret& secret)
+{
     arg.beginStructure();
     arg >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
     arg.endStructure();
     return arg;
 }
 
-}  // namespace
-}  // namespace wexora
+} // namespace
+} // namespace wexora
 
 Q_DECLARE_METATYPE(wexora::ServiceSecret)
 
@@ -66,53 +68,56 @@ namespace {
 using StringMap = QMap<QString, QString>;
 
 QDBusMessage callSecrets(const QString& path, const QString& interface, const QString& method,
-                         const QVariantList& args = {}) {
+                         const QVariantList& args = {})
+{
     QDBusMessage call = QDBusMessage::createMethodCall(kSecretsName, path, interface, method);
     call.setArguments(args);
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
 }
 
-bool secretsNameOwned() {
+bool secretsNameOwned()
+{
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(kSecretsName).value();
 }
 
 class KeychainIntegrationTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() {
-        fatalSetup_.clear();
+    static void SetUpTestSuite()
+    {
+        m_fatalSetup.clear();
         // libsecret keeps its session with the first daemon for the life of the process.
-        if (started_) {
-            fatalSetup_ = "the keyring daemon can only be started once per process (no --gtest_repeat)";
+        if (m_started) {
+            m_fatalSetup = "the keyring daemon can only be started once per process (no --gtest_repeat)";
             return;
         }
-        started_ = true;
+        m_started = true;
         if (!QDBusConnection::sessionBus().isConnected()) {
-            fatalSetup_ = "no session bus: run this test under dbus-run-session";
+            m_fatalSetup = "no session bus: run this test under dbus-run-session";
             return;
         }
         // A secrets service already on this bus would be someone's real keyring.
         if (secretsNameOwned()) {
-            fatalSetup_ = "org.freedesktop.secrets is already owned: run this test on a private bus";
+            m_fatalSetup = "org.freedesktop.secrets is already owned: run this test on a private bus";
             return;
         }
-        root_ = std::make_unique<QTemporaryDir>();
-        if (!root_->isValid()) {
-            fatalSetup_ = "cannot create a temporary folder";
+        m_root = std::make_unique<QTemporaryDir>();
+        if (!m_root->isValid()) {
+            m_fatalSetup = "cannot create a temporary folder";
             return;
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QStringList folders{QStringLiteral("home"), QStringLiteral("data"), QStringLiteral("config"),
                                   QStringLiteral("cache"), QStringLiteral("runtime")};
         for (const QString& folder : folders) {
-            const QString path = root_->filePath(folder);
+            const QString path = m_root->filePath(folder);
             QDir().mkpath(path);
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        env.insert(QStringLiteral("HOME"), root_->filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root_->filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_->filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root_->filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_->filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("HOME"), m_root->filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root->filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root->filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root->filePath(QStringLiteral("runtime")));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
@@ -126,58 +131,61 @@ public:
             StringMap{{QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
         QDBusConnection::sessionBus().call(update, QDBus::Block, 5000);
 
-        daemon_ = std::make_unique<QProcess>();
-        daemon_->setProcessEnvironment(env);
-        daemon_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        daemon_->setStandardOutputFile(QProcess::nullDevice());
-        daemon_->start(QStringLiteral("gnome-keyring-daemon"),
-                       {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
-                        QStringLiteral("--unlock")});
-        if (!daemon_->waitForStarted(10000)) {
-            fatalSetup_ = "cannot start gnome-keyring-daemon: " + daemon_->errorString().toStdString();
+        m_daemon = std::make_unique<QProcess>();
+        m_daemon->setProcessEnvironment(env);
+        m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon->setStandardOutputFile(QProcess::nullDevice());
+        m_daemon->start(
+            QStringLiteral("gnome-keyring-daemon"),
+            {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"), QStringLiteral("--unlock")});
+        if (!m_daemon->waitForStarted(10000)) {
+            m_fatalSetup = "cannot start gnome-keyring-daemon: " + m_daemon->errorString().toStdString();
             return;
         }
         // The daemon reads the password up to end of input before it takes its bus name.
-        daemon_->write(kPassword);
-        daemon_->waitForBytesWritten(5000);
-        daemon_->closeWriteChannel();
+        m_daemon->write(kPassword);
+        m_daemon->waitForBytesWritten(5000);
+        m_daemon->closeWriteChannel();
 
         const QDeadlineTimer deadline(15000);
         while (!secretsNameOwned()) {
-            if (deadline.hasExpired() || daemon_->state() != QProcess::Running) {
-                fatalSetup_ = "gnome-keyring-daemon did not take org.freedesktop.secrets";
+            if (deadline.hasExpired() || m_daemon->state() != QProcess::Running) {
+                m_fatalSetup = "gnome-keyring-daemon did not take org.freedesktop.secrets";
                 return;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QThread::msleep(50);
         }
         if (defaultCollection().isEmpty()) {
-            fatalSetup_ = "the keyring has no default collection";
+            m_fatalSetup = "the keyring has no default collection";
         }
     }
 
-    static void TearDownTestSuite() {
-        if (daemon_) {
-            ::kill(static_cast<pid_t>(daemon_->processId()), SIGCONT);
-            daemon_->terminate();
-            if (!daemon_->waitForFinished(5000)) {
-                daemon_->kill();
-                daemon_->waitForFinished(5000);
+    static void TearDownTestSuite()
+    {
+        if (m_daemon) {
+            ::kill(static_cast<pid_t>(m_daemon->processId()), SIGCONT);
+            m_daemon->terminate();
+            if (!m_daemon->waitForFinished(5000)) {
+                m_daemon->kill();
+                m_daemon->waitForFinished(5000);
             }
-            daemon_.reset();
+            m_daemon.reset();
         }
-        root_.reset();
+        m_root.reset();
     }
 
-    void SetUp() override {
-        if (!fatalSetup_.empty()) {
-            FAIL() << fatalSetup_;
+    void SetUp() override
+    {
+        if (!m_fatalSetup.empty()) {
+            FAIL() << m_fatalSetup;
         }
     }
 
 protected:
     // The object path of the collection behind the "default" alias, or empty.
-    static QString defaultCollection() {
+    static QString defaultCollection()
+    {
         const QDBusMessage reply =
             callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -188,7 +196,8 @@ protected:
     }
 
     // Items the service holds for (service, account), as (unlocked, locked) counts.
-    static std::pair<int, int> itemCounts(const QString& service, const QString& account) {
+    static std::pair<int, int> itemCounts(const QString& service, const QString& account)
+    {
         const QDBusMessage reply = callSecrets(
             kSecretsPath, kServiceInterface, QStringLiteral("SearchItems"),
             {QVariant::fromValue(StringMap{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}})});
@@ -200,7 +209,8 @@ protected:
                 static_cast<int>(qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1)).size())};
     }
 
-    static void lockDefaultCollection() {
+    static void lockDefaultCollection()
+    {
         const QDBusMessage reply =
             callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("Lock"),
                         {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kDefaultCollection)})});
@@ -209,7 +219,8 @@ protected:
 
     // Unlocking through the public interface needs a prompt; gnome-keyring's own interface takes the
     // password directly over a plain session.
-    static void unlockDefaultCollection() {
+    static void unlockDefaultCollection()
+    {
         qDBusRegisterMetaType<ServiceSecret>();
         const QDBusMessage opened =
             callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("OpenSession"),
@@ -218,35 +229,38 @@ protected:
         ASSERT_EQ(opened.arguments().size(), 2);
         const auto session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
         const ServiceSecret master{session, QByteArray(), kPassword, QStringLiteral("text/plain")};
-        const QDBusMessage reply = callSecrets(
-            kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
-            QStringLiteral("UnlockWithMasterPassword"),
-            {QVariant::fromValue(QDBusObjectPath(defaultCollection())), QVariant::fromValue(master)});
+        const QDBusMessage reply =
+            callSecrets(kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                        QStringLiteral("UnlockWithMasterPassword"),
+                        {QVariant::fromValue(QDBusObjectPath(defaultCollection())), QVariant::fromValue(master)});
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         callSecrets(session.path(), QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close"));
     }
 
-    static void pauseDaemon(bool paused) {
-        ASSERT_EQ(::kill(static_cast<pid_t>(daemon_->processId()), paused ? SIGSTOP : SIGCONT), 0);
+    static void pauseDaemon(bool paused)
+    {
+        ASSERT_EQ(::kill(static_cast<pid_t>(m_daemon->processId()), paused ? SIGSTOP : SIGCONT), 0);
     }
 
     // Each test uses its own service names so no test depends on another's leftovers.
-    QString serviceName(const char* suffix = "") const {
+    QString serviceName(const char* suffix = "") const
+    {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         return QStringLiteral("com.wexora.test.%1.%2%3")
             .arg(QString::fromLatin1(info->name()), QString::number(QCoreApplication::applicationPid()),
                  QString::fromLatin1(suffix));
     }
 
-    SecretServiceKeychain keychain_{10000};
+    SecretServiceKeychain m_keychain{10000};
 
-    static inline bool started_ = false;
-    static inline std::string fatalSetup_;
-    static inline std::unique_ptr<QTemporaryDir> root_;
-    static inline std::unique_ptr<QProcess> daemon_;
+    static inline bool m_started = false;
+    static inline std::string m_fatalSetup;
+    static inline std::unique_ptr<QTemporaryDir> m_root;
+    static inline std::unique_ptr<QProcess> m_daemon;
 };
 
-TEST_F(KeychainIntegrationTest, BytesRoundTripExactly) {
+TEST_F(KeychainIntegrationTest, BytesRoundTripExactly)
+{
     QByteArray large(64 * 1024, '\0');
     for (int i = 0; i < large.size(); ++i) {
         large[i] = static_cast<char>(i * 7 + 3);
@@ -265,82 +279,87 @@ TEST_F(KeychainIntegrationTest, BytesRoundTripExactly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString account = QString::fromLatin1(c.name);
-        ASSERT_TRUE(keychain_.write(service, account, c.data).has_value());
-        const auto read = keychain_.read(service, account);
+        ASSERT_TRUE(m_keychain.write(service, account, c.data).has_value());
+        const auto read = m_keychain.read(service, account);
         ASSERT_TRUE(read.has_value());
         ASSERT_TRUE(read->has_value());
         EXPECT_EQ(read->value(), c.data);
     }
 }
 
-TEST_F(KeychainIntegrationTest, MissingItemIsNotFoundAndStoredItemIsFound) {
+TEST_F(KeychainIntegrationTest, MissingItemIsNotFoundAndStoredItemIsFound)
+{
     const QString service = serviceName();
-    const auto missing = keychain_.read(service, QStringLiteral("account.state"));
+    const auto missing = m_keychain.read(service, QStringLiteral("account.state"));
     ASSERT_TRUE(missing.has_value());
     EXPECT_FALSE(missing->has_value());
 
-    ASSERT_TRUE(keychain_.write(service, QStringLiteral("account.state"), "v").has_value());
-    const auto found = keychain_.read(service, QStringLiteral("account.state"));
+    ASSERT_TRUE(m_keychain.write(service, QStringLiteral("account.state"), "v").has_value());
+    const auto found = m_keychain.read(service, QStringLiteral("account.state"));
     ASSERT_TRUE(found.has_value());
     ASSERT_TRUE(found->has_value());
     EXPECT_EQ(found->value(), QByteArray("v"));
 }
 
-TEST_F(KeychainIntegrationTest, WritingTwiceKeepsOneItemWithTheSecondValue) {
+TEST_F(KeychainIntegrationTest, WritingTwiceKeepsOneItemWithTheSecondValue)
+{
     const QString service = serviceName();
     const QString account = QStringLiteral("account.state");
-    ASSERT_TRUE(keychain_.write(service, account, "first").has_value());
-    ASSERT_TRUE(keychain_.write(service, account, "second").has_value());
-    const auto read = keychain_.read(service, account);
+    ASSERT_TRUE(m_keychain.write(service, account, "first").has_value());
+    ASSERT_TRUE(m_keychain.write(service, account, "second").has_value());
+    const auto read = m_keychain.read(service, account);
     ASSERT_TRUE(read.has_value() && read->has_value());
     EXPECT_EQ(read->value(), QByteArray("second"));
     EXPECT_EQ(itemCounts(service, account), std::make_pair(1, 0));
 }
 
-TEST_F(KeychainIntegrationTest, RemovedItemIsNotFoundAndRemovingAbsentSucceeds) {
+TEST_F(KeychainIntegrationTest, RemovedItemIsNotFoundAndRemovingAbsentSucceeds)
+{
     const QString service = serviceName();
     const QString account = QStringLiteral("llm.apiKey");
-    ASSERT_TRUE(keychain_.write(service, account, "key").has_value());
-    EXPECT_TRUE(keychain_.remove(service, account).has_value());
-    const auto read = keychain_.read(service, account);
+    ASSERT_TRUE(m_keychain.write(service, account, "key").has_value());
+    EXPECT_TRUE(m_keychain.remove(service, account).has_value());
+    const auto read = m_keychain.read(service, account);
     ASSERT_TRUE(read.has_value());
     EXPECT_FALSE(read->has_value());
     EXPECT_EQ(itemCounts(service, account), std::make_pair(0, 0));
 
-    EXPECT_TRUE(keychain_.remove(service, account).has_value());
-    EXPECT_TRUE(keychain_.remove(serviceName(".never"), account).has_value());
+    EXPECT_TRUE(m_keychain.remove(service, account).has_value());
+    EXPECT_TRUE(m_keychain.remove(serviceName(".never"), account).has_value());
 }
 
-TEST_F(KeychainIntegrationTest, ServicesAndAccountsAreIsolated) {
+TEST_F(KeychainIntegrationTest, ServicesAndAccountsAreIsolated)
+{
     const QString first = serviceName(".a");
     const QString second = serviceName(".b");
-    ASSERT_TRUE(keychain_.write(first, QStringLiteral("name"), "from a").has_value());
-    ASSERT_TRUE(keychain_.write(second, QStringLiteral("name"), "from b").has_value());
-    ASSERT_TRUE(keychain_.write(first, QStringLiteral("other"), "other of a").has_value());
+    ASSERT_TRUE(m_keychain.write(first, QStringLiteral("name"), "from a").has_value());
+    ASSERT_TRUE(m_keychain.write(second, QStringLiteral("name"), "from b").has_value());
+    ASSERT_TRUE(m_keychain.write(first, QStringLiteral("other"), "other of a").has_value());
 
-    const auto a = keychain_.read(first, QStringLiteral("name"));
-    const auto b = keychain_.read(second, QStringLiteral("name"));
+    const auto a = m_keychain.read(first, QStringLiteral("name"));
+    const auto b = m_keychain.read(second, QStringLiteral("name"));
     ASSERT_TRUE(a.has_value() && a->has_value());
     ASSERT_TRUE(b.has_value() && b->has_value());
     EXPECT_EQ(a->value(), QByteArray("from a"));
     EXPECT_EQ(b->value(), QByteArray("from b"));
 
-    ASSERT_TRUE(keychain_.remove(first, QStringLiteral("name")).has_value());
-    const auto stillB = keychain_.read(second, QStringLiteral("name"));
+    ASSERT_TRUE(m_keychain.remove(first, QStringLiteral("name")).has_value());
+    const auto stillB = m_keychain.read(second, QStringLiteral("name"));
     ASSERT_TRUE(stillB.has_value() && stillB->has_value());
     EXPECT_EQ(stillB->value(), QByteArray("from b"));
-    const auto other = keychain_.read(first, QStringLiteral("other"));
+    const auto other = m_keychain.read(first, QStringLiteral("other"));
     ASSERT_TRUE(other.has_value() && other->has_value());
     EXPECT_EQ(other->value(), QByteArray("other of a"));
-    const auto missing = keychain_.read(second, QStringLiteral("other"));
+    const auto missing = m_keychain.read(second, QStringLiteral("other"));
     ASSERT_TRUE(missing.has_value());
     EXPECT_FALSE(missing->has_value());
 }
 
-TEST_F(KeychainIntegrationTest, LockedKeyringFailsInsteadOfReportingNotFoundOrSuccess) {
+TEST_F(KeychainIntegrationTest, LockedKeyringFailsInsteadOfReportingNotFoundOrSuccess)
+{
     const QString service = serviceName();
     const QString account = QStringLiteral("account.state");
-    ASSERT_TRUE(keychain_.write(service, account, "before lock").has_value());
+    ASSERT_TRUE(m_keychain.write(service, account, "before lock").has_value());
 
     lockDefaultCollection();
     {
@@ -349,25 +368,26 @@ TEST_F(KeychainIntegrationTest, LockedKeyringFailsInsteadOfReportingNotFoundOrSu
             ~Unlock() { unlockDefaultCollection(); }
         } unlockAtEnd;
         ASSERT_EQ(itemCounts(service, account), std::make_pair(0, 1));
-    const auto read = keychain_.read(service, account);
-    EXPECT_FALSE(read.has_value()) << "a locked item must read as failed, not as found or missing";
-    EXPECT_FALSE(keychain_.write(service, account, "while locked").has_value());
-    EXPECT_FALSE(keychain_.remove(service, account).has_value()) << "the locked item is still there";
-    // The service still knows which items exist behind the lock, so absence stays certain.
-    const auto absent = keychain_.read(service, QStringLiteral("never.written"));
-    ASSERT_TRUE(absent.has_value());
-    EXPECT_FALSE(absent->has_value());
+        const auto read = m_keychain.read(service, account);
+        EXPECT_FALSE(read.has_value()) << "a locked item must read as failed, not as found or missing";
+        EXPECT_FALSE(m_keychain.write(service, account, "while locked").has_value());
+        EXPECT_FALSE(m_keychain.remove(service, account).has_value()) << "the locked item is still there";
+        // The service still knows which items exist behind the lock, so absence stays certain.
+        const auto absent = m_keychain.read(service, QStringLiteral("never.written"));
+        ASSERT_TRUE(absent.has_value());
+        EXPECT_FALSE(absent->has_value());
     }
 
-    const auto after = keychain_.read(service, account);
+    const auto after = m_keychain.read(service, account);
     ASSERT_TRUE(after.has_value() && after->has_value());
     EXPECT_EQ(after->value(), QByteArray("before lock"));
     EXPECT_EQ(itemCounts(service, account), std::make_pair(1, 0));
 }
 
-TEST_F(KeychainIntegrationTest, UnansweringKeyringFailsWithinTheTimeOut) {
+TEST_F(KeychainIntegrationTest, UnansweringKeyringFailsWithinTheTimeOut)
+{
     const QString service = serviceName();
-    ASSERT_TRUE(keychain_.write(service, QStringLiteral("name"), "value").has_value());
+    ASSERT_TRUE(m_keychain.write(service, QStringLiteral("name"), "value").has_value());
 
     SecretServiceKeychain impatient(1000);
     pauseDaemon(true);
@@ -378,10 +398,10 @@ TEST_F(KeychainIntegrationTest, UnansweringKeyringFailsWithinTheTimeOut) {
     EXPECT_FALSE(read.has_value());
     EXPECT_FALSE(written.has_value());
 
-    const auto again = keychain_.read(service, QStringLiteral("name"));
+    const auto again = m_keychain.read(service, QStringLiteral("name"));
     ASSERT_TRUE(again.has_value() && again->has_value());
     EXPECT_EQ(again->value(), QByteArray("value"));
 }
 
-}  // namespace
-}  // namespace wexora
+} // namespace
+} // namespace wexora

@@ -14,20 +14,23 @@ namespace {
 
 using Failure = MemoryKeychain::Failure;
 
-std::optional<QByteArray> readOk(Keychain& keychain, const QString& service, const QString& account) {
+std::optional<QByteArray> readOk(Keychain& keychain, const QString& service, const QString& account)
+{
     const auto result = keychain.read(service, account);
     EXPECT_TRUE(result.has_value()) << "read failed";
     return result.value_or(std::nullopt);
 }
 
-TEST(KeychainTest, MemoryMissingItemIsNotFound) {
+TEST(KeychainTest, MemoryMissingItemIsNotFound)
+{
     MemoryKeychain keychain;
     const auto result = keychain.read("svc", "account.state");
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(result->has_value());
 }
 
-TEST(KeychainTest, MemoryBytesRoundTripExactly) {
+TEST(KeychainTest, MemoryBytesRoundTripExactly)
+{
     const struct {
         const char* name;
         QByteArray data;
@@ -47,7 +50,8 @@ TEST(KeychainTest, MemoryBytesRoundTripExactly) {
     }
 }
 
-TEST(KeychainTest, MemoryWritingTwiceKeepsOnlyTheSecond) {
+TEST(KeychainTest, MemoryWritingTwiceKeepsOnlyTheSecond)
+{
     MemoryKeychain keychain;
     ASSERT_TRUE(keychain.write("svc", "name", "first").has_value());
     ASSERT_TRUE(keychain.write("svc", "name", "second").has_value());
@@ -55,7 +59,8 @@ TEST(KeychainTest, MemoryWritingTwiceKeepsOnlyTheSecond) {
     EXPECT_EQ(keychain.itemCount(), 1);
 }
 
-TEST(KeychainTest, MemoryServicesAndAccountsAreSeparate) {
+TEST(KeychainTest, MemoryServicesAndAccountsAreSeparate)
+{
     MemoryKeychain keychain;
     ASSERT_TRUE(keychain.write("a", "name", "a/name").has_value());
     ASSERT_TRUE(keychain.write("b", "name", "b/name").has_value());
@@ -71,13 +76,15 @@ TEST(KeychainTest, MemoryServicesAndAccountsAreSeparate) {
     EXPECT_EQ(keychain.itemCount(), 2);
 }
 
-TEST(KeychainTest, MemoryRemovingAbsentItemSucceeds) {
+TEST(KeychainTest, MemoryRemovingAbsentItemSucceeds)
+{
     MemoryKeychain keychain;
     EXPECT_TRUE(keychain.remove("svc", "never").has_value());
     EXPECT_EQ(readOk(keychain, "svc", "never"), std::nullopt);
 }
 
-TEST(KeychainTest, MemoryFailureModesReportFailedAndKeepStoredItems) {
+TEST(KeychainTest, MemoryFailureModesReportFailedAndKeepStoredItems)
+{
     const struct {
         Failure failure;
         bool readsFail;
@@ -117,7 +124,8 @@ TEST(KeychainTest, MemoryFailureModesReportFailedAndKeepStoredItems) {
     }
 }
 
-TEST(KeychainTest, MemoryIsSafeAcrossThreads) {
+TEST(KeychainTest, MemoryIsSafeAcrossThreads)
+{
     MemoryKeychain keychain;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -144,7 +152,8 @@ TEST(KeychainTest, MemoryIsSafeAcrossThreads) {
 }
 
 // Runs in a child process whose session bus address leads nowhere (see the test below); skipped otherwise.
-TEST(KeychainUnreachableChild, AnswersFailed) {
+TEST(KeychainUnreachableChild, AnswersFailed)
+{
     if (qEnvironmentVariable("WEXORA_KEYCHAIN_UNREACHABLE_CHILD") != QStringLiteral("1")) {
         GTEST_SKIP() << "only runs as the child of SecretServiceUnreachableAnswersFailed";
     }
@@ -156,7 +165,8 @@ TEST(KeychainUnreachableChild, AnswersFailed) {
 }
 
 // The session bus is chosen once per process, so the check runs in a fresh copy of this executable.
-TEST(KeychainTest, SecretServiceUnreachableAnswersFailed) {
+TEST(KeychainTest, SecretServiceUnreachableAnswersFailed)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -187,5 +197,5 @@ TEST(KeychainTest, SecretServiceUnreachableAnswersFailed) {
     EXPECT_FALSE(output.contains("SKIPPED")) << output.toStdString();
 }
 
-}  // namespace
-}  // namespace wexora
+} // namespace
+} // namespace wexora

@@ -27,17 +27,20 @@ using namespace wexora;
 
 namespace {
 
-QByteArray binaryData() {
-    QByteArray bytes("\x00\x01\xff\xfe\x80 text \x00\xc3\x28", 14);  // NUL and invalid UTF-8
+QByteArray binaryData()
+{
+    QByteArray bytes("\x00\x01\xff\xfe\x80 text \x00\xc3\x28", 14); // NUL and invalid UTF-8
     return bytes;
 }
 
 // A value of every property-list type, nested ones included.
-QVariantMap sampleValues() {
-    QVariantMap nested{{QStringLiteral("flag"), false},
-                       {QStringLiteral("count"), qint64(-7)},
-                       {QStringLiteral("bytes"), QByteArray("\x00z", 2)},
-                       {QStringLiteral("inner"), QVariantList{QVariantMap{{QStringLiteral("x"), 1.5}}, QVariantList{}}}};
+QVariantMap sampleValues()
+{
+    QVariantMap nested{
+        {QStringLiteral("flag"), false},
+        {QStringLiteral("count"), qint64(-7)},
+        {QStringLiteral("bytes"), QByteArray("\x00z", 2)},
+        {QStringLiteral("inner"), QVariantList{QVariantMap{{QStringLiteral("x"), 1.5}}, QVariantList{}}}};
     return {
         {QStringLiteral("bool.true"), true},
         {QStringLiteral("bool.false"), false},
@@ -60,28 +63,32 @@ QVariantMap sampleValues() {
     };
 }
 
-QByteArray readBytes(const QString& path) {
+QByteArray readBytes(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-int modeOf(const QString& path) {
+int modeOf(const QString& path)
+{
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
 }
 
-QStringList filesUnder(const QString& root) {
+QStringList filesUnder(const QString& root)
+{
     QStringList files;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -95,69 +102,78 @@ QStringList filesUnder(const QString& root) {
 // when the tests run as root.
 class UnprivilegedFiles {
 public:
-    UnprivilegedFiles() {
+    UnprivilegedFiles()
+    {
         if (::geteuid() != 0)
             return;
         ::setfsgid(65534);
         ::setfsuid(65534);
-        active_ = ::setfsuid(static_cast<uid_t>(-1)) == 65534;
+        m_active = ::setfsuid(static_cast<uid_t>(-1)) == 65534;
     }
-    ~UnprivilegedFiles() {
+    ~UnprivilegedFiles()
+    {
         if (::geteuid() != 0)
             return;
         ::setfsuid(0);
         ::setfsgid(0);
     }
-    bool works() const { return ::geteuid() != 0 || active_; }
+    bool works() const { return ::geteuid() != 0 || m_active; }
 
 private:
-    bool active_ = false;
+    bool m_active = false;
 };
 
 class PreferencesFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(temp_.isValid());
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
         // Lets an unprivileged file user reach the folders below.
-        QFile::setPermissions(temp_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                QFileDevice::ReadOther | QFileDevice::ExeOther);
-        folder_ = temp_.path() + QStringLiteral("/config/Quendlewarrow");
+        QFile::setPermissions(m_temp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadOther | QFileDevice::ExeOther);
+        m_folder = m_temp.path() + QStringLiteral("/config/Quendlewarrow");
     }
 
-    std::unique_ptr<FilePreferences> open(const QString& domain = QStringLiteral("app.wexora.Wexora")) {
-        return std::make_unique<FilePreferences>(folder_, domain, QStringLiteral("app.wexora.Wexora"), &log_, &clock_);
+    std::unique_ptr<FilePreferences> open(const QString& domain = QStringLiteral("app.wexora.Wexora"))
+    {
+        return std::make_unique<FilePreferences>(m_folder, domain, QStringLiteral("app.wexora.Wexora"), &m_log,
+                                                 &m_clock);
     }
-    QString file(const QString& domain = QStringLiteral("app.wexora.Wexora")) const {
-        return folder_ + QLatin1Char('/') + domain + QStringLiteral(".json");
+    QString file(const QString& domain = QStringLiteral("app.wexora.Wexora")) const
+    {
+        return m_folder + QLatin1Char('/') + domain + QStringLiteral(".json");
     }
     // Lets an unprivileged file user reach (not write) the folders above the domain files.
-    void openUpParents() {
-        ASSERT_TRUE(QFile::setPermissions(temp_.path() + QStringLiteral("/config"),
+    void openUpParents()
+    {
+        ASSERT_TRUE(QFile::setPermissions(m_temp.path() + QStringLiteral("/config"),
                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadOther | QFileDevice::ExeOther));
     }
-    std::vector<CapturingSystemLog::Entry> warnings() const {
+    std::vector<CapturingSystemLog::Entry> warnings() const
+    {
         std::vector<CapturingSystemLog::Entry> out;
-        for (const auto& e : log_.entries())
+        for (const auto& e : m_log.entries())
             if (e.category == QLatin1String("app") && e.level == SystemLogLevel::warning)
                 out.push_back(e);
         return out;
     }
 
-    QTemporaryDir temp_;
-    QString folder_;
-    CapturingSystemLog log_;
-    ManualClock clock_{QDateTime::fromString(QStringLiteral("2025-03-01T09:00:00Z"), Qt::ISODate)};
+    QTemporaryDir m_temp;
+    QString m_folder;
+    CapturingSystemLog m_log;
+    ManualClock m_clock{QDateTime::fromString(QStringLiteral("2025-03-01T09:00:00Z"), Qt::ISODate)};
 };
 
 const QString kCorruptName = QStringLiteral("app.wexora.Wexora.json.corrupt-20250301T090000Z");
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Property-list values
 
-TEST(PropertyListTest, EveryTypeSurvivesJsonTextWithItsType) {
+TEST(PropertyListTest, EveryTypeSurvivesJsonTextWithItsType)
+{
     const QVariantMap values = sampleValues();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
@@ -172,9 +188,17 @@ TEST(PropertyListTest, EveryTypeSurvivesJsonTextWithItsType) {
     }
 }
 
-TEST(PropertyListTest, DoublesRoundTripBitForBit) {
-    const double cases[] = {0.1, 1e308, -1e-308, 5e-324, 1.0 / 3.0, -0.0, 9007199254740993.0,
-                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+TEST(PropertyListTest, DoublesRoundTripBitForBit)
+{
+    const double cases[] = {0.1,
+                            1e308,
+                            -1e-308,
+                            5e-324,
+                            1.0 / 3.0,
+                            -0.0,
+                            9007199254740993.0,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
     for (double d : cases) {
         SCOPED_TRACE(d);
         const auto back = plist::fromJson(plist::toJson(d));
@@ -188,7 +212,8 @@ TEST(PropertyListTest, DoublesRoundTripBitForBit) {
     EXPECT_TRUE(std::isnan(nan->toDouble()));
 }
 
-TEST(PropertyListTest, IntegerRealBoolDataAndStringStayDistinct) {
+TEST(PropertyListTest, IntegerRealBoolDataAndStringStayDistinct)
+{
     EXPECT_FALSE(plist::equal(qint64(1), 1.0));
     EXPECT_FALSE(plist::equal(true, qint64(1)));
     EXPECT_FALSE(plist::equal(QByteArray("a"), QStringLiteral("a")));
@@ -203,7 +228,8 @@ TEST(PropertyListTest, IntegerRealBoolDataAndStringStayDistinct) {
     EXPECT_EQ(plist::fromJson(plist::toJson(QByteArray("x")))->typeId(), QMetaType::QByteArray);
 }
 
-TEST(PropertyListTest, AcceptsOnlyPropertyListTypes) {
+TEST(PropertyListTest, AcceptsOnlyPropertyListTypes)
+{
     struct Case {
         const char* name;
         QVariant value;
@@ -233,7 +259,8 @@ TEST(PropertyListTest, AcceptsOnlyPropertyListTypes) {
     EXPECT_EQ(plist::normalized(QStringList{QStringLiteral("a")})->typeId(), QMetaType::QVariantList);
 }
 
-TEST(PropertyListTest, StrictDecodingRejectsAnythingUnexpected) {
+TEST(PropertyListTest, StrictDecodingRejectsAnythingUnexpected)
+{
     const char* cases[] = {
         R"({"v":{}})",
         R"({"v":{"int":"1","real":"1"}})",
@@ -272,7 +299,8 @@ TEST(PropertyListTest, StrictDecodingRejectsAnythingUnexpected) {
 // ---------------------------------------------------------------------------------------------------------------
 // Domain names
 
-TEST(PreferencesDomainNameTest, AcceptsIdentifiersAndRefusesPathTricks) {
+TEST(PreferencesDomainNameTest, AcceptsIdentifiersAndRefusesPathTricks)
+{
     for (const char* good : {"ai.torvix.Quendlewarrow", "app.wexora.Wexora", "a-b_c.9"})
         EXPECT_TRUE(Preferences::isValidDomainName(QString::fromUtf8(good))) << good;
     for (const char* bad : {"", ".", "..", "a/b", "../x", ".hidden", "a..b", "a\\b", "a b", "名字", "a\nb"})
@@ -283,7 +311,8 @@ TEST(PreferencesDomainNameTest, AcceptsIdentifiersAndRefusesPathTricks) {
 // ---------------------------------------------------------------------------------------------------------------
 // File preferences
 
-TEST_F(PreferencesFileTest, EveryTypeSurvivesARestart) {
+TEST_F(PreferencesFileTest, EveryTypeSurvivesARestart)
+{
     const QVariantMap values = sampleValues();
     {
         auto prefs = open();
@@ -304,7 +333,8 @@ TEST_F(PreferencesFileTest, EveryTypeSurvivesARestart) {
     EXPECT_TRUE(warnings().empty());
 }
 
-TEST_F(PreferencesFileTest, WritesTheDocumentedFileWithPrivateModes) {
+TEST_F(PreferencesFileTest, WritesTheDocumentedFileWithPrivateModes)
+{
     auto prefs = open();
     ASSERT_TRUE(prefs->setValue(QStringLiteral("shield.settings.v1"), QByteArray("{\"a\":1}")));
     ASSERT_TRUE(prefs->setValue(QStringLiteral("n"), 3));
@@ -314,16 +344,18 @@ TEST_F(PreferencesFileTest, WritesTheDocumentedFileWithPrivateModes) {
     const QJsonObject values = root.value(QStringLiteral("values")).toObject();
     EXPECT_EQ(values.value(QStringLiteral("shield.settings.v1")).toObject(),
               (QJsonObject{{QStringLiteral("data"), QStringLiteral("eyJhIjoxfQ==")}}));
-    EXPECT_EQ(values.value(QStringLiteral("n")).toObject(), (QJsonObject{{QStringLiteral("int"), QStringLiteral("3")}}));
+    EXPECT_EQ(values.value(QStringLiteral("n")).toObject(),
+              (QJsonObject{{QStringLiteral("int"), QStringLiteral("3")}}));
 
     EXPECT_EQ(modeOf(file()), 0600);
-    EXPECT_EQ(modeOf(folder_), 0700);
-    EXPECT_EQ(modeOf(temp_.path() + QStringLiteral("/config")), 0700);
+    EXPECT_EQ(modeOf(m_folder), 0700);
+    EXPECT_EQ(modeOf(m_temp.path() + QStringLiteral("/config")), 0700);
     // Only the domain file: the atomic replace leaves no temporary behind.
-    EXPECT_EQ(filesUnder(folder_), QStringList{QStringLiteral("app.wexora.Wexora.json")});
+    EXPECT_EQ(filesUnder(m_folder), QStringList{QStringLiteral("app.wexora.Wexora.json")});
 }
 
-TEST_F(PreferencesFileTest, RemovingAndReplacingPersist) {
+TEST_F(PreferencesFileTest, RemovingAndReplacingPersist)
+{
     {
         auto prefs = open();
         prefs->setValue(QStringLiteral("a"), 1);
@@ -338,13 +370,14 @@ TEST_F(PreferencesFileTest, RemovingAndReplacingPersist) {
         auto prefs = open();
         ASSERT_TRUE(prefs->setPersistentDomain(QStringLiteral("app.wexora.Wexora"),
                                                {{QStringLiteral("c"), QStringLiteral("三")}}));
-        EXPECT_FALSE(prefs->contains(QStringLiteral("b")));  // the cache follows a replace of this domain
+        EXPECT_FALSE(prefs->contains(QStringLiteral("b"))); // the cache follows a replace of this domain
         EXPECT_EQ(prefs->value(QStringLiteral("c")).toString(), QStringLiteral("三"));
     }
     EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("c"), QStringLiteral("三")}}));
 }
 
-TEST_F(PreferencesFileTest, OtherDomainsAreReadAndReplacedWhole) {
+TEST_F(PreferencesFileTest, OtherDomainsAreReadAndReplacedWhole)
+{
     auto prefs = open();
     const QString legacy = QStringLiteral("ai.torvix.Quendlewarrow");
     EXPECT_FALSE(prefs->persistentDomain(legacy).has_value());
@@ -358,7 +391,7 @@ TEST_F(PreferencesFileTest, OtherDomainsAreReadAndReplacedWhole) {
     const auto read = restarted->persistentDomain(legacy);
     ASSERT_TRUE(read.has_value());
     EXPECT_TRUE(plist::equal(*read, QVariantMap{{QStringLiteral("C"), 2.5}}));
-    EXPECT_TRUE(restarted->dictionary().isEmpty());  // this domain is untouched
+    EXPECT_TRUE(restarted->dictionary().isEmpty()); // this domain is untouched
 
     // An empty domain exists; an absent one does not.
     ASSERT_TRUE(restarted->setPersistentDomain(QStringLiteral("empty.domain"), {}));
@@ -369,7 +402,8 @@ TEST_F(PreferencesFileTest, OtherDomainsAreReadAndReplacedWhole) {
               (QVariantMap{{QStringLiteral("k"), true}}));
 }
 
-TEST_F(PreferencesFileTest, RefusesValuesAndKeysThatCannotBeStored) {
+TEST_F(PreferencesFileTest, RefusesValuesAndKeysThatCannotBeStored)
+{
     auto prefs = open();
     ASSERT_TRUE(prefs->setValue(QStringLiteral("kept"), 1));
     const QByteArray before = readBytes(file());
@@ -386,7 +420,8 @@ TEST_F(PreferencesFileTest, RefusesValuesAndKeysThatCannotBeStored) {
     EXPECT_EQ(warnings().size(), 5u);
 }
 
-TEST_F(PreferencesFileTest, InvalidDomainNamesNeverReachTheDisk) {
+TEST_F(PreferencesFileTest, InvalidDomainNamesNeverReachTheDisk)
+{
     auto prefs = open();
     const char* names[] = {"", ".", "..", "a/b", "../x", ".hidden", "../../escaped"};
     for (const char* raw : names) {
@@ -401,10 +436,11 @@ TEST_F(PreferencesFileTest, InvalidDomainNamesNeverReachTheDisk) {
     EXPECT_FALSE(hostile->setValue(QStringLiteral("a"), 1));
     EXPECT_FALSE(hostile->contains(QStringLiteral("b")));
 
-    EXPECT_EQ(filesUnder(temp_.path()), QStringList());
+    EXPECT_EQ(filesUnder(m_temp.path()), QStringList());
 }
 
-TEST_F(PreferencesFileTest, UndecodableFilesAreKeptAsideAndTheDomainStartsEmpty) {
+TEST_F(PreferencesFileTest, UndecodableFilesAreKeptAsideAndTheDomainStartsEmpty)
+{
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -422,14 +458,14 @@ TEST_F(PreferencesFileTest, UndecodableFilesAreKeptAsideAndTheDomainStartsEmpty)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(folder_).removeRecursively();
+        QDir(m_folder).removeRecursively();
         const std::size_t earlier = warnings().size();
         writeBytes(file(), c.bytes);
 
         auto prefs = open();
         EXPECT_TRUE(prefs->dictionary().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(file()));
-        const QString aside = folder_ + QLatin1Char('/') + kCorruptName;
+        const QString aside = m_folder + QLatin1Char('/') + kCorruptName;
         ASSERT_TRUE(QFileInfo::exists(aside));
         EXPECT_EQ(readBytes(aside), c.bytes);
 
@@ -445,25 +481,27 @@ TEST_F(PreferencesFileTest, UndecodableFilesAreKeptAsideAndTheDomainStartsEmpty)
     }
 }
 
-TEST_F(PreferencesFileTest, AKeptFileIsNeverReplacedByALaterOne) {
+TEST_F(PreferencesFileTest, AKeptFileIsNeverReplacedByALaterOne)
+{
     writeBytes(file(), "first");
     open()->dictionary();
-    writeBytes(file(), "second");  // same clock second
+    writeBytes(file(), "second"); // same clock second
     open()->dictionary();
     writeBytes(file(), "third");
     open()->dictionary();
 
-    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName), "first");
-    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName + QStringLiteral("-2")), "second");
-    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName + QStringLiteral("-3")), "third");
+    EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName), "first");
+    EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName + QStringLiteral("-2")), "second");
+    EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName + QStringLiteral("-3")), "third");
 
-    clock_.advance(60'000);
+    m_clock.advance(60'000);
     writeBytes(file(), "later");
     open()->dictionary();
-    EXPECT_EQ(readBytes(folder_ + QStringLiteral("/app.wexora.Wexora.json.corrupt-20250301T090100Z")), "later");
+    EXPECT_EQ(readBytes(m_folder + QStringLiteral("/app.wexora.Wexora.json.corrupt-20250301T090100Z")), "later");
 }
 
-TEST_F(PreferencesFileTest, UndecodableOtherDomainIsKeptAsideBeforeItIsReadOrReplaced) {
+TEST_F(PreferencesFileTest, UndecodableOtherDomainIsKeptAsideBeforeItIsReadOrReplaced)
+{
     auto prefs = open();
     const QString legacy = QStringLiteral("ai.torvix.Quendlewarrow");
     const QString aside = file(legacy) + QStringLiteral(".corrupt-20250301T090000Z");
@@ -472,7 +510,7 @@ TEST_F(PreferencesFileTest, UndecodableOtherDomainIsKeptAsideBeforeItIsReadOrRep
     EXPECT_FALSE(prefs->persistentDomain(legacy).has_value());
     EXPECT_EQ(readBytes(aside), "not json");
 
-    clock_.advance(1000);
+    m_clock.advance(1000);
     writeBytes(file(legacy), "also not json");
     ASSERT_TRUE(prefs->setPersistentDomain(legacy, {{QStringLiteral("A"), 1}}));
     EXPECT_EQ(readBytes(file(legacy) + QStringLiteral(".corrupt-20250301T090001Z")), "also not json");
@@ -480,24 +518,26 @@ TEST_F(PreferencesFileTest, UndecodableOtherDomainIsKeptAsideBeforeItIsReadOrRep
     EXPECT_EQ(warnings().size(), 2u);
 }
 
-TEST_F(PreferencesFileTest, ADirectoryInPlaceOfTheFileIsMovedAsideNotOpened) {
+TEST_F(PreferencesFileTest, ADirectoryInPlaceOfTheFileIsMovedAsideNotOpened)
+{
     ASSERT_TRUE(QDir().mkpath(file()));
     writeBytes(file() + QStringLiteral("/inside"), "kept");
     auto prefs = open();
     EXPECT_TRUE(prefs->dictionary().isEmpty());
-    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName + QStringLiteral("/inside")), "kept");
+    EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName + QStringLiteral("/inside")), "kept");
     EXPECT_TRUE(prefs->setValue(QStringLiteral("a"), 1));
     EXPECT_EQ(open()->dictionary().size(), 1);
 }
 
-TEST_F(PreferencesFileTest, AFailedWriteKeepsTheOldFileAndTheNextWriteSavesEverything) {
+TEST_F(PreferencesFileTest, AFailedWriteKeepsTheOldFileAndTheNextWriteSavesEverything)
+{
     auto prefs = open();
     ASSERT_TRUE(prefs->setValue(QStringLiteral("a"), 1));
     const QByteArray before = readBytes(file());
 
     openUpParents();
-    ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                    QFileDevice::ReadOther | QFileDevice::ExeOther));
     {
         UnprivilegedFiles unprivileged;
         if (!unprivileged.works())
@@ -509,14 +549,17 @@ TEST_F(PreferencesFileTest, AFailedWriteKeepsTheOldFileAndTheNextWriteSavesEvery
     EXPECT_EQ(readBytes(file()), before);
     EXPECT_EQ(warnings().size(), 1u);
 
-    ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(prefs->setValue(QStringLiteral("c"), 3));
-    EXPECT_EQ(open()->dictionary(),
-              (QVariantMap{{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), qint64(2)}, {QStringLiteral("c"), qint64(3)}}));
+    EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("a"), qint64(1)},
+                                                 {QStringLiteral("b"), qint64(2)},
+                                                 {QStringLiteral("c"), qint64(3)}}));
 }
 
-TEST_F(PreferencesFileTest, AFolderThatCannotBeCreatedFailsTheWriteUntilItCan) {
-    const QString blocker = temp_.path() + QStringLiteral("/config");
+TEST_F(PreferencesFileTest, AFolderThatCannotBeCreatedFailsTheWriteUntilItCan)
+{
+    const QString blocker = m_temp.path() + QStringLiteral("/config");
     writeBytes(blocker, "a regular file where the folder's parent belongs");
     auto prefs = open();
     EXPECT_FALSE(prefs->setValue(QStringLiteral("a"), 1));
@@ -529,13 +572,14 @@ TEST_F(PreferencesFileTest, AFolderThatCannotBeCreatedFailsTheWriteUntilItCan) {
     EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), qint64(2)}}));
 }
 
-TEST_F(PreferencesFileTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten) {
+TEST_F(PreferencesFileTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten)
+{
     const QByteArray original = R"({"version":1,"values":{"old":{"int":"1"}}})";
     writeBytes(file(), original);
     ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));
     openUpParents();
-    ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                    QFileDevice::ReadOther | QFileDevice::ExeOther));
     auto prefs = open();
     {
         UnprivilegedFiles unprivileged;
@@ -547,17 +591,19 @@ TEST_F(PreferencesFileTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten)
         EXPECT_FALSE(prefs->setPersistentDomain(QStringLiteral("app.wexora.Wexora"), {{QStringLiteral("x"), 1}}));
     }
     EXPECT_EQ(readBytes(file()), original);
-    EXPECT_FALSE(QFileInfo::exists(folder_ + QLatin1Char('/') + kCorruptName));
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QLatin1Char('/') + kCorruptName));
     EXPECT_GE(warnings().size(), 2u);
 
     // Once the file can be moved, the next change moves it aside and writes everything held in memory.
-    ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(prefs->setValue(QStringLiteral("y"), 3));
-    EXPECT_EQ(readBytes(folder_ + QLatin1Char('/') + kCorruptName), original);
+    EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName), original);
     EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("x"), qint64(1)}, {QStringLiteral("y"), qint64(3)}}));
 }
 
-TEST_F(PreferencesFileTest, ConcurrentWritersLoseNothing) {
+TEST_F(PreferencesFileTest, ConcurrentWritersLoseNothing)
+{
     auto prefs = open();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -570,18 +616,21 @@ TEST_F(PreferencesFileTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(open()->dictionary().size(), 40);
 }
 
-TEST_F(PreferencesFileTest, StandardDomainIsRecognised) {
+TEST_F(PreferencesFileTest, StandardDomainIsRecognised)
+{
     EXPECT_TRUE(open()->isStandard());
     EXPECT_FALSE(open(QStringLiteral("scratch"))->isStandard());
-    EXPECT_FALSE(FilePreferences(folder_, QStringLiteral("x"), QString()).isStandard());
-    EXPECT_FALSE(FilePreferences(folder_, QString(), QString()).isStandard());
+    EXPECT_FALSE(FilePreferences(m_folder, QStringLiteral("x"), QString()).isStandard());
+    EXPECT_FALSE(FilePreferences(m_folder, QString(), QString()).isStandard());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Memory preferences
 
-TEST(PreferencesMemoryTest, ObjectsOverOneBackingShareTheirData) {
-    auto first = std::make_unique<MemoryPreferences>(QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora"));
+TEST(PreferencesMemoryTest, ObjectsOverOneBackingShareTheirData)
+{
+    auto first =
+        std::make_unique<MemoryPreferences>(QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora"));
     ASSERT_TRUE(first->setValue(QStringLiteral("n"), 7));
     ASSERT_TRUE(first->setValue(QStringLiteral("d"), QByteArray("\x00", 1)));
     first->removeValue(QStringLiteral("n"));
@@ -600,7 +649,8 @@ TEST(PreferencesMemoryTest, ObjectsOverOneBackingShareTheirData) {
     EXPECT_TRUE(separate.dictionary().isEmpty());
 }
 
-TEST(PreferencesMemoryTest, RefusesWhatAFileCouldNotStore) {
+TEST(PreferencesMemoryTest, RefusesWhatAFileCouldNotStore)
+{
     MemoryPreferences prefs;
     EXPECT_FALSE(prefs.setValue(QStringLiteral("date"), QDateTime::currentDateTimeUtc()));
     EXPECT_FALSE(prefs.setValue(QString(), 1));
@@ -612,8 +662,10 @@ TEST(PreferencesMemoryTest, RefusesWhatAFileCouldNotStore) {
     EXPECT_EQ(prefs.value(QStringLiteral("i")).typeId(), QMetaType::LongLong);
 }
 
-TEST(PreferencesMemoryTest, StandardOnlyWhenNamedAfterANonEmptyStandardDomain) {
-    EXPECT_TRUE(MemoryPreferences(QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")).isStandard());
+TEST(PreferencesMemoryTest, StandardOnlyWhenNamedAfterANonEmptyStandardDomain)
+{
+    EXPECT_TRUE(
+        MemoryPreferences(QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")).isStandard());
     EXPECT_FALSE(MemoryPreferences(QStringLiteral("test"), QStringLiteral("app.wexora.Wexora")).isStandard());
     EXPECT_FALSE(MemoryPreferences(QString(), QString()).isStandard());
 }

@@ -20,7 +20,8 @@ struct Captured {
 std::mutex capturedMutex;
 std::vector<Captured> captured;
 
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
     std::lock_guard lock(capturedMutex);
     captured.push_back({type, QString::fromUtf8(context.category), message});
 }
@@ -28,30 +29,34 @@ void capture(QtMsgType type, const QMessageLogContext& context, const QString& m
 // Routes Qt messages into `captured` with every level of our categories enabled; restores both afterwards.
 class QtMessageCapture {
 public:
-    QtMessageCapture() {
+    QtMessageCapture()
+    {
         {
             std::lock_guard lock(capturedMutex);
             captured.clear();
         }
         QLoggingCategory::setFilterRules(QStringLiteral("ai.torvix.*=true\nwexora.test.*=true"));
-        previous_ = qInstallMessageHandler(capture);
+        m_previous = qInstallMessageHandler(capture);
     }
-    ~QtMessageCapture() {
-        qInstallMessageHandler(previous_);
+    ~QtMessageCapture()
+    {
+        qInstallMessageHandler(m_previous);
         QLoggingCategory::setFilterRules(QString());
     }
-    std::vector<Captured> messages() const {
+    std::vector<Captured> messages() const
+    {
         std::lock_guard lock(capturedMutex);
         return captured;
     }
 
 private:
-    QtMessageHandler previous_ = nullptr;
+    QtMessageHandler m_previous = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-TEST(SystemLogTest, QtLogWritesEachLevelToItsCategoryUnchanged) {
+TEST(SystemLogTest, QtLogWritesEachLevelToItsCategoryUnchanged)
+{
     QtMessageCapture capture;
     QtSystemLog& log = QtSystemLog::shared();
     const QString line = QStringLiteral("09:30:00.125 [INFO] native.probe platform=wecom 100% 项目群");
@@ -80,14 +85,15 @@ TEST(SystemLogTest, QtLogWritesEachLevelToItsCategoryUnchanged) {
     }
 }
 
-TEST(SystemLogTest, QtLogHonoursCategoryRulesAndItsOwnSubsystem) {
+TEST(SystemLogTest, QtLogHonoursCategoryRulesAndItsOwnSubsystem)
+{
     QtMessageCapture capture;
     QLoggingCategory::setFilterRules(QStringLiteral("wexora.test.*=true\nwexora.test.*.debug=false"));
     {
         QtSystemLog log(QStringLiteral("wexora.test"));
         log.write(QStringLiteral("app"), SystemLogLevel::debug, QStringLiteral("hidden"));
         log.write(QStringLiteral("app"), SystemLogLevel::info, QStringLiteral("shown"));
-    }  // categories of a destroyed log are released cleanly
+    } // categories of a destroyed log are released cleanly
 
     const auto messages = capture.messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -95,7 +101,8 @@ TEST(SystemLogTest, QtLogHonoursCategoryRulesAndItsOwnSubsystem) {
     EXPECT_EQ(messages[0].message, QStringLiteral("shown"));
 }
 
-TEST(SystemLogTest, QtLogCreatesCategoriesSafelyFromManyThreads) {
+TEST(SystemLogTest, QtLogCreatesCategoriesSafelyFromManyThreads)
+{
     QtMessageCapture capture;
     QtSystemLog log(QStringLiteral("wexora.test"));
     std::vector<std::thread> threads;
@@ -113,7 +120,8 @@ TEST(SystemLogTest, QtLogCreatesCategoriesSafelyFromManyThreads) {
         EXPECT_TRUE(m.category.startsWith(QLatin1String("wexora.test.c"))) << m.category.toStdString();
 }
 
-TEST(SystemLogTest, CapturingLogKeepsEveryEntryInOrder) {
+TEST(SystemLogTest, CapturingLogKeepsEveryEntryInOrder)
+{
     CapturingSystemLog log;
     log.write(QStringLiteral("app"), SystemLogLevel::warning, QStringLiteral("first"));
     log.write(QStringLiteral("llm"), SystemLogLevel::debug, QStringLiteral("second"));

@@ -25,8 +25,8 @@ QDateTime localTime(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
 
 QString expectedFileName(const QDateTime& instant)
 {
-    return QStringLiteral("events-") + instant.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"))
-           + QStringLiteral(".jsonl");
+    return QStringLiteral("events-") + instant.toLocalTime().date().toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral(".jsonl");
 }
 
 QList<QByteArray> fileLines(const QString& path)
@@ -53,10 +53,7 @@ LogEvent sampleEvent()
 
 class EventLoggerTest : public ::testing::Test {
 protected:
-    std::unique_ptr<EventLogger> makeLogger()
-    {
-        return std::make_unique<EventLogger>(paths, systemLog, clock);
-    }
+    std::unique_ptr<EventLogger> makeLogger() { return std::make_unique<EventLogger>(paths, systemLog, clock); }
 
     TempDir dir;
     FixedAppPaths paths{dir.path()};
@@ -75,25 +72,32 @@ TEST(LogEventTest, LineOrdersHeadPlatformPidDurationThenFieldsByCodePoint)
     event.platform = QStringLiteral("wecom");
     event.pid = 4242;
     event.durationMs = 12.345;
-    event.fields = {{QStringLiteral("b"), QStringLiteral("2")}, {QStringLiteral("a"), QStringLiteral("x y=z")},
+    event.fields = {{QStringLiteral("b"), QStringLiteral("2")},
+                    {QStringLiteral("a"), QStringLiteral("x y=z")},
                     {QStringLiteral("Z"), QStringLiteral("0")}};
     event.level = LogLevel::warn;
-    EXPECT_EQ(event.line(), QStringLiteral("09:30:00.125 [WARN] native.probe platform=wecom pid=4242 12.3ms Z=0 a=x y=z b=2"));
+    EXPECT_EQ(event.line(),
+              QStringLiteral("09:30:00.125 [WARN] native.probe platform=wecom pid=4242 12.3ms Z=0 a=x y=z b=2"));
 }
 
 TEST(LogEventTest, JsonLineHasSortedKeysUnescapedSlashesAndWholeSecondUtc)
 {
     LogEvent event = sampleEvent();
     event.ts = QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0, 999), Qt::UTC);
-    EXPECT_EQ(*event.toJsonLine(),
-              QByteArray(R"({"category":"native","fields":{},"id":"6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B","level":"info","name":"probe","ts":"2025-03-01T09:30:00Z"})"));
+    EXPECT_EQ(
+        *event.toJsonLine(),
+        QByteArray(
+            R"({"category":"native","fields":{},"id":"6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B","level":"info","name":"probe","ts":"2025-03-01T09:30:00Z"})"));
 
     event.platform = QStringLiteral("wecom");
     event.pid = -7;
     event.durationMs = 12.345;
-    event.fields = {{QStringLiteral("path"), QStringLiteral("a/b \"q\"\n")}, {QStringLiteral("Z"), QStringLiteral("值")}};
-    EXPECT_EQ(*event.toJsonLine(),
-              QByteArray(R"({"category":"native","durationMs":12.345,"fields":{"Z":"值","path":"a/b \"q\"\n"},"id":"6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B","level":"info","name":"probe","pid":-7,"platform":"wecom","ts":"2025-03-01T09:30:00Z"})"));
+    event.fields = {{QStringLiteral("path"), QStringLiteral("a/b \"q\"\n")},
+                    {QStringLiteral("Z"), QStringLiteral("值")}};
+    EXPECT_EQ(
+        *event.toJsonLine(),
+        QByteArray(
+            R"({"category":"native","durationMs":12.345,"fields":{"Z":"值","path":"a/b \"q\"\n"},"id":"6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B","level":"info","name":"probe","pid":-7,"platform":"wecom","ts":"2025-03-01T09:30:00Z"})"));
 
     const auto decoded = LogEvent::fromJsonLine(*event.toJsonLine());
     ASSERT_TRUE(decoded);
@@ -150,10 +154,10 @@ TEST_F(EventLoggerTest, BodyBecomesLengthAndFingerprintOnly)
 {
     auto logger = makeLogger();
     const QString body = QStringLiteral("你好 hello");
-    LogEvent event = logger->makeEvent(QStringLiteral("shield"), QStringLiteral("incoming"),
-                                       {.fields = {{QStringLiteral("bodyLen"), QStringLiteral("999")},
-                                                   {QStringLiteral("state"), QStringLiteral("x")}},
-                                        .body = body});
+    LogEvent event = logger->makeEvent(
+        QStringLiteral("shield"), QStringLiteral("incoming"),
+        {.fields = {{QStringLiteral("bodyLen"), QStringLiteral("999")}, {QStringLiteral("state"), QStringLiteral("x")}},
+         .body = body});
     EXPECT_EQ(event.fields.value(QStringLiteral("bodyLen")), QStringLiteral("8"));
     EXPECT_EQ(event.fields.value(QStringLiteral("bodyFp")), messageFingerprint(body));
     EXPECT_EQ(event.fields.value(QStringLiteral("state")), QStringLiteral("x"));
@@ -206,7 +210,8 @@ TEST_F(EventLoggerTest, AppendsOneParsableLinePerEventInOrderToTheLaunchDaysFile
     EXPECT_EQ(logger->filePath(), paths.logs() + QLatin1Char('/') + expectedFileName(clock.now()));
     ASSERT_TRUE(logger->isFileOpen());
     for (int i = 0; i < 50; ++i)
-        logger->log(QStringLiteral("llm"), QStringLiteral("step"), {.pid = i, .fields = {{QStringLiteral("i"), QString::number(i)}}});
+        logger->log(QStringLiteral("llm"), QStringLiteral("step"),
+                    {.pid = i, .fields = {{QStringLiteral("i"), QString::number(i)}}});
     logger->flush();
 
     const QList<QByteArray> lines = fileLines(logger->filePath());
@@ -219,7 +224,7 @@ TEST_F(EventLoggerTest, AppendsOneParsableLinePerEventInOrderToTheLaunchDaysFile
         EXPECT_EQ(event->ts, clock.now());
     }
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(logger->filePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -229,12 +234,12 @@ TEST_F(EventLoggerTest, ALaterRunOfTheSameDayAppendsAndClosesATornLine)
     {
         auto first = makeLogger();
         first->log(QStringLiteral("app"), QStringLiteral("first"));
-    }  // destruction writes what is queued
+    } // destruction writes what is queued
     const QString path = paths.logs() + QLatin1Char('/') + expectedFileName(clock.now());
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write(R"({"category":"app","fie)");  // an earlier run died mid-line
+        file.write(R"({"category":"app","fie)"); // an earlier run died mid-line
     }
     clock.advance(3600 * 1000);
     auto second = makeLogger();
@@ -257,7 +262,8 @@ TEST_F(EventLoggerTest, EventsAfterMidnightStayInTheLaunchDaysFile)
     clock.set(localTime(2025, 3, 2, 0, 5));
     logger->log(QStringLiteral("shield"), QStringLiteral("late"));
     logger->flush();
-    EXPECT_EQ(dir.entries(QStringLiteral("state/Quendlewarrow/logs")), QStringList{QStringLiteral("events-20250301.jsonl")});
+    EXPECT_EQ(dir.entries(QStringLiteral("state/Quendlewarrow/logs")),
+              QStringList{QStringLiteral("events-20250301.jsonl")});
     const QList<QByteArray> lines = fileLines(logger->filePath());
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(LogEvent::fromJsonLine(lines[0])->ts, localTime(2025, 3, 2, 0, 5));
@@ -282,10 +288,13 @@ TEST_F(EventLoggerTest, SystemLogGetsOnlyTheNameAtInfoAndAboveAndTheLineAtDebug)
 {
     auto logger = makeLogger();
     const LogFields fields{{QStringLiteral("state"), QStringLiteral("attached")}};
-    logger->log(QStringLiteral("native"), QStringLiteral("probe"), {.level = LogLevel::debug, .platform = ChatSource::wecom, .fields = fields});
-    logger->log(QStringLiteral("native"), QStringLiteral("probe"), {.level = LogLevel::info, .platform = ChatSource::wecom, .fields = fields});
+    logger->log(QStringLiteral("native"), QStringLiteral("probe"),
+                {.level = LogLevel::debug, .platform = ChatSource::wecom, .fields = fields});
+    logger->log(QStringLiteral("native"), QStringLiteral("probe"),
+                {.level = LogLevel::info, .platform = ChatSource::wecom, .fields = fields});
     logger->log(QStringLiteral("native"), QStringLiteral("probe"), {.level = LogLevel::warn, .fields = fields});
-    logger->log(QStringLiteral("account"), QStringLiteral("refreshFailed"), {.level = LogLevel::error, .fields = fields});
+    logger->log(QStringLiteral("account"), QStringLiteral("refreshFailed"),
+                {.level = LogLevel::error, .fields = fields});
 
     const auto entries = systemLog.entries();
     ASSERT_EQ(entries.size(), 4u);
@@ -332,11 +341,12 @@ TEST_F(EventLoggerTest, TwoAppendersOnOneFileNeverOverwriteEachOthersLines)
     auto a = makeLogger();
     auto b = makeLogger();
     ASSERT_EQ(a->filePath(), b->filePath());
-    const QString big(3000, QLatin1Char('x'));  // lines far larger than a pipe buffer
+    const QString big(3000, QLatin1Char('x')); // lines far larger than a pipe buffer
     constexpr int perLogger = 400;
     auto run = [&](EventLogger& logger, const QString& who) {
         for (int i = 0; i < perLogger; ++i)
-            logger.log(QStringLiteral("app"), who, {.fields = {{QStringLiteral("i"), QString::number(i)}, {QStringLiteral("pad"), big}}});
+            logger.log(QStringLiteral("app"), who,
+                       {.fields = {{QStringLiteral("i"), QString::number(i)}, {QStringLiteral("pad"), big}}});
     };
     std::thread ta(run, std::ref(*a), QStringLiteral("a"));
     std::thread tb(run, std::ref(*b), QStringLiteral("b"));

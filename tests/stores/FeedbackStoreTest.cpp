@@ -1,9 +1,9 @@
 #include "stores/FeedbackStore.h"
 
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/FilePreferences.h"
 #include "platform/SystemLog.h"
-#include "platform/AppPaths.h"
 #include "stores/EventLogger.h"
 #include "support/TempDir.h"
 
@@ -19,14 +19,16 @@ namespace {
 
 const QString kKey = QStringLiteral("shield.feedback.v1");
 
-QByteArray entryJson(const char* reason, const char* extra = "") {
-    return QByteArray(R"({"at":"2025-03-01T09:00:00Z","reason":")") + reason +
-           R"(","fingerprint":"0123456789abcdef")" + extra + "}";
+QByteArray entryJson(const char* reason, const char* extra = "")
+{
+    return QByteArray(R"({"at":"2025-03-01T09:00:00Z","reason":")") + reason + R"(","fingerprint":"0123456789abcdef")" +
+           extra + "}";
 }
 
 class FeedbackStoreTest : public ::testing::Test {
 protected:
-    std::unique_ptr<FilePreferences> preferences() {
+    std::unique_ptr<FilePreferences> preferences()
+    {
         return std::make_unique<FilePreferences>(dir.filePath(QStringLiteral("config")), QStringLiteral("test"),
                                                  QStringLiteral("app.wexora.Wexora"));
     }
@@ -34,20 +36,23 @@ protected:
     TempDir dir;
 };
 
-TEST_F(FeedbackStoreTest, NoStoredValueGivesNoEntries) {
+TEST_F(FeedbackStoreTest, NoStoredValueGivesNoEntries)
+{
     auto prefs = preferences();
     FeedbackStore store(*prefs);
     EXPECT_TRUE(store.entries().isEmpty());
     EXPECT_FALSE(prefs->contains(kKey));
 }
 
-TEST_F(FeedbackStoreTest, ReadsEntriesInStoredOrderAcrossARestart) {
+TEST_F(FeedbackStoreTest, ReadsEntriesInStoredOrderAcrossARestart)
+{
     {
         auto prefs = preferences();
-        ASSERT_TRUE(prefs->setValue(kKey, QByteArray("[") + entryJson("tooSoft") + "," +
-                                              entryJson("missedInfo", R"(,"original":"你到底改不改","rewritten":null)") + "]"));
+        ASSERT_TRUE(
+            prefs->setValue(kKey, QByteArray("[") + entryJson("tooSoft") + "," +
+                                      entryJson("missedInfo", R"(,"original":"你到底改不改","rewritten":null)") + "]"));
     }
-    auto prefs = preferences();  // a new process over the same file
+    auto prefs = preferences(); // a new process over the same file
     FeedbackStore store(*prefs);
     ASSERT_EQ(store.entries().size(), 2);
     const FeedbackStore::Entry& first = store.entries().at(0);
@@ -57,12 +62,14 @@ TEST_F(FeedbackStoreTest, ReadsEntriesInStoredOrderAcrossARestart) {
     EXPECT_FALSE(first.original);
     EXPECT_FALSE(first.rewritten);
     // Exported with exactly the three keys it has.
-    EXPECT_EQ(first.toJson().keys(), (QStringList{QStringLiteral("at"), QStringLiteral("fingerprint"), QStringLiteral("reason")}));
+    EXPECT_EQ(first.toJson().keys(),
+              (QStringList{QStringLiteral("at"), QStringLiteral("fingerprint"), QStringLiteral("reason")}));
     EXPECT_EQ(store.entries().at(1).reason, FeedbackStore::Reason::missedInfo);
     EXPECT_EQ(store.entries().at(1).original, QStringLiteral("你到底改不改"));
 }
 
-TEST_F(FeedbackStoreTest, EntryDecodingIsStrict) {
+TEST_F(FeedbackStoreTest, EntryDecodingIsStrict)
+{
     struct Case {
         QByteArray json;
         bool decodes;
@@ -90,7 +97,8 @@ TEST_F(FeedbackStoreTest, EntryDecodingIsStrict) {
 }
 
 // One damaged entry costs only itself, is logged by count, and nothing of its content reaches the log.
-TEST_F(FeedbackStoreTest, ABadEntryDoesNotDiscardTheOthers) {
+TEST_F(FeedbackStoreTest, ABadEntryDoesNotDiscardTheOthers)
+{
     FixedAppPaths paths(dir.path());
     CapturingSystemLog systemLog;
     ManualClock clock;
@@ -104,7 +112,7 @@ TEST_F(FeedbackStoreTest, ABadEntryDoesNotDiscardTheOthers) {
     ASSERT_EQ(store.entries().size(), 1);
     EXPECT_EQ(store.entries().at(0).original, QStringLiteral("老板说的原话"));
     EXPECT_EQ(store.skippedEntries(), 1);
-    EXPECT_EQ(prefs->value(kKey).toByteArray(), stored);  // nothing is written back
+    EXPECT_EQ(prefs->value(kKey).toByteArray(), stored); // nothing is written back
 
     logger.flush();
     QFile file(logger.filePath());
@@ -115,8 +123,10 @@ TEST_F(FeedbackStoreTest, ABadEntryDoesNotDiscardTheOthers) {
     EXPECT_FALSE(log.contains(QStringLiteral("原话")));
 }
 
-TEST_F(FeedbackStoreTest, AValueThatIsNoArrayGivesNoEntries) {
-    for (const QVariant& stored : {QVariant(QByteArray("{}")), QVariant(QByteArray("[oops")), QVariant(QStringLiteral("[]"))}) {
+TEST_F(FeedbackStoreTest, AValueThatIsNoArrayGivesNoEntries)
+{
+    for (const QVariant& stored :
+         {QVariant(QByteArray("{}")), QVariant(QByteArray("[oops")), QVariant(QStringLiteral("[]"))}) {
         auto prefs = preferences();
         ASSERT_TRUE(prefs->setValue(kKey, stored));
         FeedbackStore store(*prefs);
@@ -124,7 +134,8 @@ TEST_F(FeedbackStoreTest, AValueThatIsNoArrayGivesNoEntries) {
     }
 }
 
-TEST_F(FeedbackStoreTest, EraseRemovesTheKeyEvenWhenItDidNotDecode) {
+TEST_F(FeedbackStoreTest, EraseRemovesTheKeyEvenWhenItDidNotDecode)
+{
     auto prefs = preferences();
     ASSERT_TRUE(prefs->setValue(kKey, QByteArray("[") + entryJson("tooSoft") + ",{}]"));
     ASSERT_TRUE(prefs->setValue(kKey + QStringLiteral(".unreadable"), QByteArray("[{}]")));
@@ -137,4 +148,4 @@ TEST_F(FeedbackStoreTest, EraseRemovesTheKeyEvenWhenItDidNotDecode) {
     EXPECT_FALSE(preferences()->contains(kKey));
 }
 
-}  // namespace
+} // namespace

@@ -127,17 +127,17 @@ TEST(JudgmentFileDecoder, NeverDisagreesOnAByteOrderMarkInsideStrings)
 {
     const QByteArray bom("\xef\xbb\xbf");
     const auto entry = [](const QByteArray& key, const QByteArray& fragment, const QByteArray& field) {
-        return "{\"" + key + "\":{\"thorny\":true,\"tags\":[],\"fragments\":[\"" + fragment + "\"],\"points\":[],\""
-               + field + "\":\"m\",\"at\":\"2026-01-02T03:04:05Z\"}}";
+        return "{\"" + key + "\":{\"thorny\":true,\"tags\":[],\"fragments\":[\"" + fragment + "\"],\"points\":[],\"" +
+               field + "\":\"m\",\"at\":\"2026-01-02T03:04:05Z\"}}";
     };
     const QByteArray documents[] = {
-        entry("k", bom + "a", "mid"),            // first in a string
-        entry("k", "a" + bom, "mid"),            // last in a string
-        entry("k", bom + "a\\n", "mid"),        // first in a string with an escape
-        entry("k", "a\\n" + bom + "b", "mid"),  // first after an escape
-        entry(bom + "k", "a", "mid"),            // first in an entry key
-        entry("k\\u00e9" + bom, "a", "mid"),    // after an escape in an entry key
-        entry("k", "a", bom + "mid"),            // a field name that is not "mid"
+        entry("k", bom + "a", "mid"),          // first in a string
+        entry("k", "a" + bom, "mid"),          // last in a string
+        entry("k", bom + "a\\n", "mid"),       // first in a string with an escape
+        entry("k", "a\\n" + bom + "b", "mid"), // first after an escape
+        entry(bom + "k", "a", "mid"),          // first in an entry key
+        entry("k\\u00e9" + bom, "a", "mid"),   // after an escape in an entry key
+        entry("k", "a", bom + "mid"),          // a field name that is not "mid"
     };
     for (const QByteArray& json : documents) {
         const auto fast = fastDecode(json);
@@ -162,10 +162,46 @@ TEST(JudgmentFileDecoder, AgreesWithTheGeneralDecoderOnMutatedFiles)
     ASSERT_TRUE(fastDecode(base));
 
     const QByteArray tokens[] = {
-        "\\", "\"", "\\u", "\\ud800", "\\udc00", "\\ufeff", "\\u0000", "\\/", "{", "}", "[", "]", ",", ":", " ",
-        "\t", "\n", "null", "true", "false", "0", "Z", "T", "24", "60", "+08:00", ".5", "\xef\xbb\xbf",
-        "\xef\xbf\xbf", "\xed\xa0\x80", "\xc0\xaf", "\xf0\x9f\x98\x80", "\xc3", "\xff", QByteArray(1, '\0'),
-        "\x01", "light", "mid", "\"mid\":null,", "\"at\":\"2026-01-02T03:04:05Z\",",
+        "\\",
+        "\"",
+        "\\u",
+        "\\ud800",
+        "\\udc00",
+        "\\ufeff",
+        "\\u0000",
+        "\\/",
+        "{",
+        "}",
+        "[",
+        "]",
+        ",",
+        ":",
+        " ",
+        "\t",
+        "\n",
+        "null",
+        "true",
+        "false",
+        "0",
+        "Z",
+        "T",
+        "24",
+        "60",
+        "+08:00",
+        ".5",
+        "\xef\xbb\xbf",
+        "\xef\xbf\xbf",
+        "\xed\xa0\x80",
+        "\xc0\xaf",
+        "\xf0\x9f\x98\x80",
+        "\xc3",
+        "\xff",
+        QByteArray(1, '\0'),
+        "\x01",
+        "light",
+        "mid",
+        "\"mid\":null,",
+        "\"at\":\"2026-01-02T03:04:05Z\",",
     };
     std::mt19937 random(20260102);
     const auto below = [&](qsizetype n) { return static_cast<qsizetype>(random() % static_cast<quint32>(n)); };
@@ -193,7 +229,7 @@ TEST(JudgmentFileDecoder, AgreesWithTheGeneralDecoderOnMutatedFiles)
         ++accepted;
         ASSERT_EQ(fast, generalDecode(json)) << json.toHex(' ').constData();
     }
-    EXPECT_GT(accepted, 500);  // the mutations really exercise the direct path
+    EXPECT_GT(accepted, 500); // the mutations really exercise the direct path
 }
 
 } // namespace

@@ -31,7 +31,8 @@ const QString kSecret = QStringLiteral("q9mJ0b6m3Yx6wqvKqT2b1b1g8rXJk0t0e0tq5JzU
 const QString kOtherSecret = QStringLiteral("Zm9vYmFyYmF6cXV4Zm9vYmFyYmF6cXV4Zm9vYmFyYmE=");
 
 StoredJudgment sampleJudgment(const QString& light = QStringLiteral("麻烦今天给个方案"),
-                              std::optional<QString> mid = std::nullopt) {
+                              std::optional<QString> mid = std::nullopt)
+{
     StoredJudgment judgment;
     judgment.thorny = true;
     judgment.tags = {ToneTag::urging, ToneTag::highUrgency};
@@ -42,12 +43,14 @@ StoredJudgment sampleJudgment(const QString& light = QStringLiteral("麻烦今�
     return judgment;
 }
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeAll(const QString& path, const QByteArray& bytes) {
+void writeAll(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -57,7 +60,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 class JudgmentStoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<JudgmentStore> open(const QString& secret = kSecret, double delay = 60.0,
-                                        const QString& scope = QStringLiteral("relay")) {
+                                        const QString& scope = QStringLiteral("relay"))
+    {
         return JudgmentStore::create(path, secret, scope, clock, delay);
     }
 
@@ -67,12 +71,13 @@ protected:
     ManualClock clock{QDateTime::fromString(QStringLiteral("2025-03-01T09:00:00Z"), Qt::ISODate)};
 };
 
-TEST_F(JudgmentStoreTest, JudgmentsSurviveARestart) {
+TEST_F(JudgmentStoreTest, JudgmentsSurviveARestart)
+{
     auto first = open();
     const StoredJudgment withRewrites = sampleJudgment(QStringLiteral("轻改写"), QStringLiteral("中改写"));
     StoredJudgment calm;
     first->store(withRewrites, QStringLiteral("你 到底 什么时候 给方案"));
-    clock.advance(1500);  // the fraction of a second is lost in the file
+    clock.advance(1500); // the fraction of a second is lost in the file
     first->store(calm, QStringLiteral("好的，收到"));
     first->flush();
     ASSERT_TRUE(QFile::exists(path));
@@ -89,7 +94,8 @@ TEST_F(JudgmentStoreTest, JudgmentsSurviveARestart) {
 }
 
 // Pins the file form and the key derivation: a file this build writes must open in every later one.
-TEST_F(JudgmentStoreTest, FileIsAnAesGcmBoxUnderTheDerivedKey) {
+TEST_F(JudgmentStoreTest, FileIsAnAesGcmBoxUnderTheDerivedKey)
+{
     auto store = open();
     store->store(sampleJudgment(), QStringLiteral("  今天 下班前\n给我  "));
     store->flush();
@@ -101,12 +107,13 @@ TEST_F(JudgmentStoreTest, FileIsAnAesGcmBoxUnderTheDerivedKey) {
     const auto plain = crypto::openAesGcm(*key, box);
     ASSERT_TRUE(plain.has_value());
     const QJsonObject map = QJsonDocument::fromJson(*plain).object();
-    const QString entryKey = crypto::hex(crypto::sha256(QByteArray("1|relay|") + QStringLiteral("今天 下班前 给我").toUtf8()));
+    const QString entryKey =
+        crypto::hex(crypto::sha256(QByteArray("1|relay|") + QStringLiteral("今天 下班前 给我").toUtf8()));
     ASSERT_EQ(map.keys(), QStringList{entryKey});
     const QJsonObject entry = map.value(entryKey).toObject();
     EXPECT_EQ(entry.value(QStringLiteral("at")).toString(), QStringLiteral("2025-03-01T09:00:00Z"));
     EXPECT_EQ(entry.value(QStringLiteral("tags")).toArray().at(0).toString(), QStringLiteral("urging"));
-    EXPECT_FALSE(entry.contains(QStringLiteral("mid")));  // absent rewrites are left out
+    EXPECT_FALSE(entry.contains(QStringLiteral("mid"))); // absent rewrites are left out
     EXPECT_TRUE(entry.contains(QStringLiteral("light")));
 
     struct stat info {};
@@ -119,7 +126,8 @@ TEST_F(JudgmentStoreTest, FileIsAnAesGcmBoxUnderTheDerivedKey) {
     EXPECT_NE(readAll(path).left(12), box.left(12));
 }
 
-TEST_F(JudgmentStoreTest, EntriesAreValidForStrictlyLessThanThirtyDays) {
+TEST_F(JudgmentStoreTest, EntriesAreValidForStrictlyLessThanThirtyDays)
+{
     struct Case {
         qint64 ageSeconds;
         bool found;
@@ -130,7 +138,7 @@ TEST_F(JudgmentStoreTest, EntriesAreValidForStrictlyLessThanThirtyDays) {
         {2'592'000 - 1, true},
         {2'592'000, false},
         {2'592'000 + 1, false},
-        {-3600, true},  // stored "in the future" after a clock change
+        {-3600, true}, // stored "in the future" after a clock change
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ageSeconds);
@@ -138,26 +146,28 @@ TEST_F(JudgmentStoreTest, EntriesAreValidForStrictlyLessThanThirtyDays) {
         store->store(sampleJudgment(), QStringLiteral("text"));
         clock.advance(c.ageSeconds * 1000);
         EXPECT_EQ(store->lookup(QStringLiteral("text")).has_value(), c.found);
-        EXPECT_EQ(store->count(), 1);  // a lookup never removes
+        EXPECT_EQ(store->count(), 1); // a lookup never removes
         clock.advance(-c.ageSeconds * 1000);
     }
 }
 
-TEST_F(JudgmentStoreTest, ExpiredEntriesAreDroppedAtLoad) {
+TEST_F(JudgmentStoreTest, ExpiredEntriesAreDroppedAtLoad)
+{
     auto store = open();
     store->store(sampleJudgment(), QStringLiteral("old"));
     clock.advance(86'400'000);
     store->store(sampleJudgment(), QStringLiteral("newer"));
     store->flush();
 
-    clock.advance((2'592'000 - 86'400) * 1000LL);  // "old" is exactly 30 days old now
+    clock.advance((2'592'000 - 86'400) * 1000LL); // "old" is exactly 30 days old now
     auto reopened = open();
     EXPECT_EQ(reopened->count(), 1);
     EXPECT_FALSE(reopened->lookup(QStringLiteral("old")));
     EXPECT_TRUE(reopened->lookup(QStringLiteral("newer")));
 }
 
-TEST_F(JudgmentStoreTest, EntryKeyIgnoresWhiteSpaceButSeparatesScopes) {
+TEST_F(JudgmentStoreTest, EntryKeyIgnoresWhiteSpaceButSeparatesScopes)
+{
     auto store = JudgmentStore::create(QString(), kSecret, QStringLiteral("relay"), clock, 0.5);
     store->store(sampleJudgment(QStringLiteral("第一次")), QStringLiteral("你 到底\n在干嘛"));
     clock.advance(5000);
@@ -174,7 +184,8 @@ TEST_F(JudgmentStoreTest, EntryKeyIgnoresWhiteSpaceButSeparatesScopes) {
     EXPECT_FALSE(other->lookup(QStringLiteral("你 到底 在干嘛")));
 }
 
-TEST_F(JudgmentStoreTest, StoreDatesTheJudgmentByItsOwnClock) {
+TEST_F(JudgmentStoreTest, StoreDatesTheJudgmentByItsOwnClock)
+{
     auto store = JudgmentStore::create(QString(), kSecret, QStringLiteral("relay"), clock, 0.5);
     StoredJudgment stale = sampleJudgment();
     stale.at = clock.now().addDays(-40);
@@ -184,7 +195,8 @@ TEST_F(JudgmentStoreTest, StoreDatesTheJudgmentByItsOwnClock) {
     EXPECT_EQ(hit->at, clock.now());
 }
 
-TEST_F(JudgmentStoreTest, TheEntryAfterTheLimitPrunesTheOldest) {
+TEST_F(JudgmentStoreTest, TheEntryAfterTheLimitPrunesTheOldest)
+{
     auto store = open();
     for (int i = 0; i <= JudgmentStore::maxEntries; ++i) {
         store->store(sampleJudgment(), QStringLiteral("message %1").arg(i));
@@ -199,7 +211,8 @@ TEST_F(JudgmentStoreTest, TheEntryAfterTheLimitPrunesTheOldest) {
     EXPECT_EQ(open()->count(), JudgmentStore::maxEntries);
 }
 
-TEST_F(JudgmentStoreTest, AFileThatDoesNotOpenGivesAnEmptyCacheAndStaysUntilTheNextWrite) {
+TEST_F(JudgmentStoreTest, AFileThatDoesNotOpenGivesAnEmptyCacheAndStaysUntilTheNextWrite)
+{
     const QByteArray sealedJson = [] {
         const auto key = JudgmentStore::deriveKey(kSecret);
         return *crypto::sealAesGcm(key, QByteArray(R"({"k":{"thorny":true}})"));
@@ -225,7 +238,9 @@ TEST_F(JudgmentStoreTest, AFileThatDoesNotOpenGivesAnEmptyCacheAndStaysUntilTheN
         {"shorter than nonce and tag", good.left(27), kSecret},
         {"empty", QByteArray(), kSecret},
         {"one bit flipped", altered, kSecret},
-        {"plain JSON", QByteArray(R"({"k":{"thorny":true,"tags":[],"fragments":[],"points":[],"at":"2025-03-01T09:00:00Z"}})"), kSecret},
+        {"plain JSON",
+         QByteArray(R"({"k":{"thorny":true,"tags":[],"fragments":[],"points":[],"at":"2025-03-01T09:00:00Z"}})"),
+         kSecret},
         {"sealed entry that does not decode", sealedJson, kSecret},
     };
     for (const Case& c : cases) {
@@ -234,7 +249,7 @@ TEST_F(JudgmentStoreTest, AFileThatDoesNotOpenGivesAnEmptyCacheAndStaysUntilTheN
         auto store = open(c.secret);
         EXPECT_EQ(store->count(), 0);
         EXPECT_FALSE(store->lookup(QStringLiteral("text")));
-        EXPECT_EQ(readAll(path), c.bytes);  // left alone
+        EXPECT_EQ(readAll(path), c.bytes); // left alone
 
         store->store(sampleJudgment(), QStringLiteral("fresh"));
         store->flush();
@@ -246,7 +261,8 @@ TEST_F(JudgmentStoreTest, AFileThatDoesNotOpenGivesAnEmptyCacheAndStaysUntilTheN
 
 // Something at the file's place that is not a regular file (a named pipe nobody writes to) must not block
 // the opening of the cache: it starts empty, and the next write puts a real file there.
-TEST_F(JudgmentStoreTest, APipeInPlaceOfTheFileGivesAnEmptyCacheWithoutBlocking) {
+TEST_F(JudgmentStoreTest, APipeInPlaceOfTheFileGivesAnEmptyCacheWithoutBlocking)
+{
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     const QByteArray fifo = QFile::encodeName(path);
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
@@ -270,13 +286,14 @@ TEST_F(JudgmentStoreTest, APipeInPlaceOfTheFileGivesAnEmptyCacheWithoutBlocking)
     EXPECT_EQ(open()->count(), 1);
 }
 
-TEST_F(JudgmentStoreTest, RemoveAllCancelsTheWaitingWriteAndDeletesTheFile) {
+TEST_F(JudgmentStoreTest, RemoveAllCancelsTheWaitingWriteAndDeletesTheFile)
+{
     auto store = open();
     store->store(sampleJudgment(), QStringLiteral("first"));
     store->flush();
     ASSERT_TRUE(QFile::exists(path));
 
-    store->store(sampleJudgment(), QStringLiteral("second"));  // waits 60 s
+    store->store(sampleJudgment(), QStringLiteral("second")); // waits 60 s
     store->removeAll();
     EXPECT_FALSE(QFile::exists(path));
     store->flush();
@@ -286,7 +303,8 @@ TEST_F(JudgmentStoreTest, RemoveAllCancelsTheWaitingWriteAndDeletesTheFile) {
     EXPECT_EQ(store->completedWrites(), 1);
 }
 
-TEST_F(JudgmentStoreTest, AWriteThatSnapshotBeforeRemoveAllNeverLandsAfterIt) {
+TEST_F(JudgmentStoreTest, AWriteThatSnapshotBeforeRemoveAllNeverLandsAfterIt)
+{
     auto store = open();
     store->store(sampleJudgment(), QStringLiteral("secret message"));
     const JudgmentStore::Snapshot before = store->snapshot();
@@ -294,7 +312,7 @@ TEST_F(JudgmentStoreTest, AWriteThatSnapshotBeforeRemoveAllNeverLandsAfterIt) {
 
     EXPECT_FALSE(store->writeNow(before));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList());  // no temporary left
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList()); // no temporary left
 
     // Writes of what came after the removal go through.
     store->store(sampleJudgment(), QStringLiteral("later"));
@@ -304,7 +322,8 @@ TEST_F(JudgmentStoreTest, AWriteThatSnapshotBeforeRemoveAllNeverLandsAfterIt) {
     EXPECT_TRUE(reopened->lookup(QStringLiteral("later")));
 }
 
-TEST_F(JudgmentStoreTest, AStoreWithoutFileLivesInMemory) {
+TEST_F(JudgmentStoreTest, AStoreWithoutFileLivesInMemory)
+{
     auto store = JudgmentStore::create(QString(), kSecret, QStringLiteral("relay"), clock, 0.0);
     store->store(sampleJudgment(), QStringLiteral("text"));
     store->flush();
@@ -315,17 +334,19 @@ TEST_F(JudgmentStoreTest, AStoreWithoutFileLivesInMemory) {
     EXPECT_EQ(store->count(), 0);
 }
 
-TEST_F(JudgmentStoreTest, AWriteWaitingWhenTheStoreGoesAwayIsDropped) {
+TEST_F(JudgmentStoreTest, AWriteWaitingWhenTheStoreGoesAwayIsDropped)
+{
     auto store = open(kSecret, 0.05);
     store->store(sampleJudgment(), QStringLiteral("text"));
     store.reset();
     QThread::msleep(200);
-    JudgmentStore::create(QString(), kSecret, QStringLiteral("relay"), clock, 0)->flush();  // drains the queue
+    JudgmentStore::create(QString(), kSecret, QStringLiteral("relay"), clock, 0)->flush(); // drains the queue
     EXPECT_FALSE(QFile::exists(path));
 }
 
 // The one test on the real queue and delay: a burst of stores gives one write, half a second after the last.
-TEST_F(JudgmentStoreTest, WritesAreDebouncedOnTheWriteQueue) {
+TEST_F(JudgmentStoreTest, WritesAreDebouncedOnTheWriteQueue)
+{
     auto store = open(kSecret, 0.5);
     for (int i = 0; i < 3; ++i) {
         store->store(sampleJudgment(), QStringLiteral("burst %1").arg(i));
@@ -342,7 +363,8 @@ TEST_F(JudgmentStoreTest, WritesAreDebouncedOnTheWriteQueue) {
 
 class JudgmentStoreFailedWriteTest : public JudgmentStoreTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         auto store = open();
         store->store(sampleJudgment(), QStringLiteral("kept"));
         store->flush();
@@ -350,14 +372,16 @@ protected:
         ASSERT_FALSE(previous.isEmpty());
     }
 
-    void expectPreviousFileWhole() {
+    void expectPreviousFileWhole()
+    {
         EXPECT_EQ(readAll(path), previous);
         auto reopened = open();
         EXPECT_EQ(reopened->count(), 1);
         EXPECT_TRUE(reopened->lookup(QStringLiteral("kept")));
     }
 
-    QStringList folderEntries() const {
+    QStringList folderEntries() const
+    {
         return QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
     }
 
@@ -365,13 +389,14 @@ protected:
 };
 
 // A full disk, simulated by a file-size limit: write() fails part-way through the temporary file.
-TEST_F(JudgmentStoreFailedWriteTest, AFullDiskLeavesThePreviousFile) {
+TEST_F(JudgmentStoreFailedWriteTest, AFullDiskLeavesThePreviousFile)
+{
     auto store = open();
     for (int i = 0; i < 50; ++i) {
         store->store(sampleJudgment(), QStringLiteral("more %1").arg(i));
     }
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit oldLimit {};
+    rlimit oldLimit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
     rlimit small = oldLimit;
     small.rlim_cur = 512;
@@ -386,11 +411,12 @@ TEST_F(JudgmentStoreFailedWriteTest, AFullDiskLeavesThePreviousFile) {
 }
 
 // The temporary file cannot even be created (no descriptor left, as with a folder that refuses new files).
-TEST_F(JudgmentStoreFailedWriteTest, AFileThatCannotBeCreatedLeavesThePreviousFile) {
+TEST_F(JudgmentStoreFailedWriteTest, AFileThatCannotBeCreatedLeavesThePreviousFile)
+{
     auto store = open();
     store->store(sampleJudgment(), QStringLiteral("more"));
     const auto snapshot = store->snapshot();
-    rlimit oldLimit {};
+    rlimit oldLimit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &oldLimit), 0);
     rlimit none = oldLimit;
     none.rlim_cur = 0;
@@ -404,7 +430,8 @@ TEST_F(JudgmentStoreFailedWriteTest, AFileThatCannotBeCreatedLeavesThePreviousFi
 
 // A process killed between writing the temporary file and renaming it leaves a stray temporary beside the
 // intact file: the cache still opens, and the next write replaces the file as usual.
-TEST_F(JudgmentStoreFailedWriteTest, AWriteKilledBeforeTheRenameLeavesThePreviousFile) {
+TEST_F(JudgmentStoreFailedWriteTest, AWriteKilledBeforeTheRenameLeavesThePreviousFile)
+{
     writeAll(path + QStringLiteral(".tmp-Ab12Cd"), previous.left(previous.size() / 2));
     expectPreviousFileWhole();
 
@@ -415,4 +442,4 @@ TEST_F(JudgmentStoreFailedWriteTest, AWriteKilledBeforeTheRenameLeavesThePreviou
     EXPECT_EQ(reopened->count(), 2);
 }
 
-}  // namespace
+} // namespace

@@ -17,23 +17,26 @@ using Steady = JudgmentWriteQueue::SteadyClock;
 // Records the order in which work ran, from the worker thread.
 class Trace {
 public:
-    std::function<void()> step(char name) {
+    std::function<void()> step(char name)
+    {
         return [this, name] {
-            std::lock_guard lock(mutex_);
-            order_ += name;
+            std::lock_guard lock(m_mutex);
+            m_order += name;
         };
     }
-    std::string order() const {
-        std::lock_guard lock(mutex_);
-        return order_;
+    std::string order() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_order;
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::string order_;
+    mutable std::mutex m_mutex;
+    std::string m_order;
 };
 
-TEST(JudgmentWriteQueueTest, RunsByDueTimeThenInTheOrderScheduled) {
+TEST(JudgmentWriteQueueTest, RunsByDueTimeThenInTheOrderScheduled)
+{
     JudgmentWriteQueue queue;
     Trace trace;
     std::promise<void> last;
@@ -48,7 +51,8 @@ TEST(JudgmentWriteQueueTest, RunsByDueTimeThenInTheOrderScheduled) {
     EXPECT_EQ(trace.order(), "BCA");
 }
 
-TEST(JudgmentWriteQueueTest, CancelAndRunNow) {
+TEST(JudgmentWriteQueueTest, CancelAndRunNow)
+{
     JudgmentWriteQueue queue;
     Trace trace;
     const quint64 later = queue.schedule(Steady::now() + 1h, trace.step('L'));
@@ -58,21 +62,22 @@ TEST(JudgmentWriteQueueTest, CancelAndRunNow) {
     EXPECT_FALSE(queue.runNow(cancelled));
 
     queue.waitForDue();
-    EXPECT_EQ(trace.order(), "");  // nothing is due yet
+    EXPECT_EQ(trace.order(), ""); // nothing is due yet
     EXPECT_TRUE(queue.runNow(later));
     queue.waitForDue();
     EXPECT_EQ(trace.order(), "L");
-    EXPECT_FALSE(queue.cancel(later));  // it has run
+    EXPECT_FALSE(queue.cancel(later)); // it has run
 }
 
-TEST(JudgmentWriteQueueTest, ShutdownDropsWaitingWork) {
+TEST(JudgmentWriteQueueTest, ShutdownDropsWaitingWork)
+{
     JudgmentWriteQueue queue;
     Trace trace;
     queue.schedule(Steady::now() + 1h, trace.step('W'));
     queue.shutdown();
     EXPECT_EQ(queue.schedule(Steady::now(), trace.step('N')), 0u);
-    queue.waitForDue();  // returns at once
+    queue.waitForDue(); // returns at once
     EXPECT_EQ(trace.order(), "");
 }
 
-}  // namespace
+} // namespace

@@ -67,19 +67,15 @@ TEST(ProtectedChatTest, ShieldsSender)
         std::optional<QString> sender;
         bool expected;
     } cases[] = {
-        {filtered, QStringLiteral(" 张三 "), true},
-        {filtered, QStringLiteral("\t李四\u3000\n"), true},
-        {filtered, QStringLiteral("王五"), false},
-        {filtered, QStringLiteral(""), true},
-        {filtered, QStringLiteral(" \u00a0\n"), true},
-        {filtered, std::nullopt, true},
-        {direct, QStringLiteral("王五"), true},
-        {everyone, QStringLiteral("王五"), true},
-        {paddedMember, QStringLiteral("张三"), false},
-        {paddedMember, QStringLiteral(" 张三"), false},
+        {filtered, QStringLiteral(" 张三 "), true},    {filtered, QStringLiteral("\t李四\u3000\n"), true},
+        {filtered, QStringLiteral("王五"), false},     {filtered, QStringLiteral(""), true},
+        {filtered, QStringLiteral(" \u00a0\n"), true}, {filtered, std::nullopt, true},
+        {direct, QStringLiteral("王五"), true},        {everyone, QStringLiteral("王五"), true},
+        {paddedMember, QStringLiteral("张三"), false}, {paddedMember, QStringLiteral(" 张三"), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.chat.shieldsSender(c.sender), c.expected) << qPrintable(c.sender.value_or(QStringLiteral("<none>")));
+        EXPECT_EQ(c.chat.shieldsSender(c.sender), c.expected)
+            << qPrintable(c.sender.value_or(QStringLiteral("<none>")));
 }
 
 TEST(ProtectedChatTest, TitleMatching)
@@ -92,7 +88,7 @@ TEST(ProtectedChatTest, TitleMatching)
         {QStringLiteral(" Team\n"), QStringLiteral("Team"), true},
         {QStringLiteral("Team"), QStringLiteral("team"), false},
         {QStringLiteral("Team"), QStringLiteral(" Team"), false},
-        {QStringLiteral("\u2028Caf\u00e9\u3000"), QStringLiteral("Cafe\u0301"), true},  // canonically equivalent
+        {QStringLiteral("\u2028Caf\u00e9\u3000"), QStringLiteral("Cafe\u0301"), true}, // canonically equivalent
         {QStringLiteral("\u00a0项目群\u0085"), QStringLiteral("项目群"), true},
         {QStringLiteral("项目 群"), QStringLiteral("项目群"), false},
     };
@@ -114,7 +110,8 @@ TEST(ProtectedChatTest, DecodingTakesEachKeyOnItsOwn)
     EXPECT_EQ(*titleOnly, expected);
 
     const auto odd = ProtectedChat::fromJson(
-        parseObject(R"({"title":"B","kind":"group","members":["x",1],"notificationsSecured":"yes","addedAt":"2025-02-01T08:00:00.5Z",
+        parseObject(
+            R"({"title":"B","kind":"group","members":["x",1],"notificationsSecured":"yes","addedAt":"2025-02-01T08:00:00.5Z",
                         "source":"qq","level":"strong","pauseWhilePresenting":true,"extra":1})"),
         kNow);
     ASSERT_TRUE(odd);
@@ -127,7 +124,8 @@ TEST(ProtectedChatTest, DecodingTakesEachKeyOnItsOwn)
     EXPECT_TRUE(odd->pauseWhilePresenting);
 
     const auto full = ProtectedChat::fromJson(
-        parseObject(R"({"title":"C","kind":"direct","members":["甲"],"addedAt":"2025-02-01T16:00:00+08:00","source":"dingtalk","level":"points"})"),
+        parseObject(
+            R"({"title":"C","kind":"direct","members":["甲"],"addedAt":"2025-02-01T16:00:00+08:00","source":"dingtalk","level":"points"})"),
         kNow);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->addedAt, QDateTime(QDate(2025, 2, 1), QTime(8, 0), Qt::UTC));
@@ -186,7 +184,8 @@ TEST(ProtectedChatTest, ADamagedEntryCostsOnlyItself)
     EXPECT_EQ(decoded.chats[0].title, QStringLiteral("A"));
     EXPECT_EQ(decoded.chats[1].title, QStringLiteral("C"));
 
-    for (const QByteArray& bad : {QByteArray("{\"title\":\"A\"}"), QByteArray("[{\"title\":\"A\""), QByteArray("\"x\"")}) {
+    for (const QByteArray& bad :
+         {QByteArray("{\"title\":\"A\"}"), QByteArray("[{\"title\":\"A\""), QByteArray("\"x\"")}) {
         const auto none = ProtectedChat::decodeList(bad, kNow);
         EXPECT_FALSE(none.whole) << bad.constData();
         EXPECT_TRUE(none.chats.isEmpty());
@@ -208,7 +207,8 @@ TEST(ProtectedChatTest, ListSurvivesARestartThroughPreferencesFiles)
         ASSERT_TRUE(prefs.setValue(QStringLiteral("shield.protectedChats.v1"), ProtectedChat::encodeList(chats)));
     }
     FilePreferences reopened(dir.path(), QStringLiteral("app.test"), QStringLiteral("app.test"));
-    const auto decoded = ProtectedChat::decodeList(reopened.value(QStringLiteral("shield.protectedChats.v1")).toByteArray(), kNow.addDays(1));
+    const auto decoded = ProtectedChat::decodeList(
+        reopened.value(QStringLiteral("shield.protectedChats.v1")).toByteArray(), kNow.addDays(1));
     EXPECT_TRUE(decoded.whole);
     EXPECT_EQ(decoded.chats, chats) << "order and every field kept";
 }

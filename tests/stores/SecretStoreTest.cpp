@@ -17,10 +17,12 @@ using namespace wexora;
 namespace {
 
 using Read = std::expected<std::optional<QString>, SecretStoreError>;
-Read absent() {
+Read absent()
+{
     return Read(std::optional<QString>());
 }
-Read found(const QString& text) {
+Read found(const QString& text)
+{
     return Read(std::optional<QString>(text));
 }
 
@@ -30,7 +32,8 @@ const QString kVaultText = QStringLiteral(R"({"secrets":{"u1":"c2VjcmV0LXZhbHVlL
 // Both stores behave alike wherever nothing fails.
 class SecretStoreContractTest : public ::testing::TestWithParam<bool> {
 protected:
-    SecretStoreContractTest() {
+    SecretStoreContractTest()
+    {
         if (GetParam()) {
             store = std::make_unique<KeychainSecretStore>(keychain, KeychainSecretStore::applicationService());
         } else {
@@ -42,15 +45,16 @@ protected:
     std::unique_ptr<SecretStore> store;
 };
 
-TEST_P(SecretStoreContractTest, GetSetRemove) {
-    EXPECT_EQ(store->get(kVault), absent());  // never set: found nothing, no failure
+TEST_P(SecretStoreContractTest, GetSetRemove)
+{
+    EXPECT_EQ(store->get(kVault), absent()); // never set: found nothing, no failure
 
     ASSERT_TRUE(store->set(QStringLiteral("first"), kVault));
     ASSERT_TRUE(store->set(kVaultText, kVault));
     EXPECT_EQ(store->get(kVault), found(kVaultText));
 
     ASSERT_TRUE(store->set(QString(), QStringLiteral("empty")));
-    EXPECT_EQ(store->get(QStringLiteral("empty")), found(QString()));  // empty, not absent
+    EXPECT_EQ(store->get(QStringLiteral("empty")), found(QString())); // empty, not absent
 
     // A leading byte-order mark is part of the text, not a marker to strip.
     ASSERT_TRUE(store->set(QStringLiteral("\uFEFFbom"), QStringLiteral("bom")));
@@ -66,9 +70,12 @@ TEST_P(SecretStoreContractTest, GetSetRemove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SecretStoreContractTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Keychain" : "InMemory"; });
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Keychain" : "InMemory";
+                         });
 
-TEST(KeychainSecretStoreTest, SettingTwiceKeepsOneItem) {
+TEST(KeychainSecretStoreTest, SettingTwiceKeepsOneItem)
+{
     MemoryKeychain keychain;
     KeychainSecretStore store(keychain, KeychainSecretStore::applicationService());
     ASSERT_TRUE(store.set(QStringLiteral("a"), kVault));
@@ -77,7 +84,8 @@ TEST(KeychainSecretStoreTest, SettingTwiceKeepsOneItem) {
     EXPECT_EQ(keychain.read(QStringLiteral("ai.torvix.Quendlewarrow"), kVault).value(), QByteArray("b"));
 }
 
-TEST(KeychainSecretStoreTest, ServicesAndInstancesAreSeparate) {
+TEST(KeychainSecretStoreTest, ServicesAndInstancesAreSeparate)
+{
     MemoryKeychain keychain;
     KeychainSecretStore mine(keychain, QStringLiteral("ai.torvix.Quendlewarrow"));
     KeychainSecretStore other(keychain, QStringLiteral("some.other.app"));
@@ -92,12 +100,14 @@ TEST(KeychainSecretStoreTest, ServicesAndInstancesAreSeparate) {
 
 class KeychainSecretStoreFailureTest : public ::testing::Test {
 protected:
-    QString logText() {
+    QString logText()
+    {
         logger.flush();
         QFile file(logger.filePath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    QString systemLogText() const {
+    QString systemLogText() const
+    {
         QString all;
         for (const auto& entry : systemLog.entries()) {
             all += entry.message + QLatin1Char('\n');
@@ -116,7 +126,8 @@ protected:
 
 // A locked keyring is "could not read", never "no such secret": a caller that took it for absent would
 // write a fresh vault over the real one.
-TEST_F(KeychainSecretStoreFailureTest, ALockedKeyringIsAFailureNotAnAbsentSecret) {
+TEST_F(KeychainSecretStoreFailureTest, ALockedKeyringIsAFailureNotAnAbsentSecret)
+{
     ASSERT_TRUE(store.set(kVaultText, kVault));
     keychain.setFailure(MemoryKeychain::Failure::reads);
     const auto read = store.get(kVault);
@@ -127,7 +138,8 @@ TEST_F(KeychainSecretStoreFailureTest, ALockedKeyringIsAFailureNotAnAbsentSecret
     EXPECT_EQ(store.get(kVault), found(kVaultText));
 }
 
-TEST_F(KeychainSecretStoreFailureTest, RefusedWritesAndDeletesAreReportedAndKeepTheEarlierValue) {
+TEST_F(KeychainSecretStoreFailureTest, RefusedWritesAndDeletesAreReportedAndKeepTheEarlierValue)
+{
     ASSERT_TRUE(store.set(kVaultText, kVault));
     keychain.setFailure(MemoryKeychain::Failure::writes);
     const auto written = store.set(QStringLiteral("new-secret-text"), kVault);
@@ -140,14 +152,16 @@ TEST_F(KeychainSecretStoreFailureTest, RefusedWritesAndDeletesAreReportedAndKeep
     EXPECT_EQ(store.get(kVault), found(kVaultText));
 }
 
-TEST_F(KeychainSecretStoreFailureTest, DataThatIsNotUtf8IsReportedUndecodable) {
+TEST_F(KeychainSecretStoreFailureTest, DataThatIsNotUtf8IsReportedUndecodable)
+{
     ASSERT_TRUE(keychain.write(KeychainSecretStore::applicationService(), kVault, QByteArray("\xff\xfe\x80", 3)));
     const auto read = store.get(kVault);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error(), SecretStoreError::undecodable);
 }
 
-TEST_F(KeychainSecretStoreFailureTest, FailuresAreLoggedWithoutTheSecret) {
+TEST_F(KeychainSecretStoreFailureTest, FailuresAreLoggedWithoutTheSecret)
+{
     ASSERT_TRUE(store.set(kVaultText, kVault));
     keychain.setFailure(MemoryKeychain::Failure::all);
     (void)store.get(kVault);
@@ -157,11 +171,11 @@ TEST_F(KeychainSecretStoreFailureTest, FailuresAreLoggedWithoutTheSecret) {
     const QString text = logText();
     EXPECT_EQ(text.count(QStringLiteral("secretStoreFailed")), 3);
     EXPECT_TRUE(text.contains(QStringLiteral("account.state")));
-    for (const QString& secret : {kVaultText, QStringLiteral("new-secret-text"),
-                                  QStringLiteral("c2VjcmV0LXZhbHVlLWZvci11MQ==")}) {
+    for (const QString& secret :
+         {kVaultText, QStringLiteral("new-secret-text"), QStringLiteral("c2VjcmV0LXZhbHVlLWZvci11MQ==")}) {
         EXPECT_FALSE(text.contains(secret));
         EXPECT_FALSE(systemLogText().contains(secret));
     }
 }
 
-}  // namespace
+} // namespace

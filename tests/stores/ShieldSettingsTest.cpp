@@ -94,7 +94,8 @@ TEST(ShieldSettingsTest, DefaultsAreExactlyTheDocumentedOnes)
         "autoFoldMinutes":5,"showToneTags":true,"showPoints":true,"coolCheck":true,"defaultRantTone":"firm",
         "lastCounterStyle":"soul","undoSeconds":5,"notifyNewMessages":true,"dailyReport":true,"maskNames":true,
         "launchAtLogin":true,"shareAnonymized":true,"onboardingDone":false,"llmEnabled":false,"llmModel":"",
-        "nativeShield":true,"onboardingIMs":["feishu"]})").object();
+        "nativeShield":true,"onboardingIMs":["feishu"]})")
+                                     .object();
     ASSERT_EQ(expected.size(), 22);
     EXPECT_EQ(ShieldSettings{}.toJson(), expected);
     EXPECT_EQ(QJsonDocument::fromJson(ShieldSettings{}.encode()).object(), expected);
@@ -141,24 +142,33 @@ TEST(ShieldSettingsTest, EachKeyDecodesOnItsOwn)
         const char* json;
         std::function<bool(const ShieldSettings&)> check;
     } cases[] = {
-        {R"({"onboardingIMs":["wecom","qq"]})", [](const auto& s) { return s.onboardingIMs == QList{ChatSource::feishu}; }},
+        {R"({"onboardingIMs":["wecom","qq"]})",
+         [](const auto& s) { return s.onboardingIMs == QList{ChatSource::feishu}; }},
         {R"({"onboardingIMs":[]})", [](const auto& s) { return s.onboardingIMs.isEmpty(); }},
         {R"({"onboardingIMs":"wecom"})", [](const auto& s) { return s.onboardingIMs == QList{ChatSource::feishu}; }},
-        {R"({"onboardingIMs":["dingtalk","wecom"]})", [](const auto& s) { return s.onboardingIMs == QList{ChatSource::dingtalk, ChatSource::wecom}; }},
+        {R"({"onboardingIMs":["dingtalk","wecom"]})",
+         [](const auto& s) {
+             return s.onboardingIMs == QList{ChatSource::dingtalk, ChatSource::wecom};
+         }},
         {R"({"pausedUntil":"2025-03-01T09:30:00.500Z"})", [](const auto& s) { return !s.pausedUntil; }},
         {R"({"pausedUntil":"2025-03-01T09:30:00Z"})", [](const auto& s) { return s.pausedUntil == utc(9, 30); }},
         {R"({"pausedUntil":"2025-03-01T17:30:00+08:00"})", [](const auto& s) { return s.pausedUntil == utc(9, 30); }},
         {R"({"pausedUntil":"2025-03-01 09:30:00"})", [](const auto& s) { return !s.pausedUntil; }},
         {R"({"pausedUntil":"2025-02-30T09:30:00Z"})", [](const auto& s) { return !s.pausedUntil; }},
         {R"({"consentAt":null,"llmConsentAt":12})", [](const auto& s) { return !s.consentAt && !s.llmConsentAt; }},
-        {R"({"wexoraCostumePromptedWindow":"w1"})", [](const auto& s) { return s.wexoraCostumePromptedWindow == QStringLiteral("w1"); }},
+        {R"({"wexoraCostumePromptedWindow":"w1"})",
+         [](const auto& s) { return s.wexoraCostumePromptedWindow == QStringLiteral("w1"); }},
         {R"({"wexoraCostumePromptedWindow":false})", [](const auto& s) { return !s.wexoraCostumePromptedWindow; }},
-        {R"({"autoFoldMinutes":7.5,"undoSeconds":8})", [](const auto& s) { return s.autoFoldMinutes == 5 && s.undoSeconds == 8; }},
+        {R"({"autoFoldMinutes":7.5,"undoSeconds":8})",
+         [](const auto& s) { return s.autoFoldMinutes == 5 && s.undoSeconds == 8; }},
         {R"({"autoFoldMinutes":1e300})", [](const auto& s) { return s.autoFoldMinutes == 5; }},
         {R"({"coolCheck":0,"onboardingDone":true})", [](const auto& s) { return s.coolCheck && s.onboardingDone; }},
         {R"({"lastCounterStyle":"thickBlack","defaultRantTone":"Firm"})",
-         [](const auto& s) { return s.lastCounterStyle == CounterStyle::thickBlack && s.defaultRantTone == RantTone::firm; }},
-        {R"({"wexoraCostume":"cny","llmModel":null})", [](const auto& s) { return s.wexoraCostume == WexoraCostumeID::cny && s.llmModel.isEmpty(); }},
+         [](const auto& s) {
+             return s.lastCounterStyle == CounterStyle::thickBlack && s.defaultRantTone == RantTone::firm;
+         }},
+        {R"({"wexoraCostume":"cny","llmModel":null})",
+         [](const auto& s) { return s.wexoraCostume == WexoraCostumeID::cny && s.llmModel.isEmpty(); }},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(c.check(decodeText(c.json))) << c.json;

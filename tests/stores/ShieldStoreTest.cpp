@@ -28,7 +28,8 @@ namespace {
 const QString kStandard = QStringLiteral("app.wexora.Wexora");
 const QString kSecret = QStringLiteral("q9mJ0b6m3Yx6wqvKqT2b1b1g8rXJk0t0e0tq5JzUq2k=");
 
-StoredJudgment judgment() {
+StoredJudgment judgment()
+{
     StoredJudgment j;
     j.thorny = true;
     j.tags = {ToneTag::urging};
@@ -40,25 +41,28 @@ StoredJudgment judgment() {
 class SignalCount {
 public:
     template <typename Signal>
-    SignalCount(const ShieldStore* store, Signal signal) {
-        QObject::connect(store, signal, &context_, [this] { ++count_; });
+    SignalCount(const ShieldStore* store, Signal signal)
+    {
+        QObject::connect(store, signal, &m_context, [this] { ++m_count; });
     }
-    int count() const { return count_; }
+    int count() const { return m_count; }
 
 private:
-    QObject context_;
-    int count_ = 0;
+    QObject m_context;
+    int m_count = 0;
 };
 
 class ShieldStoreTest : public ::testing::Test {
 protected:
     // A new "process": fresh preferences object over the same files.
-    std::unique_ptr<FilePreferences> preferences(bool standard = true) {
+    std::unique_ptr<FilePreferences> preferences(bool standard = true)
+    {
         return std::make_unique<FilePreferences>(dir.filePath(QStringLiteral("config")),
                                                  standard ? kStandard : QStringLiteral("scratch"), kStandard);
     }
     std::unique_ptr<ShieldStore> makeStore(Preferences& prefs, std::shared_ptr<SecretStore> secrets = nullptr,
-                                           EventLogger* log = nullptr) {
+                                           EventLogger* log = nullptr)
+    {
         return std::make_unique<ShieldStore>(prefs, std::move(secrets),
                                              QSet<ChatSource>{ChatSource::wecom, ChatSource::dingtalk},
                                              ShieldStore::Environment{&keychain, &paths, &clock, log});
@@ -71,7 +75,8 @@ protected:
     MemoryKeychain keychain;
 };
 
-TEST_F(ShieldStoreTest, AFreshStoreHasDefaultsAndWritesNothing) {
+TEST_F(ShieldStoreTest, AFreshStoreHasDefaultsAndWritesNothing)
+{
     auto prefs = preferences();
     auto store = makeStore(*prefs);
     EXPECT_EQ(store->settings(), ShieldSettings());
@@ -82,7 +87,8 @@ TEST_F(ShieldStoreTest, AFreshStoreHasDefaultsAndWritesNothing) {
     EXPECT_EQ(store->judgmentFilePath(), judgmentFolder() + QStringLiteral("/judgments.bin"));
 }
 
-TEST_F(ShieldStoreTest, SettingsAndChatsSurviveARestart) {
+TEST_F(ShieldStoreTest, SettingsAndChatsSurviveARestart)
+{
     {
         auto prefs = preferences();
         auto store = makeStore(*prefs);
@@ -107,7 +113,8 @@ TEST_F(ShieldStoreTest, SettingsAndChatsSurviveARestart) {
     EXPECT_EQ(store->chats().at(1).source, ChatSource::dingtalk);
 }
 
-TEST_F(ShieldStoreTest, ChatsWithoutALevelGetTheSettingsLevelAndAreWrittenBack) {
+TEST_F(ShieldStoreTest, ChatsWithoutALevelGetTheSettingsLevelAndAreWrittenBack)
+{
     auto prefs = preferences();
     ShieldSettings settings;
     settings.level = SoftenLevel::light;
@@ -130,7 +137,8 @@ TEST_F(ShieldStoreTest, ChatsWithoutALevelGetTheSettingsLevelAndAreWrittenBack) 
     EXPECT_EQ(prefs->value(ShieldStore::chatsKey()).toByteArray(), withLevels);
 }
 
-TEST_F(ShieldStoreTest, AddChat) {
+TEST_F(ShieldStoreTest, AddChat)
+{
     auto prefs = preferences();
     auto store = makeStore(*prefs);
     SignalCount chatsSpy(store.get(), &ShieldStore::chatsChanged);
@@ -169,7 +177,8 @@ TEST_F(ShieldStoreTest, AddChat) {
               store->chats());
 }
 
-TEST_F(ShieldStoreTest, AFeishuChatInTheListIsNeverProtected) {
+TEST_F(ShieldStoreTest, AFeishuChatInTheListIsNeverProtected)
+{
     ProtectedChat feishu;
     feishu.title = QStringLiteral("飞书群");
     feishu.source = ChatSource::feishu;
@@ -187,7 +196,8 @@ TEST_F(ShieldStoreTest, AFeishuChatInTheListIsNeverProtected) {
     EXPECT_TRUE(store->chats().isEmpty());
 }
 
-TEST_F(ShieldStoreTest, RemoveChatWritesEvenWhenNothingMatched) {
+TEST_F(ShieldStoreTest, RemoveChatWritesEvenWhenNothingMatched)
+{
     auto prefs = preferences();
     {
         auto store = makeStore(*prefs);
@@ -203,7 +213,8 @@ TEST_F(ShieldStoreTest, RemoveChatWritesEvenWhenNothingMatched) {
     EXPECT_EQ(prefs->value(ShieldStore::chatsKey()).toByteArray(), ProtectedChat::encodeList(store->chats()));
 }
 
-TEST_F(ShieldStoreTest, UpdateChatReplacesByIdOnly) {
+TEST_F(ShieldStoreTest, UpdateChatReplacesByIdOnly)
+{
     auto prefs = preferences();
     auto store = makeStore(*prefs);
     store->addChat(QStringLiteral("A"), ProtectedChat::Kind::group, ChatSource::wecom);
@@ -226,7 +237,8 @@ TEST_F(ShieldStoreTest, UpdateChatReplacesByIdOnly) {
 }
 
 // Ids are texts: a title stored decomposed is the same chat as the composed one a window hands back.
-TEST_F(ShieldStoreTest, UpdateChatComparesIdsByCanonicalEquivalence) {
+TEST_F(ShieldStoreTest, UpdateChatComparesIdsByCanonicalEquivalence)
+{
     auto prefs = preferences();
     auto store = makeStore(*prefs);
     store->addChat(QStringLiteral("Cafe\u0301"), ProtectedChat::Kind::group, ChatSource::wecom);
@@ -239,12 +251,14 @@ TEST_F(ShieldStoreTest, UpdateChatComparesIdsByCanonicalEquivalence) {
     ASSERT_EQ(store->chats().size(), 2);
     EXPECT_EQ(store->chats().at(0).level, SoftenLevel::light);
     EXPECT_EQ(store->chats().at(1).title, QStringLiteral("B"));
-    const auto stored = ProtectedChat::decodeList(preferences()->value(ShieldStore::chatsKey()).toByteArray(), clock.now());
+    const auto stored =
+        ProtectedChat::decodeList(preferences()->value(ShieldStore::chatsKey()).toByteArray(), clock.now());
     ASSERT_EQ(stored.chats.size(), 2);
     EXPECT_EQ(stored.chats.at(0).level, SoftenLevel::light);
 }
 
-TEST_F(ShieldStoreTest, LlmIsActiveOnlyWhenEnabledAndConsented) {
+TEST_F(ShieldStoreTest, LlmIsActiveOnlyWhenEnabledAndConsented)
+{
     auto prefs = preferences(false);
     auto store = makeStore(*prefs);
     struct Case {
@@ -261,7 +275,8 @@ TEST_F(ShieldStoreTest, LlmIsActiveOnlyWhenEnabledAndConsented) {
     }
 }
 
-TEST_F(ShieldStoreTest, JudgmentCountFollowsTheActiveCache) {
+TEST_F(ShieldStoreTest, JudgmentCountFollowsTheActiveCache)
+{
     auto prefs = preferences();
     auto store = makeStore(*prefs);
     EXPECT_EQ(store->judgmentCount(), 0);
@@ -288,13 +303,14 @@ TEST_F(ShieldStoreTest, JudgmentCountFollowsTheActiveCache) {
     EXPECT_FALSE(QFile::exists(cache->filePath()));
     EXPECT_FALSE(QFile::exists(store->judgmentFilePath()));
 
-    cache.reset();  // the engine let go
+    cache.reset(); // the engine let go
     EXPECT_EQ(store->judgmentCount(), 0);
 }
 
 // A cache made for an earlier account that is still held, with a write under way, must not bring its
 // entries back after the user cleared them.
-TEST_F(ShieldStoreTest, ClearingReachesEveryLiveCache) {
+TEST_F(ShieldStoreTest, ClearingReachesEveryLiveCache)
+{
     auto prefs = preferences();
     auto store = makeStore(*prefs);
     auto older = store->makeJudgmentStore(QStringLiteral("user-1"), kSecret);
@@ -313,7 +329,8 @@ TEST_F(ShieldStoreTest, ClearingReachesEveryLiveCache) {
     EXPECT_FALSE(QFile::exists(newer->filePath()));
 }
 
-TEST_F(ShieldStoreTest, AScratchDomainUsesNeitherKeyringNorFiles) {
+TEST_F(ShieldStoreTest, AScratchDomainUsesNeitherKeyringNorFiles)
+{
     auto prefs = preferences(false);
     auto store = makeStore(*prefs);
     EXPECT_NE(dynamic_cast<InMemorySecretStore*>(&store->secrets()), nullptr);
@@ -328,7 +345,8 @@ TEST_F(ShieldStoreTest, AScratchDomainUsesNeitherKeyringNorFiles) {
     EXPECT_EQ(keychain.itemCount(), 0);
 }
 
-TEST_F(ShieldStoreTest, TheStandardDomainKeepsSecretsInTheKeyring) {
+TEST_F(ShieldStoreTest, TheStandardDomainKeepsSecretsInTheKeyring)
+{
     auto prefs = preferences();
     auto store = makeStore(*prefs);
     ASSERT_TRUE(store->secrets().set(QStringLiteral("vault"), QStringLiteral("account.state")));
@@ -336,10 +354,12 @@ TEST_F(ShieldStoreTest, TheStandardDomainKeepsSecretsInTheKeyring) {
               QByteArray("vault"));
 }
 
-TEST_F(ShieldStoreTest, EraseAllRemovesTheStoresDataAndNothingElse) {
+TEST_F(ShieldStoreTest, EraseAllRemovesTheStoresDataAndNothingElse)
+{
     auto prefs = preferences();
-    ASSERT_TRUE(prefs->setValue(QStringLiteral("shield.feedback.v1"),
-                                QByteArray(R"([{"at":"2025-03-01T09:00:00Z","reason":"tooSoft","fingerprint":"ab"}])")));
+    ASSERT_TRUE(
+        prefs->setValue(QStringLiteral("shield.feedback.v1"),
+                        QByteArray(R"([{"at":"2025-03-01T09:00:00Z","reason":"tooSoft","fingerprint":"ab"}])")));
     ASSERT_TRUE(prefs->setValue(QStringLiteral("agency.lastPage"), QStringLiteral("moments")));
     ASSERT_TRUE(prefs->setValue(QStringLiteral("account.requiredVersion"), QStringLiteral("2.0")));
     auto secrets = std::make_shared<InMemorySecretStore>();
@@ -370,7 +390,7 @@ TEST_F(ShieldStoreTest, EraseAllRemovesTheStoresDataAndNothingElse) {
     EXPECT_TRUE(store->feedback().entries().isEmpty());
     EXPECT_EQ(store->judgmentCount(), 0);
 
-    auto reread = preferences();  // what is on disk
+    auto reread = preferences(); // what is on disk
     EXPECT_EQ(ShieldSettings::decode(reread->value(ShieldStore::settingsKey()).toByteArray()), ShieldSettings());
     EXPECT_EQ(reread->value(ShieldStore::chatsKey()).toByteArray(), QByteArray("[]"));
     EXPECT_EQ(reread->value(StatsStore::preferenceKey()).toByteArray(), QByteArray("{}"));
@@ -383,14 +403,17 @@ TEST_F(ShieldStoreTest, EraseAllRemovesTheStoresDataAndNothingElse) {
     EXPECT_EQ(secrets->get(QStringLiteral("account.state")).value(), std::optional<QString>(QStringLiteral("{}")));
 }
 
-TEST_F(ShieldStoreTest, ExportOfAFreshStore) {
+TEST_F(ShieldStoreTest, ExportOfAFreshStore)
+{
     auto prefs = preferences();
     auto store = makeStore(*prefs);
-    const QByteArray bytes = store->exportBundle(QDateTime::fromString(QStringLiteral("2025-03-01T09:30:15.250Z"), Qt::ISODate));
-    EXPECT_TRUE(bytes.contains('\n'));  // pretty-printed
+    const QByteArray bytes =
+        store->exportBundle(QDateTime::fromString(QStringLiteral("2025-03-01T09:30:15.250Z"), Qt::ISODate));
+    EXPECT_TRUE(bytes.contains('\n')); // pretty-printed
     const QJsonObject bundle = QJsonDocument::fromJson(bytes).object();
-    EXPECT_EQ(bundle.keys(), (QStringList{QStringLiteral("chats"), QStringLiteral("exportedAt"), QStringLiteral("feedback"),
-                                          QStringLiteral("settings"), QStringLiteral("stats")}));
+    EXPECT_EQ(bundle.keys(),
+              (QStringList{QStringLiteral("chats"), QStringLiteral("exportedAt"), QStringLiteral("feedback"),
+                           QStringLiteral("settings"), QStringLiteral("stats")}));
     // In that order in the text too.
     EXPECT_LT(bytes.indexOf("\"chats\""), bytes.indexOf("\"exportedAt\""));
     EXPECT_LT(bytes.indexOf("\"feedback\""), bytes.indexOf("\"settings\""));
@@ -412,10 +435,12 @@ TEST_F(ShieldStoreTest, ExportOfAFreshStore) {
     }
 }
 
-TEST_F(ShieldStoreTest, ExportHoldsEveryChatTheStatsAndTheFeedback) {
+TEST_F(ShieldStoreTest, ExportHoldsEveryChatTheStatsAndTheFeedback)
+{
     auto prefs = preferences();
-    ASSERT_TRUE(prefs->setValue(QStringLiteral("shield.feedback.v1"),
-                                QByteArray(R"([{"at":"2025-03-01T09:00:00Z","reason":"tooSoft","fingerprint":"ab"}])")));
+    ASSERT_TRUE(
+        prefs->setValue(QStringLiteral("shield.feedback.v1"),
+                        QByteArray(R"([{"at":"2025-03-01T09:00:00Z","reason":"tooSoft","fingerprint":"ab"}])")));
     auto store = makeStore(*prefs);
     store->addChat(QStringLiteral("项目群"), ProtectedChat::Kind::group, ChatSource::wecom);
     ProtectedChat feishu;
@@ -430,7 +455,7 @@ TEST_F(ShieldStoreTest, ExportHoldsEveryChatTheStatsAndTheFeedback) {
 
     const QJsonObject bundle = QJsonDocument::fromJson(store->exportBundle(clock.now())).object();
     const QJsonArray chats = bundle.value(QStringLiteral("chats")).toArray();
-    ASSERT_EQ(chats.size(), 2);  // all stored chats, not only the shielded ones
+    ASSERT_EQ(chats.size(), 2); // all stored chats, not only the shielded ones
     EXPECT_EQ(chats.at(1).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("飞书群"));
     const QJsonArray stats = bundle.value(QStringLiteral("stats")).toArray();
     ASSERT_EQ(stats.size(), 1);
@@ -441,7 +466,8 @@ TEST_F(ShieldStoreTest, ExportHoldsEveryChatTheStatsAndTheFeedback) {
 }
 
 // One damaged chat costs only itself; the stored list is kept aside once before it is first replaced.
-TEST_F(ShieldStoreTest, ADamagedChatEntryDoesNotLoseTheOthers) {
+TEST_F(ShieldStoreTest, ADamagedChatEntryDoesNotLoseTheOthers)
+{
     FixedAppPaths logPaths(dir.filePath(QStringLiteral("logs-root")));
     CapturingSystemLog systemLog;
     EventLogger logger(logPaths, systemLog, clock);
@@ -461,7 +487,7 @@ TEST_F(ShieldStoreTest, ADamagedChatEntryDoesNotLoseTheOthers) {
     ASSERT_EQ(store->chats().size(), 1);
     EXPECT_EQ(store->chats().at(0).title, QStringLiteral("机密项目群"));
     EXPECT_EQ(store->settings(), ShieldSettings());
-    EXPECT_EQ(prefs->value(ShieldStore::chatsKey()).toByteArray(), damaged);  // nothing rewritten yet
+    EXPECT_EQ(prefs->value(ShieldStore::chatsKey()).toByteArray(), damaged); // nothing rewritten yet
 
     store->addChat(QStringLiteral("新群"), ProtectedChat::Kind::group, ChatSource::wecom);
     store->updateSettings([](ShieldSettings& s) { s.dailyReport = false; });
@@ -469,7 +495,8 @@ TEST_F(ShieldStoreTest, ADamagedChatEntryDoesNotLoseTheOthers) {
     EXPECT_EQ(reread->value(ShieldStore::chatsKey() + QStringLiteral(".unreadable")).toByteArray(), damaged);
     EXPECT_EQ(reread->value(ShieldStore::settingsKey() + QStringLiteral(".unreadable")).toByteArray(),
               QByteArray("{not json"));
-    EXPECT_EQ(ProtectedChat::decodeList(reread->value(ShieldStore::chatsKey()).toByteArray(), clock.now()).chats.size(), 2);
+    EXPECT_EQ(ProtectedChat::decodeList(reread->value(ShieldStore::chatsKey()).toByteArray(), clock.now()).chats.size(),
+              2);
 
     // Kept once: later writes leave the copy alone.
     store->removeChat(QStringLiteral("新群"), ChatSource::wecom);
@@ -484,11 +511,12 @@ TEST_F(ShieldStoreTest, ADamagedChatEntryDoesNotLoseTheOthers) {
     EXPECT_FALSE(log.contains(QStringLiteral("机密项目群")));
 }
 
-TEST_F(ShieldStoreTest, CostumeSuggestionIsAlwaysNone) {
+TEST_F(ShieldStoreTest, CostumeSuggestionIsAlwaysNone)
+{
     auto prefs = preferences(false);
     auto store = makeStore(*prefs);
     EXPECT_EQ(store->refreshCostumeSuggestion(clock.now(), QCalendar()), std::nullopt);
     EXPECT_EQ(store->costumeSuggestion(), std::nullopt);
 }
 
-}  // namespace
+} // namespace

@@ -32,26 +32,32 @@ QDateTime localTime(int y, int mo, int d, int h, int mi)
 // Passes everything through to real files, but refuses writes while `failing` is set, as a full disk would.
 class FailingPreferences final : public Preferences {
 public:
-    explicit FailingPreferences(Preferences& inner) : inner_(inner) {}
-    QString domainName() const override { return inner_.domainName(); }
-    bool isStandard() const override { return inner_.isStandard(); }
-    QVariant value(const QString& key) const override { return inner_.value(key); }
-    bool setValue(const QString& key, const QVariant& value) override { return !failing && inner_.setValue(key, value); }
+    explicit FailingPreferences(Preferences& inner) : m_inner(inner) {}
+    QString domainName() const override { return m_inner.domainName(); }
+    bool isStandard() const override { return m_inner.isStandard(); }
+    QVariant value(const QString& key) const override { return m_inner.value(key); }
+    bool setValue(const QString& key, const QVariant& value) override
+    {
+        return !failing && m_inner.setValue(key, value);
+    }
     void removeValue(const QString& key) override
     {
         if (!failing)
-            inner_.removeValue(key);
+            m_inner.removeValue(key);
     }
-    QVariantMap dictionary() const override { return inner_.dictionary(); }
-    std::optional<QVariantMap> persistentDomain(const QString& name) const override { return inner_.persistentDomain(name); }
+    QVariantMap dictionary() const override { return m_inner.dictionary(); }
+    std::optional<QVariantMap> persistentDomain(const QString& name) const override
+    {
+        return m_inner.persistentDomain(name);
+    }
     bool setPersistentDomain(const QString& name, const QVariantMap& contents) override
     {
-        return !failing && inner_.setPersistentDomain(name, contents);
+        return !failing && m_inner.setPersistentDomain(name, contents);
     }
     bool failing = false;
 
 private:
-    Preferences& inner_;
+    Preferences& m_inner;
 };
 
 class StatsStoreTest : public ::testing::Test {
@@ -139,7 +145,8 @@ TEST_F(StatsStoreTest, ANewStoreOverTheSameFilesReadsWhatTheOldOneWrote)
     EXPECT_EQ(restarted.today().thornsByChat.value(QStringLiteral("项目群")), 3);
     EXPECT_EQ(restarted.today().rantsSent, 1);
     restarted.recordThorn(QStringLiteral("项目群"), 2, QStringLiteral("fp"));
-    EXPECT_EQ(restarted.today().thornsByChat.value(QStringLiteral("项目群")), 5) << "a new run may count a message again";
+    EXPECT_EQ(restarted.today().thornsByChat.value(QStringLiteral("项目群")), 5)
+        << "a new run may count a message again";
 }
 
 TEST_F(StatsStoreTest, ResetStoresTheEmptyObjectAndForgetsCountedMessages)
@@ -197,8 +204,8 @@ TEST_F(StatsStoreTest, ADamagedDayCostsOnlyItselfAndTheStoredBytesAreKeptOnce)
 
 TEST_F(StatsStoreTest, StoredValuesThatAreNotAMapOfDays)
 {
-    for (const QVariant& bad : {QVariant(QByteArray("[1,2]")), QVariant(QByteArray("{\"x\":")), QVariant(QStringLiteral("{}")),
-                                QVariant(qint64(3))}) {
+    for (const QVariant& bad : {QVariant(QByteArray("[1,2]")), QVariant(QByteArray("{\"x\":")),
+                                QVariant(QStringLiteral("{}")), QVariant(qint64(3))}) {
         prefs->removeValue(kAside);
         ASSERT_TRUE(prefs->setValue(kKey, bad));
         StatsStore stats(*prefs, clock);
@@ -230,7 +237,7 @@ TEST_F(StatsStoreTest, ADamagedValueIsNotReplacedUntilItCouldBeKeptAside)
     FailingPreferences failing(*prefs);
     StatsStore stats(failing, clock);
     failing.failing = true;
-    stats.recordPeek();  // the write fails: the old value must stay whole
+    stats.recordPeek(); // the write fails: the old value must stay whole
     failing.failing = false;
     prefs = openPreferences();
     EXPECT_EQ(prefs->value(kKey).toByteArray(), stored);
@@ -256,7 +263,8 @@ TEST_F(StatsStoreTest, AFailedSaveLeavesThePreviousValueAndTheNextSaveCatchesUp)
     EXPECT_EQ(stats.today().peeks, 2);
     failing.failing = false;
     stats.recordPeek();
-    EXPECT_EQ(storedObject().value(QStringLiteral("2025-03-01")).toObject().value(QStringLiteral("peeks")), QJsonValue(3));
+    EXPECT_EQ(storedObject().value(QStringLiteral("2025-03-01")).toObject().value(QStringLiteral("peeks")),
+              QJsonValue(3));
 }
 
 TEST_F(StatsStoreTest, KeysAreGregorianWhateverTheUsersLocale)
@@ -266,7 +274,9 @@ TEST_F(StatsStoreTest, KeysAreGregorianWhateverTheUsersLocale)
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
         StatsStore stats(*prefs, clock);
         EXPECT_EQ(stats.todayKey(), QStringLiteral("2025-03-01")) << name;
-        EXPECT_EQ(posixDateFormatter(QStringLiteral("yyyyMMdd HH:mm")).string(clock.now()), QStringLiteral("20250301 09:40")) << name;
+        EXPECT_EQ(posixDateFormatter(QStringLiteral("yyyyMMdd HH:mm")).string(clock.now()),
+                  QStringLiteral("20250301 09:40"))
+            << name;
     }
     QLocale::setDefault(previous);
 }

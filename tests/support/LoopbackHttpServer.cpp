@@ -22,7 +22,8 @@ enum class ChunkedResult { Incomplete, Done, Malformed };
 
 // Decodes a chunked body from the start of `data`. On Done, `consumed` is the length of the
 // encoded body including the trailer section.
-ChunkedResult decodeChunked(const QByteArray& data, QByteArray& body, qsizetype& consumed) {
+ChunkedResult decodeChunked(const QByteArray& data, QByteArray& body, qsizetype& consumed)
+{
     body.clear();
     qsizetype pos = 0;
     while (true) {
@@ -67,7 +68,8 @@ ChunkedResult decodeChunked(const QByteArray& data, QByteArray& body, qsizetype&
     }
 }
 
-bool hasToken(const QByteArray& headerValue, QByteArrayView token) {
+bool hasToken(const QByteArray& headerValue, QByteArrayView token)
+{
     for (const auto& part : headerValue.split(',')) {
         if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0) {
             return true;
@@ -76,11 +78,12 @@ bool hasToken(const QByteArray& headerValue, QByteArrayView token) {
     return false;
 }
 
-bool statusHasNoBody(int status) {
+bool statusHasNoBody(int status)
+{
     return (status >= 100 && status < 200) || status == 204 || status == 304;
 }
 
-}  // namespace
+} // namespace
 
 struct LoopbackHttpServer::Pending {
     quint64 sequence = 0;
@@ -88,7 +91,7 @@ struct LoopbackHttpServer::Pending {
     bool ready = false;
     bool closeAfter = false;
     bool headRequest = false;
-    bool counted = true;  // false for the server's own 400 answers to malformed input
+    bool counted = true; // false for the server's own 400 answers to malformed input
 };
 
 struct LoopbackHttpServer::Connection {
@@ -103,73 +106,85 @@ struct LoopbackHttpServer::Connection {
     std::deque<Pending> pending;
 };
 
-LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
-    connect(server_, &QTcpServer::newConnection, this, &LoopbackHttpServer::acceptConnections);
-    if (!server_->listen(QHostAddress::LocalHost, 0)) {
-        ADD_FAILURE() << "LoopbackHttpServer could not listen on 127.0.0.1: "
-                      << server_->errorString().toStdString();
+LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::acceptConnections);
+    if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+        ADD_FAILURE() << "LoopbackHttpServer could not listen on 127.0.0.1: " << m_server->errorString().toStdString();
     }
 }
 
-LoopbackHttpServer::~LoopbackHttpServer() {
-    server_->close();
-    for (auto& [id, connection] : connections_) {
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    m_server->close();
+    for (auto& [id, connection] : m_connections) {
         disconnect(connection->socket, nullptr, this, nullptr);
         connection->socket->abort();
     }
-    connections_.clear();
+    m_connections.clear();
 }
 
-bool LoopbackHttpServer::isListening() const {
-    return server_->isListening();
+bool LoopbackHttpServer::isListening() const
+{
+    return m_server->isListening();
 }
 
-quint16 LoopbackHttpServer::port() const {
-    return server_->serverPort();
+quint16 LoopbackHttpServer::port() const
+{
+    return m_server->serverPort();
 }
 
-QUrl LoopbackHttpServer::baseUrl() const {
+QUrl LoopbackHttpServer::baseUrl() const
+{
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
 }
 
-QUrl LoopbackHttpServer::url(const QString& pathAndQuery) const {
+QUrl LoopbackHttpServer::url(const QString& pathAndQuery) const
+{
     return QUrl(baseUrl().toString() + pathAndQuery);
 }
 
-QByteArray LoopbackHttpServer::routeKey(const QByteArray& method, const QByteArray& path) {
+QByteArray LoopbackHttpServer::routeKey(const QByteArray& method, const QByteArray& path)
+{
     return method.toUpper() + ' ' + path;
 }
 
-void LoopbackHttpServer::respond(const QByteArray& method, const QByteArray& path, ScriptedResponse response) {
-    auto& route = routes_[routeKey(method, path)];
+void LoopbackHttpServer::respond(const QByteArray& method, const QByteArray& path, ScriptedResponse response)
+{
+    auto& route = m_routes[routeKey(method, path)];
     route.handler = nullptr;
     route.queue.clear();
     route.queue.push_back(std::move(response));
 }
 
-void LoopbackHttpServer::enqueue(const QByteArray& method, const QByteArray& path, ScriptedResponse response) {
-    auto& route = routes_[routeKey(method, path)];
+void LoopbackHttpServer::enqueue(const QByteArray& method, const QByteArray& path, ScriptedResponse response)
+{
+    auto& route = m_routes[routeKey(method, path)];
     route.handler = nullptr;
     route.queue.push_back(std::move(response));
 }
 
-void LoopbackHttpServer::handle(const QByteArray& method, const QByteArray& path, Handler handler) {
-    auto& route = routes_[routeKey(method, path)];
+void LoopbackHttpServer::handle(const QByteArray& method, const QByteArray& path, Handler handler)
+{
+    auto& route = m_routes[routeKey(method, path)];
     route.queue.clear();
     route.handler = std::move(handler);
 }
 
-void LoopbackHttpServer::clearRoutes() {
-    routes_.clear();
+void LoopbackHttpServer::clearRoutes()
+{
+    m_routes.clear();
 }
 
-QList<RecordedRequest> LoopbackHttpServer::requests() const {
-    return requests_;
+QList<RecordedRequest> LoopbackHttpServer::requests() const
+{
+    return m_requests;
 }
 
-QList<RecordedRequest> LoopbackHttpServer::requestsTo(const QByteArray& method, const QByteArray& path) const {
+QList<RecordedRequest> LoopbackHttpServer::requestsTo(const QByteArray& method, const QByteArray& path) const
+{
     QList<RecordedRequest> matching;
-    for (const auto& request : requests_) {
+    for (const auto& request : m_requests) {
         if (request.method.compare(method, Qt::CaseInsensitive) == 0 && request.path() == path) {
             matching.append(request);
         }
@@ -177,57 +192,68 @@ QList<RecordedRequest> LoopbackHttpServer::requestsTo(const QByteArray& method, 
     return matching;
 }
 
-qsizetype LoopbackHttpServer::requestCount() const {
-    return requests_.size();
+qsizetype LoopbackHttpServer::requestCount() const
+{
+    return m_requests.size();
 }
 
-void LoopbackHttpServer::clearRequests() {
-    requests_.clear();
+void LoopbackHttpServer::clearRequests()
+{
+    m_requests.clear();
 }
 
-int LoopbackHttpServer::inFlight() const {
-    return inFlight_;
+int LoopbackHttpServer::inFlight() const
+{
+    return m_inFlight;
 }
 
-int LoopbackHttpServer::maxInFlight() const {
-    return maxInFlight_;
+int LoopbackHttpServer::maxInFlight() const
+{
+    return m_maxInFlight;
 }
 
-void LoopbackHttpServer::resetMaxInFlight() {
-    maxInFlight_ = inFlight_;
+void LoopbackHttpServer::resetMaxInFlight()
+{
+    m_maxInFlight = m_inFlight;
 }
 
-int LoopbackHttpServer::connectionsAccepted() const {
-    return nextConnectionId_;
+int LoopbackHttpServer::connectionsAccepted() const
+{
+    return m_nextConnectionId;
 }
 
-int LoopbackHttpServer::openConnections() const {
-    return static_cast<int>(connections_.size());
+int LoopbackHttpServer::openConnections() const
+{
+    return static_cast<int>(m_connections.size());
 }
 
-LoopbackHttpServer::Connection* LoopbackHttpServer::find(int connectionId) {
-    const auto it = connections_.find(connectionId);
-    return it == connections_.end() ? nullptr : it->second.get();
+LoopbackHttpServer::Connection* LoopbackHttpServer::find(int connectionId)
+{
+    const auto it = m_connections.find(connectionId);
+    return it == m_connections.end() ? nullptr : it->second.get();
 }
 
-void LoopbackHttpServer::acceptConnections() {
-    while (server_->hasPendingConnections()) {
-        QTcpSocket* socket = server_->nextPendingConnection();
-        const int id = ++nextConnectionId_;
+void LoopbackHttpServer::acceptConnections()
+{
+    while (m_server->hasPendingConnections()) {
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        const int id = ++m_nextConnectionId;
         auto connection = std::make_unique<Connection>();
         connection->id = id;
         connection->socket = socket;
-        connections_.emplace(id, std::move(connection));
+        m_connections.emplace(id, std::move(connection));
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
         // Queued: abort() reports the disconnect synchronously, in the middle of a flush.
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] { dropConnection(id); }, Qt::QueuedConnection);
+        connect(
+            socket, &QTcpSocket::disconnected, this, [this, id] { dropConnection(id); }, Qt::QueuedConnection);
         if (socket->bytesAvailable() > 0) {
             readFrom(id);
         }
     }
 }
 
-void LoopbackHttpServer::readFrom(int connectionId) {
+void LoopbackHttpServer::readFrom(int connectionId)
+{
     Connection* connection = find(connectionId);
     if (!connection) {
         return;
@@ -243,7 +269,8 @@ void LoopbackHttpServer::readFrom(int connectionId) {
     }
 }
 
-void LoopbackHttpServer::parseRequests(int connectionId) {
+void LoopbackHttpServer::parseRequests(int connectionId)
+{
     Connection* connection = find(connectionId);
     if (!connection) {
         return;
@@ -357,19 +384,20 @@ void LoopbackHttpServer::parseRequests(int connectionId) {
     }
 }
 
-void LoopbackHttpServer::dispatch(Connection& connection, RecordedRequest request) {
+void LoopbackHttpServer::dispatch(Connection& connection, RecordedRequest request)
+{
     const int connectionId = connection.id;
-    const quint64 sequence = ++nextSequence_;
+    const quint64 sequence = ++m_nextSequence;
     Pending pending;
     pending.sequence = sequence;
     pending.headRequest = request.method == "HEAD";
     const QByteArray connectionHeader = request.header("Connection");
-    pending.closeAfter = request.version == "HTTP/1.0" ? !hasToken(connectionHeader, "keep-alive")
-                                                       : hasToken(connectionHeader, "close");
+    pending.closeAfter =
+        request.version == "HTTP/1.0" ? !hasToken(connectionHeader, "keep-alive") : hasToken(connectionHeader, "close");
     connection.pending.push_back(std::move(pending));
-    requests_.append(request);
-    ++inFlight_;
-    maxInFlight_ = std::max(maxInFlight_, inFlight_);
+    m_requests.append(request);
+    ++m_inFlight;
+    m_maxInFlight = std::max(m_maxInFlight, m_inFlight);
 
     ScriptedResponse response = responseFor(request);
     emit requestReceived(request);
@@ -398,11 +426,11 @@ void LoopbackHttpServer::dispatch(Connection& connection, RecordedRequest reques
     flush(*live);
 }
 
-ScriptedResponse LoopbackHttpServer::responseFor(const RecordedRequest& request) {
-    const auto routeIt = routes_.find(routeKey(request.method, request.path()));
-    if (routeIt == routes_.end()) {
-        return ScriptedResponse::answer(404, "no route for " + request.method + ' ' + request.path(),
-                                        "text/plain");
+ScriptedResponse LoopbackHttpServer::responseFor(const RecordedRequest& request)
+{
+    const auto routeIt = m_routes.find(routeKey(request.method, request.path()));
+    if (routeIt == m_routes.end()) {
+        return ScriptedResponse::answer(404, "no route for " + request.method + ' ' + request.path(), "text/plain");
     }
     auto& route = routeIt->second;
     if (route.handler) {
@@ -427,9 +455,10 @@ ScriptedResponse LoopbackHttpServer::responseFor(const RecordedRequest& request)
     return response;
 }
 
-void LoopbackHttpServer::rejectMalformed(Connection& connection) {
+void LoopbackHttpServer::rejectMalformed(Connection& connection)
+{
     Pending pending;
-    pending.sequence = ++nextSequence_;
+    pending.sequence = ++m_nextSequence;
     pending.response = ScriptedResponse::answer(400, "malformed request", "text/plain");
     pending.ready = true;
     pending.closeAfter = true;
@@ -442,7 +471,8 @@ void LoopbackHttpServer::rejectMalformed(Connection& connection) {
     connection.closing = true;
 }
 
-void LoopbackHttpServer::markReady(int connectionId, quint64 sequence) {
+void LoopbackHttpServer::markReady(int connectionId, quint64 sequence)
+{
     Connection* connection = find(connectionId);
     if (!connection) {
         return;
@@ -456,12 +486,13 @@ void LoopbackHttpServer::markReady(int connectionId, quint64 sequence) {
     }
 }
 
-void LoopbackHttpServer::flush(Connection& connection) {
+void LoopbackHttpServer::flush(Connection& connection)
+{
     while (!connection.pending.empty() && connection.pending.front().ready) {
         Pending pending = std::move(connection.pending.front());
         connection.pending.pop_front();
         if (pending.counted) {
-            --inFlight_;
+            --m_inFlight;
         }
         const ScriptedResponse& response = pending.response;
         QTcpSocket* socket = connection.socket;
@@ -476,17 +507,16 @@ void LoopbackHttpServer::flush(Connection& connection) {
             socket->disconnectFromHost();
             return;
         case ScriptedResponse::Action::Hang:
-            return;  // never marked ready
+            return; // never marked ready
         case ScriptedResponse::Action::Answer:
             break;
         }
 
         const bool withBody = !pending.headRequest && !statusHasNoBody(response.status);
         bool close = pending.closeAfter;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                         (response.reason.isEmpty() ? ScriptedResponse::standardReason(response.status)
-                                                    : response.reason) +
-                         "\r\n";
+        QByteArray out =
+            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+            (response.reason.isEmpty() ? ScriptedResponse::standardReason(response.status) : response.reason) + "\r\n";
         bool hasLength = false;
         bool hasConnection = false;
         for (const auto& [name, value] : response.headers) {
@@ -523,18 +553,19 @@ void LoopbackHttpServer::flush(Connection& connection) {
     }
 }
 
-void LoopbackHttpServer::dropConnection(int connectionId) {
-    const auto it = connections_.find(connectionId);
-    if (it == connections_.end()) {
+void LoopbackHttpServer::dropConnection(int connectionId)
+{
+    const auto it = m_connections.find(connectionId);
+    if (it == m_connections.end()) {
         return;
     }
     for (const auto& pending : it->second->pending) {
         if (pending.counted) {
-            --inFlight_;
+            --m_inFlight;
         }
     }
     it->second->socket->deleteLater();
-    connections_.erase(it);
+    m_connections.erase(it);
 }
 
-}  // namespace wexora
+} // namespace wexora

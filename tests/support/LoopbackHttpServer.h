@@ -83,14 +83,14 @@ private:
     Connection* find(int connectionId);
     static QByteArray routeKey(const QByteArray& method, const QByteArray& path);
 
-    QTcpServer* server_;
-    std::map<QByteArray, Route> routes_;
-    std::map<int, std::unique_ptr<Connection>> connections_;
-    QList<RecordedRequest> requests_;
-    int nextConnectionId_ = 0;
-    quint64 nextSequence_ = 0;
-    int inFlight_ = 0;
-    int maxInFlight_ = 0;
+    QTcpServer* m_server;
+    std::map<QByteArray, Route> m_routes;
+    std::map<int, std::unique_ptr<Connection>> m_connections;
+    QList<RecordedRequest> m_requests;
+    int m_nextConnectionId = 0;
+    quint64 m_nextSequence = 0;
+    int m_inFlight = 0;
+    int m_maxInFlight = 0;
 };
 
-}  // namespace wexora
+} // namespace wexora

@@ -22,7 +22,8 @@ struct ClientResult {
     QByteArray body;
     QList<QNetworkReply::RawHeaderPair> headers;
 
-    QByteArray header(const QByteArray& name) const {
+    QByteArray header(const QByteArray& name) const
+    {
         for (const auto& [key, value] : headers) {
             if (key.compare(name, Qt::CaseInsensitive) == 0) {
                 return value;
@@ -32,8 +33,9 @@ struct ClientResult {
     }
 };
 
-QCoro::Task<ClientResult> send(QNetworkAccessManager& manager, QNetworkRequest request,
-                               QByteArray verb = "GET", QByteArray body = {}) {
+QCoro::Task<ClientResult> send(QNetworkAccessManager& manager, QNetworkRequest request, QByteArray verb = "GET",
+                               QByteArray body = {})
+{
     std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, verb, body));
     co_await reply.get();
     ClientResult result;
@@ -48,7 +50,8 @@ QCoro::Task<ClientResult> send(QNetworkAccessManager& manager, QNetworkRequest r
 }
 
 // Writes raw bytes on a plain socket and collects everything until the server closes.
-QByteArray exchangeRaw(const LoopbackHttpServer& server, const QByteArray& bytes) {
+QByteArray exchangeRaw(const LoopbackHttpServer& server, const QByteArray& bytes)
+{
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, server.port());
     if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) {
@@ -67,7 +70,8 @@ QByteArray exchangeRaw(const LoopbackHttpServer& server, const QByteArray& bytes
 
 class LoopbackHttpServerTest : public ::testing::Test {
 protected:
-    QNetworkRequest request(const QString& pathAndQuery) const {
+    QNetworkRequest request(const QString& pathAndQuery) const
+    {
         QNetworkRequest r(server.url(pathAndQuery));
         r.setTransferTimeout(5000);
         return r;
@@ -77,7 +81,8 @@ protected:
     QNetworkAccessManager manager;
 };
 
-TEST_F(LoopbackHttpServerTest, ListensOnAnEphemeralLoopbackPort) {
+TEST_F(LoopbackHttpServerTest, ListensOnAnEphemeralLoopbackPort)
+{
     ASSERT_TRUE(server.isListening());
     EXPECT_NE(server.port(), 0);
     EXPECT_EQ(server.baseUrl(), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())));
@@ -85,7 +90,8 @@ TEST_F(LoopbackHttpServerTest, ListensOnAnEphemeralLoopbackPort) {
     EXPECT_NE(other.port(), server.port());
 }
 
-TEST_F(LoopbackHttpServerTest, AnswersTheScriptAndRecordsTheRequest) {
+TEST_F(LoopbackHttpServerTest, AnswersTheScriptAndRecordsTheRequest)
+{
     server.respond("GET", "/v1/items",
                    ScriptedResponse::json(201, R"({"ok":true})").withHeader("X-Trace", "abc").withReason("Made"));
     auto r = request(QStringLiteral("/v1/items?page=2&q=a%20b"));
@@ -115,7 +121,8 @@ TEST_F(LoopbackHttpServerTest, AnswersTheScriptAndRecordsTheRequest) {
     EXPECT_TRUE(server.requestsTo("POST", "/v1/items").isEmpty());
 }
 
-TEST_F(LoopbackHttpServerTest, RecordsRequestBodies) {
+TEST_F(LoopbackHttpServerTest, RecordsRequestBodies)
+{
     server.respond("POST", "/upload", ScriptedResponse::answer(204));
     // Large enough to arrive in several reads.
     QByteArray big(3 * 1024 * 1024, 'x');
@@ -137,10 +144,11 @@ TEST_F(LoopbackHttpServerTest, RecordsRequestBodies) {
     }
 }
 
-TEST_F(LoopbackHttpServerTest, UnscriptedRouteIsNotFound) {
+TEST_F(LoopbackHttpServerTest, UnscriptedRouteIsNotFound)
+{
     server.respond("GET", "/known", ScriptedResponse::answer(200, "yes"));
-    for (const auto& [verb, path] : {std::pair<QByteArray, QString>{"GET", QStringLiteral("/unknown")},
-                                     {"POST", QStringLiteral("/known")}}) {
+    for (const auto& [verb, path] :
+         {std::pair<QByteArray, QString>{"GET", QStringLiteral("/unknown")}, {"POST", QStringLiteral("/known")}}) {
         const auto result = runTask(send(manager, request(path), verb));
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 404) << verb.constData() << ' ' << path.toStdString();
@@ -148,7 +156,8 @@ TEST_F(LoopbackHttpServerTest, UnscriptedRouteIsNotFound) {
     EXPECT_EQ(server.requestCount(), 2);
 }
 
-TEST_F(LoopbackHttpServerTest, QueuedResponsesGoInOrderAndTheLastRepeats) {
+TEST_F(LoopbackHttpServerTest, QueuedResponsesGoInOrderAndTheLastRepeats)
+{
     server.enqueue("GET", "/token", ScriptedResponse::answer(401));
     server.enqueue("GET", "/token", ScriptedResponse::answer(500));
     server.enqueue("GET", "/token", ScriptedResponse::answer(200, "fresh"));
@@ -166,7 +175,8 @@ TEST_F(LoopbackHttpServerTest, QueuedResponsesGoInOrderAndTheLastRepeats) {
     EXPECT_EQ(replaced->status, 403);
 }
 
-TEST_F(LoopbackHttpServerTest, HandlerSeesTheRequestAndDecidesTheAnswer) {
+TEST_F(LoopbackHttpServerTest, HandlerSeesTheRequestAndDecidesTheAnswer)
+{
     int calls = 0;
     server.handle("POST", "/echo", [&calls](const RecordedRequest& received) {
         ++calls;
@@ -186,7 +196,8 @@ TEST_F(LoopbackHttpServerTest, HandlerSeesTheRequestAndDecidesTheAnswer) {
     EXPECT_EQ(calls, 2);
 }
 
-TEST_F(LoopbackHttpServerTest, DelayedAnswerStaysInFlightUntilSent) {
+TEST_F(LoopbackHttpServerTest, DelayedAnswerStaysInFlightUntilSent)
+{
     server.respond("GET", "/slow", ScriptedResponse::answer(200, "late").after(300ms));
     std::unique_ptr<QNetworkReply> reply(manager.get(request(QStringLiteral("/slow"))));
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
@@ -199,15 +210,15 @@ TEST_F(LoopbackHttpServerTest, DelayedAnswerStaysInFlightUntilSent) {
     EXPECT_EQ(server.maxInFlight(), 1);
 }
 
-TEST_F(LoopbackHttpServerTest, CountsOverlappingRequests) {
+TEST_F(LoopbackHttpServerTest, CountsOverlappingRequests)
+{
     server.respond("GET", "/gate", ScriptedResponse::answer(200, "ok").after(250ms));
     std::vector<std::unique_ptr<QNetworkReply>> replies;
     for (int i = 0; i < 5; ++i) {
         replies.emplace_back(manager.get(request(QStringLiteral("/gate?i=%1").arg(i))));
     }
-    ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); });
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); }); }));
     for (const auto& reply : replies) {
         EXPECT_EQ(reply->error(), QNetworkReply::NoError);
         EXPECT_EQ(reply->readAll(), "ok");
@@ -225,7 +236,8 @@ TEST_F(LoopbackHttpServerTest, CountsOverlappingRequests) {
     EXPECT_EQ(server.maxInFlight(), 1);
 }
 
-TEST_F(LoopbackHttpServerTest, KeepsConnectionsAlive) {
+TEST_F(LoopbackHttpServerTest, KeepsConnectionsAlive)
+{
     server.respond("GET", "/a", ScriptedResponse::answer(200, "a"));
     for (int i = 0; i < 3; ++i) {
         const auto result = runTask(send(manager, request(QStringLiteral("/a"))));
@@ -243,10 +255,11 @@ struct TransportFailureCase {
     const char* name;
     ScriptedResponse response;
     QNetworkReply::NetworkError expected;
-    int expectedStatus;  // 0: no HTTP status reached the client
+    int expectedStatus; // 0: no HTTP status reached the client
 };
 
-TEST_F(LoopbackHttpServerTest, TransportFailuresSurfaceAsReplyErrors) {
+TEST_F(LoopbackHttpServerTest, TransportFailuresSurfaceAsReplyErrors)
+{
     const std::vector<TransportFailureCase> cases = {
         {"reset", ScriptedResponse::reset(), QNetworkReply::RemoteHostClosedError, 0},
         {"reset after a delay", ScriptedResponse::reset().after(50ms), QNetworkReply::RemoteHostClosedError, 0},
@@ -266,7 +279,8 @@ TEST_F(LoopbackHttpServerTest, TransportFailuresSurfaceAsReplyErrors) {
     }
 }
 
-TEST_F(LoopbackHttpServerTest, RawAnswerIsSentVerbatimAndClosesTheConnection) {
+TEST_F(LoopbackHttpServerTest, RawAnswerIsSentVerbatimAndClosesTheConnection)
+{
     const QByteArray garbage("\x00\x01garbage", 9);
     server.respond("GET", "/raw", ScriptedResponse::rawBytes(garbage));
     server.respond("GET", "/reset", ScriptedResponse::reset());
@@ -275,7 +289,8 @@ TEST_F(LoopbackHttpServerTest, RawAnswerIsSentVerbatimAndClosesTheConnection) {
     EXPECT_EQ(server.requestCount(), 2);
 }
 
-TEST_F(LoopbackHttpServerTest, HangingRouteLetsTheClientTimeOut) {
+TEST_F(LoopbackHttpServerTest, HangingRouteLetsTheClientTimeOut)
+{
     server.respond("GET", "/hang", ScriptedResponse::hang());
     auto r = request(QStringLiteral("/hang"));
     r.setTransferTimeout(100);
@@ -287,12 +302,12 @@ TEST_F(LoopbackHttpServerTest, HangingRouteLetsTheClientTimeOut) {
     EXPECT_TRUE(waitUntil([&] { return server.inFlight() == 0; }));
 }
 
-TEST_F(LoopbackHttpServerTest, PipelinedRequestsAreAnsweredInOrder) {
+TEST_F(LoopbackHttpServerTest, PipelinedRequestsAreAnsweredInOrder)
+{
     server.respond("GET", "/first", ScriptedResponse::answer(200, "one").after(100ms));
     server.respond("GET", "/second", ScriptedResponse::answer(202, "two"));
-    const QByteArray received = exchangeRaw(server,
-                                            "GET /first HTTP/1.1\r\nHost: x\r\n\r\n"
-                                            "GET /second HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const QByteArray received = exchangeRaw(server, "GET /first HTTP/1.1\r\nHost: x\r\n\r\n"
+                                                    "GET /second HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     const auto first = received.indexOf("HTTP/1.1 200 OK");
     const auto second = received.indexOf("HTTP/1.1 202 Accepted");
     ASSERT_GE(first, 0) << received.constData();
@@ -302,21 +317,22 @@ TEST_F(LoopbackHttpServerTest, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
 }
 
-TEST_F(LoopbackHttpServerTest, DecodesChunkedRequestBodies) {
+TEST_F(LoopbackHttpServerTest, DecodesChunkedRequestBodies)
+{
     server.respond("POST", "/chunks", ScriptedResponse::answer(200));
-    exchangeRaw(server,
-                "POST /chunks HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                "5\r\nhello\r\n7;ext=1\r\n, world\r\n0\r\nX-Trailer: t\r\n\r\n");
+    exchangeRaw(server, "POST /chunks HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                        "5\r\nhello\r\n7;ext=1\r\n, world\r\n0\r\nX-Trailer: t\r\n\r\n");
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_TRUE(server.requests().front().chunked);
     EXPECT_EQ(server.requests().front().body, "hello, world");
 }
 
-TEST_F(LoopbackHttpServerTest, MalformedRequestsGetBadRequestAndAreNotRecorded) {
-    for (const QByteArray& garbage : {QByteArray("NONSENSE\r\n\r\n"),
-                                      QByteArray("GET /x HTTP/1.1\r\nContent-Length: -3\r\n\r\n"),
-                                      QByteArray("GET /x HTTP/1.1\r\nbad header line\r\n\r\n"),
-                                      QByteArray("POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")}) {
+TEST_F(LoopbackHttpServerTest, MalformedRequestsGetBadRequestAndAreNotRecorded)
+{
+    for (const QByteArray& garbage :
+         {QByteArray("NONSENSE\r\n\r\n"), QByteArray("GET /x HTTP/1.1\r\nContent-Length: -3\r\n\r\n"),
+          QByteArray("GET /x HTTP/1.1\r\nbad header line\r\n\r\n"),
+          QByteArray("POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")}) {
         SCOPED_TRACE(garbage.constData());
         const QByteArray received = exchangeRaw(server, garbage);
         EXPECT_TRUE(received.startsWith("HTTP/1.1 400 ")) << received.constData();
@@ -325,7 +341,8 @@ TEST_F(LoopbackHttpServerTest, MalformedRequestsGetBadRequestAndAreNotRecorded) 
     EXPECT_EQ(server.inFlight(), 0);
 }
 
-TEST(LoopbackHttpServerLifetimeTest, DestroyingTheServerFailsOpenRequests) {
+TEST(LoopbackHttpServerLifetimeTest, DestroyingTheServerFailsOpenRequests)
+{
     QNetworkAccessManager manager;
     auto server = std::make_unique<LoopbackHttpServer>();
     server->respond("GET", "/slow", ScriptedResponse::answer(200).after(10s));
@@ -336,5 +353,5 @@ TEST(LoopbackHttpServerLifetimeTest, DestroyingTheServerFailsOpenRequests) {
     EXPECT_NE(reply->error(), QNetworkReply::NoError);
 }
 
-}  // namespace
-}  // namespace wexora
+} // namespace
+} // namespace wexora

@@ -2,17 +2,20 @@
 
 namespace wexora {
 
-QByteArray RecordedRequest::path() const {
+QByteArray RecordedRequest::path() const
+{
     const auto mark = target.indexOf('?');
     return mark < 0 ? target : target.left(mark);
 }
 
-QByteArray RecordedRequest::query() const {
+QByteArray RecordedRequest::query() const
+{
     const auto mark = target.indexOf('?');
     return mark < 0 ? QByteArray() : target.mid(mark + 1);
 }
 
-bool RecordedRequest::hasHeader(QByteArrayView name) const {
+bool RecordedRequest::hasHeader(QByteArrayView name) const
+{
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
             return true;
@@ -21,7 +24,8 @@ bool RecordedRequest::hasHeader(QByteArrayView name) const {
     return false;
 }
 
-QByteArray RecordedRequest::header(QByteArrayView name) const {
+QByteArray RecordedRequest::header(QByteArrayView name) const
+{
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
             return value;
@@ -30,7 +34,8 @@ QByteArray RecordedRequest::header(QByteArrayView name) const {
     return {};
 }
 
-QList<QByteArray> RecordedRequest::headerValues(QByteArrayView name) const {
+QList<QByteArray> RecordedRequest::headerValues(QByteArrayView name) const
+{
     QList<QByteArray> values;
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
@@ -40,4 +45,4 @@ QList<QByteArray> RecordedRequest::headerValues(QByteArrayView name) const {
     return values;
 }
 
-}  // namespace wexora
+} // namespace wexora

@@ -11,7 +11,8 @@ namespace wexora {
 
 namespace detail {
 
-void finishTaskRun(TaskRunState& state) {
+void finishTaskRun(TaskRunState& state)
+{
     state.done = true;
     if (state.loop) {
         state.loop->quit();
@@ -19,7 +20,8 @@ void finishTaskRun(TaskRunState& state) {
 }
 
 bool waitForTaskRun(const std::shared_ptr<TaskRunState>& state, std::chrono::milliseconds timeout,
-                    const std::source_location& where) {
+                    const std::source_location& where)
+{
     if (!state->done) {
         QEventLoop loop;
         QTimer deadline;
@@ -43,7 +45,8 @@ bool waitForTaskRun(const std::shared_ptr<TaskRunState>& state, std::chrono::mil
     return true;
 }
 
-QCoro::Task<void> driveVoidTask(QCoro::Task<void> task, std::shared_ptr<TaskRunState> state) {
+QCoro::Task<void> driveVoidTask(QCoro::Task<void> task, std::shared_ptr<TaskRunState> state)
+{
     try {
         co_await task;
     } catch (...) {
@@ -52,15 +55,17 @@ QCoro::Task<void> driveVoidTask(QCoro::Task<void> task, std::shared_ptr<TaskRunS
     finishTaskRun(*state);
 }
 
-}  // namespace detail
+} // namespace detail
 
-bool runTask(QCoro::Task<void> task, std::chrono::milliseconds timeout, std::source_location where) {
+bool runTask(QCoro::Task<void> task, std::chrono::milliseconds timeout, std::source_location where)
+{
     auto state = std::make_shared<detail::TaskRunState>();
     auto driver = detail::driveVoidTask(std::move(task), state);
     return detail::waitForTaskRun(state, timeout, where);
 }
 
-bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout)
+{
     QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
     // A short ticking timer bounds each wait so the predicate is re-checked even when no other
     // event arrives.
@@ -76,4 +81,4 @@ bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
     return true;
 }
 
-}  // namespace wexora
+} // namespace wexora

@@ -25,7 +25,7 @@ struct TaskRunState {
     QEventLoop* loop = nullptr;
 };
 
-template<typename T>
+template <typename T>
 struct TaskResultState : TaskRunState {
     std::optional<T> value;
 };
@@ -38,8 +38,9 @@ void finishTaskRun(TaskRunState& state);
 bool waitForTaskRun(const std::shared_ptr<TaskRunState>& state, std::chrono::milliseconds timeout,
                     const std::source_location& where);
 
-template<typename T>
-QCoro::Task<void> driveTask(QCoro::Task<T> task, std::shared_ptr<TaskResultState<T>> state) {
+template <typename T>
+QCoro::Task<void> driveTask(QCoro::Task<T> task, std::shared_ptr<TaskResultState<T>> state)
+{
     try {
         state->value.emplace(co_await task);
     } catch (...) {
@@ -50,15 +51,16 @@ QCoro::Task<void> driveTask(QCoro::Task<T> task, std::shared_ptr<TaskResultState
 
 QCoro::Task<void> driveVoidTask(QCoro::Task<void> task, std::shared_ptr<TaskRunState> state);
 
-}  // namespace detail
+} // namespace detail
 
 // Drives the Qt event loop until `task` finishes and returns its value. When it has not finished
 // within `timeout`, the test fails with a message pointing at the caller and nullopt comes back;
 // the task stays suspended and may still finish later without touching this call's stack.
-template<typename T>
-    requires(!std::is_void_v<T>)
-std::optional<T> runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                         std::source_location where = std::source_location::current()) {
+template <typename T>
+requires(!std::is_void_v<T>) std::optional<T> runTask(QCoro::Task<T> task,
+                                                      std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                                      std::source_location where = std::source_location::current())
+{
     auto state = std::make_shared<detail::TaskResultState<T>>();
     // The driver's Task handle is dropped at scope end; a still-suspended driver then frees itself
     // when (if ever) it completes, and keeps `state` alive until then.
@@ -78,4 +80,4 @@ bool runTask(QCoro::Task<void> task, std::chrono::milliseconds timeout = std::ch
 [[nodiscard]] bool waitUntil(const std::function<bool()>& predicate,
                              std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-}  // namespace wexora
+} // namespace wexora

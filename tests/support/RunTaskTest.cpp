@@ -4,8 +4,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <coroutine>
 #include <stdexcept>
@@ -22,70 +22,83 @@ struct NeverResumes {
     void await_resume() const noexcept {}
 };
 
-QCoro::Task<int> valueAfter(std::chrono::milliseconds wait, int value) {
+QCoro::Task<int> valueAfter(std::chrono::milliseconds wait, int value)
+{
     co_await QCoro::sleepFor(wait);
     co_return value;
 }
 
-QCoro::Task<int> immediateValue(int value) {
+QCoro::Task<int> immediateValue(int value)
+{
     co_return value;
 }
 
-QCoro::Task<std::unique_ptr<int>> moveOnlyValue() {
+QCoro::Task<std::unique_ptr<int>> moveOnlyValue()
+{
     co_await QCoro::sleepFor(5ms);
     co_return std::make_unique<int>(7);
 }
 
-QCoro::Task<int> neverFinishes() {
+QCoro::Task<int> neverFinishes()
+{
     co_await NeverResumes{};
     co_return 0;
 }
 
-QCoro::Task<void> setsFlagAfter(std::chrono::milliseconds wait, std::shared_ptr<bool> flag) {
+QCoro::Task<void> setsFlagAfter(std::chrono::milliseconds wait, std::shared_ptr<bool> flag)
+{
     co_await QCoro::sleepFor(wait);
     *flag = true;
 }
 
-QCoro::Task<int> throwsAfterSuspending() {
+QCoro::Task<int> throwsAfterSuspending()
+{
     co_await QCoro::sleepFor(5ms);
     throw std::runtime_error("boom");
 }
 
-TEST(RunTaskTest, ReturnsTheValueOfATaskThatSuspends) {
+TEST(RunTaskTest, ReturnsTheValueOfATaskThatSuspends)
+{
     EXPECT_EQ(runTask(valueAfter(20ms, 42)), std::optional<int>(42));
 }
 
-TEST(RunTaskTest, ReturnsTheValueOfATaskThatFinishedBeforeTheCall) {
+TEST(RunTaskTest, ReturnsTheValueOfATaskThatFinishedBeforeTheCall)
+{
     EXPECT_EQ(runTask(immediateValue(3)), std::optional<int>(3));
 }
 
-TEST(RunTaskTest, CarriesMoveOnlyValues) {
+TEST(RunTaskTest, CarriesMoveOnlyValues)
+{
     auto result = runTask(moveOnlyValue());
     ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(*result);
     EXPECT_EQ(**result, 7);
 }
 
-TEST(RunTaskTest, VoidTaskReportsCompletion) {
+TEST(RunTaskTest, VoidTaskReportsCompletion)
+{
     auto flag = std::make_shared<bool>(false);
     EXPECT_TRUE(runTask(setsFlagAfter(10ms, flag)));
     EXPECT_TRUE(*flag);
 }
 
-TEST(RunTaskTest, TimeOutFailsTheTestInsteadOfHanging) {
+TEST(RunTaskTest, TimeOutFailsTheTestInsteadOfHanging)
+{
     std::optional<int> result = 5;
     EXPECT_NONFATAL_FAILURE(result = runTask(neverFinishes(), 50ms), "did not finish within 50 ms");
     EXPECT_FALSE(result.has_value());
 }
 
-TEST(RunTaskTest, VoidTimeOutFailsAndReturnsFalse) {
+TEST(RunTaskTest, VoidTimeOutFailsAndReturnsFalse)
+{
     bool finished = true;
     EXPECT_NONFATAL_FAILURE(finished = runTask(setsFlagAfter(10s, std::make_shared<bool>(false)), 30ms),
                             "did not finish within 30 ms");
     EXPECT_FALSE(finished);
 }
 
-TEST(RunTaskTest, TimeOutFailureNamesTheCallingLine) {
+TEST(RunTaskTest, TimeOutFailureNamesTheCallingLine)
+{
     ::testing::TestPartResultArray failures;
     int expectedLine = 0;
     {
@@ -100,7 +113,8 @@ TEST(RunTaskTest, TimeOutFailureNamesTheCallingLine) {
     EXPECT_THAT(failures.GetTestPartResult(0).file_name(), ::testing::HasSubstr("RunTaskTest.cpp"));
 }
 
-TEST(RunTaskTest, TaskFinishingAfterTheTimeOutDoesNotDisturbLaterLoops) {
+TEST(RunTaskTest, TaskFinishingAfterTheTimeOutDoesNotDisturbLaterLoops)
+{
     auto flag = std::make_shared<bool>(false);
     EXPECT_NONFATAL_FAILURE((void)runTask(setsFlagAfter(150ms, flag), 20ms), "did not finish");
     EXPECT_FALSE(*flag);
@@ -109,22 +123,25 @@ TEST(RunTaskTest, TaskFinishingAfterTheTimeOutDoesNotDisturbLaterLoops) {
     EXPECT_TRUE(*flag);
 }
 
-TEST(RunTaskTest, RethrowsWhatTheTaskThrew) {
+TEST(RunTaskTest, RethrowsWhatTheTaskThrew)
+{
     EXPECT_THROW((void)runTask(throwsAfterSuspending()), std::runtime_error);
 }
 
-TEST(WaitUntilTest, ReturnsOnceThePredicateHolds) {
+TEST(WaitUntilTest, ReturnsOnceThePredicateHolds)
+{
     bool fired = false;
     QTimer::singleShot(20ms, [&fired] { fired = true; });
     EXPECT_TRUE(waitUntil([&fired] { return fired; }));
 }
 
-TEST(WaitUntilTest, GivesUpAfterTheTimeOut) {
+TEST(WaitUntilTest, GivesUpAfterTheTimeOut)
+{
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_FALSE(waitUntil([] { return false; }, 50ms));
     EXPECT_GE(elapsed.elapsed(), 45);
 }
 
-}  // namespace
-}  // namespace wexora
+} // namespace
+} // namespace wexora

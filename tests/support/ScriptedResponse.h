@@ -11,15 +11,15 @@ namespace wexora {
 // What the loopback server does with one request.
 struct ScriptedResponse {
     enum class Action {
-        Answer,  // an HTTP response built from the fields below
-        Reset,   // drop the connection without answering
-        Raw,     // write `raw` as is, then close the connection
-        Hang,    // never answer; the request stays in flight until the client gives up
+        Answer, // an HTTP response built from the fields below
+        Reset,  // drop the connection without answering
+        Raw,    // write `raw` as is, then close the connection
+        Hang,   // never answer; the request stays in flight until the client gives up
     };
 
     Action action = Action::Answer;
     int status = 200;
-    QByteArray reason;  // empty: the usual phrase for the status
+    QByteArray reason; // empty: the usual phrase for the status
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Content-Length is added unless `headers` already carry one.
     QByteArray body;
@@ -41,4 +41,4 @@ struct ScriptedResponse {
     static QByteArray standardReason(int status);
 };
 
-}  // namespace wexora
+} // namespace wexora

@@ -8,22 +8,26 @@
 
 namespace wexora {
 
-TempDir::TempDir() : dir_(QDir::tempPath() + QStringLiteral("/wexora-test-XXXXXX")) {
-    if (!dir_.isValid()) {
-        ADD_FAILURE() << "TempDir: could not create a temporary folder: " << dir_.errorString().toStdString();
+TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/wexora-test-XXXXXX"))
+{
+    if (!m_dir.isValid()) {
+        ADD_FAILURE() << "TempDir: could not create a temporary folder: " << m_dir.errorString().toStdString();
     }
 }
 
-bool TempDir::isValid() const {
-    return dir_.isValid();
+bool TempDir::isValid() const
+{
+    return m_dir.isValid();
 }
 
-QString TempDir::path() const {
-    return dir_.path();
+QString TempDir::path() const
+{
+    return m_dir.path();
 }
 
-QString TempDir::filePath(const QString& relative) const {
-    const QString root = QDir::cleanPath(dir_.path());
+QString TempDir::filePath(const QString& relative) const
+{
+    const QString root = QDir::cleanPath(m_dir.path());
     const QString joined = QDir::cleanPath(root + QLatin1Char('/') + relative);
     if (QDir::isAbsolutePath(relative) || (joined != root && !joined.startsWith(root + QLatin1Char('/')))) {
         ADD_FAILURE() << "TempDir: path escapes the temporary folder: " << relative.toStdString();
@@ -32,7 +36,8 @@ QString TempDir::filePath(const QString& relative) const {
     return joined;
 }
 
-bool TempDir::write(const QString& relative, const QByteArray& contents) const {
+bool TempDir::write(const QString& relative, const QByteArray& contents) const
+{
     const QString target = filePath(relative);
     if (target.isEmpty()) {
         return false;
@@ -50,7 +55,8 @@ bool TempDir::write(const QString& relative, const QByteArray& contents) const {
     return true;
 }
 
-std::optional<QByteArray> TempDir::read(const QString& relative) const {
+std::optional<QByteArray> TempDir::read(const QString& relative) const
+{
     const QString target = filePath(relative);
     if (target.isEmpty()) {
         return std::nullopt;
@@ -62,23 +68,25 @@ std::optional<QByteArray> TempDir::read(const QString& relative) const {
     return file.readAll();
 }
 
-bool TempDir::exists(const QString& relative) const {
+bool TempDir::exists(const QString& relative) const
+{
     const QString target = filePath(relative);
     return !target.isEmpty() && QFileInfo::exists(target);
 }
 
-bool TempDir::makeDir(const QString& relative) const {
+bool TempDir::makeDir(const QString& relative) const
+{
     const QString target = filePath(relative);
     return !target.isEmpty() && QDir().mkpath(target);
 }
 
-QStringList TempDir::entries(const QString& relative) const {
-    const QString target = relative.isEmpty() ? dir_.path() : filePath(relative);
+QStringList TempDir::entries(const QString& relative) const
+{
+    const QString target = relative.isEmpty() ? m_dir.path() : filePath(relative);
     if (target.isEmpty()) {
         return {};
     }
-    return QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-}  // namespace wexora
+} // namespace wexora

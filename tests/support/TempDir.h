@@ -32,7 +32,7 @@ public:
     QStringList entries(const QString& relative = QString()) const;
 
 private:
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
-}  // namespace wexora
+} // namespace wexora

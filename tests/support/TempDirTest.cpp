@@ -3,13 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 namespace wexora {
 namespace {
 
-TEST(TempDirTest, WritesAndReadsNestedFiles) {
+TEST(TempDirTest, WritesAndReadsNestedFiles)
+{
     TempDir dir;
     ASSERT_TRUE(dir.isValid());
     EXPECT_TRUE(dir.path().startsWith(QDir::tempPath()));
@@ -24,13 +25,15 @@ TEST(TempDirTest, WritesAndReadsNestedFiles) {
     EXPECT_EQ(dir.read(QStringLiteral("a/b/c.json")), std::optional<QByteArray>("{}"));
 }
 
-TEST(TempDirTest, MissingFileReadsAsNothing) {
+TEST(TempDirTest, MissingFileReadsAsNothing)
+{
     TempDir dir;
     EXPECT_EQ(dir.read(QStringLiteral("absent.txt")), std::nullopt);
     EXPECT_FALSE(dir.exists(QStringLiteral("absent.txt")));
 }
 
-TEST(TempDirTest, RemovedWithItsContentsAtScopeEnd) {
+TEST(TempDirTest, RemovedWithItsContentsAtScopeEnd)
+{
     QString path;
     {
         TempDir dir;
@@ -41,14 +44,16 @@ TEST(TempDirTest, RemovedWithItsContentsAtScopeEnd) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-TEST(TempDirTest, EachFolderIsFresh) {
+TEST(TempDirTest, EachFolderIsFresh)
+{
     TempDir first;
     TempDir second;
     EXPECT_NE(first.path(), second.path());
     EXPECT_TRUE(second.entries().isEmpty());
 }
 
-TEST(TempDirTest, RefusesPathsOutsideTheFolder) {
+TEST(TempDirTest, RefusesPathsOutsideTheFolder)
+{
     TempDir outer;
     TempDir dir;
     const QString escape = QStringLiteral("../") + QFileInfo(outer.path()).fileName() + QStringLiteral("/x.txt");
@@ -64,5 +69,5 @@ TEST(TempDirTest, RefusesPathsOutsideTheFolder) {
     EXPECT_TRUE(dir.exists(QStringLiteral("inside.txt")));
 }
 
-}  // namespace
-}  // namespace wexora
+} // namespace
+} // namespace wexora

@@ -9,7 +9,8 @@ using TestApplication = QCoreApplication;
 #endif
 
 // Every test executable gets a Qt application object so event loops, timers and sockets work.
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
