@@ -8,55 +8,54 @@ namespace wexora::FaithfulnessChecker {
 
 const Regex& numberPattern()
 {
-    static const Regex regex = requireRegex(uR"(\d+(\.\d+)?%?)");
+    static const Regex regex = numberPatternFilter().expression().compile();
     return regex;
 }
 
 const Regex& deadlinePattern()
 {
-    static const Regex regex = requireRegex(
-        uR"((今天|今晚|今早|明天|明早|明晚|后天|本周[一二三四五六日天]?|这周[一二三四五六日天]?|下周[一二三四五六日天]?|周[一二三四五六日天]|月底|月初|年底|\d{1,2}月\d{1,2}[日号]|\d{1,2}[日号])?(早上|上午|中午|下午|晚上)?(\d{1,2}[点:：]\d{0,2}|下班|上班|午饭|中午)?(之前|以前|前|之内|内|为止))");
+    static const Regex regex = deadlinePatternFilter().expression().compile();
     return regex;
 }
 
 const Regex& dateWordPattern()
 {
-    static const Regex regex = requireRegex(
-        uR"(今天|今晚|今早|明天|明早|明晚|后天|本周[一二三四五六日天]?|这周[一二三四五六日天]?|下周[一二三四五六日天]?|周[一二三四五六日天末]|星期[一二三四五六日天]|月底|月初|年底|\d{1,2}月\d{1,2}[日号])");
+    static const Regex regex = dateWordPatternFilter().expression().compile();
     return regex;
 }
 
 const Regex& mentionPattern()
 {
-    static const Regex regex = requireRegex(uR"(@[^\s，。！？,.!?@]{1,16})");
+    static const Regex regex = mentionPatternFilter().expression().compile();
     return regex;
 }
 
 const Regex& negationPattern()
 {
-    static const Regex regex = requireRegex(uR"(不|别|没|勿|禁止|无须|无需)");
+    static const Regex regex = negationPatternFilter().expression().compile();
     return regex;
 }
 
 const Regex& negationExceptionPattern()
 {
-    static const Regex regex = requireRegex(uR"(不好意思|没关系|没事|不客气|不用谢|不错|不过|差不多)");
+    static const Regex regex = negationExceptionPatternFilter().expression().compile();
     return regex;
 }
 
 const Regex& obligationPattern()
 {
-    static const Regex regex = requireRegex(uR"(必须|务必|一定要|需要|得要|请|要求)");
+    static const Regex regex = obligationPatternFilter().expression().compile();
     return regex;
 }
 
 const Regex& aNotAPattern()
 {
-    static const Regex regex = requireRegex(uR"((\p{Han})[不没]\1没?)");
+    static const Regex regex = aNotAPatternFilter().expression().compile();
     return regex;
 }
 
-// Each filter lists its lexicon's top-level alternatives exactly as compiled above.
+// Each lexicon written as the table of its top-level alternatives with what their matches must
+// contain; the expressions above are compiled from these tables.
 
 const LiteralFilter& numberPatternFilter()
 {

@@ -50,7 +50,8 @@ const Regex& negationExceptionPattern();
 const Regex& obligationPattern();
 const Regex& aNotAPattern();
 
-// What the matches of each lexicon must contain (see LiteralFilter), named after it.
+// What the matches of each lexicon must contain (see LiteralFilter), named after it: the tables the
+// lexicons are compiled from.
 const LiteralFilter& numberPatternFilter();
 const LiteralFilter& deadlinePatternFilter();
 const LiteralFilter& dateWordPatternFilter();

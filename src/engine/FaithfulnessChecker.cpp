@@ -13,17 +13,18 @@ namespace wexora::FaithfulnessChecker {
 
 const Regex& softNegationPattern()
 {
-    static const Regex regex = requireRegex(uR"(未|无法|无需|停止|避免|暂停|取消|拒绝|暂不)");
+    static const Regex regex = softNegationPatternFilter().expression().compile();
     return regex;
 }
 
 const Regex& criticismPattern()
 {
-    static const Regex regex = requireRegex(uR"(需要(调整|重做|修改))");
+    static const Regex regex = criticismPatternFilter().expression().compile();
     return regex;
 }
 
-// Each filter lists its expression's top-level alternatives exactly as compiled above.
+// Each expression written as the table of its top-level alternatives with what their matches must
+// contain; the expressions above are compiled from these tables.
 
 const LiteralFilter& softNegationPatternFilter()
 {

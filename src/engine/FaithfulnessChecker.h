@@ -32,7 +32,7 @@ bool addsCriticism(QStringView original, QStringView rewrite);
 // Words a rewrite may negate with besides the negation lexicon, and the demands of `addsCriticism`.
 const Regex& softNegationPattern();
 const Regex& criticismPattern();
-// What their matches must contain (see LiteralFilter).
+// What their matches must contain (see LiteralFilter): the tables they are compiled from.
 const LiteralFilter& softNegationPatternFilter();
 const LiteralFilter& criticismPatternFilter();
 

@@ -4,9 +4,13 @@
 
 namespace wexora {
 
-LiteralFilter::LiteralFilter(std::initializer_list<Alternative> alternatives) : m_alternatives(alternatives)
+LiteralFilter::LiteralFilter(std::initializer_list<Alternative> alternatives, std::source_location where)
+    : LiteralFilter(Expression(alternatives, where))
+{}
+
+LiteralFilter::LiteralFilter(Expression expression) : m_expression(std::move(expression))
 {
-    for (const Alternative& alternative : m_alternatives) {
+    for (const Alternative& alternative : m_expression.alternatives()) {
         const auto firstClause = static_cast<quint32>(m_clauses.size());
         for (QStringView text : alternative.clauses) {
             Clause clause{static_cast<quint32>(m_units.size()), 0, false, false};

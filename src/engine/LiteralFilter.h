@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Expression.h"
 #include "engine/Regex.h"
 #include "engine/TextPresence.h"
 
@@ -7,30 +8,30 @@
 #include <QtCore/QStringView>
 
 #include <initializer_list>
+#include <source_location>
 #include <vector>
 
 namespace wexora {
 
-// What any match of an expression must contain, written by hand next to the expression, so that a
-// search that provably finds nothing can be skipped. The expression is listed as its top-level
-// alternatives (joined by "|" they spell it exactly); each alternative lists clauses, and every match
-// of the alternative contains at least one unit of each clause. A clause is literal units, where
-// "\d" stands for any decimal digit and "\s" for any white space. Only parts every match consumes
-// count: optional parts, look-arounds and classes such as \p{Han} add nothing. With no alternative
-// listed the filter lets every text through.
+// What any match of an expression must contain, so that a search that provably finds nothing can be
+// skipped. It is read from the expression's own table of alternatives (see Expression): each
+// alternative lists clauses, and every match of the alternative contains at least one unit of each
+// clause. A clause is literal units, where "\d" stands for any decimal digit and "\s" for any white
+// space. With no alternative listed the filter lets every text through.
 class LiteralFilter {
 public:
-    struct Alternative {
-        QStringView text;
-        std::vector<QStringView> clauses;
-    };
+    using Alternative = Expression::Alternative;
 
     LiteralFilter() = default;
-    LiteralFilter(std::initializer_list<Alternative> alternatives);
+    explicit LiteralFilter(Expression expression);
+    LiteralFilter(std::initializer_list<Alternative> alternatives,
+                  std::source_location where = std::source_location::current());
 
     // False only when no alternative can match a text with these marks; always true in reference mode.
     bool mayMatch(const TextPresence& presence) const;
-    const std::vector<Alternative>& alternatives() const { return m_alternatives; }
+    const std::vector<Alternative>& alternatives() const { return m_expression.alternatives(); }
+    // The expression the filter describes, for compiling it.
+    const Expression& expression() const { return m_expression; }
 
     // `regex`'s search over `text`, skipped when the filter (which describes `regex`) rules it out:
     // always what the plain search gives. `presence` holds the marks of `text` or a superset of them.
@@ -56,7 +57,7 @@ private:
         quint32 begin;
         quint32 end;
     };
-    std::vector<Alternative> m_alternatives;
+    Expression m_expression;
     std::vector<Range> m_compiled;
     std::vector<Clause> m_clauses;
     std::vector<char16_t> m_units;

@@ -1,6 +1,7 @@
 #include "engine/SoftenerLexicons.h"
 
 #include "engine/ThornDetector.h"
+#include "engine/ThornLexicon.h"
 #include "engine/ThornPrefilter.h"
 
 #include <QtCore/QString>
@@ -11,13 +12,9 @@ namespace wexora::Softener {
 
 namespace {
 
-// Texts shared by several patterns; spliced in verbatim, never compiled on their own.
+// Texts shared by several patterns; spliced in verbatim, never compiled on their own. The things a
+// sender disparages come from the thorn lexicon (ThornLexicon::disparagedNouns).
 
-// The things a sender disparages.
-QString targetNouns()
-{
-    return u"方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据"_s;
-}
 // One character that ends neither a clause nor a sentence.
 QString clauseChar()
 {
@@ -38,11 +35,27 @@ QString insultAddress()
 {
     return u"(?:你们?|您)?(?:这个?|那个?|这帮|那帮|这群|那群|这些|那些|这种|个)?"_s;
 }
-
-Rule rule(const QString& pattern, const QString& replacement, LiteralFilter filter,
-          std::source_location where = std::source_location::current())
+// Filth a disparaged thing is called.
+QString filth()
 {
-    return Rule{requireRegex(pattern, RegexOption::none, where), replacement, std::move(filter)};
+    return u"垃圾|狗屎|屎|破烂"_s;
+}
+// What an order after 给我 asks for.
+QString orderedActs()
+{
+    return u"重新|再|交|提交|发|改|做|弄|写|出|补"_s;
+}
+// The work a request is about, as the work-noun expression lists it.
+const QString& workItems()
+{
+    return workNounsFilter().expression().text();
+}
+
+// A row compiled from its table, which is its filter as well.
+Rule rule(LiteralFilter written, const QString& replacement)
+{
+    Regex regex = written.expression().compile();
+    return Rule{std::move(regex), replacement, std::move(written)};
 }
 
 // Cache slots of the reduced insult expressions.
@@ -56,74 +69,42 @@ enum EmbeddedSlot { leadingSlot, trailingSlot, wordsSlot };
 const RuleTable& phraseRules()
 {
     static const RuleTable table{
-        rule(u"什么破([\\p{Han}]{0,4})"_s, u"什么$1"_s,
-             {
-                 {u"什么破([\\p{Han}]{0,4})", {u"什", u"么", u"破"}},
-             }), // 1
+        rule({{u"什么破([\\p{Han}]{0,4})", {u"什", u"么", u"破"}}}, u"什么$1"_s), // 1
+        rule({ThornLexicon::brokenThing()}, u"$1"_s),                             // 2
+        rule({{u"(?:垃圾|狗屁|傻逼)(?="_s + ThornLexicon::disparagedNouns() + u")"_s, {u"垃狗傻", u"圾屁逼"}}},
+             u""_s), // 3
+        rule({{u"([这那])坨(?:"_s + filth() + u")?(?="_s + ThornLexicon::disparagedNouns() + u")"_s, {u"这那", u"坨"}}},
+             u"$1个"_s), // 4
+        rule({{u"(\\p{Han})(?:就|才|只)?憋出来?[这那一](?:坨|堆|点|个|些|种)?(?:"_s + filth() + u"|"_s +
+                   ThornLexicon::disparagedNouns() + u")?("_s + endPunctuation() + u")$"_s,
+               {u"憋", u"出", u"这那一"}}},
+             u"$1就这样$2"_s),                                         // 5
+        rule({{u"就这[？?]", {u"就", u"这", u"？?"}}}, u"就这样？"_s), // 6
         rule(
-            u"[破烂]("_s + targetNouns() + u")"_s, u"$1"_s,
             {
-                {u"[破烂](方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)",
-                 {u"破烂", u"方东玩文代设报活要需事项公系功流工页接版数"}},
-            }), // 2
+                {u"别跟我解释", {u"别", u"跟", u"我", u"解", u"释"}},
+                {u"不要(?:跟我)?解释", {u"不", u"要", u"解", u"释"}},
+            },
+            u"不用解释"_s), // 7
         rule(
-            u"(?:垃圾|狗屁|傻逼)(?="_s + targetNouns() + u")"_s, u""_s,
             {
-                {u"(?:垃圾|狗屁|傻逼)(?=方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)",
-                 {u"垃狗傻", u"圾屁逼"}},
-            }), // 3
+                {u"别给我找借口", {u"别", u"给", u"我", u"找", u"借", u"口"}},
+                {u"别找借口", {u"别", u"找", u"借", u"口"}},
+            },
+            u"不用找理由"_s), // 8
+        rule({{u"我不想听(?:你的?)?(?:解释|借口|理由)", {u"我", u"不", u"想", u"听", u"解借理"}}},
+             u"不用找理由"_s),                                                // 9
+        rule({{u"我不想听", {u"我", u"不", u"想", u"听"}}}, u"不用再说了"_s), // 10
+        rule({{u"少废话", {u"少", u"废", u"话"}}}, u"简单说"_s),              // 11
+        rule({{u"我?不想再说第[二两三]遍了?", {u"不", u"想", u"再", u"说", u"第", u"二两三", u"遍"}}},
+             u"不再重复"_s), // 12
         rule(
-            u"([这那])坨(?:垃圾|狗屎|屎|破烂)?(?="_s + targetNouns() + u")"_s, u"$1个"_s,
             {
-                {u"([这那])坨(?:垃圾|狗屎|屎|破烂)?(?=方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)",
-                 {u"这那", u"坨"}},
-            }), // 4
+                {u"别磨叽", {u"别", u"磨", u"叽"}},
+                {u"别墨迹", {u"别", u"墨", u"迹"}},
+            },
+            u"请不要拖延"_s), // 13
         rule(
-            u"(\\p{Han})(?:就|才|只)?憋出来?[这那一](?:坨|堆|点|个|些|种)?(?:垃圾|狗屎|屎|破烂|"_s + targetNouns() +
-                u")?("_s + endPunctuation() + u")$"_s,
-            u"$1就这样$2"_s,
-            {
-                {u"(\\p{Han})(?:就|才|只)?憋出来?[这那一](?:坨|堆|点|个|些|种)?(?:垃圾|狗屎|屎|破烂|方案|东西|玩意儿?|文档|代码|设计|报告|活儿?|要求|需求|事儿?|项目|公司|系统|功能|流程|工具|页面|接口|版本|数据)?([，,。！？!?；;]*)$",
-                 {u"憋", u"出", u"这那一"}},
-            }), // 5
-        rule(u"就这[？?]"_s, u"就这样？"_s,
-             {
-                 {u"就这[？?]", {u"就", u"这", u"？?"}},
-             }), // 6
-        rule(u"别跟我解释|不要(?:跟我)?解释"_s, u"不用解释"_s,
-             {
-                 {u"别跟我解释", {u"别", u"跟", u"我", u"解", u"释"}},
-                 {u"不要(?:跟我)?解释", {u"不", u"要", u"解", u"释"}},
-             }), // 7
-        rule(u"别给我找借口|别找借口"_s, u"不用找理由"_s,
-             {
-                 {u"别给我找借口", {u"别", u"给", u"我", u"找", u"借", u"口"}},
-                 {u"别找借口", {u"别", u"找", u"借", u"口"}},
-             }), // 8
-        rule(u"我不想听(?:你的?)?(?:解释|借口|理由)"_s, u"不用找理由"_s,
-             {
-                 {u"我不想听(?:你的?)?(?:解释|借口|理由)", {u"我", u"不", u"想", u"听", u"解借理"}},
-             }), // 9
-        rule(u"我不想听"_s, u"不用再说了"_s,
-             {
-                 {u"我不想听", {u"我", u"不", u"想", u"听"}},
-             }), // 10
-        rule(u"少废话"_s, u"简单说"_s,
-             {
-                 {u"少废话", {u"少", u"废", u"话"}},
-             }), // 11
-        rule(u"我?不想再说第[二两三]遍了?"_s, u"不再重复"_s,
-             {
-                 {u"我?不想再说第[二两三]遍了?", {u"不", u"想", u"再", u"说", u"第", u"二两三", u"遍"}},
-             }), // 12
-        rule(u"别磨叽|别墨迹"_s, u"请不要拖延"_s,
-             {
-                 {u"别磨叽", {u"别", u"磨", u"叽"}},
-                 {u"别墨迹", {u"别", u"墨", u"迹"}},
-             }), // 13
-        rule(
-            u"你妈的|他妈的?|妈的|卧槽|呵呵|(?<![A-Za-z0-9_])(?:[tT][mM][dD]|[nN][mM][sS][lL]|[cC][nN][mM])(?![A-Za-z0-9_])"_s,
-            u""_s,
             {
                 {u"你妈的", {u"你", u"妈", u"的"}},
                 {u"他妈的?", {u"他", u"妈"}},
@@ -132,42 +113,24 @@ const RuleTable& phraseRules()
                 {u"呵呵", {u"呵"}},
                 {u"(?<![A-Za-z0-9_])(?:[tT][mM][dD]|[nN][mM][sS][lL]|[cC][nN][mM])(?![A-Za-z0-9_])",
                  {u"tTnNcC", u"mMnN"}},
-            }), // 14
-        rule(u"你们?能不能靠谱(?:一?点)?[？?]*"_s, u"希望更稳妥一些。"_s,
-             {
-                 {u"你们?能不能靠谱(?:一?点)?[？?]*", {u"你", u"能", u"不", u"靠", u"谱"}},
-             }), // 15
-        rule(u"这?都第([一二三四五六七八九十两\\d]+)([次遍])了"_s, u"这已经是第$1$2了"_s,
-             {
-                 {u"这?都第([一二三四五六七八九十两\\d]+)([次遍])了", {u"都", u"第", u"次遍", u"了"}},
-             }), // 16
-        rule(u"说了多少[次遍](?:了)?"_s, u"之前提过"_s,
-             {
-                 {u"说了多少[次遍](?:了)?", {u"说", u"了", u"多", u"少", u"次遍"}},
-             }), // 17
-        rule(u"别再拖了?"_s, u"请不要再延后"_s,
-             {
-                 {u"别再拖了?", {u"别", u"再", u"拖"}},
-             }), // 18
-        rule(u"你是不是没(看|听|读)([\\p{Han}]{0,6})[？?]*"_s, u"请再$1一下$2，"_s,
-             {
-                 {u"你是不是没(看|听|读)([\\p{Han}]{0,6})[？?]*", {u"你", u"是", u"不", u"没", u"看听读"}},
-             }), // 19
-        rule(
-            u"^(?="_s + clauseChar() + u"*(?:不|没|再|如果|要是|若))(?!"_s + clauseChar() + u"*不想干)("_s +
-                clauseChar() + u"{2,}?)(?:的话)?(?:你们?|我)?(?:就给我|就|给我)(?:"_s + dismissals() +
-                u"|走人|别(?:来|干)了)("_s + endPunctuation() + u")$"_s,
-            u"$1可能会影响你的工作$2"_s,
-            {
-                {u"^(?=[^，,。！？!?；;\\n]*(?:不|没|再|如果|要是|若))(?![^，,。！？!?；;\\n]*不想干)([^，,。！？!?；;\\n]{2,}?)(?:的话)?(?:你们?|我)?(?:就给我|就|给我)(?:卷铺盖(?:滚蛋|走人)?|滚蛋|滚(?:出去|回家)?|开了你|开除你|炒了你|走人|别(?:来|干)了)([，,。！？!?；;]*)$",
-                 {u"就给", u"卷滚开炒走别"}},
-            }), // 20
-        rule(u"^("_s + clauseChar() + u"{2,}?)(?:的话|就是?)?后果自负("_s + endPunctuation() + u")$"_s,
-             u"$1可能会有后果$2"_s,
-             {
-                 {u"^([^，,。！？!?；;\\n]{2,}?)(?:的话|就是?)?后果自负([，,。！？!?；;]*)$",
-                  {u"后", u"果", u"自", u"负"}},
-             }), // 21
+            },
+            u""_s), // 14
+        rule({{u"你们?能不能靠谱(?:一?点)?[？?]*", {u"你", u"能", u"不", u"靠", u"谱"}}},
+             u"希望更稳妥一些。"_s), // 15
+        rule({{u"这?都第([一二三四五六七八九十两\\d]+)([次遍])了", {u"都", u"第", u"次遍", u"了"}}},
+             u"这已经是第$1$2了"_s),                                                              // 16
+        rule({{u"说了多少[次遍](?:了)?", {u"说", u"了", u"多", u"少", u"次遍"}}}, u"之前提过"_s), // 17
+        rule({{u"别再拖了?", {u"别", u"再", u"拖"}}}, u"请不要再延后"_s),                         // 18
+        rule({{u"你是不是没(看|听|读)([\\p{Han}]{0,6})[？?]*", {u"你", u"是", u"不", u"没", u"看听读"}}},
+             u"请再$1一下$2，"_s), // 19
+        rule({{u"^(?="_s + clauseChar() + u"*(?:不|没|再|如果|要是|若))(?!"_s + clauseChar() + u"*不想干)("_s +
+                   clauseChar() + u"{2,}?)(?:的话)?(?:你们?|我)?(?:就给我|就|给我)(?:"_s + dismissals() +
+                   u"|走人|别(?:来|干)了)("_s + endPunctuation() + u")$"_s,
+               {u"就给", u"卷滚开炒走别"}}},
+             u"$1可能会影响你的工作$2"_s), // 20
+        rule({{u"^("_s + clauseChar() + u"{2,}?)(?:的话|就是?)?后果自负("_s + endPunctuation() + u")$"_s,
+               {u"后", u"果", u"自", u"负"}}},
+             u"$1可能会有后果$2"_s), // 21
     };
     return table;
 }
@@ -175,16 +138,14 @@ const RuleTable& phraseRules()
 const RuleTable& punctuationRules()
 {
     static const RuleTable table{
-        rule(u"[？?]{2,}|[？?][！!]|[！!][？?]"_s, u"？"_s,
-             {
-                 {u"[？?]{2,}", {u"？?"}},
-                 {u"[？?][！!]", {u"？?", u"！!"}},
-                 {u"[！!][？?]", {u"！!", u"？?"}},
-             }), // 1
-        rule(u"[！!]+"_s, u"。"_s,
-             {
-                 {u"[！!]+", {u"！!"}},
-             }), // 2
+        rule(
+            {
+                {u"[？?]{2,}", {u"？?"}},
+                {u"[？?][！!]", {u"？?", u"！!"}},
+                {u"[！!][？?]", {u"！!", u"？?"}},
+            },
+            u"？"_s),                           // 1
+        rule({{u"[！!]+", {u"！!"}}}, u"。"_s), // 2
     };
     return table;
 }
@@ -193,46 +154,26 @@ const RuleTable& punctuationRules()
 const RuleTable& commandRules()
 {
     static const RuleTable table{
-        rule(u"(必须|一定要)给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)"_s, u"请"_s,
-             {
-                 {u"(必须|一定要)给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)", {u"必要", u"给", u"我"}},
-             }), // 1
-        rule(u"(必须|一定要)给我"_s, u"请给我"_s,
-             {
-                 {u"(必须|一定要)给我", {u"必要", u"给", u"我"}},
-             }), // 2
-        rule(u"把([^，。？！]{1,12})给我"_s, u"把$1发我"_s,
-             {
-                 {u"把([^，。？！]{1,12})给我", {u"把", u"给", u"我"}},
-             }), // 3
-        rule(u"给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)"_s, u""_s,
-             {
-                 {u"给我(?=重新|再|交|提交|发|改|做|弄|写|出|补)", {u"给", u"我"}},
-             }), // 4
-        rule(u"必须"_s, u"需要"_s,
-             {
-                 {u"必须", {u"必", u"须"}},
-             }), // 5
-        rule(u"赶紧|马上|立刻"_s, u"尽快"_s,
-             {
-                 {u"赶紧", {u"赶", u"紧"}},
-                 {u"马上", {u"马", u"上"}},
-                 {u"立刻", {u"立", u"刻"}},
-             }), // 6
-        rule(u"尽快改"_s, u"尽快修改"_s,
-             {
-                 {u"尽快改", {u"尽", u"快", u"改"}},
-             }), // 7
+        rule({{u"(必须|一定要)给我(?="_s + orderedActs() + u")"_s, {u"必要", u"给", u"我"}}}, u"请"_s), // 1
+        rule({{u"(必须|一定要)给我", {u"必要", u"给", u"我"}}}, u"请给我"_s),                           // 2
+        rule({{u"把([^，。？！]{1,12})给我", {u"把", u"给", u"我"}}}, u"把$1发我"_s),                   // 3
+        rule({{u"给我(?="_s + orderedActs() + u")"_s, {u"给", u"我"}}}, u""_s),                         // 4
+        rule({{u"必须", {u"必", u"须"}}}, u"需要"_s),                                                   // 5
+        rule(
+            {
+                {u"赶紧", {u"赶", u"紧"}},
+                {u"马上", {u"马", u"上"}},
+                {u"立刻", {u"立", u"刻"}},
+            },
+            u"尽快"_s),                                            // 6
+        rule({{u"尽快改", {u"尽", u"快", u"改"}}}, u"尽快修改"_s), // 7
     };
     return table;
 }
 
 const Regex& threatComma()
 {
-    static const Regex regex =
-        requireRegex(u"([不没再]"_s + clauseChar() + u"*)[，,](?=(?:你们?|我)?(?:(?:就给我|就|给我)?(?:"_s +
-                         dismissals() + u"|后果自负)|就(?:给我)?(?:走人|别(?:来|干)了)))"_s,
-                     RegexOption::none);
+    static const Regex regex = threatCommaFilter().expression().compile();
     return regex;
 }
 
@@ -289,121 +230,114 @@ std::optional<Regex> insultWordsFor(const TextPresence& presence)
 
 const Regex& danglingEnding()
 {
-    static const Regex regex = requireRegex(
-        u"(?:就|才|把|被|让|比|跟|和|与|向|从|这帮|那帮|这群|那群|这些|那些|这个|那个|这种|但|但是|而且|所以|因为|如果|要是)$"_s,
-        RegexOption::none);
+    static const Regex regex = danglingEndingFilter().expression().compile();
     return regex;
 }
 
 const Regex& danglingParticle()
 {
-    static const Regex regex =
-        requireRegex(u"(?:的|都|也|还|又|再|却|是|这|那|真|太|很|挺|特别|非常|你|一个|个)$"_s, RegexOption::none);
+    static const Regex regex = danglingParticleFilter().expression().compile();
     return regex;
 }
 
 const Regex& leadingParticle()
 {
-    static const Regex regex = requireRegex(u"^(?:的|了(?!解)|吧|吗|呢|啊|呀|是|一个|个)"_s, RegexOption::none);
+    static const Regex regex = leadingParticleFilter().expression().compile();
     return regex;
 }
 
 const Regex& conditionalClause()
 {
-    static const Regex regex =
-        requireRegex(u"^(?:如果|要是|若是|假如|万一|只要|因为|虽然|尽管|既然)|的话[，,、]?$"_s, RegexOption::none);
+    static const Regex regex = conditionalClauseFilter().expression().compile();
     return regex;
 }
 
 const Regex& trailingPunctuation()
 {
-    static const Regex regex = requireRegex(u"[，,、。！？!?；;\\s]*$"_s, RegexOption::none);
+    static const Regex regex = trailingPunctuationRunFilter().expression().compile();
     return regex;
 }
 
 const Regex& edgeSeparators()
 {
-    static const Regex regex = requireRegex(u"^[，,、\\s]+|[，,、\\s]+$"_s, RegexOption::none);
+    static const Regex regex = edgeSeparatorsFilter().expression().compile();
     return regex;
 }
 
 const Regex& punctuationOnly()
 {
-    static const Regex regex = requireRegex(u"^[，。？！、 ]+$"_s, RegexOption::none);
+    static const Regex regex = punctuationOnlyFilter().expression().compile();
     return regex;
 }
 
 const Regex& trailingSeparators()
 {
-    static const Regex regex = requireRegex(u"[，,、\\s]+$"_s, RegexOption::none);
+    static const Regex regex = trailingSeparatorsFilter().expression().compile();
     return regex;
 }
 
 const Regex& requestWords()
 {
-    static const Regex regex =
-        requireRegex(u"必须|需要|请|要求|给我|马上|立刻|赶紧|重新|提交|发我|发给|改|补|交"_s, RegexOption::none);
+    static const Regex regex = requestWordsFilter().expression().compile();
     return regex;
 }
 
 const Regex& workNouns()
 {
-    static const Regex regex = requireRegex(u"方案|文档|代码|设计|报告|需求|进度|数据|版本"_s, RegexOption::none);
+    static const Regex regex = workNounsFilter().expression().compile();
     return regex;
 }
 
 const Regex& bareTopic()
 {
-    static const Regex regex = requireRegex(
-        u"^[这那]?[个版份]?(方案|文档|代码|设计|报告|需求|进度|数据|版本)[。？！?!]*$"_s, RegexOption::none);
+    static const Regex regex = bareTopicFilter().expression().compile();
     return regex;
 }
 
 const Regex& leadingImperatives()
 {
-    static const Regex regex =
-        requireRegex(u"^(?:你们?|我|必须|务必|需要|请|马上|立刻|赶紧|给我(?=重新|再|交|提交|发|改|做|弄|写|出|补))+"_s,
-                     RegexOption::none);
+    static const Regex regex = leadingImperativesFilter().expression().compile();
     return regex;
 }
 
 const Regex& leadingPunctuation()
 {
-    static const Regex regex = requireRegex(u"^[，。？！、 ]+"_s, RegexOption::none);
+    static const Regex regex = leadingPunctuationFilter().expression().compile();
     return regex;
 }
 
 const Regex& commaRun()
 {
-    static const Regex regex = requireRegex(u"[，,]{2,}"_s, RegexOption::none);
+    static const Regex regex = commaRunFilter().expression().compile();
     return regex;
 }
 
 const Regex& leadingJunk()
 {
-    static const Regex regex = requireRegex(u"^[，。、\\s]+"_s, RegexOption::none);
+    static const Regex regex = leadingJunkFilter().expression().compile();
     return regex;
 }
 
 const Regex& commaBeforeStop()
 {
-    static const Regex regex = requireRegex(u"[，、]+([。？])"_s, RegexOption::none);
+    static const Regex regex = commaBeforeStopFilter().expression().compile();
     return regex;
 }
 
 const Regex& trailingCommas()
 {
-    static const Regex regex = requireRegex(u"[，、,]+$"_s, RegexOption::none);
+    static const Regex regex = trailingCommasFilter().expression().compile();
     return regex;
 }
 
-// What the matches of the single expressions must contain. Each lists the expression's top-level
-// alternatives exactly as compiled above.
+// The single expressions, each written as the table of its top-level alternatives with what their
+// matches must contain; the expressions above are compiled from these tables.
 
 const LiteralFilter& threatCommaFilter()
 {
     static const LiteralFilter filter{
-        {u"([不没再][^，,。！？!?；;\\n]*)[，,](?=(?:你们?|我)?(?:(?:就给我|就|给我)?(?:卷铺盖(?:滚蛋|走人)?|滚蛋|滚(?:出去|回家)?|开了你|开除你|炒了你|后果自负)|就(?:给我)?(?:走人|别(?:来|干)了)))",
+        {u"([不没再]"_s + clauseChar() + u"*)[，,](?=(?:你们?|我)?(?:(?:就给我|就|给我)?(?:"_s + dismissals() +
+             u"|后果自负)|就(?:给我)?(?:走人|别(?:来|干)了)))"_s,
          {u"不没再", u"，,"}},
     };
     return filter;
@@ -501,7 +435,7 @@ const LiteralFilter& workNounsFilter()
 const LiteralFilter& bareTopicFilter()
 {
     static const LiteralFilter filter{
-        {u"^[这那]?[个版份]?(方案|文档|代码|设计|报告|需求|进度|数据|版本)[。？！?!]*$", {u"方文代设报需进数版"}},
+        {u"^[这那]?[个版份]?("_s + workItems() + u")[。？！?!]*$"_s, {u"方文代设报需进数版"}},
     };
     return filter;
 }
@@ -509,7 +443,7 @@ const LiteralFilter& bareTopicFilter()
 const LiteralFilter& leadingImperativesFilter()
 {
     static const LiteralFilter filter{
-        {u"^(?:你们?|我|必须|务必|需要|请|马上|立刻|赶紧|给我(?=重新|再|交|提交|发|改|做|弄|写|出|补))+",
+        {u"^(?:你们?|我|必须|务必|需要|请|马上|立刻|赶紧|给我(?="_s + orderedActs() + u"))+"_s,
          {u"你我必务需请马立赶给"}},
     };
     return filter;

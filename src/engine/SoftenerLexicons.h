@@ -75,7 +75,8 @@ const Regex& commaBeforeStop(); // replaced by the stop (group 1)
 const Regex& trailingCommas();  // commas at the very end
 
 // What the matches of the single expressions above must contain (see LiteralFilter), named after
-// them. `trailingPunctuation` also matches empty, so its filter speaks of non-empty matches only.
+// them: the tables the expressions are compiled from. `trailingPunctuation` also matches empty, so its
+// filter speaks of non-empty matches only.
 const LiteralFilter& threatCommaFilter();
 const LiteralFilter& danglingEndingFilter();
 const LiteralFilter& danglingParticleFilter();

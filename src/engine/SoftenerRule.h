@@ -12,7 +12,7 @@ namespace wexora::Softener {
 
 // One row of a softener rewrite table: every match of `regex` is replaced by `replacement`
 // ("$n" names a capture group of the same expression). `filter` says what any match must contain,
-// so that a row that cannot match the text is skipped.
+// so that a row that cannot match the text is skipped; `regex` is compiled from its table.
 struct Rule {
     Regex regex;
     QString replacement;

@@ -3,6 +3,7 @@
 #include <QtCore/QStringView>
 #include <QtCore/QtGlobal>
 
+#include "engine/Expression.h"
 #include "engine/Regex.h"
 #include "engine/TextPresence.h"
 
@@ -35,15 +36,10 @@ public:
     // Which UTF-16 units occur in a text.
     using Presence = TextPresence;
 
-    // One top-level alternative of an expression and what any match of it must contain: each clause
-    // is a set of characters at least one of which occurs in the match. Derived by hand from the
-    // alternative; literal parts only (classes such as \p{Han}, \d or negated sets, optional parts
-    // and look-arounds add nothing). Case-insensitive targets widen each clause to every character
-    // that folds to it.
-    struct Alternative {
-        QStringView text;
-        std::vector<QStringView> clauses;
-    };
+    // One top-level alternative of a target and what any match of it must contain (see Expression):
+    // the rows of ThornLexicon's tables, from which the detector compiles its expressions too.
+    // Case-insensitive targets widen each clause to every character that folds to it.
+    using Alternative = Expression::Alternative;
     static const std::array<std::vector<Alternative>, targetCount>& requirements();
 
     // Alternatives by index in table order (no expression has more than 128).

@@ -112,7 +112,8 @@ TEST(ThornDetectorDifferential, GeneratedScansMatchReference)
     EXPECT_GT(thorny, texts.size() / 2);
 }
 
-// The hand-written requirements must describe exactly the expressions the detector compiles.
+// The prefilter's requirements must be the rows of exactly the expressions the detector compiles,
+// target by target.
 TEST(ThornPrefilterTable, AlternativesSpellTheExpressions)
 {
     const auto& table = ThornPrefilter::requirements();
