@@ -2,8 +2,46 @@
 
 namespace wexora {
 
-std::expected<std::optional<QByteArray>, KeychainError> MemoryKeychain::read(const QString& service,
-                                                                             const QString& account)
+QCoro::Task<Keychain::ReadResult> MemoryKeychain::read(QString service, QString account)
+{
+    if (m_answers.isHeld()) {
+        auto answer = awaitAnswer();
+        co_await answer;
+    }
+    ReadResult result = readNow(service, account);
+    co_return result;
+}
+
+QCoro::Task<Keychain::Result> MemoryKeychain::write(QString service, QString account, QByteArray data)
+{
+    if (m_answers.isHeld()) {
+        auto answer = awaitAnswer();
+        co_await answer;
+    }
+    Result result = writeNow(service, account, data);
+    co_return result;
+}
+
+QCoro::Task<Keychain::Result> MemoryKeychain::remove(QString service, QString account)
+{
+    if (m_answers.isHeld()) {
+        auto answer = awaitAnswer();
+        co_await answer;
+    }
+    Result result = removeNow(service, account);
+    co_return result;
+}
+
+QCoro::Task<void> MemoryKeychain::awaitAnswer()
+{
+    // The turn comes back from the event loop; handing it straight on keeps the calls in order, and each
+    // finishes its work before the next one resumes.
+    auto turn = m_answers.acquire();
+    co_await turn;
+    m_answers.release();
+}
+
+Keychain::ReadResult MemoryKeychain::readNow(const QString& service, const QString& account)
 {
     std::lock_guard lock(m_mutex);
     if (m_failure == Failure::reads || m_failure == Failure::all) {
@@ -11,13 +49,12 @@ std::expected<std::optional<QByteArray>, KeychainError> MemoryKeychain::read(con
     }
     const auto it = m_items.constFind(qMakePair(service, account));
     if (it == m_items.cend()) {
-        return std::optional<QByteArray>();
+        return KeychainItem{};
     }
-    return std::optional<QByteArray>(*it);
+    return KeychainItem{*it};
 }
 
-std::expected<void, KeychainError> MemoryKeychain::write(const QString& service, const QString& account,
-                                                         const QByteArray& data)
+Keychain::Result MemoryKeychain::writeNow(const QString& service, const QString& account, const QByteArray& data)
 {
     std::lock_guard lock(m_mutex);
     if (m_failure == Failure::writes || m_failure == Failure::all) {
@@ -27,7 +64,7 @@ std::expected<void, KeychainError> MemoryKeychain::write(const QString& service,
     return {};
 }
 
-std::expected<void, KeychainError> MemoryKeychain::remove(const QString& service, const QString& account)
+Keychain::Result MemoryKeychain::removeNow(const QString& service, const QString& account)
 {
     std::lock_guard lock(m_mutex);
     if (m_failure == Failure::writes || m_failure == Failure::all) {
@@ -47,6 +84,18 @@ int MemoryKeychain::itemCount() const
 {
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_items.size());
+}
+
+void MemoryKeychain::holdAnswers()
+{
+    if (!m_answers.tryAcquire()) {
+        qWarning("MemoryKeychain::holdAnswers: answers are held already");
+    }
+}
+
+void MemoryKeychain::releaseAnswers()
+{
+    m_answers.release();
 }
 
 } // namespace wexora

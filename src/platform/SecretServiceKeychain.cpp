@@ -1,14 +1,16 @@
 #include "platform/SecretServiceKeychain.h"
 
+#include "platform/DeadlineWait.h"
+#include "platform/TurnQueue.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QMap>
-#include <QPointer>
-#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <qt6keychain/keychain.h>
@@ -18,62 +20,56 @@ namespace {
 
 using StringMap = QMap<QString, QString>;
 
-// QtKeychain runs one job at a time. A job we gave up on still holds that slot until the keyring answers;
-// later jobs wait for it (within their own time-out) instead of queueing behind it, so a write that was
-// reported as failed can never be carried out later.
-QPointer<QKeychain::Job>& abandonedJob()
+// QtKeychain runs one job at a time for the whole process, and so do we: one operation (its job and the
+// search that confirms it) holds the turn, later calls wait for it in call order. A job we gave up on keeps
+// the turn until the keyring answers it, and a call whose time runs out while it waits never starts its job,
+// so a write reported as failed can never be carried out later.
+TurnQueue& keychainTurns()
 {
-    static QPointer<QKeychain::Job> job;
-    return job;
+    static TurnQueue turns;
+    return turns;
 }
 
-bool waitForAbandonedJob(const QDeadlineTimer& deadline)
-{
-    QPointer<QKeychain::Job>& abandoned = abandonedJob();
-    if (abandoned.isNull()) {
-        return true;
-    }
-    QEventLoop loop;
-    QObject::connect(abandoned.data(), &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(std::max<qint64>(0, deadline.remainingTime()));
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return abandoned.isNull();
-}
+// Gives the turn back when the operation that holds it ends, whatever its outcome.
+class HeldTurn {
+public:
+    HeldTurn() = default;
+    HeldTurn(const HeldTurn&) = delete;
+    HeldTurn& operator=(const HeldTurn&) = delete;
+    ~HeldTurn() { keychainTurns().release(); }
+};
 
-// Runs the job until it finishes or the deadline passes; true when it finished. A job that times out is
-// handed to QtKeychain's auto-delete: the keyring's late answer still refers to it, so it must outlive us.
+// Runs the job once the turn is ours. Returns the finished job, the turn still held (the caller gives it
+// back), or null when the deadline passed first and the caller holds nothing. A job that ran out of time is
+// handed to QtKeychain's auto-delete with the turn: the keyring's late answer still refers to it, so it must
+// outlive us, and it gives the turn back when it ends.
 template <class Job>
-bool runJob(std::unique_ptr<Job>& job, const QDeadlineTimer& deadline)
+QCoro::Task<std::unique_ptr<Job>> runJob(std::unique_ptr<Job> job, QDeadlineTimer deadline)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
-    if (!waitForAbandonedJob(deadline)) {
-        return false;
+    auto turn = keychainTurns().acquire(deadline);
+    if (!co_await turn) {
+        co_return std::unique_ptr<Job>();
     }
 
+    DeadlineWait finish(deadline);
     bool finished = false;
-    QEventLoop loop;
-    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&finished, &loop] {
+    QObject::connect(job.get(), &QKeychain::Job::finished, &finish, [&finish, &finished] {
         finished = true;
-        loop.quit();
+        finish.wake();
     });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(std::max<qint64>(0, deadline.remainingTime()));
     job->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (!finished) {
-        QKeychain::Job* late = job.release();
-        abandonedJob() = late;
-        QObject::connect(late, &QKeychain::Job::finished, late, [] { abandonedJob().clear(); });
-        late->setAutoDelete(true);
+    auto awaiter = finish.wait();
+    co_await awaiter;
+    // A job that ended while the deadline's wake-up was on its way still counts as finished.
+    if (finished) {
+        co_return std::move(job);
     }
-    return finished;
+    QKeychain::Job* late = job.release();
+    QObject::connect(late, &QKeychain::Job::finished, late, [] { keychainTurns().release(); });
+    late->setAutoDelete(true);
+    co_return std::unique_ptr<Job>();
 }
 
 struct ItemSearch {
@@ -83,19 +79,8 @@ struct ItemSearch {
     qsizetype locked = 0;
 };
 
-// The Secret Service hides locked items from lookups and skips them when clearing, and QtKeychain then
-// reports "not found" and "deleted". Ask the service directly which items match, locked or not.
-ItemSearch searchItems(const QString& service, const QString& account, const QDeadlineTimer& deadline)
+ItemSearch searchResult(const QDBusMessage& reply)
 {
-    qDBusRegisterMetaType<StringMap>();
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
-    // The attribute names QtKeychain gives its items.
-    call << QVariant::fromValue(StringMap{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}});
-    const int timeoutMs = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, timeoutMs);
-
     ItemSearch result;
     if (reply.type() == QDBusMessage::ErrorMessage) {
         // No Secret Service on the bus: QtKeychain answered from another keyring, which has no such lock.
@@ -115,64 +100,105 @@ ItemSearch searchItems(const QString& service, const QString& account, const QDe
     return result;
 }
 
+// The Secret Service hides locked items from lookups and skips them when clearing, and QtKeychain then
+// reports "not found" and "deleted". Ask the service directly which items match, locked or not.
+QCoro::Task<ItemSearch> searchItems(QString service, QString account, QDeadlineTimer deadline)
+{
+    qDBusRegisterMetaType<StringMap>();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    // The attribute names QtKeychain gives its items.
+    call << QVariant::fromValue(StringMap{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}});
+    const int timeoutMs = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, timeoutMs);
+    if (!pending.isFinished()) {
+        // The bus itself gives up after timeoutMs; the deadline stands behind it.
+        QDBusPendingCallWatcher watcher(pending);
+        DeadlineWait answered(deadline);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &answered, [&answered] { answered.wake(); });
+        auto awaiter = answered.wait();
+        co_await awaiter;
+        if (!watcher.isFinished()) {
+            co_return ItemSearch();
+        }
+    }
+    const ItemSearch result = searchResult(pending.reply());
+    co_return result;
+}
+
 } // namespace
 
 SecretServiceKeychain::SecretServiceKeychain(int timeoutMs) : m_timeoutMs(timeoutMs) {}
 
-std::expected<std::optional<QByteArray>, KeychainError> SecretServiceKeychain::read(const QString& service,
-                                                                                    const QString& account)
+QCoro::Task<Keychain::ReadResult> SecretServiceKeychain::read(QString service, QString account)
 {
     const QDeadlineTimer deadline(m_timeoutMs);
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(service);
     job->setKey(account);
-    if (!runJob(job, deadline)) {
-        return std::unexpected(KeychainError::failed);
+    auto run = runJob(std::move(job), deadline);
+    const std::unique_ptr<QKeychain::ReadPasswordJob> done = co_await run;
+    if (!done) {
+        co_return std::unexpected(KeychainError::failed);
     }
-    if (job->error() == QKeychain::NoError) {
-        return std::optional<QByteArray>(job->binaryData());
+    const HeldTurn held;
+    if (done->error() == QKeychain::NoError) {
+        const ReadResult found(KeychainItem{done->binaryData()});
+        co_return found;
     }
-    if (job->error() != QKeychain::EntryNotFound) {
-        return std::unexpected(KeychainError::failed);
+    if (done->error() != QKeychain::EntryNotFound) {
+        co_return std::unexpected(KeychainError::failed);
     }
     // "Not found" must be certain: an item behind a lock could not be read.
-    const ItemSearch search = searchItems(service, account, deadline);
-    if (search.status == ItemSearch::Status::failed || search.locked > 0) {
-        return std::unexpected(KeychainError::failed);
+    auto search = searchItems(service, account, deadline);
+    const ItemSearch items = co_await search;
+    if (items.status == ItemSearch::Status::failed || items.locked > 0) {
+        co_return std::unexpected(KeychainError::failed);
     }
-    return std::optional<QByteArray>();
+    const ReadResult absent(KeychainItem{});
+    co_return absent;
 }
 
-std::expected<void, KeychainError> SecretServiceKeychain::write(const QString& service, const QString& account,
-                                                                const QByteArray& data)
+QCoro::Task<Keychain::Result> SecretServiceKeychain::write(QString service, QString account, QByteArray data)
 {
     const QDeadlineTimer deadline(m_timeoutMs);
     auto job = std::make_unique<QKeychain::WritePasswordJob>(service);
     job->setKey(account);
     // Binary data is stored base64-encoded, so any bytes (NUL included) come back exactly.
     job->setBinaryData(data);
-    if (!runJob(job, deadline) || job->error() != QKeychain::NoError) {
-        return std::unexpected(KeychainError::failed);
+    auto run = runJob(std::move(job), deadline);
+    const std::unique_ptr<QKeychain::WritePasswordJob> done = co_await run;
+    if (!done) {
+        co_return std::unexpected(KeychainError::failed);
     }
-    return {};
+    const HeldTurn held;
+    if (done->error() != QKeychain::NoError) {
+        co_return std::unexpected(KeychainError::failed);
+    }
+    co_return Result();
 }
 
-std::expected<void, KeychainError> SecretServiceKeychain::remove(const QString& service, const QString& account)
+QCoro::Task<Keychain::Result> SecretServiceKeychain::remove(QString service, QString account)
 {
     const QDeadlineTimer deadline(m_timeoutMs);
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(service);
     job->setKey(account);
-    if (!runJob(job, deadline)) {
-        return std::unexpected(KeychainError::failed);
+    auto run = runJob(std::move(job), deadline);
+    const std::unique_ptr<QKeychain::DeletePasswordJob> done = co_await run;
+    if (!done) {
+        co_return std::unexpected(KeychainError::failed);
     }
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-        return std::unexpected(KeychainError::failed);
+    const HeldTurn held;
+    if (done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound) {
+        co_return std::unexpected(KeychainError::failed);
     }
     // A locked item survives the delete that reported success.
-    const ItemSearch search = searchItems(service, account, deadline);
-    if (search.status == ItemSearch::Status::failed || search.unlocked + search.locked > 0) {
-        return std::unexpected(KeychainError::failed);
+    auto search = searchItems(service, account, deadline);
+    const ItemSearch items = co_await search;
+    if (items.status == ItemSearch::Status::failed || items.unlocked + items.locked > 0) {
+        co_return std::unexpected(KeychainError::failed);
     }
-    return {};
+    co_return Result();
 }
 
 } // namespace wexora

@@ -2,28 +2,35 @@
 
 namespace wexora {
 
-std::expected<std::optional<QString>, SecretStoreError> InMemorySecretStore::get(const QString& name)
+QCoro::Task<SecretStore::ReadResult> InMemorySecretStore::get(QString name)
 {
-    std::lock_guard lock(m_mutex);
-    const auto found = m_values.constFind(name);
-    if (found == m_values.cend()) {
-        return std::optional<QString>();
+    ReadResult result(std::optional<QString>{});
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_values.constFind(name);
+        if (found != m_values.cend()) {
+            result = std::optional<QString>(*found);
+        }
     }
-    return std::optional<QString>(*found);
+    co_return result;
 }
 
-std::expected<void, SecretStoreError> InMemorySecretStore::set(const QString& text, const QString& name)
+QCoro::Task<SecretStore::Result> InMemorySecretStore::set(QString text, QString name)
 {
-    std::lock_guard lock(m_mutex);
-    m_values.insert(name, text);
-    return {};
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.insert(name, text);
+    }
+    co_return Result();
 }
 
-std::expected<void, SecretStoreError> InMemorySecretStore::remove(const QString& name)
+QCoro::Task<SecretStore::Result> InMemorySecretStore::remove(QString name)
 {
-    std::lock_guard lock(m_mutex);
-    m_values.remove(name);
-    return {};
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.remove(name);
+    }
+    co_return Result();
 }
 
 } // namespace wexora

@@ -9,12 +9,13 @@
 namespace wexora {
 
 // Secrets in a plain map that lives as long as the object; nothing is written anywhere and nothing fails.
-// For stores that must not touch the keyring (scratch and test preferences domains).
+// For stores that must not touch the keyring (scratch and test preferences domains). Every call is answered
+// before it returns, so calls are in order by themselves.
 class InMemorySecretStore final : public SecretStore {
 public:
-    std::expected<std::optional<QString>, SecretStoreError> get(const QString& name) override;
-    std::expected<void, SecretStoreError> set(const QString& text, const QString& name) override;
-    std::expected<void, SecretStoreError> remove(const QString& name) override;
+    QCoro::Task<ReadResult> get(QString name) override;
+    QCoro::Task<Result> set(QString text, QString name) override;
+    QCoro::Task<Result> remove(QString name) override;
 
 private:
     mutable std::mutex m_mutex;

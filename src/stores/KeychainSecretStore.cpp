@@ -27,40 +27,47 @@ KeychainSecretStore::KeychainSecretStore(Keychain& keychain, QString service, Ev
     : m_keychain(keychain), m_service(std::move(service)), m_log(log)
 {}
 
-std::expected<std::optional<QString>, SecretStoreError> KeychainSecretStore::get(const QString& name)
+QCoro::Task<SecretStore::ReadResult> KeychainSecretStore::get(QString name)
 {
-    const auto data = m_keychain.read(m_service, name);
+    // A named awaiter: g++ 12 mishandles temporaries that live across a suspension.
+    auto read = m_keychain.read(m_service, name);
+    const Keychain::ReadResult data = co_await read;
     if (!data) {
         logFailure(QStringLiteral("get"), name, SecretStoreError::unavailable);
-        return std::unexpected(SecretStoreError::unavailable);
+        co_return std::unexpected(SecretStoreError::unavailable);
     }
-    if (!data->has_value()) {
-        return std::optional<QString>();
+    if (!data->data) {
+        co_return std::optional<QString>();
     }
-    auto text = decodeUtf8(**data);
+    std::optional<QString> text = decodeUtf8(*data->data);
     if (!text) {
         logFailure(QStringLiteral("get"), name, SecretStoreError::undecodable);
-        return std::unexpected(SecretStoreError::undecodable);
+        co_return std::unexpected(SecretStoreError::undecodable);
     }
-    return text;
+    const ReadResult found(std::move(text));
+    co_return found;
 }
 
-std::expected<void, SecretStoreError> KeychainSecretStore::set(const QString& text, const QString& name)
+QCoro::Task<SecretStore::Result> KeychainSecretStore::set(QString text, QString name)
 {
-    if (!m_keychain.write(m_service, name, text.toUtf8())) {
+    auto write = m_keychain.write(m_service, name, text.toUtf8());
+    const Keychain::Result written = co_await write;
+    if (!written) {
         logFailure(QStringLiteral("set"), name, SecretStoreError::unavailable);
-        return std::unexpected(SecretStoreError::unavailable);
+        co_return std::unexpected(SecretStoreError::unavailable);
     }
-    return {};
+    co_return Result();
 }
 
-std::expected<void, SecretStoreError> KeychainSecretStore::remove(const QString& name)
+QCoro::Task<SecretStore::Result> KeychainSecretStore::remove(QString name)
 {
-    if (!m_keychain.remove(m_service, name)) {
+    auto remove = m_keychain.remove(m_service, name);
+    const Keychain::Result removed = co_await remove;
+    if (!removed) {
         logFailure(QStringLiteral("delete"), name, SecretStoreError::unavailable);
-        return std::unexpected(SecretStoreError::unavailable);
+        co_return std::unexpected(SecretStoreError::unavailable);
     }
-    return {};
+    co_return Result();
 }
 
 void KeychainSecretStore::logFailure(const QString& operation, const QString& name, SecretStoreError error) const

@@ -362,8 +362,12 @@ QByteArray ShieldStore::exportBundle(const QDateTime& exportedAt) const
     return QJsonDocument(bundle).toJson(QJsonDocument::Indented);
 }
 
-void ShieldStore::eraseAll()
+QCoro::Task<void> ShieldStore::eraseAll()
 {
+    // Started first, as before, and awaited last, so the rest of the erasing happens at once and no caller
+    // sees the store half erased. The secret store is kept alive for its call.
+    const std::shared_ptr<SecretStore> secrets = m_secrets;
+    auto secretRemoved = secrets->remove(apiKeySecretName());
     m_defaults.removeValue(settingsKey());
     m_defaults.removeValue(chatsKey());
     // Erasing all data includes the copies kept aside of damaged values.
@@ -372,7 +376,6 @@ void ShieldStore::eraseAll()
     m_unreadableSettings.reset();
     m_unreadableChats.reset();
 
-    (void)m_secrets->remove(apiKeySecretName()); // a failure is logged by the secret store
     clearJudgments();
     deleteJudgmentFiles();
     m_stats->reset();
@@ -380,6 +383,8 @@ void ShieldStore::eraseAll()
 
     setSettings(ShieldSettings());
     setChats({});
+
+    (void)co_await secretRemoved; // a failure is logged by the secret store
 }
 
 std::optional<WexoraSeasonalSuggestion> ShieldStore::refreshCostumeSuggestion(const QDateTime& date,

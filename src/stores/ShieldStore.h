@@ -6,6 +6,7 @@
 #include "stores/ShieldSettings.h"
 #include "stores/WexoraSeasonalSuggestion.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
 #include <QtCore/QCalendar>
 #include <QtCore/QDateTime>
@@ -112,8 +113,9 @@ public:
     // Erases all local data of the store: settings and chats back to their defaults (and written), the
     // statistics and feedback emptied, "llm.apiKey" deleted, every judgment cache emptied and every file whose
     // name begins with "judgments" in the judgment folder deleted. The account vault and the keys of other
-    // subsystems stay.
-    void eraseAll();
+    // subsystems stay. Everything but the secret is erased before the call returns; the task ends once the
+    // keyring has answered the secret's removal (a failure is logged by the secret store).
+    QCoro::Task<void> eraseAll();
 
     const std::optional<WexoraSeasonalSuggestion>& costumeSuggestion() const { return m_costumeSuggestion; }
     // No seasonal offer is made: sets the suggestion to none and returns none.

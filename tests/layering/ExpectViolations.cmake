@@ -1,4 +1,4 @@
-# Runs the layering checker over a fixture tree that breaks the rules and passes only when the
+# Runs a source checker (layering, event loops) over a fixture tree that breaks its rules and passes only when the
 # checker fails AND reports every expected violation, and nothing more.
 #
 #   cmake -DCHECKER=<CheckLayering.cmake> -DSRC=<fixture> -DEXPECTED=<list file> [-DQT_INCLUDE_DIR=...] -P ExpectViolations.cmake
@@ -24,7 +24,7 @@ set(_output "${_stdout}\n${_stderr}")
 
 set(_failures 0)
 if(_result EQUAL 0)
-  message("the checker passed a tree that breaks the layering")
+  message("the checker passed a tree that breaks its rules")
   math(EXPR _failures "${_failures} + 1")
 endif()
 
@@ -76,6 +76,6 @@ if(NOT _reported EQUAL _expected_count)
 endif()
 
 if(_failures GREATER 0)
-  message(FATAL_ERROR "layering checker output:\n${_stdout}${_stderr}")
+  message(FATAL_ERROR "checker output:\n${_stdout}${_stderr}")
 endif()
-message(STATUS "layering checker reported all ${_expected_count} expected violations")
+message(STATUS "the checker reported all ${_expected_count} expected violations")

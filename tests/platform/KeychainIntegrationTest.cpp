@@ -2,6 +2,7 @@
 // dbus-run-session gives this process. The daemon runs in a throw-away home and is unlocked with a
 // known password, so nothing here can reach the developer's own keyring.
 #include "platform/SecretServiceKeychain.h"
+#include "support/KeychainCalls.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -66,6 +68,7 @@ namespace wexora {
 namespace {
 
 using StringMap = QMap<QString, QString>;
+using namespace keychainCalls;
 
 QDBusMessage callSecrets(const QString& path, const QString& interface, const QString& method,
                          const QVariantList& args = {})
@@ -279,37 +282,37 @@ TEST_F(KeychainIntegrationTest, BytesRoundTripExactly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString account = QString::fromLatin1(c.name);
-        ASSERT_TRUE(m_keychain.write(service, account, c.data).has_value());
-        const auto read = m_keychain.read(service, account);
-        ASSERT_TRUE(read.has_value());
-        ASSERT_TRUE(read->has_value());
-        EXPECT_EQ(read->value(), c.data);
+        ASSERT_TRUE(write(m_keychain, service, account, c.data).has_value());
+        const auto got = read(m_keychain, service, account);
+        ASSERT_TRUE(got.has_value());
+        ASSERT_TRUE(got->data.has_value());
+        EXPECT_EQ(got->data.value(), c.data);
     }
 }
 
 TEST_F(KeychainIntegrationTest, MissingItemIsNotFoundAndStoredItemIsFound)
 {
     const QString service = serviceName();
-    const auto missing = m_keychain.read(service, QStringLiteral("account.state"));
+    const auto missing = read(m_keychain, service, QStringLiteral("account.state"));
     ASSERT_TRUE(missing.has_value());
-    EXPECT_FALSE(missing->has_value());
+    EXPECT_FALSE(missing->data.has_value());
 
-    ASSERT_TRUE(m_keychain.write(service, QStringLiteral("account.state"), "v").has_value());
-    const auto found = m_keychain.read(service, QStringLiteral("account.state"));
+    ASSERT_TRUE(write(m_keychain, service, QStringLiteral("account.state"), "v").has_value());
+    const auto found = read(m_keychain, service, QStringLiteral("account.state"));
     ASSERT_TRUE(found.has_value());
-    ASSERT_TRUE(found->has_value());
-    EXPECT_EQ(found->value(), QByteArray("v"));
+    ASSERT_TRUE(found->data.has_value());
+    EXPECT_EQ(found->data.value(), QByteArray("v"));
 }
 
 TEST_F(KeychainIntegrationTest, WritingTwiceKeepsOneItemWithTheSecondValue)
 {
     const QString service = serviceName();
     const QString account = QStringLiteral("account.state");
-    ASSERT_TRUE(m_keychain.write(service, account, "first").has_value());
-    ASSERT_TRUE(m_keychain.write(service, account, "second").has_value());
-    const auto read = m_keychain.read(service, account);
-    ASSERT_TRUE(read.has_value() && read->has_value());
-    EXPECT_EQ(read->value(), QByteArray("second"));
+    ASSERT_TRUE(write(m_keychain, service, account, "first").has_value());
+    ASSERT_TRUE(write(m_keychain, service, account, "second").has_value());
+    const auto got = read(m_keychain, service, account);
+    ASSERT_TRUE(got.has_value() && got->data.has_value());
+    EXPECT_EQ(got->data.value(), QByteArray("second"));
     EXPECT_EQ(itemCounts(service, account), std::make_pair(1, 0));
 }
 
@@ -317,49 +320,49 @@ TEST_F(KeychainIntegrationTest, RemovedItemIsNotFoundAndRemovingAbsentSucceeds)
 {
     const QString service = serviceName();
     const QString account = QStringLiteral("llm.apiKey");
-    ASSERT_TRUE(m_keychain.write(service, account, "key").has_value());
-    EXPECT_TRUE(m_keychain.remove(service, account).has_value());
-    const auto read = m_keychain.read(service, account);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_FALSE(read->has_value());
+    ASSERT_TRUE(write(m_keychain, service, account, "key").has_value());
+    EXPECT_TRUE(remove(m_keychain, service, account).has_value());
+    const auto got = read(m_keychain, service, account);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->data.has_value());
     EXPECT_EQ(itemCounts(service, account), std::make_pair(0, 0));
 
-    EXPECT_TRUE(m_keychain.remove(service, account).has_value());
-    EXPECT_TRUE(m_keychain.remove(serviceName(".never"), account).has_value());
+    EXPECT_TRUE(remove(m_keychain, service, account).has_value());
+    EXPECT_TRUE(remove(m_keychain, serviceName(".never"), account).has_value());
 }
 
 TEST_F(KeychainIntegrationTest, ServicesAndAccountsAreIsolated)
 {
     const QString first = serviceName(".a");
     const QString second = serviceName(".b");
-    ASSERT_TRUE(m_keychain.write(first, QStringLiteral("name"), "from a").has_value());
-    ASSERT_TRUE(m_keychain.write(second, QStringLiteral("name"), "from b").has_value());
-    ASSERT_TRUE(m_keychain.write(first, QStringLiteral("other"), "other of a").has_value());
+    ASSERT_TRUE(write(m_keychain, first, QStringLiteral("name"), "from a").has_value());
+    ASSERT_TRUE(write(m_keychain, second, QStringLiteral("name"), "from b").has_value());
+    ASSERT_TRUE(write(m_keychain, first, QStringLiteral("other"), "other of a").has_value());
 
-    const auto a = m_keychain.read(first, QStringLiteral("name"));
-    const auto b = m_keychain.read(second, QStringLiteral("name"));
-    ASSERT_TRUE(a.has_value() && a->has_value());
-    ASSERT_TRUE(b.has_value() && b->has_value());
-    EXPECT_EQ(a->value(), QByteArray("from a"));
-    EXPECT_EQ(b->value(), QByteArray("from b"));
+    const auto a = read(m_keychain, first, QStringLiteral("name"));
+    const auto b = read(m_keychain, second, QStringLiteral("name"));
+    ASSERT_TRUE(a.has_value() && a->data.has_value());
+    ASSERT_TRUE(b.has_value() && b->data.has_value());
+    EXPECT_EQ(a->data.value(), QByteArray("from a"));
+    EXPECT_EQ(b->data.value(), QByteArray("from b"));
 
-    ASSERT_TRUE(m_keychain.remove(first, QStringLiteral("name")).has_value());
-    const auto stillB = m_keychain.read(second, QStringLiteral("name"));
-    ASSERT_TRUE(stillB.has_value() && stillB->has_value());
-    EXPECT_EQ(stillB->value(), QByteArray("from b"));
-    const auto other = m_keychain.read(first, QStringLiteral("other"));
-    ASSERT_TRUE(other.has_value() && other->has_value());
-    EXPECT_EQ(other->value(), QByteArray("other of a"));
-    const auto missing = m_keychain.read(second, QStringLiteral("other"));
+    ASSERT_TRUE(remove(m_keychain, first, QStringLiteral("name")).has_value());
+    const auto stillB = read(m_keychain, second, QStringLiteral("name"));
+    ASSERT_TRUE(stillB.has_value() && stillB->data.has_value());
+    EXPECT_EQ(stillB->data.value(), QByteArray("from b"));
+    const auto other = read(m_keychain, first, QStringLiteral("other"));
+    ASSERT_TRUE(other.has_value() && other->data.has_value());
+    EXPECT_EQ(other->data.value(), QByteArray("other of a"));
+    const auto missing = read(m_keychain, second, QStringLiteral("other"));
     ASSERT_TRUE(missing.has_value());
-    EXPECT_FALSE(missing->has_value());
+    EXPECT_FALSE(missing->data.has_value());
 }
 
 TEST_F(KeychainIntegrationTest, LockedKeyringFailsInsteadOfReportingNotFoundOrSuccess)
 {
     const QString service = serviceName();
     const QString account = QStringLiteral("account.state");
-    ASSERT_TRUE(m_keychain.write(service, account, "before lock").has_value());
+    ASSERT_TRUE(write(m_keychain, service, account, "before lock").has_value());
 
     lockDefaultCollection();
     {
@@ -368,39 +371,81 @@ TEST_F(KeychainIntegrationTest, LockedKeyringFailsInsteadOfReportingNotFoundOrSu
             ~Unlock() { unlockDefaultCollection(); }
         } unlockAtEnd;
         ASSERT_EQ(itemCounts(service, account), std::make_pair(0, 1));
-        const auto read = m_keychain.read(service, account);
-        EXPECT_FALSE(read.has_value()) << "a locked item must read as failed, not as found or missing";
-        EXPECT_FALSE(m_keychain.write(service, account, "while locked").has_value());
-        EXPECT_FALSE(m_keychain.remove(service, account).has_value()) << "the locked item is still there";
+        const auto got = read(m_keychain, service, account);
+        EXPECT_FALSE(got.has_value()) << "a locked item must read as failed, not as found or missing";
+        EXPECT_FALSE(write(m_keychain, service, account, "while locked").has_value());
+        EXPECT_FALSE(remove(m_keychain, service, account).has_value()) << "the locked item is still there";
         // The service still knows which items exist behind the lock, so absence stays certain.
-        const auto absent = m_keychain.read(service, QStringLiteral("never.written"));
+        const auto absent = read(m_keychain, service, QStringLiteral("never.written"));
         ASSERT_TRUE(absent.has_value());
-        EXPECT_FALSE(absent->has_value());
+        EXPECT_FALSE(absent->data.has_value());
     }
 
-    const auto after = m_keychain.read(service, account);
-    ASSERT_TRUE(after.has_value() && after->has_value());
-    EXPECT_EQ(after->value(), QByteArray("before lock"));
+    const auto after = read(m_keychain, service, account);
+    ASSERT_TRUE(after.has_value() && after->data.has_value());
+    EXPECT_EQ(after->data.value(), QByteArray("before lock"));
     EXPECT_EQ(itemCounts(service, account), std::make_pair(1, 0));
 }
 
 TEST_F(KeychainIntegrationTest, UnansweringKeyringFailsWithinTheTimeOut)
 {
     const QString service = serviceName();
-    ASSERT_TRUE(m_keychain.write(service, QStringLiteral("name"), "value").has_value());
+    ASSERT_TRUE(write(m_keychain, service, QStringLiteral("name"), "value").has_value());
 
     SecretServiceKeychain impatient(1000);
     pauseDaemon(true);
-    const auto read = impatient.read(service, QStringLiteral("name"));
+    const auto got = read(impatient, service, QStringLiteral("name"));
     // Refused outright: it must not run later, once the keyring answers the abandoned read.
-    const auto written = impatient.write(service, QStringLiteral("name"), "other");
+    const auto written = write(impatient, service, QStringLiteral("name"), "other");
     pauseDaemon(false);
-    EXPECT_FALSE(read.has_value());
+    EXPECT_FALSE(got.has_value());
     EXPECT_FALSE(written.has_value());
 
-    const auto again = m_keychain.read(service, QStringLiteral("name"));
-    ASSERT_TRUE(again.has_value() && again->has_value());
-    EXPECT_EQ(again->value(), QByteArray("value"));
+    const auto again = read(m_keychain, service, QStringLiteral("name"));
+    ASSERT_TRUE(again.has_value() && again->data.has_value());
+    EXPECT_EQ(again->data.value(), QByteArray("value"));
+}
+
+// No call spins an event loop of its own: a timer due while a read waits for the keyring fires only once the
+// call has returned to the event loop, and the call it makes then waits for the read instead of running
+// inside it or overtaking it.
+TEST_F(KeychainIntegrationTest, ATimerDuringAReadFiresOutsideItAndItsCallWaitsItsTurn)
+{
+    const QString service = serviceName();
+    const QString account = QStringLiteral("name");
+    ASSERT_TRUE(write(m_keychain, service, account, "old").has_value());
+
+    bool fired = false;
+    std::optional<QCoro::Task<Keychain::Result>> overwrite;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        fired = true;
+        overwrite.emplace(m_keychain.write(service, account, "new"));
+    });
+    pauseDaemon(true);
+    {
+        // The daemon runs again even when a check below stops the test early.
+        struct Resume {
+            ~Resume() { pauseDaemon(false); }
+        } resumeAtEnd;
+        auto reading = m_keychain.read(service, account);
+        EXPECT_FALSE(fired) << "the timer fired inside the read: the call ran an event loop";
+        ASSERT_TRUE(waitUntil([&] { return fired; }));
+        ASSERT_TRUE(overwrite.has_value());
+        EXPECT_FALSE(reading.isReady());
+        EXPECT_FALSE(overwrite->isReady());
+        pauseDaemon(false);
+
+        const auto got = runTask(std::move(reading), std::chrono::seconds(30));
+        ASSERT_TRUE(got.has_value() && got->has_value() && (*got)->data.has_value());
+        EXPECT_EQ((*got)->data.value(), QByteArray("old")) << "the write overtook the read";
+        const auto written = runTask(std::move(*overwrite), std::chrono::seconds(30));
+        EXPECT_TRUE(written.has_value() && written->has_value());
+    }
+    const auto after = read(m_keychain, service, account);
+    ASSERT_TRUE(after.has_value() && after->data.has_value());
+    EXPECT_EQ(after->data.value(), QByteArray("new"));
+    EXPECT_EQ(itemCounts(service, account), std::make_pair(1, 0));
 }
 
 } // namespace

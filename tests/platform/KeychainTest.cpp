@@ -1,5 +1,6 @@
 #include "platform/MemoryKeychain.h"
 #include "platform/SecretServiceKeychain.h"
+#include "support/KeychainCalls.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -13,20 +14,30 @@ namespace wexora {
 namespace {
 
 using Failure = MemoryKeychain::Failure;
+using namespace keychainCalls;
 
 std::optional<QByteArray> readOk(Keychain& keychain, const QString& service, const QString& account)
 {
-    const auto result = keychain.read(service, account);
+    const auto result = read(keychain, service, account);
     EXPECT_TRUE(result.has_value()) << "read failed";
-    return result.value_or(std::nullopt);
+    return result ? result->data : std::nullopt;
+}
+
+// The in-memory keychain answers before the call returns (unless its answers are held), on any thread;
+// waitFor then has nothing to wait for and spins no loop.
+template <typename T>
+T answered(QCoro::Task<T> task)
+{
+    EXPECT_TRUE(task.isReady()) << "the in-memory keychain did not answer at once";
+    return QCoro::waitFor(std::move(task));
 }
 
 TEST(KeychainTest, MemoryMissingItemIsNotFound)
 {
     MemoryKeychain keychain;
-    const auto result = keychain.read("svc", "account.state");
+    const auto result = read(keychain, "svc", "account.state");
     ASSERT_TRUE(result.has_value());
-    EXPECT_FALSE(result->has_value());
+    EXPECT_FALSE(result->data.has_value());
 }
 
 TEST(KeychainTest, MemoryBytesRoundTripExactly)
@@ -43,7 +54,7 @@ TEST(KeychainTest, MemoryBytesRoundTripExactly)
     MemoryKeychain keychain;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(keychain.write("svc", c.name, c.data).has_value());
+        ASSERT_TRUE(write(keychain, "svc", c.name, c.data).has_value());
         const auto read = readOk(keychain, "svc", c.name);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(*read, c.data);
@@ -53,8 +64,8 @@ TEST(KeychainTest, MemoryBytesRoundTripExactly)
 TEST(KeychainTest, MemoryWritingTwiceKeepsOnlyTheSecond)
 {
     MemoryKeychain keychain;
-    ASSERT_TRUE(keychain.write("svc", "name", "first").has_value());
-    ASSERT_TRUE(keychain.write("svc", "name", "second").has_value());
+    ASSERT_TRUE(write(keychain, "svc", "name", "first").has_value());
+    ASSERT_TRUE(write(keychain, "svc", "name", "second").has_value());
     EXPECT_EQ(readOk(keychain, "svc", "name"), QByteArray("second"));
     EXPECT_EQ(keychain.itemCount(), 1);
 }
@@ -62,15 +73,15 @@ TEST(KeychainTest, MemoryWritingTwiceKeepsOnlyTheSecond)
 TEST(KeychainTest, MemoryServicesAndAccountsAreSeparate)
 {
     MemoryKeychain keychain;
-    ASSERT_TRUE(keychain.write("a", "name", "a/name").has_value());
-    ASSERT_TRUE(keychain.write("b", "name", "b/name").has_value());
-    ASSERT_TRUE(keychain.write("a", "other", "a/other").has_value());
+    ASSERT_TRUE(write(keychain, "a", "name", "a/name").has_value());
+    ASSERT_TRUE(write(keychain, "b", "name", "b/name").has_value());
+    ASSERT_TRUE(write(keychain, "a", "other", "a/other").has_value());
     EXPECT_EQ(readOk(keychain, "a", "name"), QByteArray("a/name"));
     EXPECT_EQ(readOk(keychain, "b", "name"), QByteArray("b/name"));
     EXPECT_EQ(readOk(keychain, "a", "other"), QByteArray("a/other"));
     EXPECT_EQ(readOk(keychain, "b", "other"), std::nullopt);
 
-    ASSERT_TRUE(keychain.remove("a", "name").has_value());
+    ASSERT_TRUE(remove(keychain, "a", "name").has_value());
     EXPECT_EQ(readOk(keychain, "a", "name"), std::nullopt);
     EXPECT_EQ(readOk(keychain, "b", "name"), QByteArray("b/name"));
     EXPECT_EQ(keychain.itemCount(), 2);
@@ -79,7 +90,7 @@ TEST(KeychainTest, MemoryServicesAndAccountsAreSeparate)
 TEST(KeychainTest, MemoryRemovingAbsentItemSucceeds)
 {
     MemoryKeychain keychain;
-    EXPECT_TRUE(keychain.remove("svc", "never").has_value());
+    EXPECT_TRUE(remove(keychain, "svc", "never").has_value());
     EXPECT_EQ(readOk(keychain, "svc", "never"), std::nullopt);
 }
 
@@ -97,20 +108,20 @@ TEST(KeychainTest, MemoryFailureModesReportFailedAndKeepStoredItems)
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.failure));
         MemoryKeychain keychain;
-        ASSERT_TRUE(keychain.write("svc", "kept", "old").has_value());
+        ASSERT_TRUE(write(keychain, "svc", "kept", "old").has_value());
         keychain.setFailure(c.failure);
 
-        const auto read = keychain.read("svc", "kept");
-        const auto readMissing = keychain.read("svc", "missing");
-        EXPECT_EQ(read.has_value(), !c.readsFail);
+        const auto kept = read(keychain, "svc", "kept");
+        const auto readMissing = read(keychain, "svc", "missing");
+        EXPECT_EQ(kept.has_value(), !c.readsFail);
         EXPECT_EQ(readMissing.has_value(), !c.readsFail) << "a failing keyring must not answer not found";
         if (!c.readsFail) {
-            EXPECT_EQ(*read, QByteArray("old"));
+            EXPECT_EQ(kept->data, QByteArray("old"));
         }
 
-        EXPECT_EQ(keychain.write("svc", "kept", "new").has_value(), !c.writesFail);
-        EXPECT_EQ(keychain.write("svc", "added", "x").has_value(), !c.writesFail);
-        EXPECT_EQ(keychain.remove("svc", "kept").has_value(), !c.writesFail);
+        EXPECT_EQ(write(keychain, "svc", "kept", "new").has_value(), !c.writesFail);
+        EXPECT_EQ(write(keychain, "svc", "added", "x").has_value(), !c.writesFail);
+        EXPECT_EQ(remove(keychain, "svc", "kept").has_value(), !c.writesFail);
 
         keychain.setFailure(Failure::none);
         if (c.writesFail) {
@@ -133,14 +144,14 @@ TEST(KeychainTest, MemoryIsSafeAcrossThreads)
             const QString account = QStringLiteral("t%1").arg(t);
             for (int i = 0; i < 2000; ++i) {
                 const QByteArray value = QByteArray::number(i);
-                (void)keychain.write("svc", account, value);
-                const auto read = keychain.read("svc", account);
-                if (!read || *read != value) {
+                (void)answered(keychain.write("svc", account, value));
+                const auto read = answered(keychain.read("svc", account));
+                if (!read || read->data != value) {
                     ADD_FAILURE() << "thread " << t << " lost its own write";
                     return;
                 }
                 if (i % 10 == 0) {
-                    (void)keychain.remove("svc", account);
+                    (void)answered(keychain.remove("svc", account));
                 }
             }
         });
@@ -151,6 +162,39 @@ TEST(KeychainTest, MemoryIsSafeAcrossThreads)
     EXPECT_EQ(keychain.itemCount(), 4);
 }
 
+// A slow keyring: calls made while answers are held wait, and are then answered one by one in call order,
+// each seeing what the calls before it left.
+TEST(KeychainTest, MemoryHeldAnswersComeInCallOrder)
+{
+    MemoryKeychain keychain;
+    ASSERT_TRUE(write(keychain, "svc", "name", "old").has_value());
+    keychain.holdAnswers();
+    auto firstRead = keychain.read("svc", "name");
+    auto firstWrite = keychain.write("svc", "name", "new");
+    auto secondRead = keychain.read("svc", "name");
+    auto removal = keychain.remove("svc", "name");
+    auto lastRead = keychain.read("svc", "name");
+    EXPECT_EQ(keychain.waitingCalls(), 5);
+    EXPECT_FALSE(firstRead.isReady());
+    EXPECT_FALSE(lastRead.isReady());
+
+    keychain.releaseAnswers();
+    const auto first = runTask(std::move(firstRead));
+    const auto second = runTask(std::move(secondRead));
+    const auto last = runTask(std::move(lastRead));
+    ASSERT_TRUE(first && first->has_value());
+    ASSERT_TRUE(second && second->has_value());
+    ASSERT_TRUE(last && last->has_value());
+    EXPECT_EQ((*first)->data, QByteArray("old"));
+    EXPECT_EQ((*second)->data, QByteArray("new"));
+    EXPECT_EQ((*last)->data, std::nullopt);
+    EXPECT_TRUE(runTask(std::move(firstWrite)).value_or(std::unexpected(KeychainError::failed)).has_value());
+    EXPECT_TRUE(runTask(std::move(removal)).value_or(std::unexpected(KeychainError::failed)).has_value());
+    EXPECT_EQ(keychain.waitingCalls(), 0);
+    // Answered at once again.
+    EXPECT_TRUE(keychain.write("svc", "name", "x").isReady());
+}
+
 // Runs in a child process whose session bus address leads nowhere (see the test below); skipped otherwise.
 TEST(KeychainUnreachableChild, AnswersFailed)
 {
@@ -158,10 +202,10 @@ TEST(KeychainUnreachableChild, AnswersFailed)
         GTEST_SKIP() << "only runs as the child of SecretServiceUnreachableAnswersFailed";
     }
     SecretServiceKeychain keychain(3000);
-    const auto read = keychain.read("com.wexora.test", "account.state");
-    EXPECT_FALSE(read.has_value()) << "an unreachable keyring must not read as found or not found";
-    EXPECT_FALSE(keychain.write("com.wexora.test", "account.state", "x").has_value());
-    EXPECT_FALSE(keychain.remove("com.wexora.test", "account.state").has_value());
+    const auto state = read(keychain, "com.wexora.test", "account.state");
+    EXPECT_FALSE(state.has_value()) << "an unreachable keyring must not read as found or not found";
+    EXPECT_FALSE(write(keychain, "com.wexora.test", "account.state", "x").has_value());
+    EXPECT_FALSE(remove(keychain, "com.wexora.test", "account.state").has_value());
 }
 
 // The session bus is chosen once per process, so the check runs in a fresh copy of this executable.

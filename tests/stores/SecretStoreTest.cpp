@@ -2,17 +2,21 @@
 #include "stores/InMemorySecretStore.h"
 #include "stores/KeychainSecretStore.h"
 
+#include "SecretStoreCalls.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/MemoryKeychain.h"
 #include "platform/SystemLog.h"
+#include "support/KeychainCalls.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTimer>
 
 using namespace wexora;
+using namespace wexora::secretStoreCalls;
 
 namespace {
 
@@ -47,26 +51,26 @@ protected:
 
 TEST_P(SecretStoreContractTest, GetSetRemove)
 {
-    EXPECT_EQ(store->get(kVault), absent()); // never set: found nothing, no failure
+    EXPECT_EQ(get(*store, kVault), absent()); // never set: found nothing, no failure
 
-    ASSERT_TRUE(store->set(QStringLiteral("first"), kVault));
-    ASSERT_TRUE(store->set(kVaultText, kVault));
-    EXPECT_EQ(store->get(kVault), found(kVaultText));
+    ASSERT_TRUE(set(*store, QStringLiteral("first"), kVault));
+    ASSERT_TRUE(set(*store, kVaultText, kVault));
+    EXPECT_EQ(get(*store, kVault), found(kVaultText));
 
-    ASSERT_TRUE(store->set(QString(), QStringLiteral("empty")));
-    EXPECT_EQ(store->get(QStringLiteral("empty")), found(QString())); // empty, not absent
+    ASSERT_TRUE(set(*store, QString(), QStringLiteral("empty")));
+    EXPECT_EQ(get(*store, QStringLiteral("empty")), found(QString())); // empty, not absent
 
     // A leading byte-order mark is part of the text, not a marker to strip.
-    ASSERT_TRUE(store->set(QStringLiteral("\uFEFFbom"), QStringLiteral("bom")));
-    EXPECT_EQ(store->get(QStringLiteral("bom")), found(QStringLiteral("\uFEFFbom")));
+    ASSERT_TRUE(set(*store, QStringLiteral("\uFEFFbom"), QStringLiteral("bom")));
+    EXPECT_EQ(get(*store, QStringLiteral("bom")), found(QStringLiteral("\uFEFFbom")));
 
-    ASSERT_TRUE(store->set(QStringLiteral("密钥😀"), QStringLiteral("llm.apiKey")));
-    EXPECT_EQ(store->get(QStringLiteral("llm.apiKey")), found(QStringLiteral("密钥😀")));
+    ASSERT_TRUE(set(*store, QStringLiteral("密钥😀"), QStringLiteral("llm.apiKey")));
+    EXPECT_EQ(get(*store, QStringLiteral("llm.apiKey")), found(QStringLiteral("密钥😀")));
 
-    EXPECT_TRUE(store->remove(kVault));
-    EXPECT_EQ(store->get(kVault), absent());
-    EXPECT_TRUE(store->remove(QStringLiteral("never.set")));
-    EXPECT_EQ(store->get(QStringLiteral("llm.apiKey")), found(QStringLiteral("密钥😀")));
+    EXPECT_TRUE(remove(*store, kVault));
+    EXPECT_EQ(get(*store, kVault), absent());
+    EXPECT_TRUE(remove(*store, QStringLiteral("never.set")));
+    EXPECT_EQ(get(*store, QStringLiteral("llm.apiKey")), found(QStringLiteral("密钥😀")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SecretStoreContractTest, ::testing::Values(true, false),
@@ -78,10 +82,11 @@ TEST(KeychainSecretStoreTest, SettingTwiceKeepsOneItem)
 {
     MemoryKeychain keychain;
     KeychainSecretStore store(keychain, KeychainSecretStore::applicationService());
-    ASSERT_TRUE(store.set(QStringLiteral("a"), kVault));
-    ASSERT_TRUE(store.set(QStringLiteral("b"), kVault));
+    ASSERT_TRUE(set(store, QStringLiteral("a"), kVault));
+    ASSERT_TRUE(set(store, QStringLiteral("b"), kVault));
     EXPECT_EQ(keychain.itemCount(), 1);
-    EXPECT_EQ(keychain.read(QStringLiteral("ai.torvix.Quendlewarrow"), kVault).value(), QByteArray("b"));
+    EXPECT_EQ(keychainCalls::read(keychain, QStringLiteral("ai.torvix.Quendlewarrow"), kVault).value().data,
+              QByteArray("b"));
 }
 
 TEST(KeychainSecretStoreTest, ServicesAndInstancesAreSeparate)
@@ -89,13 +94,47 @@ TEST(KeychainSecretStoreTest, ServicesAndInstancesAreSeparate)
     MemoryKeychain keychain;
     KeychainSecretStore mine(keychain, QStringLiteral("ai.torvix.Quendlewarrow"));
     KeychainSecretStore other(keychain, QStringLiteral("some.other.app"));
-    ASSERT_TRUE(mine.set(QStringLiteral("mine"), kVault));
-    EXPECT_EQ(other.get(kVault), absent());
+    ASSERT_TRUE(set(mine, QStringLiteral("mine"), kVault));
+    EXPECT_EQ(get(other, kVault), absent());
 
     InMemorySecretStore a;
     InMemorySecretStore b;
-    ASSERT_TRUE(a.set(QStringLiteral("a"), kVault));
-    EXPECT_EQ(b.get(kVault), absent());
+    ASSERT_TRUE(set(a, QStringLiteral("a"), kVault));
+    EXPECT_EQ(get(b, kVault), absent());
+}
+
+// No store call runs other code inside it: a timer due while a keychain read is in flight fires only once the
+// call has returned to the event loop, and the store calls it makes wait for the read, in call order, each
+// seeing what the calls before it left.
+TEST(KeychainSecretStoreTest, ATimerFiringDuringAKeychainReadCannotReEnterTheStore)
+{
+    MemoryKeychain keychain;
+    KeychainSecretStore store(keychain, KeychainSecretStore::applicationService());
+    ASSERT_TRUE(set(store, QStringLiteral("old"), kVault));
+    keychain.holdAnswers();
+
+    bool fired = false;
+    std::optional<QCoro::Task<SecretStore::Result>> overwrite;
+    std::optional<QCoro::Task<SecretStore::ReadResult>> reread;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        fired = true;
+        overwrite.emplace(store.set(QStringLiteral("new"), kVault));
+        reread.emplace(store.get(kVault));
+    });
+    auto reading = store.get(kVault);
+    EXPECT_FALSE(fired) << "the timer fired inside the store call";
+    ASSERT_TRUE(waitUntil([&] { return fired; }));
+    ASSERT_TRUE(overwrite && reread);
+    EXPECT_FALSE(reading.isReady());
+    EXPECT_FALSE(overwrite->isReady());
+    EXPECT_EQ(keychain.waitingCalls(), 3); // queued behind the read, not run beside it
+
+    keychain.releaseAnswers();
+    EXPECT_EQ(runTask(std::move(reading)), found(QStringLiteral("old")));
+    EXPECT_EQ(runTask(std::move(*overwrite)), SecretStore::Result());
+    EXPECT_EQ(runTask(std::move(*reread)), found(QStringLiteral("new")));
+    EXPECT_EQ(keychain.waitingCalls(), 0);
 }
 
 class KeychainSecretStoreFailureTest : public ::testing::Test {
@@ -128,45 +167,46 @@ protected:
 // write a fresh vault over the real one.
 TEST_F(KeychainSecretStoreFailureTest, ALockedKeyringIsAFailureNotAnAbsentSecret)
 {
-    ASSERT_TRUE(store.set(kVaultText, kVault));
+    ASSERT_TRUE(set(store, kVaultText, kVault));
     keychain.setFailure(MemoryKeychain::Failure::reads);
-    const auto read = store.get(kVault);
+    const auto read = get(store, kVault);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error(), SecretStoreError::unavailable);
 
     keychain.setFailure(MemoryKeychain::Failure::none);
-    EXPECT_EQ(store.get(kVault), found(kVaultText));
+    EXPECT_EQ(get(store, kVault), found(kVaultText));
 }
 
 TEST_F(KeychainSecretStoreFailureTest, RefusedWritesAndDeletesAreReportedAndKeepTheEarlierValue)
 {
-    ASSERT_TRUE(store.set(kVaultText, kVault));
+    ASSERT_TRUE(set(store, kVaultText, kVault));
     keychain.setFailure(MemoryKeychain::Failure::writes);
-    const auto written = store.set(QStringLiteral("new-secret-text"), kVault);
+    const auto written = set(store, QStringLiteral("new-secret-text"), kVault);
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error(), SecretStoreError::unavailable);
-    const auto removed = store.remove(kVault);
+    const auto removed = remove(store, kVault);
     ASSERT_FALSE(removed.has_value());
     EXPECT_EQ(removed.error(), SecretStoreError::unavailable);
 
-    EXPECT_EQ(store.get(kVault), found(kVaultText));
+    EXPECT_EQ(get(store, kVault), found(kVaultText));
 }
 
 TEST_F(KeychainSecretStoreFailureTest, DataThatIsNotUtf8IsReportedUndecodable)
 {
-    ASSERT_TRUE(keychain.write(KeychainSecretStore::applicationService(), kVault, QByteArray("\xff\xfe\x80", 3)));
-    const auto read = store.get(kVault);
+    ASSERT_TRUE(keychainCalls::write(keychain, KeychainSecretStore::applicationService(), kVault,
+                                     QByteArray("\xff\xfe\x80", 3)));
+    const auto read = get(store, kVault);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error(), SecretStoreError::undecodable);
 }
 
 TEST_F(KeychainSecretStoreFailureTest, FailuresAreLoggedWithoutTheSecret)
 {
-    ASSERT_TRUE(store.set(kVaultText, kVault));
+    ASSERT_TRUE(set(store, kVaultText, kVault));
     keychain.setFailure(MemoryKeychain::Failure::all);
-    (void)store.get(kVault);
-    (void)store.set(QStringLiteral("new-secret-text"), kVault);
-    (void)store.remove(kVault);
+    (void)get(store, kVault);
+    (void)set(store, QStringLiteral("new-secret-text"), kVault);
+    (void)remove(store, kVault);
 
     const QString text = logText();
     EXPECT_EQ(text.count(QStringLiteral("secretStoreFailed")), 3);

@@ -1,5 +1,6 @@
 #include "stores/ShieldStore.h"
 
+#include "SecretStoreCalls.h"
 #include "engine/MessageFingerprint.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -11,6 +12,8 @@
 #include "stores/JudgmentStore.h"
 #include "stores/KeychainSecretStore.h"
 #include "stores/StatsStore.h"
+#include "support/KeychainCalls.h"
+#include "support/RunTask.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include <QJsonObject>
 
 using namespace wexora;
+using namespace wexora::secretStoreCalls;
 
 namespace {
 
@@ -341,7 +345,7 @@ TEST_F(ShieldStoreTest, AScratchDomainUsesNeitherKeyringNorFiles)
     cache->flush();
     EXPECT_EQ(store->judgmentCount(), 1);
     EXPECT_FALSE(QDir(judgmentFolder()).exists());
-    ASSERT_TRUE(store->secrets().set(QStringLiteral("x"), QStringLiteral("account.state")));
+    ASSERT_TRUE(set(store->secrets(), QStringLiteral("x"), QStringLiteral("account.state")));
     EXPECT_EQ(keychain.itemCount(), 0);
 }
 
@@ -349,8 +353,10 @@ TEST_F(ShieldStoreTest, TheStandardDomainKeepsSecretsInTheKeyring)
 {
     auto prefs = preferences();
     auto store = makeStore(*prefs);
-    ASSERT_TRUE(store->secrets().set(QStringLiteral("vault"), QStringLiteral("account.state")));
-    EXPECT_EQ(keychain.read(QStringLiteral("ai.torvix.Quendlewarrow"), QStringLiteral("account.state")).value(),
+    ASSERT_TRUE(set(store->secrets(), QStringLiteral("vault"), QStringLiteral("account.state")));
+    EXPECT_EQ(keychainCalls::read(keychain, QStringLiteral("ai.torvix.Quendlewarrow"), QStringLiteral("account.state"))
+                  .value()
+                  .data,
               QByteArray("vault"));
 }
 
@@ -363,8 +369,8 @@ TEST_F(ShieldStoreTest, EraseAllRemovesTheStoresDataAndNothingElse)
     ASSERT_TRUE(prefs->setValue(QStringLiteral("agency.lastPage"), QStringLiteral("moments")));
     ASSERT_TRUE(prefs->setValue(QStringLiteral("account.requiredVersion"), QStringLiteral("2.0")));
     auto secrets = std::make_shared<InMemorySecretStore>();
-    ASSERT_TRUE(secrets->set(QStringLiteral("sk-test"), QStringLiteral("llm.apiKey")));
-    ASSERT_TRUE(secrets->set(QStringLiteral("{}"), QStringLiteral("account.state")));
+    ASSERT_TRUE(set(*secrets, QStringLiteral("sk-test"), QStringLiteral("llm.apiKey")));
+    ASSERT_TRUE(set(*secrets, QStringLiteral("{}"), QStringLiteral("account.state")));
 
     auto store = makeStore(*prefs, secrets);
     ASSERT_EQ(store->feedback().entries().size(), 1);
@@ -381,7 +387,7 @@ TEST_F(ShieldStoreTest, EraseAllRemovesTheStoresDataAndNothingElse)
 
     SignalCount settingsSpy(store.get(), &ShieldStore::settingsChanged);
     SignalCount chatsSpy(store.get(), &ShieldStore::chatsChanged);
-    store->eraseAll();
+    ASSERT_TRUE(runTask(store->eraseAll()));
 
     EXPECT_EQ(settingsSpy.count(), 1);
     EXPECT_EQ(chatsSpy.count(), 1);
@@ -399,8 +405,30 @@ TEST_F(ShieldStoreTest, EraseAllRemovesTheStoresDataAndNothingElse)
     EXPECT_EQ(reread->value(QStringLiteral("account.requiredVersion")).toString(), QStringLiteral("2.0"));
 
     EXPECT_EQ(QDir(judgmentFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("other.txt")});
-    EXPECT_EQ(secrets->get(QStringLiteral("llm.apiKey")).value(), std::nullopt);
-    EXPECT_EQ(secrets->get(QStringLiteral("account.state")).value(), std::optional<QString>(QStringLiteral("{}")));
+    EXPECT_EQ(get(*secrets, QStringLiteral("llm.apiKey")).value(), std::nullopt);
+    EXPECT_EQ(get(*secrets, QStringLiteral("account.state")).value(), std::optional<QString>(QStringLiteral("{}")));
+}
+
+// The keyring may be slow to answer: everything else is erased before eraseAll returns, and its task ends
+// once the key is gone.
+TEST_F(ShieldStoreTest, EraseAllErasesAtOnceAndEndsWhenTheKeyringHasAnswered)
+{
+    auto prefs = preferences();
+    auto store = makeStore(*prefs);
+    ASSERT_TRUE(set(store->secrets(), QStringLiteral("sk-test"), ShieldStore::apiKeySecretName()));
+    store->addChat(QStringLiteral("项目群"), ProtectedChat::Kind::group, ChatSource::wecom);
+    ASSERT_EQ(store->chats().size(), 1);
+
+    keychain.holdAnswers();
+    auto erasing = store->eraseAll();
+    EXPECT_TRUE(store->chats().isEmpty());
+    EXPECT_EQ(store->settings(), ShieldSettings());
+    EXPECT_FALSE(erasing.isReady());
+    EXPECT_EQ(keychain.itemCount(), 1);
+
+    keychain.releaseAnswers();
+    ASSERT_TRUE(runTask(std::move(erasing)));
+    EXPECT_EQ(keychain.itemCount(), 0);
 }
 
 TEST_F(ShieldStoreTest, ExportOfAFreshStore)
