@@ -26,8 +26,9 @@ using StringMap = QMap<QString, QString>;
 // so a write reported as failed can never be carried out later.
 TurnQueue& keychainTurns()
 {
-    static TurnQueue turns;
-    return turns;
+    // Never destroyed: a job abandoned near the end of the process may still give its turn back.
+    static TurnQueue* const turns = new TurnQueue;
+    return *turns;
 }
 
 // Gives the turn back when the operation that holds it ends, whatever its outcome.
@@ -50,6 +51,11 @@ QCoro::Task<std::unique_ptr<Job>> runJob(std::unique_ptr<Job> job, QDeadlineTime
     job->setInsecureFallback(false);
     auto turn = keychainTurns().acquire(deadline);
     if (!co_await turn) {
+        co_return std::unique_ptr<Job>();
+    }
+    if (deadline.hasExpired()) {
+        // The turn came as the time ran out: a job started now could only be abandoned.
+        keychainTurns().release();
         co_return std::unique_ptr<Job>();
     }
 
