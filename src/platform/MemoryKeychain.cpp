@@ -4,41 +4,31 @@ namespace wexora {
 
 QCoro::Task<Keychain::ReadResult> MemoryKeychain::read(QString service, QString account)
 {
-    if (m_answers.isHeld()) {
-        auto answer = awaitAnswer();
-        co_await answer;
-    }
-    ReadResult result = readNow(service, account);
-    co_return result;
+    return answer<ReadResult>([this, service, account] { return readNow(service, account); });
 }
 
 QCoro::Task<Keychain::Result> MemoryKeychain::write(QString service, QString account, QByteArray data)
 {
-    if (m_answers.isHeld()) {
-        auto answer = awaitAnswer();
-        co_await answer;
-    }
-    Result result = writeNow(service, account, data);
-    co_return result;
+    return answer<Result>([this, service, account, data] { return writeNow(service, account, data); });
 }
 
 QCoro::Task<Keychain::Result> MemoryKeychain::remove(QString service, QString account)
 {
-    if (m_answers.isHeld()) {
-        auto answer = awaitAnswer();
-        co_await answer;
-    }
-    Result result = removeNow(service, account);
-    co_return result;
+    return answer<Result>([this, service, account] { return removeNow(service, account); });
 }
 
-QCoro::Task<void> MemoryKeychain::awaitAnswer()
+template <typename Answer>
+QCoro::Task<Answer> MemoryKeychain::answer(std::function<Answer()> now)
 {
-    // The turn comes back from the event loop; handing it straight on keeps the calls in order, and each
-    // finishes its work before the next one resumes.
-    auto turn = m_answers.acquire();
-    co_await turn;
-    m_answers.release();
+    if (m_answers.isHeld()) {
+        // The turn comes back from the event loop; handing it straight on keeps the calls in order, and each
+        // finishes its work before the next one resumes.
+        auto turn = m_answers.acquire();
+        co_await turn;
+        m_answers.release();
+    }
+    const Answer result = now();
+    co_return result;
 }
 
 Keychain::ReadResult MemoryKeychain::readNow(const QString& service, const QString& account)

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <functional>
 #include <mutex>
 
 namespace wexora {
@@ -31,7 +32,9 @@ public:
     qsizetype waitingCalls() const { return m_answers.waiting(); }
 
 private:
-    QCoro::Task<void> awaitAnswer();
+    // Answers with now() at once, or in turn once answers are released.
+    template <typename Answer>
+    QCoro::Task<Answer> answer(std::function<Answer()> now);
     ReadResult readNow(const QString& service, const QString& account);
     Result writeNow(const QString& service, const QString& account, const QByteArray& data);
     Result removeNow(const QString& service, const QString& account);
