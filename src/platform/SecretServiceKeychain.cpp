@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QMap>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -31,32 +32,51 @@ TurnQueue& keychainTurns()
     return *turns;
 }
 
-// Gives the turn back when the operation that holds it ends, whatever its outcome.
-class HeldTurn {
+// A job that finished, and the turn it holds until this goes; empty when the job did not finish in time (then
+// no turn is held).
+template <class Job>
+class FinishedJob {
 public:
-    HeldTurn() = default;
-    HeldTurn(const HeldTurn&) = delete;
-    HeldTurn& operator=(const HeldTurn&) = delete;
-    ~HeldTurn() { keychainTurns().release(); }
+    FinishedJob() = default;
+    explicit FinishedJob(std::unique_ptr<Job> job) : m_job(std::move(job)) {}
+    FinishedJob(FinishedJob&&) noexcept = default;
+    FinishedJob& operator=(FinishedJob&&) = delete;
+    ~FinishedJob()
+    {
+        if (m_job) {
+            keychainTurns().release();
+        }
+    }
+
+    explicit operator bool() const { return m_job != nullptr; }
+    const Job* operator->() const { return m_job.get(); }
+
+private:
+    std::unique_ptr<Job> m_job;
 };
 
-// Runs the job once the turn is ours. Returns the finished job, the turn still held (the caller gives it
-// back), or null when the deadline passed first and the caller holds nothing. A job that ran out of time is
+// Makes the job for (service, account) and runs it once the turn is ours. A job that ran out of time is
 // handed to QtKeychain's auto-delete with the turn: the keyring's late answer still refers to it, so it must
 // outlive us, and it gives the turn back when it ends.
 template <class Job>
-QCoro::Task<std::unique_ptr<Job>> runJob(std::unique_ptr<Job> job, QDeadlineTimer deadline)
+QCoro::Task<FinishedJob<Job>> runJob(QString service, QString account, QDeadlineTimer deadline,
+                                     std::function<void(Job&)> configure = {})
 {
+    auto job = std::make_unique<Job>(service);
+    job->setKey(account);
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
+    if (configure) {
+        configure(*job);
+    }
     auto turn = keychainTurns().acquire(deadline);
     if (!co_await turn) {
-        co_return std::unique_ptr<Job>();
+        co_return FinishedJob<Job>();
     }
     if (deadline.hasExpired()) {
         // The turn came as the time ran out: a job started now could only be abandoned.
         keychainTurns().release();
-        co_return std::unique_ptr<Job>();
+        co_return FinishedJob<Job>();
     }
 
     DeadlineWait finish(deadline);
@@ -70,12 +90,12 @@ QCoro::Task<std::unique_ptr<Job>> runJob(std::unique_ptr<Job> job, QDeadlineTime
     co_await awaiter;
     // A job that ended while the deadline's wake-up was on its way still counts as finished.
     if (finished) {
-        co_return std::move(job);
+        co_return FinishedJob<Job>(std::move(job));
     }
     QKeychain::Job* late = job.release();
     QObject::connect(late, &QKeychain::Job::finished, late, [] { keychainTurns().release(); });
     late->setAutoDelete(true);
-    co_return std::unique_ptr<Job>();
+    co_return FinishedJob<Job>();
 }
 
 struct ItemSearch {
@@ -140,19 +160,13 @@ SecretServiceKeychain::SecretServiceKeychain(int timeoutMs) : m_timeoutMs(timeou
 QCoro::Task<Keychain::ReadResult> SecretServiceKeychain::read(QString service, QString account)
 {
     const QDeadlineTimer deadline(m_timeoutMs);
-    auto job = std::make_unique<QKeychain::ReadPasswordJob>(service);
-    job->setKey(account);
-    auto run = runJob(std::move(job), deadline);
-    const std::unique_ptr<QKeychain::ReadPasswordJob> done = co_await run;
-    if (!done) {
-        co_return std::unexpected(KeychainError::failed);
-    }
-    const HeldTurn held;
-    if (done->error() == QKeychain::NoError) {
+    auto run = runJob<QKeychain::ReadPasswordJob>(service, account, deadline);
+    const FinishedJob<QKeychain::ReadPasswordJob> done = co_await run;
+    if (done && done->error() == QKeychain::NoError) {
         const ReadResult found(KeychainItem{done->binaryData()});
         co_return found;
     }
-    if (done->error() != QKeychain::EntryNotFound) {
+    if (!done || done->error() != QKeychain::EntryNotFound) {
         co_return std::unexpected(KeychainError::failed);
     }
     // "Not found" must be certain: an item behind a lock could not be read.
@@ -168,17 +182,11 @@ QCoro::Task<Keychain::ReadResult> SecretServiceKeychain::read(QString service, Q
 QCoro::Task<Keychain::Result> SecretServiceKeychain::write(QString service, QString account, QByteArray data)
 {
     const QDeadlineTimer deadline(m_timeoutMs);
-    auto job = std::make_unique<QKeychain::WritePasswordJob>(service);
-    job->setKey(account);
     // Binary data is stored base64-encoded, so any bytes (NUL included) come back exactly.
-    job->setBinaryData(data);
-    auto run = runJob(std::move(job), deadline);
-    const std::unique_ptr<QKeychain::WritePasswordJob> done = co_await run;
-    if (!done) {
-        co_return std::unexpected(KeychainError::failed);
-    }
-    const HeldTurn held;
-    if (done->error() != QKeychain::NoError) {
+    auto run = runJob<QKeychain::WritePasswordJob>(
+        service, account, deadline, [data](QKeychain::WritePasswordJob& job) { job.setBinaryData(data); });
+    const FinishedJob<QKeychain::WritePasswordJob> done = co_await run;
+    if (!done || done->error() != QKeychain::NoError) {
         co_return std::unexpected(KeychainError::failed);
     }
     co_return Result();
@@ -187,15 +195,9 @@ QCoro::Task<Keychain::Result> SecretServiceKeychain::write(QString service, QStr
 QCoro::Task<Keychain::Result> SecretServiceKeychain::remove(QString service, QString account)
 {
     const QDeadlineTimer deadline(m_timeoutMs);
-    auto job = std::make_unique<QKeychain::DeletePasswordJob>(service);
-    job->setKey(account);
-    auto run = runJob(std::move(job), deadline);
-    const std::unique_ptr<QKeychain::DeletePasswordJob> done = co_await run;
-    if (!done) {
-        co_return std::unexpected(KeychainError::failed);
-    }
-    const HeldTurn held;
-    if (done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound) {
+    auto run = runJob<QKeychain::DeletePasswordJob>(service, account, deadline);
+    const FinishedJob<QKeychain::DeletePasswordJob> done = co_await run;
+    if (!done || (done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound)) {
         co_return std::unexpected(KeychainError::failed);
     }
     // A locked item survives the delete that reported success.
