@@ -236,15 +236,15 @@ ShieldStore::AddChatOutcome ShieldStore::addChat(const QString& title, Protected
     chat.level = m_settings.level;
     chat.pauseWhilePresenting = false;
 
-    QList<ProtectedChat> others;
+    // An entry the title matches gives way to the new one; the new list is stored (and announced) once.
+    QList<ProtectedChat> next;
     for (const ProtectedChat& existing : m_chats) {
         if (!existing.matches(trimmed, source)) {
-            others.append(existing);
+            next.append(existing);
         }
     }
-    setChats(others);
-    others.append(chat);
-    setChats(others);
+    next.append(chat);
+    setChats(next);
     return AddChatOutcome::added;
 }
 

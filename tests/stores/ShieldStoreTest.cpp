@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/FilePreferences.h"
 #include "platform/MemoryKeychain.h"
+#include "platform/Preferences.h"
 #include "platform/SystemLog.h"
 #include "stores/EventLogger.h"
 #include "stores/InMemorySecretStore.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +56,41 @@ public:
 private:
     QObject m_context;
     int m_count = 0;
+};
+
+// Passes everything to the preferences it wraps and counts the writes of each key.
+class WriteCountingPreferences final : public Preferences {
+public:
+    explicit WriteCountingPreferences(Preferences& inner) : m_inner(inner) {}
+
+    int writes(const QString& key) const { return m_writes.value(key); }
+
+    QString domainName() const override { return m_inner.domainName(); }
+    bool isStandard() const override { return m_inner.isStandard(); }
+    QVariant value(const QString& key) const override { return m_inner.value(key); }
+    bool setValue(const QString& key, const QVariant& value) override
+    {
+        ++m_writes[key];
+        return m_inner.setValue(key, value);
+    }
+    void removeValue(const QString& key) override
+    {
+        ++m_writes[key];
+        m_inner.removeValue(key);
+    }
+    QVariantMap dictionary() const override { return m_inner.dictionary(); }
+    std::optional<QVariantMap> persistentDomain(const QString& name) const override
+    {
+        return m_inner.persistentDomain(name);
+    }
+    bool setPersistentDomain(const QString& name, const QVariantMap& contents) override
+    {
+        return m_inner.setPersistentDomain(name, contents);
+    }
+
+private:
+    Preferences& m_inner;
+    QHash<QString, int> m_writes;
 };
 
 class ShieldStoreTest : public ::testing::Test {
@@ -144,8 +181,10 @@ TEST_F(ShieldStoreTest, ChatsWithoutALevelGetTheSettingsLevelAndAreWrittenBack)
 TEST_F(ShieldStoreTest, AddChat)
 {
     auto prefs = preferences();
-    auto store = makeStore(*prefs);
+    WriteCountingPreferences counted(*prefs);
+    auto store = makeStore(counted);
     SignalCount chatsSpy(store.get(), &ShieldStore::chatsChanged);
+    SignalCount changedSpy(store.get(), &ShieldStore::changed);
 
     EXPECT_EQ(store->addChat(QStringLiteral("  项目群 \n"), ProtectedChat::Kind::group, ChatSource::wecom),
               ShieldStore::AddChatOutcome::added);
@@ -158,8 +197,10 @@ TEST_F(ShieldStoreTest, AddChat)
     EXPECT_TRUE(chat.members.isEmpty());
     EXPECT_TRUE(store->isProtected(QStringLiteral("项目群"), ChatSource::wecom));
     EXPECT_FALSE(store->isProtected(QStringLiteral("项目群"), ChatSource::dingtalk));
-    const int published = chatsSpy.count();
-    EXPECT_GE(published, 1);
+    // One write and one announcement per added chat.
+    EXPECT_EQ(chatsSpy.count(), 1);
+    EXPECT_EQ(changedSpy.count(), 1);
+    EXPECT_EQ(counted.writes(ShieldStore::chatsKey()), 1);
 
     struct Case {
         QString title;
@@ -176,7 +217,9 @@ TEST_F(ShieldStoreTest, AddChat)
         EXPECT_EQ(store->addChat(c.title, ProtectedChat::Kind::group, c.source), c.outcome);
     }
     EXPECT_EQ(store->chats().size(), 1);
-    EXPECT_EQ(chatsSpy.count(), published);
+    EXPECT_EQ(chatsSpy.count(), 1);
+    EXPECT_EQ(changedSpy.count(), 1);
+    EXPECT_EQ(counted.writes(ShieldStore::chatsKey()), 1);
     EXPECT_EQ(ProtectedChat::decodeList(prefs->value(ShieldStore::chatsKey()).toByteArray(), clock.now()).chats,
               store->chats());
 }
