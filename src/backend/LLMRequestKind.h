@@ -1,27 +1,25 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
-
-#include <array>
-#include <optional>
+#include "engine/EnumNames.h"
 
 namespace wexora {
 
 // What a model call is for. Sent by case name.
 enum class LLMRequestKind { judge, rant, outgoing, counter };
 
-inline constexpr std::array<LLMRequestKind, 4> allLLMRequestKinds{LLMRequestKind::judge, LLMRequestKind::rant,
-                                                                  LLMRequestKind::outgoing, LLMRequestKind::counter};
-
-QString toString(LLMRequestKind value);
-// Exactly the case names; anything else is none.
-std::optional<LLMRequestKind> llmRequestKindFromString(QStringView text);
-
-inline size_t qHash(LLMRequestKind value, size_t seed = 0) noexcept
+constexpr std::u16string_view caseName(LLMRequestKind value)
 {
-    return ::qHash(static_cast<int>(value), seed);
+    switch (value) {
+    case LLMRequestKind::judge:
+        return u"judge";
+    case LLMRequestKind::rant:
+        return u"rant";
+    case LLMRequestKind::outgoing:
+        return u"outgoing";
+    case LLMRequestKind::counter:
+        return u"counter";
+    }
+    return {};
 }
 
 } // namespace wexora

@@ -75,7 +75,7 @@ QList<ToneTag> toneTags(const QStringList& names)
 {
     QList<ToneTag> tags;
     for (const QString& name : names) {
-        if (const auto tag = toneTagFromString(name))
+        if (const auto tag = fromString<ToneTag>(name))
             tags.append(*tag);
     }
     return tags;
@@ -204,7 +204,7 @@ std::optional<OutgoingCheck> parseOutgoingCheck(const QString& content)
     const auto suggestion = optionalString(*object, "suggestion"_L1);
     if (!severityName || !tags || !fragments || !suggestion)
         return std::nullopt;
-    const auto severity = outgoingSeverityFromString(*severityName);
+    const auto severity = fromString<OutgoingSeverity>(*severityName);
     if (!severity)
         return std::nullopt;
 

@@ -2,12 +2,11 @@
 
 #include "backend/DraftTone.h"
 #include "backend/MomentMode.h"
+#include "engine/EnumNames.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QStringView>
 
-#include <array>
 #include <optional>
 
 namespace wexora {
@@ -32,11 +31,17 @@ struct MomentRequest {
     bool operator==(const MomentRequest&) const = default;
 };
 
-inline constexpr std::array<MomentRequest::Purpose, 3> allMomentPurposes{
-    MomentRequest::Purpose::quick, MomentRequest::Purpose::intent, MomentRequest::Purpose::adjust};
-
-QString toString(MomentRequest::Purpose value);
-// Exactly the case names; anything else is none.
-std::optional<MomentRequest::Purpose> momentPurposeFromString(QStringView text);
+constexpr std::u16string_view caseName(MomentRequest::Purpose value)
+{
+    switch (value) {
+    case MomentRequest::Purpose::quick:
+        return u"quick";
+    case MomentRequest::Purpose::intent:
+        return u"intent";
+    case MomentRequest::Purpose::adjust:
+        return u"adjust";
+    }
+    return {};
+}
 
 } // namespace wexora

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
-
-#include <array>
-#include <optional>
+#include "engine/EnumNames.h"
 
 namespace wexora {
 
@@ -22,18 +17,29 @@ enum class FaithfulnessFailure {
     noRewrite
 };
 
-inline constexpr std::array<FaithfulnessFailure, 9> allFaithfulnessFailures{
-    FaithfulnessFailure::lostNumber,     FaithfulnessFailure::lostDeadline,   FaithfulnessFailure::lostMention,
-    FaithfulnessFailure::lostNegation,   FaithfulnessFailure::lostObligation, FaithfulnessFailure::residualThorns,
-    FaithfulnessFailure::addedCriticism, FaithfulnessFailure::brokenSentence, FaithfulnessFailure::noRewrite};
-
-QString toString(FaithfulnessFailure value);
-// Exactly the case names; anything else is none.
-std::optional<FaithfulnessFailure> faithfulnessFailureFromString(QStringView text);
-
-inline size_t qHash(FaithfulnessFailure value, size_t seed = 0) noexcept
+constexpr std::u16string_view caseName(FaithfulnessFailure value)
 {
-    return ::qHash(static_cast<int>(value), seed);
+    switch (value) {
+    case FaithfulnessFailure::lostNumber:
+        return u"lostNumber";
+    case FaithfulnessFailure::lostDeadline:
+        return u"lostDeadline";
+    case FaithfulnessFailure::lostMention:
+        return u"lostMention";
+    case FaithfulnessFailure::lostNegation:
+        return u"lostNegation";
+    case FaithfulnessFailure::lostObligation:
+        return u"lostObligation";
+    case FaithfulnessFailure::residualThorns:
+        return u"residualThorns";
+    case FaithfulnessFailure::addedCriticism:
+        return u"addedCriticism";
+    case FaithfulnessFailure::brokenSentence:
+        return u"brokenSentence";
+    case FaithfulnessFailure::noRewrite:
+        return u"noRewrite";
+    }
+    return {};
 }
 
 } // namespace wexora

@@ -1,27 +1,23 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
-
-#include <array>
-#include <optional>
+#include "engine/EnumNames.h"
 
 namespace wexora {
 
 // How thorny the user's own draft is. Stored and sent by case name.
 enum class OutgoingSeverity { none, light, heavy };
 
-inline constexpr std::array<OutgoingSeverity, 3> allOutgoingSeveritys{OutgoingSeverity::none, OutgoingSeverity::light,
-                                                                      OutgoingSeverity::heavy};
-
-QString toString(OutgoingSeverity value);
-// Exactly the case names; anything else is none.
-std::optional<OutgoingSeverity> outgoingSeverityFromString(QStringView text);
-
-inline size_t qHash(OutgoingSeverity value, size_t seed = 0) noexcept
+constexpr std::u16string_view caseName(OutgoingSeverity value)
 {
-    return ::qHash(static_cast<int>(value), seed);
+    switch (value) {
+    case OutgoingSeverity::none:
+        return u"none";
+    case OutgoingSeverity::light:
+        return u"light";
+    case OutgoingSeverity::heavy:
+        return u"heavy";
+    }
+    return {};
 }
 
 } // namespace wexora

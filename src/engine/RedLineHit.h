@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
+#include "engine/EnumNames.h"
 
-#include <array>
-#include <optional>
+#include <QtCore/QString>
 
 namespace wexora {
 
@@ -21,16 +18,17 @@ struct RedLineHit {
     bool operator==(const RedLineHit&) const = default;
 };
 
-inline constexpr std::array<RedLineHit::Kind, 3> allRedLineHitKinds{
-    RedLineHit::Kind::personalAttack, RedLineHit::Kind::threat, RedLineHit::Kind::discrimination};
-
-QString toString(RedLineHit::Kind kind);
-// Exactly the case names; anything else is none.
-std::optional<RedLineHit::Kind> redLineHitKindFromString(QStringView text);
-
-inline size_t qHash(RedLineHit::Kind kind, size_t seed = 0) noexcept
+constexpr std::u16string_view caseName(RedLineHit::Kind value)
 {
-    return ::qHash(static_cast<int>(kind), seed);
+    switch (value) {
+    case RedLineHit::Kind::personalAttack:
+        return u"personalAttack";
+    case RedLineHit::Kind::threat:
+        return u"threat";
+    case RedLineHit::Kind::discrimination:
+        return u"discrimination";
+    }
+    return {};
 }
 
 } // namespace wexora

@@ -1,18 +1,6 @@
 #include "engine/ShieldedMessage.h"
 
-#include "engine/EnumNames.h"
-
 namespace wexora {
-
-namespace {
-constexpr std::array<std::u16string_view, 6> kKindNames{u"softened", u"unsafe",  u"nonText",
-                                                        u"clean",    u"pending", u"serviceUnavailable"};
-} // namespace
-
-QString toString(ShieldedMessage::Outcome::Kind kind)
-{
-    return enumName(kKindNames, kind);
-}
 
 ShieldedMessage::Outcome ShieldedMessage::Outcome::softened(std::optional<QString> text, QStringList points)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EnumNames.h"
 #include "engine/FaithfulnessFailure.h"
 #include "engine/FeishuRichContent.h"
 #include "engine/MessageDirection.h"
@@ -91,6 +92,23 @@ struct ShieldedMessage {
     bool operator==(const ShieldedMessage&) const = default;
 };
 
-QString toString(ShieldedMessage::Outcome::Kind kind);
+constexpr std::u16string_view caseName(ShieldedMessage::Outcome::Kind value)
+{
+    switch (value) {
+    case ShieldedMessage::Outcome::Kind::softened:
+        return u"softened";
+    case ShieldedMessage::Outcome::Kind::unsafe:
+        return u"unsafe";
+    case ShieldedMessage::Outcome::Kind::nonText:
+        return u"nonText";
+    case ShieldedMessage::Outcome::Kind::clean:
+        return u"clean";
+    case ShieldedMessage::Outcome::Kind::pending:
+        return u"pending";
+    case ShieldedMessage::Outcome::Kind::serviceUnavailable:
+        return u"serviceUnavailable";
+    }
+    return {};
+}
 
 } // namespace wexora

@@ -66,7 +66,7 @@ std::optional<StoredJudgment> StoredJudgment::fromJson(const QJsonObject& object
     for (const QJsonValue& item : tagsValue.toArray()) {
         if (!item.isString())
             return std::nullopt;
-        const auto tag = toneTagFromString(item.toString());
+        const auto tag = fromString<ToneTag>(item.toString());
         if (!tag)
             return std::nullopt;
         judgment.tags.append(*tag);

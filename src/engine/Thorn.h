@@ -1,11 +1,9 @@
 #pragma once
 
+#include "engine/EnumNames.h"
+
 #include <QtCore/QHashFunctions>
 #include <QtCore/QString>
-#include <QtCore/QStringView>
-
-#include <array>
-#include <optional>
 
 namespace wexora {
 
@@ -21,17 +19,27 @@ struct Thorn {
     bool operator==(const Thorn&) const = default;
 };
 
-inline constexpr std::array<Thorn::Kind, 7> allThornKinds{
-    Thorn::Kind::insult,           Thorn::Kind::impatience, Thorn::Kind::sarcasm,      Thorn::Kind::threat,
-    Thorn::Kind::harshPunctuation, Thorn::Kind::rhetorical, Thorn::Kind::judgedByModel};
-
-QString toString(Thorn::Kind kind);
-std::optional<Thorn::Kind> thornKindFromString(QStringView text);
-
-inline size_t qHash(Thorn::Kind kind, size_t seed = 0) noexcept
+constexpr std::u16string_view caseName(Thorn::Kind value)
 {
-    return ::qHash(static_cast<int>(kind), seed);
+    switch (value) {
+    case Thorn::Kind::insult:
+        return u"insult";
+    case Thorn::Kind::impatience:
+        return u"impatience";
+    case Thorn::Kind::sarcasm:
+        return u"sarcasm";
+    case Thorn::Kind::threat:
+        return u"threat";
+    case Thorn::Kind::harshPunctuation:
+        return u"harshPunctuation";
+    case Thorn::Kind::rhetorical:
+        return u"rhetorical";
+    case Thorn::Kind::judgedByModel:
+        return u"judgedByModel";
+    }
+    return {};
 }
+
 inline size_t qHash(const Thorn& thorn, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, static_cast<int>(thorn.kind), thorn.fragment);

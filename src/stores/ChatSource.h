@@ -1,11 +1,6 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
-
-#include <array>
-#include <optional>
+#include "engine/EnumNames.h"
 
 namespace wexora {
 
@@ -13,15 +8,17 @@ namespace wexora {
 // also the platform text of log events.
 enum class ChatSource { feishu, wecom, dingtalk };
 
-inline constexpr std::array<ChatSource, 3> allChatSources{ChatSource::feishu, ChatSource::wecom, ChatSource::dingtalk};
-
-QString toString(ChatSource value);
-// Exactly "feishu", "wecom" or "dingtalk"; anything else is none.
-std::optional<ChatSource> chatSourceFromString(QStringView text);
-
-inline size_t qHash(ChatSource value, size_t seed = 0) noexcept
+constexpr std::u16string_view caseName(ChatSource value)
 {
-    return ::qHash(static_cast<int>(value), seed);
+    switch (value) {
+    case ChatSource::feishu:
+        return u"feishu";
+    case ChatSource::wecom:
+        return u"wecom";
+    case ChatSource::dingtalk:
+        return u"dingtalk";
+    }
+    return {};
 }
 
 } // namespace wexora

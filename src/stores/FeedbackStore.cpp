@@ -1,6 +1,5 @@
 #include "stores/FeedbackStore.h"
 
-#include "engine/EnumNames.h"
 #include "platform/Preferences.h"
 #include "stores/EventLogger.h"
 #include "stores/IsoDates.h"
@@ -11,8 +10,6 @@
 namespace wexora {
 
 namespace {
-
-constexpr std::array<std::u16string_view, 4> reasonNames{u"missedInfo", u"meaningChanged", u"tooSoft", u"unnecessary"};
 
 // Absent or null is none; a string is the text; anything else fails the entry.
 bool readOptionalText(const QJsonObject& object, const QString& key, std::optional<QString>& out)
@@ -30,16 +27,6 @@ bool readOptionalText(const QJsonObject& object, const QString& key, std::option
 }
 
 } // namespace
-
-QString toString(FeedbackStore::Reason value)
-{
-    return enumName(reasonNames, value);
-}
-
-std::optional<FeedbackStore::Reason> feedbackReasonFromString(QStringView text)
-{
-    return enumFromName<FeedbackStore::Reason>(reasonNames, text);
-}
 
 QJsonObject FeedbackStore::Entry::toJson() const
 {
@@ -69,7 +56,7 @@ std::optional<FeedbackStore::Entry> FeedbackStore::Entry::fromJson(const QJsonVa
         return std::nullopt;
     }
     const auto at = internetDateTimeFromText(atValue.toString());
-    const auto reason = feedbackReasonFromString(reasonValue.toString());
+    const auto reason = fromString<FeedbackStore::Reason>(reasonValue.toString());
     if (!at || !reason) {
         return std::nullopt;
     }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/EnumNames.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QString>
-#include <QtCore/QStringView>
 
-#include <array>
 #include <optional>
 
 namespace wexora {
@@ -23,8 +23,6 @@ public:
 
     // What was wrong with a rewrite. Stored by case name.
     enum class Reason { missedInfo, meaningChanged, tooSoft, unnecessary };
-    static constexpr std::array<Reason, 4> allReasons{Reason::missedInfo, Reason::meaningChanged, Reason::tooSoft,
-                                                      Reason::unnecessary};
 
     struct Entry {
         QDateTime at;
@@ -60,8 +58,19 @@ private:
     int m_skipped = 0;
 };
 
-QString toString(FeedbackStore::Reason value);
-// Exactly the case names; anything else is none.
-std::optional<FeedbackStore::Reason> feedbackReasonFromString(QStringView text);
+constexpr std::u16string_view caseName(FeedbackStore::Reason value)
+{
+    switch (value) {
+    case FeedbackStore::Reason::missedInfo:
+        return u"missedInfo";
+    case FeedbackStore::Reason::meaningChanged:
+        return u"meaningChanged";
+    case FeedbackStore::Reason::tooSoft:
+        return u"tooSoft";
+    case FeedbackStore::Reason::unnecessary:
+        return u"unnecessary";
+    }
+    return {};
+}
 
 } // namespace wexora

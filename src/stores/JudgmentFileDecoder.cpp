@@ -286,7 +286,7 @@ std::optional<StoredJudgment> judgment(Reader& reader)
                 if (!mark(tags) || !names)
                     return std::nullopt;
                 for (const QString& name : *names) {
-                    const auto tag = toneTagFromString(name);
+                    const auto tag = fromString<ToneTag>(name);
                     if (!tag)
                         return std::nullopt;
                     out.tags.append(*tag);

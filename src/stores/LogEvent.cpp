@@ -146,7 +146,7 @@ std::optional<LogEvent> LogEvent::fromJson(const QJsonObject& object)
     const QJsonValue levelValue = object.value(QStringLiteral("level"));
     if (!levelValue.isString())
         return std::nullopt;
-    const auto level = logLevelFromString(levelValue.toString());
+    const auto level = fromString<LogLevel>(levelValue.toString());
     if (!level)
         return std::nullopt;
     event.level = *level;

@@ -1,19 +1,29 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QStringView>
+#include "engine/EnumNames.h"
 
-#include <optional>
+#include <QtCore/QString>
 
 namespace wexora {
 
 // Severity of an event-log entry. Stored by its name.
 enum class LogLevel { debug, info, warn, error };
 
-// "debug", "info", "warn", "error".
-QString toString(LogLevel value);
-// Exactly the stored names; anything else is none.
-std::optional<LogLevel> logLevelFromString(QStringView text);
+constexpr std::u16string_view caseName(LogLevel value)
+{
+    switch (value) {
+    case LogLevel::debug:
+        return u"debug";
+    case LogLevel::info:
+        return u"info";
+    case LogLevel::warn:
+        return u"warn";
+    case LogLevel::error:
+        return u"error";
+    }
+    return {};
+}
+
 // The name in upper case, as the one-line text shows it: "DEBUG", "INFO", "WARN", "ERROR".
 QString upperName(LogLevel value);
 

@@ -1,6 +1,5 @@
 #include "stores/ProtectedChat.h"
 
-#include "engine/EnumNames.h"
 #include "engine/TextUnits.h"
 #include "stores/IsoDates.h"
 
@@ -11,8 +10,6 @@
 namespace wexora {
 
 namespace {
-
-constexpr std::array<std::u16string_view, 2> kKindNames{u"direct", u"group"};
 
 bool sameStrings(const QStringList& a, const QStringList& b)
 {
@@ -26,16 +23,6 @@ bool sameStrings(const QStringList& a, const QStringList& b)
 }
 
 } // namespace
-
-QString toString(ProtectedChat::Kind value)
-{
-    return enumName(kKindNames, value);
-}
-
-std::optional<ProtectedChat::Kind> protectedChatKindFromString(QStringView text)
-{
-    return enumFromName<ProtectedChat::Kind>(kKindNames, text);
-}
 
 QString ProtectedChat::id() const
 {
@@ -122,7 +109,7 @@ std::optional<ProtectedChat> ProtectedChat::fromJson(const QJsonValue& value, co
 
     const QJsonValue kindValue = object.value(QStringLiteral("kind"));
     if (kindValue.isString()) {
-        if (const auto kind = protectedChatKindFromString(kindValue.toString()))
+        if (const auto kind = fromString<ProtectedChat::Kind>(kindValue.toString()))
             chat.kind = *kind;
     }
     const QJsonValue membersValue = object.value(QStringLiteral("members"));
@@ -149,12 +136,12 @@ std::optional<ProtectedChat> ProtectedChat::fromJson(const QJsonValue& value, co
     }
     const QJsonValue sourceValue = object.value(QStringLiteral("source"));
     if (sourceValue.isString()) {
-        if (const auto source = chatSourceFromString(sourceValue.toString()))
+        if (const auto source = fromString<ChatSource>(sourceValue.toString()))
             chat.source = *source;
     }
     const QJsonValue levelValue = object.value(QStringLiteral("level"));
     if (levelValue.isString())
-        chat.level = softenLevelFromString(levelValue.toString());
+        chat.level = fromString<SoftenLevel>(levelValue.toString());
     const QJsonValue pauseValue = object.value(QStringLiteral("pauseWhilePresenting"));
     if (pauseValue.isBool())
         chat.pauseWhilePresenting = pauseValue.toBool();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EnumNames.h"
 #include "engine/SoftenLevel.h"
 #include "stores/ChatSource.h"
 
@@ -68,8 +69,16 @@ struct ProtectedChat {
     static DecodedList decodeList(const QByteArray& stored, const QDateTime& now);
 };
 
-QString toString(ProtectedChat::Kind value);
-std::optional<ProtectedChat::Kind> protectedChatKindFromString(QStringView text);
+constexpr std::u16string_view caseName(ProtectedChat::Kind value)
+{
+    switch (value) {
+    case ProtectedChat::Kind::direct:
+        return u"direct";
+    case ProtectedChat::Kind::group:
+        return u"group";
+    }
+    return {};
+}
 
 // Consistent with operator==.
 size_t qHash(const ProtectedChat& chat, size_t seed = 0) noexcept;

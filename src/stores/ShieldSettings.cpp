@@ -37,13 +37,13 @@ public:
             field = value.toString();
     }
 
-    template <typename Enum, typename FromString>
-    void enumeration(const char* key, Enum& field, FromString fromString) const
+    template <NamedEnum Enum>
+    void enumeration(const char* key, Enum& field) const
     {
         const QJsonValue value = get(key);
         if (!value.isString())
             return;
-        if (const std::optional<Enum> decoded = fromString(value.toString()))
+        if (const std::optional<Enum> decoded = fromString<Enum>(value.toString()))
             field = *decoded;
     }
 
@@ -68,7 +68,7 @@ public:
         QList<ChatSource> list;
         for (const QJsonValue& item : value.toArray()) {
             const std::optional<ChatSource> source =
-                item.isString() ? chatSourceFromString(item.toString()) : std::nullopt;
+                item.isString() ? fromString<ChatSource>(item.toString()) : std::nullopt;
             if (!source)
                 return; // only as a whole
             list.append(*source);
@@ -149,9 +149,9 @@ std::optional<ShieldSettings> ShieldSettings::fromJson(const QJsonValue& value)
     const QJsonObject object = value.toObject();
     const Reader r(object);
     ShieldSettings s;
-    r.enumeration("skin", s.skin, skinIDFromString);
-    r.enumeration("level", s.level, softenLevelFromString);
-    r.enumeration("wexoraCostume", s.wexoraCostume, wexoraCostumeFromString);
+    r.enumeration("skin", s.skin);
+    r.enumeration("level", s.level);
+    r.enumeration("wexoraCostume", s.wexoraCostume);
     r.optionalString("wexoraCostumePromptedWindow", s.wexoraCostumePromptedWindow);
     r.boolean("wexoraSpeaks", s.wexoraSpeaks);
     r.boolean("wexoraFloatingPetEnabled", s.wexoraFloatingPetEnabled);
@@ -159,8 +159,8 @@ std::optional<ShieldSettings> ShieldSettings::fromJson(const QJsonValue& value)
     r.boolean("showToneTags", s.showToneTags);
     r.boolean("showPoints", s.showPoints);
     r.boolean("coolCheck", s.coolCheck);
-    r.enumeration("defaultRantTone", s.defaultRantTone, rantToneFromString);
-    r.enumeration("lastCounterStyle", s.lastCounterStyle, counterStyleFromString);
+    r.enumeration("defaultRantTone", s.defaultRantTone);
+    r.enumeration("lastCounterStyle", s.lastCounterStyle);
     r.integer("undoSeconds", s.undoSeconds);
     r.boolean("notifyNewMessages", s.notifyNewMessages);
     r.boolean("dailyReport", s.dailyReport);

@@ -1,20 +1,25 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QStringView>
-
-#include <array>
-#include <optional>
+#include "engine/EnumNames.h"
 
 namespace wexora {
 
 // The visual skin of every window and panel, stored by its string value.
 enum class SkinID { glass, soft, fire, neon };
 
-inline constexpr std::array<SkinID, 4> allSkins{SkinID::glass, SkinID::soft, SkinID::fire, SkinID::neon};
-
-QString toString(SkinID value);
-// Exactly "glass", "soft", "fire" or "neon" (case counts); anything else is no skin.
-std::optional<SkinID> skinIDFromString(QStringView text);
+constexpr std::u16string_view caseName(SkinID value)
+{
+    switch (value) {
+    case SkinID::glass:
+        return u"glass";
+    case SkinID::soft:
+        return u"soft";
+    case SkinID::fire:
+        return u"fire";
+    case SkinID::neon:
+        return u"neon";
+    }
+    return {};
+}
 
 } // namespace wexora

@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QStringView>
-
-#include <array>
-#include <optional>
+#include "engine/EnumNames.h"
 
 namespace wexora {
 
 // The desktop pet's costume, stored by its string value: the everyday look and the lunar-new-year one.
 enum class WexoraCostumeID { standard, cny };
 
-inline constexpr std::array<WexoraCostumeID, 2> allWexoraCostumes{WexoraCostumeID::standard, WexoraCostumeID::cny};
-
-QString toString(WexoraCostumeID value);
-// Exactly "standard" or "cny"; anything else is no costume.
-std::optional<WexoraCostumeID> wexoraCostumeFromString(QStringView text);
+constexpr std::u16string_view caseName(WexoraCostumeID value)
+{
+    switch (value) {
+    case WexoraCostumeID::standard:
+        return u"standard";
+    case WexoraCostumeID::cny:
+        return u"cny";
+    }
+    return {};
+}
 
 } // namespace wexora

@@ -205,10 +205,10 @@ TEST(CleanStance, CountsCharactersNotCodeUnits)
 
 TEST(RedLineHitKind, NamesRoundTrip)
 {
-    for (auto kind : allRedLineHitKinds)
-        EXPECT_EQ(redLineHitKindFromString(toString(kind)), kind);
+    for (auto kind : allCases<RedLineHit::Kind>)
+        EXPECT_EQ(fromString<RedLineHit::Kind>(toString(kind)), kind);
     EXPECT_EQ(toString(RedLineHit::Kind::personalAttack), u"personalAttack"_s);
-    EXPECT_EQ(redLineHitKindFromString(u"PersonalAttack"), std::nullopt);
+    EXPECT_EQ(fromString<RedLineHit::Kind>(u"PersonalAttack"), std::nullopt);
 }
 
 } // namespace

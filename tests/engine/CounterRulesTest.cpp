@@ -254,7 +254,7 @@ TEST(FallbackCounter, OddVariantRephrasesTheGenericTextByStyle)
 
 TEST(FallbackCounter, EvenVariantsGiveTheFirstVersion)
 {
-    for (auto style : allCounterStyles) {
+    for (auto style : allCases<CounterStyle>) {
         for (auto edge : allCounterEdges) {
             EXPECT_EQ(u8(fallbackCounter(request(kSample, style, edge, 2))),
                       u8(fallbackCounter(request(kSample, style, edge, 0))));
@@ -322,7 +322,7 @@ TEST(FallbackCounter, NeverEmpty)
 {
     for (const QString& incoming : {kSample, kHostile, kBare, QString()}) {
         for (const QString& draft : {QString(), u"交不了"_s, u" \n "_s}) {
-            for (auto style : allCounterStyles) {
+            for (auto style : allCases<CounterStyle>) {
                 for (auto edge : allCounterEdges) {
                     for (int variant : {0, 1}) {
                         EXPECT_FALSE(fallbackCounter(request(incoming, style, edge, variant, draft)).isEmpty());

@@ -1,15 +1,21 @@
 #include "engine/CounterReply.h"
+#include "engine/CounterStyle.h"
 #include "engine/FaithfulnessFailure.h"
+#include "engine/MessageDirection.h"
 #include "engine/MessageVerdict.h"
 #include "engine/OutgoingCheck.h"
 #include "engine/OutgoingSeverity.h"
 #include "engine/RantIntent.h"
 #include "engine/RantTone.h"
+#include "engine/RedLineHit.h"
 #include "engine/RewriteOutput.h"
 #include "engine/RewriteServiceError.h"
+#include "engine/ShieldedMessage.h"
 #include "engine/SoftenLevel.h"
+#include "engine/StanceIntent.h"
 #include "engine/Thorn.h"
 #include "engine/ToneTag.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,59 +28,44 @@ using namespace wexora;
 
 namespace {
 
-// Every case encodes as its case name, in declaration order, and decodes from exactly that name:
-// other case, padding, a prefix or the empty text give none.
-template <typename Enum, size_t N, typename FromString>
-void expectCaseNames(const std::array<Enum, N>& all, const std::vector<std::string>& names, FromString fromString)
-{
-    ASSERT_EQ(N, names.size());
-    QSet<Enum> distinct;
-    for (size_t i = 0; i < N; ++i) {
-        const QString name = QString::fromStdString(names[i]);
-        EXPECT_EQ(static_cast<size_t>(all[i]), i);
-        EXPECT_EQ(toString(all[i]).toStdString(), names[i]);
-        EXPECT_EQ(fromString(name), std::optional<Enum>(all[i])) << names[i];
-        EXPECT_EQ(fromString(name.toUpper()), std::nullopt) << names[i];
-        EXPECT_EQ(fromString(name.toLower() == name ? name.left(1).toUpper() + name.mid(1) : name.toLower()),
-                  std::nullopt)
-            << names[i];
-        EXPECT_EQ(fromString(name + u' '), std::nullopt) << names[i];
-        EXPECT_EQ(fromString(name.chopped(1)), std::nullopt) << names[i];
-        distinct.insert(all[i]);
-    }
-    EXPECT_EQ(static_cast<size_t>(distinct.size()), N);
-    EXPECT_EQ(fromString(QString()), std::nullopt);
-    EXPECT_EQ(fromString(QStringLiteral("0")), std::nullopt);
-}
-
 TEST(EngineValueTypes, EnumerationsUseExactlyTheirCaseNames)
 {
-    expectCaseNames(allSoftenLevels, {"light", "mid", "points"}, softenLevelFromString);
-    expectCaseNames(allOutgoingSeveritys, {"none", "light", "heavy"}, outgoingSeverityFromString);
-    expectCaseNames(allRantTones, {"firm", "soft", "cooperative"}, rantToneFromString);
-    expectCaseNames(allRantIntents, {"refuse", "delay", "object", "needResources", "clarify", "vent"},
-                    rantIntentFromString);
-    expectCaseNames(allRewriteServiceErrors, {"unavailable", "timeout", "unauthorized", "modelRejected", "badResponse"},
-                    rewriteServiceErrorFromString);
-    expectCaseNames(allToneTags,
+    expectCaseNames(allCases<SoftenLevel>, {"light", "mid", "points"}, fromString<SoftenLevel>);
+    expectCaseNames(allCases<OutgoingSeverity>, {"none", "light", "heavy"}, fromString<OutgoingSeverity>);
+    expectCaseNames(allCases<RantTone>, {"firm", "soft", "cooperative"}, fromString<RantTone>);
+    expectCaseNames(allCases<RantIntent>, {"refuse", "delay", "object", "needResources", "clarify", "vent"},
+                    fromString<RantIntent>);
+    expectCaseNames(allCases<RewriteServiceError>,
+                    {"unavailable", "timeout", "unauthorized", "modelRejected", "badResponse"},
+                    fromString<RewriteServiceError>);
+    expectCaseNames(allCases<ToneTag>,
                     {"strongDispleasure", "impatient", "urging", "sarcastic", "threatening", "highUrgency"},
-                    toneTagFromString);
-    expectCaseNames(allThornKinds,
+                    fromString<ToneTag>);
+    expectCaseNames(allCases<Thorn::Kind>,
                     {"insult", "impatience", "sarcasm", "threat", "harshPunctuation", "rhetorical", "judgedByModel"},
-                    thornKindFromString);
-    expectCaseNames(allFaithfulnessFailures,
+                    fromString<Thorn::Kind>);
+    expectCaseNames(allCases<FaithfulnessFailure>,
                     {"lostNumber", "lostDeadline", "lostMention", "lostNegation", "lostObligation", "residualThorns",
                      "addedCriticism", "brokenSentence", "noRewrite"},
-                    faithfulnessFailureFromString);
+                    fromString<FaithfulnessFailure>);
+    expectCaseNames(allCases<MessageDirection>, {"incoming", "outgoing", "unknown"}, fromString<MessageDirection>);
+    expectCaseNames(allCases<CounterStyle>, {"evidence", "soul", "antiPUA", "thickBlack"}, fromString<CounterStyle>);
+    expectCaseNames(allCases<StanceIntent>, {"refuse", "delay", "object", "needResources", "clarify"},
+                    fromString<StanceIntent>);
+    expectCaseNames(allCases<RedLineHit::Kind>, {"personalAttack", "threat", "discrimination"},
+                    fromString<RedLineHit::Kind>);
+    expectCaseNames(allCases<ShieldedMessage::Outcome::Kind>,
+                    {"softened", "unsafe", "nonText", "clean", "pending", "serviceUnavailable"},
+                    fromString<ShieldedMessage::Outcome::Kind>);
 }
 
 TEST(EngineValueTypes, DecodingExamples)
 {
-    EXPECT_EQ(outgoingSeverityFromString(u"heavy"), OutgoingSeverity::heavy);
-    EXPECT_EQ(outgoingSeverityFromString(u"Heavy"), std::nullopt);
-    EXPECT_EQ(outgoingSeverityFromString(u""), std::nullopt);
-    EXPECT_EQ(softenLevelFromString(u"strong"), std::nullopt);
-    EXPECT_EQ(faithfulnessFailureFromString(u"lostnumber"), std::nullopt);
+    EXPECT_EQ(fromString<OutgoingSeverity>(u"heavy"), OutgoingSeverity::heavy);
+    EXPECT_EQ(fromString<OutgoingSeverity>(u"Heavy"), std::nullopt);
+    EXPECT_EQ(fromString<OutgoingSeverity>(u""), std::nullopt);
+    EXPECT_EQ(fromString<SoftenLevel>(u"strong"), std::nullopt);
+    EXPECT_EQ(fromString<FaithfulnessFailure>(u"lostnumber"), std::nullopt);
     EXPECT_EQ(toString(RantIntent::needResources), QStringLiteral("needResources"));
 }
 
@@ -144,11 +135,11 @@ TEST(EngineValueTypes, EmptyOutgoingCheckIsBuiltOnce)
 
 TEST(EngineValueTypes, EqualValuesHashEqually)
 {
-    EXPECT_EQ(qHash(SoftenLevel::mid), qHash(*softenLevelFromString(u"mid")));
+    EXPECT_EQ(qHash(SoftenLevel::mid), qHash(*fromString<SoftenLevel>(u"mid")));
     EXPECT_EQ(qHash(Thorn{Thorn::Kind::insult, QStringLiteral("滚")}),
               qHash(Thorn{Thorn::Kind::insult, QStringLiteral("滚")}));
     const QSet<FaithfulnessFailure> failures{FaithfulnessFailure::lostNumber,
-                                             *faithfulnessFailureFromString(u"lostNumber")};
+                                             *fromString<FaithfulnessFailure>(u"lostNumber")};
     EXPECT_EQ(failures.size(), 1);
 }
 

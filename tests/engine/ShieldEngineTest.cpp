@@ -183,7 +183,7 @@ TEST(ShieldEngineServiceRewriteCheck, Table)
 
     // Without facts to lose, a blank rewrite is no rewrite at every level.
     const QString factFree = u"你们脑子进水了吗？？"_s;
-    for (SoftenLevel level : allSoftenLevels) {
+    for (SoftenLevel level : allCases<SoftenLevel>) {
         EXPECT_EQ(ShieldEngine::checkServiceRewrite({u" \n"_s, {u" "_s}}, factFree, level, nullptr),
                   Outcome::unsafe(FaithfulnessFailure::noRewrite))
             << toString(level).toStdString();
@@ -548,7 +548,7 @@ TEST_F(ShieldEngineTest, RejudgeOnceWithTheFailureAsCorrection)
 TEST_F(ShieldEngineTest, MissingRewriteIsNotAskedAgain)
 {
     // Also at a text level: nothing to show in place of the message is no rewrite.
-    for (SoftenLevel level : allSoftenLevels) {
+    for (SoftenLevel level : allCases<SoftenLevel>) {
         auto fresh = std::make_shared<ScriptedRewriteService>(true);
         auto cache = std::make_shared<MemoryJudgmentCache>();
         ShieldEngine judged(fresh, cache);

@@ -144,9 +144,9 @@ TEST(LogEventTest, DecodingIsStrictAboutRequiredKeysAndTypes)
 
 TEST(LogLevelTest, StoredNamesOnly)
 {
-    EXPECT_EQ(logLevelFromString(u"warn"), LogLevel::warn);
-    EXPECT_EQ(logLevelFromString(u"warning"), std::nullopt);
-    EXPECT_EQ(logLevelFromString(u"Error"), std::nullopt);
+    EXPECT_EQ(fromString<LogLevel>(u"warn"), LogLevel::warn);
+    EXPECT_EQ(fromString<LogLevel>(u"warning"), std::nullopt);
+    EXPECT_EQ(fromString<LogLevel>(u"Error"), std::nullopt);
     EXPECT_EQ(toString(LogLevel::debug), QStringLiteral("debug"));
 }
 

@@ -36,10 +36,10 @@ ProtectedChat group(QStringList members)
 TEST(ChatSourceTest, StringsAndOrder)
 {
     EXPECT_EQ(toString(ChatSource::dingtalk), QStringLiteral("dingtalk"));
-    EXPECT_EQ(chatSourceFromString(u"wecom"), ChatSource::wecom);
-    EXPECT_EQ(chatSourceFromString(u"qq"), std::nullopt);
-    EXPECT_EQ(chatSourceFromString(u"WeCom"), std::nullopt);
-    EXPECT_EQ(allChatSources.front(), ChatSource::feishu);
+    EXPECT_EQ(fromString<ChatSource>(u"wecom"), ChatSource::wecom);
+    EXPECT_EQ(fromString<ChatSource>(u"qq"), std::nullopt);
+    EXPECT_EQ(fromString<ChatSource>(u"WeCom"), std::nullopt);
+    EXPECT_EQ(allCases<ChatSource>.front(), ChatSource::feishu);
 }
 
 TEST(ProtectedChatTest, IdentityIsTitleForFeishuAndSourcePrefixedOtherwise)

@@ -64,12 +64,12 @@ ShieldSettings customised()
 
 TEST(ShieldSettingsTest, EnumerationStrings)
 {
-    EXPECT_EQ(skinIDFromString(u"neon"), SkinID::neon);
-    EXPECT_EQ(skinIDFromString(u"Neon"), std::nullopt);
-    EXPECT_EQ(skinIDFromString(u"paper"), std::nullopt);
+    EXPECT_EQ(fromString<SkinID>(u"neon"), SkinID::neon);
+    EXPECT_EQ(fromString<SkinID>(u"Neon"), std::nullopt);
+    EXPECT_EQ(fromString<SkinID>(u"paper"), std::nullopt);
     EXPECT_EQ(toString(SkinID::glass), QStringLiteral("glass"));
-    EXPECT_EQ(wexoraCostumeFromString(u"cny"), WexoraCostumeID::cny);
-    EXPECT_EQ(wexoraCostumeFromString(u"CNY"), std::nullopt);
+    EXPECT_EQ(fromString<WexoraCostumeID>(u"cny"), WexoraCostumeID::cny);
+    EXPECT_EQ(fromString<WexoraCostumeID>(u"CNY"), std::nullopt);
     EXPECT_EQ(toString(WexoraCostumeID::standard), QStringLiteral("standard"));
 }
 
