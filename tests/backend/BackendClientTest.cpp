@@ -1,8 +1,8 @@
 #include "backend/BackendClient.h"
 #include "backend/AuthResponse.h"
 
-#include "BackendPrinters.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Printers.h"
 #include "support/RunTask.h"
 
 #include <gmock/gmock.h>

@@ -1,8 +1,8 @@
 #include "backend/RelayMomentService.h"
 
-#include "BackendPrinters.h"
 #include "platform/Crypto.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Printers.h"
 #include "support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,6 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace wexora {
-
-inline void PrintTo(const MomentDraft& draft, std::ostream* os)
-{
-    *os << "{" << draft.text.toStdString() << ", " << draft.alternative.value_or(u"<none>"_s).toStdString() << "}";
-}
 
 namespace {
 

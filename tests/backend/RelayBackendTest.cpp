@@ -1,9 +1,9 @@
 #include "backend/RelayBackend.h"
 
-#include "BackendPrinters.h"
 #include "backend/IdempotencyKey.h"
 #include "platform/Crypto.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Printers.h"
 #include "support/RunTask.h"
 
 #include <gtest/gtest.h>

@@ -59,6 +59,12 @@ TEST(EngineValueTypes, EnumerationsUseExactlyTheirCaseNames)
                     fromString<ShieldedMessage::Outcome::Kind>);
 }
 
+TEST(EngineValueTypes, FailuresPrintCaseNames)
+{
+    EXPECT_EQ(::testing::PrintToString(SoftenLevel::mid), "mid");
+    EXPECT_EQ(::testing::PrintToString(QList<ToneTag>{ToneTag::urging, ToneTag::sarcastic}), "{ urging, sarcastic }");
+}
+
 TEST(EngineValueTypes, DecodingExamples)
 {
     EXPECT_EQ(fromString<OutgoingSeverity>(u"heavy"), OutgoingSeverity::heavy);

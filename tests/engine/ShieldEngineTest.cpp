@@ -6,6 +6,7 @@
 
 #include "MemoryJudgmentCache.h"
 #include "ScriptedRewriteService.h"
+#include "support/Printers.h"
 #include "support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,6 @@
 #include <ostream>
 
 namespace wexora {
-
-// Readable failure messages for outcomes.
-void PrintTo(const ShieldedMessage::Outcome& outcome, std::ostream* out)
-{
-    *out << outcome.describe().toStdString();
-}
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "engine/ThornDetector.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace wexora {
-
-void PrintTo(const Thorn& thorn, std::ostream* os)
-{
-    *os << qPrintable(toString(thorn.kind)) << " \"" << thorn.fragment.toStdString() << '"';
-}
-
-void PrintTo(ToneTag tag, std::ostream* os)
-{
-    *os << qPrintable(toString(tag));
-}
 
 namespace {
 
