@@ -14,6 +14,8 @@
 
 #include <QtCore/QHash>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace wexora {
@@ -100,35 +102,70 @@ void logUnusable(State& state, LogFields fields, const QString& content, bool re
     state.log.log(u"llm"_s, u"responseUnusable"_s, {.level = LogLevel::warn, .fields = std::move(fields)});
 }
 
+// How one kind of request reads the model's replies.
+template <typename Value>
+struct ReplyReading {
+    // The value, or why the reply cannot be used.
+    std::function<RewriteResult<Value>(const QString& content)> parse;
+    // What a "responseUnusable" event says besides the length.
+    std::function<LogFields(const QString& content)> unusableFields;
+    // Whether an unusable second reply is logged too.
+    bool logsSecondUnusable = true;
+};
+
+// A parser that gives none for an unusable reply, as a parse that fails with badResponse.
+template <typename Value>
+std::function<RewriteResult<Value>(const QString&)> parsedOrBadResponse(std::optional<Value> (*parse)(const QString&))
+{
+    return [parse](const QString& content) -> RewriteResult<Value> {
+        if (auto value = parse(content))
+            return std::move(*value);
+        return std::unexpected(RewriteServiceError::badResponse);
+    };
+}
+
+LogFields unusableKind(const QString& kind)
+{
+    return {{u"kind"_s, kind}};
+}
+
+// Asks the model through the gate and, when the reply cannot be used, asks once more past that answer; a
+// failed call is passed on as it is. A corrected request counts every answer it gets as spent.
+template <typename Value>
+QCoro::Task<RewriteResult<Value>> askAndRead(StatePtr state, LLMRequestKind kind, QString payload,
+                                             std::optional<FaithfulnessFailure> correction, ReplyReading<Value> reading)
+{
+    const QString key = requestKey(kind, correction, payload);
+    int attempt = state->spentAnswers.value(key);
+    for (const bool retry : {false, true}) {
+        const LLMResult content = co_await gatedComplete(state, kind, payload, correction, attempt);
+        if (!content)
+            co_return std::unexpected(content.error());
+        RewriteResult<Value> value = reading.parse(*content);
+        if (value) {
+            if (correction)
+                noteSpent(*state, key);
+            co_return value;
+        }
+        if (retry) {
+            noteSpent(*state, key);
+            if (reading.logsSecondUnusable)
+                logUnusable(*state, reading.unusableFields(*content), *content, true);
+            co_return value;
+        }
+        logUnusable(*state, reading.unusableFields(*content), *content, false);
+        attempt = noteSpent(*state, key);
+    }
+    co_return std::unexpected(RewriteServiceError::badResponse);
+}
+
 QCoro::Task<VerdictResult> fetchVerdict(StatePtr state, QString text, std::optional<FaithfulnessFailure> correction)
 {
-    const QString payload = encodePayload({{u"message"_s, text}});
-    const QString key = requestKey(LLMRequestKind::judge, correction, payload);
-
-    const LLMResult first =
-        co_await gatedComplete(state, LLMRequestKind::judge, payload, correction, state->spentAnswers.value(key));
-    if (!first)
-        co_return std::unexpected(first.error());
-    if (auto verdict = LLMResponseParser::parseVerdict(*first)) {
-        if (correction)
-            noteSpent(*state, key);
-        co_return std::move(*verdict);
-    }
-    logUnusable(*state, {{u"reason"_s, LLMResponseParser::unusableReason(*first)}}, *first, false);
-
-    const LLMResult second =
-        co_await gatedComplete(state, LLMRequestKind::judge, payload, correction, noteSpent(*state, key));
-    if (!second)
-        co_return std::unexpected(second.error());
-    auto verdict = LLMResponseParser::parseVerdict(*second);
-    if (verdict) {
-        if (correction)
-            noteSpent(*state, key);
-        co_return std::move(*verdict);
-    }
-    noteSpent(*state, key);
-    logUnusable(*state, {{u"reason"_s, LLMResponseParser::unusableReason(*second)}}, *second, true);
-    co_return std::unexpected(verdict.error());
+    return askAndRead<LLMVerdict>(
+        std::move(state), LLMRequestKind::judge, encodePayload({{u"message"_s, text}}), correction,
+        {.parse = LLMResponseParser::parseVerdict, .unusableFields = [](const QString& content) {
+             return LogFields{{u"reason"_s, LLMResponseParser::unusableReason(content)}};
+         }});
 }
 
 // The task every caller of one text awaits: its outcome goes into the cache (successes only) before any
@@ -201,27 +238,10 @@ QCoro::Task<RewriteResult<QString>> convertRantTask(StatePtr state, QString rant
 
 QCoro::Task<RewriteResult<OutgoingCheck>> checkOutgoingTask(StatePtr state, QString draft)
 {
-    const QString payload = encodePayload({{u"reply"_s, draft}});
-    const QString key = requestKey(LLMRequestKind::outgoing, std::nullopt, payload);
-    const LogFields fields{{u"kind"_s, u"outgoing"_s}};
-
-    const LLMResult first =
-        co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt, state->spentAnswers.value(key));
-    if (!first)
-        co_return std::unexpected(first.error());
-    if (auto check = LLMResponseParser::parseOutgoingCheck(*first))
-        co_return std::move(*check);
-    logUnusable(*state, fields, *first, false);
-
-    const LLMResult second =
-        co_await gatedComplete(state, LLMRequestKind::outgoing, payload, std::nullopt, noteSpent(*state, key));
-    if (!second)
-        co_return std::unexpected(second.error());
-    if (auto check = LLMResponseParser::parseOutgoingCheck(*second))
-        co_return std::move(*check);
-    noteSpent(*state, key);
-    logUnusable(*state, fields, *second, true);
-    co_return std::unexpected(RewriteServiceError::badResponse);
+    return askAndRead<OutgoingCheck>(std::move(state), LLMRequestKind::outgoing, encodePayload({{u"reply"_s, draft}}),
+                                     std::nullopt,
+                                     {.parse = parsedOrBadResponse(LLMResponseParser::parseOutgoingCheck),
+                                      .unusableFields = [](const QString&) { return unusableKind(u"outgoing"_s); }});
 }
 
 CounterReply ruleCounter(State& state, const CounterRequest& request)
@@ -247,31 +267,20 @@ CounterReply finishCounter(State& state, const CounterRequest& request, CounterR
     return parsed;
 }
 
+// A relay that rejects the counter request (on either attempt) leaves the draft to the rules; a second
+// unusable reply is not logged and gets no rule draft.
 QCoro::Task<RewriteResult<CounterReply>> draftCounterTask(StatePtr state, CounterRequest request)
 {
-    const QString payload = counterPayload(request);
-    const QString key = requestKey(LLMRequestKind::counter, std::nullopt, payload);
-
-    const LLMResult first =
-        co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt, state->spentAnswers.value(key));
-    if (!first && first.error() == RewriteServiceError::modelRejected)
+    const RewriteResult<CounterReply> parsed =
+        co_await askAndRead<CounterReply>(state, LLMRequestKind::counter, counterPayload(request), std::nullopt,
+                                          {.parse = parsedOrBadResponse(LLMResponseParser::parseCounter),
+                                           .unusableFields = [](const QString&) { return unusableKind(u"counter"_s); },
+                                           .logsSecondUnusable = false});
+    if (!parsed && parsed.error() == RewriteServiceError::modelRejected)
         co_return ruleCounter(*state, request);
-    if (!first)
-        co_return std::unexpected(first.error());
-    if (auto parsed = LLMResponseParser::parseCounter(*first))
-        co_return finishCounter(*state, request, std::move(*parsed));
-    logUnusable(*state, {{u"kind"_s, u"counter"_s}}, *first, false);
-
-    const LLMResult second =
-        co_await gatedComplete(state, LLMRequestKind::counter, payload, std::nullopt, noteSpent(*state, key));
-    if (!second && second.error() == RewriteServiceError::modelRejected)
-        co_return ruleCounter(*state, request);
-    if (!second)
-        co_return std::unexpected(second.error());
-    if (auto parsed = LLMResponseParser::parseCounter(*second))
-        co_return finishCounter(*state, request, std::move(*parsed));
-    noteSpent(*state, key);
-    co_return std::unexpected(RewriteServiceError::badResponse);
+    if (!parsed)
+        co_return std::unexpected(parsed.error());
+    co_return finishCounter(*state, request, *parsed);
 }
 
 } // namespace
@@ -331,16 +340,7 @@ MessageVerdict LLMRewriteService::messageVerdict(const LLMVerdict& verdict, Soft
     result.light = verdict.light;
     result.mid = verdict.mid;
     result.output.points = verdict.points;
-    switch (level) {
-    case SoftenLevel::light:
-        result.output.text = verdict.light ? verdict.light : verdict.mid;
-        break;
-    case SoftenLevel::mid:
-        result.output.text = verdict.mid ? verdict.mid : verdict.light;
-        break;
-    case SoftenLevel::points:
-        break;
-    }
+    result.output.text = rewriteAtLevel(level, verdict.light, verdict.mid);
     return result;
 }
 

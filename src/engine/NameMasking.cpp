@@ -146,4 +146,22 @@ QString restoreNames(QStringView text, const MaskMap& map)
     return out;
 }
 
+std::optional<QString> restoredText(const std::optional<QString>& text, const MaskMap* map)
+{
+    if (!text || !map)
+        return text;
+    return restoreNames(*text, *map);
+}
+
+QStringList restoredList(const QStringList& texts, const MaskMap* map)
+{
+    if (!map)
+        return texts;
+    QStringList restored;
+    restored.reserve(texts.size());
+    for (const QString& text : texts)
+        restored.append(restoreNames(text, *map));
+    return restored;
+}
+
 } // namespace wexora

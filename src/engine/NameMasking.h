@@ -10,6 +10,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
+#include <optional>
+
 namespace wexora {
 
 // Masks every at-mention of the text and every member name longer than one character that occurs
@@ -20,5 +22,9 @@ QString maskNames(QStringView text, const QStringList& memberNames, MaskMap& map
 // Replaces every placeholder of `map` by its name, trying longer placeholders first at each
 // position ("@P12" before "@P1"). Restored names are not searched again. Unchanged for an empty map.
 QString restoreNames(QStringView text, const MaskMap& map);
+
+// restoreNames over an optional text and over each text of a list; without a map they come back as given.
+std::optional<QString> restoredText(const std::optional<QString>& text, const MaskMap* map);
+QStringList restoredList(const QStringList& texts, const MaskMap* map);
 
 } // namespace wexora

@@ -1,10 +1,10 @@
 #include "engine/ShieldEngine.h"
 
-#include "engine/FaithfulnessChecker.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/MockRewriteService.h"
 #include "engine/NameMasking.h"
 #include "engine/Regex.h"
+#include "engine/RewriteOutcome.h"
 #include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
@@ -60,41 +60,27 @@ struct ShieldEngine::State {
             return Outcome::clean();
         }
         analysisCache.insert(fingerprint, modelAnalysis(stored.fragments, stored.tags));
-        std::optional<QString> chosen;
-        switch (level) {
-        case SoftenLevel::light:
-            chosen = stored.light ? stored.light : stored.mid;
-            break;
-        case SoftenLevel::mid:
-            chosen = stored.mid ? stored.mid : stored.light;
-            break;
-        case SoftenLevel::points:
-            break;
-        }
-        return verdictOutcome(text, chosen, stored.points, nullptr, stored.fragments, level, stored.mid, stored.light);
+        MessageVerdict verdict;
+        verdict.thorny = stored.thorny;
+        verdict.tags = stored.tags;
+        verdict.fragments = stored.fragments;
+        verdict.light = stored.light;
+        verdict.mid = stored.mid;
+        verdict.output = {rewriteAtLevel(level, stored.light, stored.mid), stored.points};
+        return RewriteOutcome::fromVerdict(text, verdict, level, nullptr);
     }
 
     void storeJudgment(const QString& text, const MessageVerdict& verdict, const MaskMap* names)
     {
         if (!judgments)
             return;
-        const auto restore = [names](const QString& value) { return names ? restoreNames(value, *names) : value; };
-        const auto restoreAll = [&restore](const QStringList& values) {
-            QStringList restored;
-            restored.reserve(values.size());
-            for (const QString& value : values)
-                restored.append(restore(value));
-            return restored;
-        };
         StoredJudgment stored;
         stored.thorny = verdict.thorny;
         stored.tags = verdict.tags;
-        stored.fragments = restoreAll(verdict.fragments);
-        if (verdict.light)
-            stored.light = restore(*verdict.light);
-        if (verdict.mid)
-            stored.mid = restore(*verdict.mid);
-        stored.points = restoreAll(verdict.output.points);
+        stored.fragments = restoredList(verdict.fragments, names);
+        stored.light = restoredText(verdict.light, names);
+        stored.mid = restoredText(verdict.mid, names);
+        stored.points = restoredList(verdict.output.points, names);
         // The cache dates every entry with its own clock; this is only a sensible default.
         stored.at = QDateTime::currentDateTimeUtc();
         judgments->store(stored, text);
@@ -103,31 +89,10 @@ struct ShieldEngine::State {
 
 namespace {
 
-QStringList restoredList(const QStringList& values, const MaskMap* names)
+// The outcome key of a text whose fingerprint is already known.
+QString outcomeKeyOf(const QString& fingerprint, SoftenLevel level, bool maskNames)
 {
-    if (!names)
-        return values;
-    QStringList restored;
-    restored.reserve(values.size());
-    for (const QString& value : values)
-        restored.append(restoreNames(value, *names));
-    return restored;
-}
-
-std::optional<QString> restoredText(const std::optional<QString>& value, const MaskMap* names)
-{
-    if (!value || !names)
-        return value;
-    return restoreNames(*value, *names);
-}
-
-bool hasNonBlank(const QStringList& values)
-{
-    for (const QString& value : values) {
-        if (!text::isBlank(value))
-            return true;
-    }
-    return false;
+    return fingerprint + u'|' + toString(level) + u'|' + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 bool longerThanJudgeLimit(QStringView text)
@@ -174,8 +139,7 @@ std::optional<RewriteServiceError> ShieldEngine::lastServiceError() const
 
 QString ShieldEngine::outcomeKey(QStringView text, SoftenLevel level, bool maskNames)
 {
-    return messageFingerprint(text) + u'|' + toString(level) + u'|' +
-           (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
+    return outcomeKeyOf(messageFingerprint(text), level, maskNames);
 }
 
 bool ShieldEngine::isTrivial(QStringView text)
@@ -234,8 +198,7 @@ std::optional<Outcome> ShieldEngine::immediateOutcome(const QString& text)
 std::optional<Outcome> ShieldEngine::cachedOutcome(const QString& text, SoftenLevel level, bool maskNames)
 {
     const QString fingerprint = messageFingerprint(text);
-    const QString key =
-        fingerprint + u'|' + toString(level) + u'|' + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString key = outcomeKeyOf(fingerprint, level, maskNames);
     return m_state->cached(text, fingerprint, key, level);
 }
 
@@ -250,8 +213,7 @@ QCoro::Task<Outcome> ShieldEngine::resolve(std::shared_ptr<State> state, QString
                                            bool maskNames, QStringList memberNames)
 {
     const QString fingerprint = messageFingerprint(text);
-    const QString key =
-        fingerprint + u'|' + toString(level) + u'|' + (maskNames ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString key = outcomeKeyOf(fingerprint, level, maskNames);
     if (auto cached = state->cached(text, fingerprint, key, level))
         co_return *cached;
 
@@ -283,7 +245,7 @@ QCoro::Task<Outcome> ShieldEngine::resolve(std::shared_ptr<State> state, QString
     // A failed rewrite is not remembered and leaves lastServiceError alone.
     if (!result)
         co_return Outcome::serviceUnavailable();
-    Outcome outcome = checkServiceRewrite(*result, text, level, maskNames ? &names : nullptr);
+    Outcome outcome = RewriteOutcome::fromServiceRewrite(*result, text, level, maskNames ? &names : nullptr);
     state->cache.insert(key, outcome);
     co_return outcome;
 }
@@ -323,8 +285,7 @@ QCoro::Task<Outcome> ShieldEngine::judgeMessage(std::shared_ptr<State> state, QS
     }
 
     state->analysisCache.insert(fingerprint, modelAnalysis(restoredList(verdict.fragments, map), verdict.tags));
-    const Outcome first = verdictOutcome(text, verdict.output.text, verdict.output.points, map, verdict.fragments,
-                                         level, verdict.mid, verdict.light);
+    const Outcome first = RewriteOutcome::fromVerdict(text, verdict, level, map);
 
     const Outcome::Unsafe* unsafe = first.asUnsafe();
     if (unsafe && unsafe->failure != FaithfulnessFailure::noRewrite) {
@@ -333,10 +294,8 @@ QCoro::Task<Outcome> ShieldEngine::judgeMessage(std::shared_ptr<State> state, QS
         const RewriteResult<MessageVerdict> rejudged = co_await guardedCall<MessageVerdict>(
             [&service, &sent, level, correction] { return service->rejudge(sent, level, correction); });
         if (rejudged && rejudged->thorny) {
-            const MessageVerdict& second = *rejudged;
-            const Outcome outcome = verdictOutcome(text, second.output.text, second.output.points, map,
-                                                   second.fragments, level, second.mid, second.light);
-            state->storeJudgment(text, second, map);
+            const Outcome outcome = RewriteOutcome::fromVerdict(text, *rejudged, level, map);
+            state->storeJudgment(text, *rejudged, map);
             state->cache.insert(key, outcome);
             co_return outcome;
         }
@@ -347,93 +306,9 @@ QCoro::Task<Outcome> ShieldEngine::judgeMessage(std::shared_ptr<State> state, QS
     co_return first;
 }
 
-Outcome ShieldEngine::checkServiceRewrite(const RewriteOutput& output, QStringView message, SoftenLevel level,
-                                          const MaskMap* names)
-{
-    const std::optional<QString> text = restoredText(output.text, names);
-    const QStringList points = restoredList(output.points, names);
-
-    if (text) {
-        if (const auto failure = FaithfulnessChecker::check(message, *text, {}, true))
-            return Outcome::unsafe(*failure);
-    }
-    if (level != SoftenLevel::points) {
-        // Nothing at all to show in place of the message is no rewrite, not an empty softening.
-        if ((!text || text::isBlank(*text)) && !hasNonBlank(points))
-            return Outcome::unsafe(FaithfulnessFailure::noRewrite);
-        return Outcome::softened(text, points);
-    }
-    const QStringList usable = usablePoints(message, points, text, std::nullopt, {});
-    if (!usable.isEmpty())
-        return Outcome::softened(std::nullopt, usable);
-    if (!text || text::isBlank(*text))
-        return Outcome::unsafe(FaithfulnessFailure::noRewrite);
-    if (const auto failure = FaithfulnessChecker::check(message, *text, {}, true))
-        return Outcome::unsafe(*failure);
-    return Outcome::softened(text, {});
-}
-
-Outcome ShieldEngine::verdictOutcome(QStringView message, std::optional<QString> chosen, QStringList points,
-                                     const MaskMap* names, QStringList fragments, SoftenLevel level,
-                                     std::optional<QString> mid, std::optional<QString> light)
-{
-    chosen = restoredText(chosen, names);
-    points = restoredList(points, names);
-    mid = restoredText(mid, names);
-    light = restoredText(light, names);
-    fragments = restoredList(fragments, names);
-
-    // Blanking the quoted hostile fragments keeps their content from being demanded of the rewrite.
-    if (chosen) {
-        if (const auto failure = FaithfulnessChecker::check(message, *chosen, fragments, true))
-            return Outcome::unsafe(*failure);
-    }
-    if (level != SoftenLevel::points) {
-        if ((!chosen || text::isBlank(*chosen)) && !hasNonBlank(points))
-            return Outcome::unsafe(FaithfulnessFailure::noRewrite);
-        return Outcome::softened(chosen, points);
-    }
-    const QStringList usable = usablePoints(message, points, mid ? mid : chosen, light, fragments);
-    if (!usable.isEmpty())
-        return Outcome::softened(std::nullopt, usable);
-
-    const std::optional<QString> text = chosen ? chosen : (mid ? mid : light);
-    if (!text || text::isBlank(*text))
-        return Outcome::unsafe(FaithfulnessFailure::noRewrite);
-    if (const auto failure = FaithfulnessChecker::check(message, *text, fragments, true))
-        return Outcome::unsafe(*failure);
-    return Outcome::softened(text, {});
-}
-
-QStringList ShieldEngine::usablePoints(QStringView message, const QStringList& points,
-                                       const std::optional<QString>& firstFallback,
-                                       const std::optional<QString>& secondFallback, const QStringList& ignoredNames)
-{
-    QStringList trimmed;
-    for (const QString& point : points) {
-        QString value = text::trimmedWhitespaceAndNewlines(point);
-        if (!value.isEmpty())
-            trimmed.append(std::move(value));
-    }
-    if (!trimmed.isEmpty() && !FaithfulnessChecker::checkPoints(message, trimmed))
-        return trimmed;
-
-    for (const std::optional<QString>* fallback : {&firstFallback, &secondFallback}) {
-        if (!*fallback)
-            continue;
-        const QString value = text::trimmedWhitespaceAndNewlines(**fallback);
-        if (value.isEmpty())
-            continue;
-        if (!FaithfulnessChecker::checkPoints(message, {value}) ||
-            !FaithfulnessChecker::check(message, value, ignoredNames, true))
-            return {value};
-    }
-    return {};
-}
-
 Outcome ShieldEngine::rewriteLocally(QStringView text, SoftenLevel level)
 {
-    return checkServiceRewrite(MockRewriteService::ruleBasedRewrite(text, level), text, level, nullptr);
+    return RewriteOutcome::fromServiceRewrite(MockRewriteService::ruleBasedRewrite(text, level), text, level, nullptr);
 }
 
 } // namespace wexora

@@ -65,17 +65,6 @@ public:
     // tags, or strongDispleasure when there are none. A thorny verdict always yields a thorn.
     static ThornAnalysis modelAnalysis(const QStringList& fragments, const QList<ToneTag>& tags);
 
-    // Turns a service's rewrite of `message` into an outcome, restoring names first when a map is given.
-    static Outcome checkServiceRewrite(const RewriteOutput& output, QStringView message, SoftenLevel level,
-                                       const MaskMap* names);
-    // Turns a verdict's chosen text into an outcome; the quoted fragments are not demanded of the rewrite.
-    static Outcome verdictOutcome(QStringView message, std::optional<QString> chosen, QStringList points,
-                                  const MaskMap* names, QStringList fragments, SoftenLevel level,
-                                  std::optional<QString> mid, std::optional<QString> light);
-    // The points that pass the points check, else the first fallback text that passes as a single point.
-    static QStringList usablePoints(QStringView message, const QStringList& points,
-                                    const std::optional<QString>& firstFallback,
-                                    const std::optional<QString>& secondFallback, const QStringList& ignoredNames);
     // The rule-based rewrite of an over-long thorny text, whatever service the engine holds.
     static Outcome rewriteLocally(QStringView text, SoftenLevel level);
 

@@ -2,6 +2,10 @@
 
 #include "engine/EnumNames.h"
 
+#include <QtCore/QString>
+
+#include <optional>
+
 namespace wexora {
 
 // How far a thorny message is rewritten. Stored and sent by case name.
@@ -19,5 +23,9 @@ constexpr std::u16string_view caseName(SoftenLevel value)
     }
     return {};
 }
+
+// The rewrite shown at a level: the level's own, or the other one when it is missing; none for points.
+std::optional<QString> rewriteAtLevel(SoftenLevel level, const std::optional<QString>& light,
+                                      const std::optional<QString>& mid);
 
 } // namespace wexora

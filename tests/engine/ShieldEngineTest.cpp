@@ -1,6 +1,7 @@
 #include "engine/ShieldEngine.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/MockRewriteService.h"
+#include "engine/RewriteOutcome.h"
 #include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
@@ -174,15 +175,28 @@ TEST(ShieldEngineServiceRewriteCheck, Table)
         {"no points, blank text", {u" "_s, {}}, SoftenLevel::points, Outcome::unsafe(FaithfulnessFailure::lostNumber)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ShieldEngine::checkServiceRewrite(c.output, kThorny, c.level, nullptr), c.expected) << c.name;
+        EXPECT_EQ(RewriteOutcome::fromServiceRewrite(c.output, kThorny, c.level, nullptr), c.expected) << c.name;
 
     // Without facts to lose, a blank rewrite is no rewrite at every level.
     const QString factFree = u"你们脑子进水了吗？？"_s;
     for (SoftenLevel level : allCases<SoftenLevel>) {
-        EXPECT_EQ(ShieldEngine::checkServiceRewrite({u" \n"_s, {u" "_s}}, factFree, level, nullptr),
+        EXPECT_EQ(RewriteOutcome::fromServiceRewrite({u" \n"_s, {u" "_s}}, factFree, level, nullptr),
                   Outcome::unsafe(FaithfulnessFailure::noRewrite))
             << toString(level).toStdString();
     }
+}
+
+// A verdict as the outcome rules read it: the chosen text, points, quoted fragments and both rewrites.
+MessageVerdict verdictWith(std::optional<QString> chosen, QStringList points, QStringList fragments,
+                           std::optional<QString> mid, std::optional<QString> light)
+{
+    MessageVerdict verdict;
+    verdict.thorny = true;
+    verdict.output = {std::move(chosen), std::move(points)};
+    verdict.fragments = std::move(fragments);
+    verdict.mid = std::move(mid);
+    verdict.light = std::move(light);
+    return verdict;
 }
 
 TEST(ShieldEngineVerdictOutcome, PointsLevelFallbacks)
@@ -216,9 +230,9 @@ TEST(ShieldEngineVerdictOutcome, PointsLevelFallbacks)
          Outcome::unsafe(FaithfulnessFailure::noRewrite)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(
-            ShieldEngine::verdictOutcome(kThorny, c.chosen, c.points, nullptr, {}, SoftenLevel::points, c.mid, c.light),
-            c.expected)
+        EXPECT_EQ(RewriteOutcome::fromVerdict(kThorny, verdictWith(c.chosen, c.points, {}, c.mid, c.light),
+                                              SoftenLevel::points, nullptr),
+                  c.expected)
             << c.name;
     }
 }
@@ -228,11 +242,12 @@ TEST(ShieldEngineVerdictOutcome, QuotedFragmentsAreNotDemandedOfTheRewrite)
     // The hostile fragment holds the only negation; quoting it must not make the rewrite lose one.
     const QString message = u"别再拖了！！今天下班前发我"_s;
     const QString rewrite = u"请今天下班前发我。"_s;
-    EXPECT_EQ(
-        ShieldEngine::verdictOutcome(message, rewrite, {}, nullptr, {}, SoftenLevel::mid, std::nullopt, std::nullopt),
-        Outcome::unsafe(FaithfulnessFailure::lostNegation));
-    EXPECT_EQ(ShieldEngine::verdictOutcome(message, rewrite, {}, nullptr, {u"别再拖了"_s}, SoftenLevel::mid,
-                                           std::nullopt, std::nullopt),
+    EXPECT_EQ(RewriteOutcome::fromVerdict(message, verdictWith(rewrite, {}, {}, std::nullopt, std::nullopt),
+                                          SoftenLevel::mid, nullptr),
+              Outcome::unsafe(FaithfulnessFailure::lostNegation));
+    EXPECT_EQ(RewriteOutcome::fromVerdict(message,
+                                          verdictWith(rewrite, {}, {u"别再拖了"_s}, std::nullopt, std::nullopt),
+                                          SoftenLevel::mid, nullptr),
               Outcome::softened(rewrite, {}));
 }
 
