@@ -94,6 +94,18 @@ QCoro::Task<BackendClient::Exchange> BackendClient::perform(QByteArray method, Q
     co_return Exchange{.transportFailed = false, .status = hasStatus ? status.toInt() : 0, .body = reply->readAll()};
 }
 
+std::optional<BackendError> BackendClient::exchangeFailure(const QPointer<BackendClient>& self,
+                                                           const Exchange& exchange)
+{
+    if (!self || exchange.transportFailed)
+        return BackendError::network();
+    if (exchange.status == 426) {
+        self->reportUpgrade(exchange.body);
+        return BackendError::upgradeRequired();
+    }
+    return std::nullopt;
+}
+
 void BackendClient::reportUpgrade(const QByteArray& body)
 {
     QJsonParseError error;
@@ -111,12 +123,8 @@ QCoro::Task<BackendResult> BackendClient::sendUnauthenticated(QByteArray method,
     QPointer<BackendClient> self(this);
     const Exchange exchange =
         co_await perform(std::move(method), std::move(path), std::move(body), m_accountTimeout, std::nullopt);
-    if (!self || exchange.transportFailed)
-        co_return std::unexpected(BackendError::network());
-    if (exchange.status == 426) {
-        reportUpgrade(exchange.body);
-        co_return std::unexpected(BackendError::upgradeRequired());
-    }
+    if (const std::optional<BackendError> failure = exchangeFailure(self, exchange))
+        co_return std::unexpected(*failure);
     co_return BackendResponse{exchange.status, exchange.body};
 }
 
@@ -134,12 +142,8 @@ QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QStr
     QPointer<BackendClient> self(this);
 
     const Exchange first = co_await perform(method, path, body, timeout, used.accessToken);
-    if (!self || first.transportFailed)
-        co_return std::unexpected(BackendError::network());
-    if (first.status == 426) {
-        reportUpgrade(first.body);
-        co_return std::unexpected(BackendError::upgradeRequired());
-    }
+    if (const std::optional<BackendError> failure = exchangeFailure(self, first))
+        co_return std::unexpected(*failure);
     if (first.status != 401)
         co_return BackendResponse{first.status, first.body};
 
@@ -153,12 +157,8 @@ QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QStr
 
     const Exchange second =
         co_await perform(std::move(method), std::move(path), std::move(body), timeout, refreshed->accessToken);
-    if (!self || second.transportFailed)
-        co_return std::unexpected(BackendError::network());
-    if (second.status == 426) {
-        reportUpgrade(second.body);
-        co_return std::unexpected(BackendError::upgradeRequired());
-    }
+    if (const std::optional<BackendError> failure = exchangeFailure(self, second))
+        co_return std::unexpected(*failure);
     // Refused even with fresh tokens: the session is not usable, but clearing it is the account's call.
     if (second.status == 401)
         co_return std::unexpected(BackendError::signedOut());
@@ -207,12 +207,8 @@ QCoro::Task<BackendClient::TokensResult> BackendClient::performRefresh(SessionTo
     const QByteArray body =
         QJsonDocument(QJsonObject{{u"refresh_token"_s, used.refreshToken}}).toJson(QJsonDocument::Compact);
     const Exchange exchange = co_await perform("POST", u"v1/auth/refresh"_s, body, m_accountTimeout, std::nullopt);
-    if (!self || exchange.transportFailed)
-        co_return std::unexpected(BackendError::network());
-    if (exchange.status == 426) {
-        reportUpgrade(exchange.body);
-        co_return std::unexpected(BackendError::upgradeRequired());
-    }
+    if (const std::optional<BackendError> failure = exchangeFailure(self, exchange))
+        co_return std::unexpected(*failure);
     // Signed out or replaced while the refresh was under way: whatever it brought belongs to a session
     // that no longer exists. Storing it would sign the user back in; clearing would sign out the new one.
     if (generation != m_generation)

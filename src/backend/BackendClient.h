@@ -81,7 +81,9 @@ private:
 
     QCoro::Task<Exchange> perform(QByteArray method, QString path, std::optional<QByteArray> body,
                                   std::chrono::milliseconds timeout, std::optional<QString> bearer);
-    // 426 handling shared by every request: reports a named minimum version.
+    // What any exchange may end in before its status means anything to the caller: network when the client
+    // is gone or the connection failed, upgradeRequired on 426 (a named minimum version is reported).
+    static std::optional<BackendError> exchangeFailure(const QPointer<BackendClient>& self, const Exchange& exchange);
     void reportUpgrade(const QByteArray& body);
     QCoro::Task<TokensResult> refreshSession(SessionTokens used, quint64 generation);
     QCoro::Task<TokensResult> performRefresh(SessionTokens used, quint64 generation);
