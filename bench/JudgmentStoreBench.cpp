@@ -23,7 +23,7 @@ std::shared_ptr<JudgmentStore> fullStore(const QString& path, ManualClock& clock
     judgment.light = QStringLiteral("这个方案麻烦今天下班前给我一版，谢谢。这个需求比较急，辛苦尽快处理。");
     judgment.mid = QStringLiteral("麻烦今天下班前提交新版方案。");
     judgment.points = {QStringLiteral("今天下班前"), QStringLiteral("提交新版方案")};
-    for (int i = 0; i < JudgmentStore::maxEntries; ++i) {
+    for (int i = 0; i < JudgmentStore::kMaxEntries; ++i) {
         store->store(judgment, QStringLiteral("第 %1 条：这是什么破方案？？今天下班前必须重新给我一版！").arg(i));
         clock.advance(1000);
     }
@@ -57,7 +57,7 @@ void BM_JudgmentStoreLoad5000(benchmark::State& state)
     }
     for (auto _ : state) {
         auto loaded = JudgmentStore::create(path, kSecret, QStringLiteral("relay"), clock, 0.5);
-        if (loaded->count() != JudgmentStore::maxEntries)
+        if (loaded->count() != JudgmentStore::kMaxEntries)
             state.SkipWithError("cache did not load");
         // Freeing the cache is not part of opening it.
         state.PauseTiming();

@@ -8,8 +8,8 @@ namespace wexora {
 // How sharp a counter-reply may be; stored and sent as its integer and ordered by it.
 enum class CounterEdge { restrained = 0, firm = 1, sharp = 2 };
 
-inline constexpr std::array<CounterEdge, 3> allCounterEdges{CounterEdge::restrained, CounterEdge::firm,
-                                                            CounterEdge::sharp};
+inline constexpr std::array<CounterEdge, 3> kAllCounterEdges{CounterEdge::restrained, CounterEdge::firm,
+                                                             CounterEdge::sharp};
 
 inline constexpr int toInt(CounterEdge edge)
 {
@@ -18,7 +18,7 @@ inline constexpr int toInt(CounterEdge edge)
 // Only 0, 1 and 2 are edges.
 inline constexpr std::optional<CounterEdge> counterEdgeFromInt(long long value)
 {
-    if (value < 0 || value > 2)
+    if (value < 0 || value >= static_cast<long long>(kAllCounterEdges.size()))
         return std::nullopt;
     return static_cast<CounterEdge>(value);
 }

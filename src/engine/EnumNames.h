@@ -62,18 +62,24 @@ constexpr bool namesAreDistinct()
     return true;
 }
 
-} // namespace detail
-
-// Every case, in declaration order.
 template <NamedEnum Enum>
-inline constexpr auto allCases = [] {
-    static_assert(detail::caseCount<Enum>() > 0, "the first enumerator has no name");
-    static_assert(detail::namesAreDistinct<Enum>(), "two enumerators share a name");
-    std::array<Enum, detail::caseCount<Enum>()> cases{};
+inline constexpr auto kAllCases = [] {
+    static_assert(caseCount<Enum>() > 0, "the first enumerator has no name");
+    static_assert(namesAreDistinct<Enum>(), "two enumerators share a name");
+    std::array<Enum, caseCount<Enum>()> cases{};
     for (size_t i = 0; i < cases.size(); ++i)
         cases[i] = static_cast<Enum>(i);
     return cases;
 }();
+
+} // namespace detail
+
+// Every case, in declaration order.
+template <NamedEnum Enum>
+constexpr const auto& allCases()
+{
+    return detail::kAllCases<Enum>;
+}
 
 // The case name; a value outside the enumeration gives the empty text.
 template <NamedEnum Enum>
@@ -88,7 +94,7 @@ QString toString(Enum value)
 template <NamedEnum Enum>
 std::optional<Enum> fromString(QStringView text)
 {
-    for (const Enum value : allCases<Enum>) {
+    for (const Enum value : allCases<Enum>()) {
         const std::u16string_view name = caseName(value);
         if (text == QStringView(name.data(), static_cast<qsizetype>(name.size())))
             return value;

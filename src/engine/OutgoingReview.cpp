@@ -122,7 +122,7 @@ QString OutgoingReview::coolCheckSuggestion(QStringView draft, RantTone tone)
 
         const QString conversion = RantConversion::convert(draft, tone, intents);
         QString body = conversion;
-        for (RantTone openingTone : allCases<RantTone>) {
+        for (RantTone openingTone : allCases<RantTone>()) {
             const QString opening = RantConversion::opening(openingTone);
             if (body.startsWith(opening))
                 body.remove(0, opening.size());

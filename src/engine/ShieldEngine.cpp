@@ -98,9 +98,9 @@ QString outcomeKeyOf(const QString& fingerprint, SoftenLevel level, bool maskNam
 bool longerThanJudgeLimit(QStringView text)
 {
     // A character is at least one UTF-16 unit, so short texts need no grapheme count.
-    if (text.size() <= ShieldEngine::maxJudgedCharacters)
+    if (text.size() <= ShieldEngine::kMaxJudgedCharacters)
         return false;
-    return text::characterCount(text) > ShieldEngine::maxJudgedCharacters;
+    return text::characterCount(text) > ShieldEngine::kMaxJudgedCharacters;
 }
 
 // Awaits a service call; anything that is not a service failure (an exception out of the task)

@@ -35,7 +35,7 @@ public:
     using Outcome = ShieldedMessage::Outcome;
 
     // Texts longer than this (in characters) never go to the service.
-    static constexpr qsizetype maxJudgedCharacters = 6000;
+    static constexpr qsizetype kMaxJudgedCharacters = 6000;
 
     // `judgments` is the per-account judgment cache; only given together with a judge-all service.
     explicit ShieldEngine(std::shared_ptr<RewriteService> service, std::shared_ptr<JudgmentCache> judgments = nullptr);

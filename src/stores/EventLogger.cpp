@@ -64,7 +64,7 @@ EventLogger::EventLogger(const AppPaths& paths, SystemLog& systemLog, const Cloc
         openFile(folder);
     }
     m_worker = std::thread([this] { run(); });
-    // Thread names are limited to 15 bytes; the full label is queueLabel.
+    // Thread names are limited to 15 bytes; the full label is kQueueLabel.
     pthread_setname_np(m_worker.native_handle(), "Quendlewarr.log");
 }
 

@@ -45,7 +45,7 @@ struct LogDetails {
 class EventLogger {
 public:
     // The label of the serial queue that writes the file.
-    static constexpr const char* queueLabel = "ai.torvix.Quendlewarrow.log";
+    static constexpr const char* kQueueLabel = "ai.torvix.Quendlewarrow.log";
 
     EventLogger(const AppPaths& paths, SystemLog& systemLog, const Clock& clock);
     // Writes whatever is still queued, then stops the worker.

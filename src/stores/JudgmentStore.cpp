@@ -128,7 +128,7 @@ JudgmentStore::~JudgmentStore()
 QByteArray JudgmentStore::deriveKey(const QString& keyMaterial)
 {
     const auto key =
-        crypto::hkdfSha256(keyMaterial.toUtf8(), QByteArray(keySalt), QByteArray(), crypto::kAes256KeyLength);
+        crypto::hkdfSha256(keyMaterial.toUtf8(), QByteArray(kKeySalt), QByteArray(), crypto::kAes256KeyLength);
     // HKDF only fails inside OpenSSL; an empty key then makes every seal and open fail: memory only.
     return key ? *key : QByteArray();
 }
@@ -143,7 +143,7 @@ QString JudgmentStore::judgmentKey(const QString& scope, const QString& text)
 bool JudgmentStore::isValid(const StoredJudgment& judgment, const QDateTime& now) const
 {
     // Strictly younger than 30 days; a date in the future counts as young.
-    return judgment.at.msecsTo(now) < validitySeconds * 1000;
+    return judgment.at.msecsTo(now) < kValiditySeconds * 1000;
 }
 
 void JudgmentStore::load()
@@ -221,7 +221,7 @@ void JudgmentStore::store(const StoredJudgment& judgment, const QString& text)
 
 void JudgmentStore::prune()
 {
-    const qsizetype excess = m_entries.size() - maxEntries;
+    const qsizetype excess = m_entries.size() - kMaxEntries;
     if (excess <= 0) {
         return;
     }

@@ -35,11 +35,11 @@ class JudgmentStore final : public JudgmentCache, public std::enable_shared_from
     struct Passkey {};
 
 public:
-    static constexpr int maxEntries = 5000;
-    static constexpr qint64 validitySeconds = 2'592'000; // 30 days
+    static constexpr int kMaxEntries = 5000;
+    static constexpr qint64 kValiditySeconds = 2'592'000; // 30 days
     // The fixed HKDF salt: the same in every build, or earlier files no longer open.
-    static constexpr const char keySalt[] = "Quendlewarrow.judgments.v1";
-    static_assert(sizeof(keySalt) - 1 == 26);
+    static constexpr const char kKeySalt[] = "Quendlewarrow.judgments.v1";
+    static_assert(sizeof(kKeySalt) - 1 == 26);
 
     // `filePath` empty: memory only, nothing is ever read or written. `clock` must outlive the store.
     static std::shared_ptr<JudgmentStore> create(const QString& filePath, const QString& keyMaterial, QString scope,
@@ -53,7 +53,7 @@ public:
 
     // The judgment of the text when it was stored less than 30 days ago. A hit does not extend its life.
     std::optional<StoredJudgment> lookup(const QString& text) override;
-    // Stores a copy dated now(), keeps at most maxEntries (the oldest go first) and schedules a write.
+    // Stores a copy dated now(), keeps at most kMaxEntries (the oldest go first) and schedules a write.
     void store(const StoredJudgment& judgment, const QString& text) override;
     // Empties the cache, cancels a waiting write, stops one under way from landing, and deletes the file.
     void removeAll();
@@ -78,7 +78,7 @@ public:
 
     // Lower-case hex SHA-256 of "1|<scope>|<the text's words joined by single spaces>".
     static QString judgmentKey(const QString& scope, const QString& text);
-    // HKDF-SHA-256 of the UTF-8 of the key material with keySalt, empty info, 32 bytes.
+    // HKDF-SHA-256 of the UTF-8 of the key material with kKeySalt, empty info, 32 bytes.
     static QByteArray deriveKey(const QString& keyMaterial);
 
 private:

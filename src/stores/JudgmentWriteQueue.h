@@ -18,7 +18,7 @@ namespace wexora {
 // were scheduled). Work runs without the queue's lock held, so an item may schedule or cancel others.
 class JudgmentWriteQueue {
 public:
-    static constexpr const char* label = "ai.torvix.Quendlewarrow.judgments";
+    static constexpr const char* kLabel = "ai.torvix.Quendlewarrow.judgments";
     using SteadyClock = std::chrono::steady_clock;
 
     JudgmentWriteQueue();

@@ -285,7 +285,7 @@ std::shared_ptr<JudgmentStore> ShieldStore::makeJudgmentStore(const QString& use
         file = QFileInfo(m_judgmentFilePath).absolutePath() + QStringLiteral("/judgments-") +
                messageFingerprint(userId) + QStringLiteral(".bin");
     }
-    auto store = JudgmentStore::create(file, secret, judgmentScope(), m_clock, judgmentWriteDelay);
+    auto store = JudgmentStore::create(file, secret, judgmentScope(), m_clock, kJudgmentWriteDelay);
     m_activeJudgments = store;
     std::erase_if(m_judgmentStores, [](const std::weak_ptr<JudgmentStore>& weak) { return weak.expired(); });
     m_judgmentStores.push_back(store);

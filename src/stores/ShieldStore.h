@@ -47,7 +47,7 @@ public:
     static QString chatsKey() { return QStringLiteral("shield.protectedChats.v1"); }
     static QString apiKeySecretName() { return QStringLiteral("llm.apiKey"); }
     static QString judgmentScope() { return QStringLiteral("relay"); }
-    static constexpr double judgmentWriteDelay = 0.5;
+    static constexpr double kJudgmentWriteDelay = 0.5;
 
     enum class AddChatOutcome { added, unchanged, refused };
 

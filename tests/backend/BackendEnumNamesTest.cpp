@@ -14,12 +14,13 @@ namespace {
 // The names are what the relays are sent.
 TEST(BackendEnumNames, EnumerationsUseExactlyTheirCaseNames)
 {
-    expectCaseNames(allCases<DraftTone>, {"direct", "restrained", "keep"}, fromString<DraftTone>);
-    expectCaseNames(allCases<LLMRequestKind>, {"judge", "rant", "outgoing", "counter"}, fromString<LLMRequestKind>);
-    expectCaseNames(allCases<MomentMode>, {"reply", "rewrite", "see"}, fromString<MomentMode>);
-    expectCaseNames(allCases<MomentRequest::Purpose>, {"quick", "intent", "adjust"},
+    expectCaseNames(allCases<DraftTone>(), {"direct", "restrained", "keep"}, fromString<DraftTone>);
+    expectCaseNames(allCases<LLMRequestKind>(), {"judge", "rant", "outgoing", "counter"}, fromString<LLMRequestKind>);
+    expectCaseNames(allCases<MomentMode>(), {"reply", "rewrite", "see"}, fromString<MomentMode>);
+    expectCaseNames(allCases<MomentRequest::Purpose>(), {"quick", "intent", "adjust"},
                     fromString<MomentRequest::Purpose>);
-    expectCaseNames(allCases<MomentServiceError>, {"unauthorized", "unavailable", "timeout", "badResponse", "tooLong"},
+    expectCaseNames(allCases<MomentServiceError>(),
+                    {"unauthorized", "unavailable", "timeout", "badResponse", "tooLong"},
                     fromString<MomentServiceError>);
 }
 

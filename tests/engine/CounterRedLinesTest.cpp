@@ -205,7 +205,7 @@ TEST(CleanStance, CountsCharactersNotCodeUnits)
 
 TEST(RedLineHitKind, NamesRoundTrip)
 {
-    for (auto kind : allCases<RedLineHit::Kind>)
+    for (auto kind : allCases<RedLineHit::Kind>())
         EXPECT_EQ(fromString<RedLineHit::Kind>(toString(kind)), kind);
     EXPECT_EQ(toString(RedLineHit::Kind::personalAttack), u"personalAttack"_s);
     EXPECT_EQ(fromString<RedLineHit::Kind>(u"PersonalAttack"), std::nullopt);

@@ -254,8 +254,8 @@ TEST(FallbackCounter, OddVariantRephrasesTheGenericTextByStyle)
 
 TEST(FallbackCounter, EvenVariantsGiveTheFirstVersion)
 {
-    for (auto style : allCases<CounterStyle>) {
-        for (auto edge : allCounterEdges) {
+    for (auto style : allCases<CounterStyle>()) {
+        for (auto edge : kAllCounterEdges) {
             EXPECT_EQ(u8(fallbackCounter(request(kSample, style, edge, 2))),
                       u8(fallbackCounter(request(kSample, style, edge, 0))));
             EXPECT_EQ(u8(fallbackCounter(request(kHostile, style, edge, 4))),
@@ -322,8 +322,8 @@ TEST(FallbackCounter, NeverEmpty)
 {
     for (const QString& incoming : {kSample, kHostile, kBare, QString()}) {
         for (const QString& draft : {QString(), u"交不了"_s, u" \n "_s}) {
-            for (auto style : allCases<CounterStyle>) {
-                for (auto edge : allCounterEdges) {
+            for (auto style : allCases<CounterStyle>()) {
+                for (auto edge : kAllCounterEdges) {
                     for (int variant : {0, 1}) {
                         EXPECT_FALSE(fallbackCounter(request(incoming, style, edge, variant, draft)).isEmpty());
                     }

@@ -30,31 +30,31 @@ namespace {
 
 TEST(EngineValueTypes, EnumerationsUseExactlyTheirCaseNames)
 {
-    expectCaseNames(allCases<SoftenLevel>, {"light", "mid", "points"}, fromString<SoftenLevel>);
-    expectCaseNames(allCases<OutgoingSeverity>, {"none", "light", "heavy"}, fromString<OutgoingSeverity>);
-    expectCaseNames(allCases<RantTone>, {"firm", "soft", "cooperative"}, fromString<RantTone>);
-    expectCaseNames(allCases<RantIntent>, {"refuse", "delay", "object", "needResources", "clarify", "vent"},
+    expectCaseNames(allCases<SoftenLevel>(), {"light", "mid", "points"}, fromString<SoftenLevel>);
+    expectCaseNames(allCases<OutgoingSeverity>(), {"none", "light", "heavy"}, fromString<OutgoingSeverity>);
+    expectCaseNames(allCases<RantTone>(), {"firm", "soft", "cooperative"}, fromString<RantTone>);
+    expectCaseNames(allCases<RantIntent>(), {"refuse", "delay", "object", "needResources", "clarify", "vent"},
                     fromString<RantIntent>);
-    expectCaseNames(allCases<RewriteServiceError>,
+    expectCaseNames(allCases<RewriteServiceError>(),
                     {"unavailable", "timeout", "unauthorized", "modelRejected", "badResponse"},
                     fromString<RewriteServiceError>);
-    expectCaseNames(allCases<ToneTag>,
+    expectCaseNames(allCases<ToneTag>(),
                     {"strongDispleasure", "impatient", "urging", "sarcastic", "threatening", "highUrgency"},
                     fromString<ToneTag>);
-    expectCaseNames(allCases<Thorn::Kind>,
+    expectCaseNames(allCases<Thorn::Kind>(),
                     {"insult", "impatience", "sarcasm", "threat", "harshPunctuation", "rhetorical", "judgedByModel"},
                     fromString<Thorn::Kind>);
-    expectCaseNames(allCases<FaithfulnessFailure>,
+    expectCaseNames(allCases<FaithfulnessFailure>(),
                     {"lostNumber", "lostDeadline", "lostMention", "lostNegation", "lostObligation", "residualThorns",
                      "addedCriticism", "brokenSentence", "noRewrite"},
                     fromString<FaithfulnessFailure>);
-    expectCaseNames(allCases<MessageDirection>, {"incoming", "outgoing", "unknown"}, fromString<MessageDirection>);
-    expectCaseNames(allCases<CounterStyle>, {"evidence", "soul", "antiPUA", "thickBlack"}, fromString<CounterStyle>);
-    expectCaseNames(allCases<StanceIntent>, {"refuse", "delay", "object", "needResources", "clarify"},
+    expectCaseNames(allCases<MessageDirection>(), {"incoming", "outgoing", "unknown"}, fromString<MessageDirection>);
+    expectCaseNames(allCases<CounterStyle>(), {"evidence", "soul", "antiPUA", "thickBlack"}, fromString<CounterStyle>);
+    expectCaseNames(allCases<StanceIntent>(), {"refuse", "delay", "object", "needResources", "clarify"},
                     fromString<StanceIntent>);
-    expectCaseNames(allCases<RedLineHit::Kind>, {"personalAttack", "threat", "discrimination"},
+    expectCaseNames(allCases<RedLineHit::Kind>(), {"personalAttack", "threat", "discrimination"},
                     fromString<RedLineHit::Kind>);
-    expectCaseNames(allCases<ShieldedMessage::Outcome::Kind>,
+    expectCaseNames(allCases<ShieldedMessage::Outcome::Kind>(),
                     {"softened", "unsafe", "nonText", "clean", "pending", "serviceUnavailable"},
                     fromString<ShieldedMessage::Outcome::Kind>);
 }

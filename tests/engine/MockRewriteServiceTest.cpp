@@ -126,9 +126,9 @@ TEST(MockRewriteService, RejudgeIgnoresTheCorrection)
 {
     MockRewriteService service;
     for (const QString& text : {kThorny, kSample, u"好的，收到"_s}) {
-        for (SoftenLevel level : allCases<SoftenLevel>) {
+        for (SoftenLevel level : allCases<SoftenLevel>()) {
             const auto judged = run(service.judge(text, level));
-            for (FaithfulnessFailure correction : allCases<FaithfulnessFailure>)
+            for (FaithfulnessFailure correction : allCases<FaithfulnessFailure>())
                 EXPECT_EQ(run(service.rejudge(text, level, correction)), judged);
         }
     }
@@ -160,7 +160,7 @@ TEST(MockRewriteService, ConvertRantUsesTheLocalConversion)
     MockRewriteService service;
     const QString rant = u"这破需求又改，我不干了，下周再说"_s;
     const QList<RantIntent> intents = RantConversion::detectIntents(rant);
-    for (RantTone tone : allCases<RantTone>)
+    for (RantTone tone : allCases<RantTone>())
         EXPECT_EQ(run(service.convertRant(rant, tone, intents)),
                   RewriteResult<QString>(RantConversion::convert(rant, tone, intents)));
 }

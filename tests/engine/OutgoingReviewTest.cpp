@@ -112,7 +112,7 @@ TEST(OutgoingReviewSuggestion, ResultNeverHoldsAThorn)
         u"呵呵，你可真行，垃圾代码谁写的"_s, u"做不完就别干了，自己看着办"_s,
     };
     for (const QString& draft : drafts) {
-        for (RantTone tone : allCases<RantTone>) {
+        for (RantTone tone : allCases<RantTone>()) {
             const QString result = OutgoingReview::coolCheckSuggestion(draft, tone);
             EXPECT_FALSE(result.isEmpty()) << draft.toStdString();
             EXPECT_TRUE(ThornDetector::analyze(result).thorns.isEmpty())

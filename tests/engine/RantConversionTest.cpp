@@ -317,7 +317,7 @@ TEST(ConvertRantViaService, FillsEveryFieldFromTheReply)
 
 TEST(ConvertRantViaService, PassesEveryServiceFailureOnUnchanged)
 {
-    for (RewriteServiceError error : allCases<RewriteServiceError>) {
+    for (RewriteServiceError error : allCases<RewriteServiceError>()) {
         ScriptedRewriteService service;
         service.failure = error;
         const auto result = viaService(service, u"我做不完，明天再说"_s, RantTone::soft);

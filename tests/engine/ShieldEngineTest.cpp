@@ -179,7 +179,7 @@ TEST(ShieldEngineServiceRewriteCheck, Table)
 
     // Without facts to lose, a blank rewrite is no rewrite at every level.
     const QString factFree = u"你们脑子进水了吗？？"_s;
-    for (SoftenLevel level : allCases<SoftenLevel>) {
+    for (SoftenLevel level : allCases<SoftenLevel>()) {
         EXPECT_EQ(RewriteOutcome::fromServiceRewrite({u" \n"_s, {u" "_s}}, factFree, level, nullptr),
                   Outcome::unsafe(FaithfulnessFailure::noRewrite))
             << toString(level).toStdString();
@@ -359,9 +359,9 @@ TEST_F(ShieldEngineTest, TrivialTextWithAThornIsJudged)
 
 TEST_F(ShieldEngineTest, OverLongTextsNeverGoToTheService)
 {
-    const QString thornFree = longText(u"明天开会"_s, ShieldEngine::maxJudgedCharacters + 1);
-    const QString thorny = longText(kThorny, ShieldEngine::maxJudgedCharacters + 1);
-    const QString atLimit = longText(u"明天开会"_s, ShieldEngine::maxJudgedCharacters);
+    const QString thornFree = longText(u"明天开会"_s, ShieldEngine::kMaxJudgedCharacters + 1);
+    const QString thorny = longText(kThorny, ShieldEngine::kMaxJudgedCharacters + 1);
+    const QString atLimit = longText(u"明天开会"_s, ShieldEngine::kMaxJudgedCharacters);
 
     EXPECT_EQ(engine->immediateOutcome(thornFree), Outcome::clean());
     EXPECT_EQ(resolve(thornFree), Outcome::clean());
@@ -387,7 +387,7 @@ TEST_F(ShieldEngineTest, OverLongCountsCharactersNotUnits)
     QString text = u"明天开会 "_s;
     while (text::characterCount(text) < 3005)
         text += u"😀"_s;
-    EXPECT_GT(text.size(), ShieldEngine::maxJudgedCharacters);
+    EXPECT_GT(text.size(), ShieldEngine::kMaxJudgedCharacters);
     service->judgeAnswers.push_back(cleanVerdict());
     EXPECT_EQ(resolve(text), Outcome::clean());
     EXPECT_EQ(service->calls(Op::judge), 1);
@@ -433,12 +433,12 @@ TEST_F(ShieldEngineTest, KnownOutageLeavesTextsTheServiceNeverSeesToTheirOwnRule
     ASSERT_EQ(engine->lastServiceError(), RewriteServiceError::unavailable);
 
     // Over-long thorny texts are rewritten locally, outage or not.
-    const QString overLong = longText(kThorny, ShieldEngine::maxJudgedCharacters + 1);
+    const QString overLong = longText(kThorny, ShieldEngine::kMaxJudgedCharacters + 1);
     EXPECT_EQ(engine->immediateOutcome(overLong), std::nullopt);
     const Outcome local = resolve(overLong);
     EXPECT_NE(local, Outcome::serviceUnavailable());
     EXPECT_EQ(engine->cachedOutcome(overLong, SoftenLevel::mid, false), local);
-    EXPECT_EQ(engine->immediateOutcome(longText(u"明天开会"_s, ShieldEngine::maxJudgedCharacters + 1)),
+    EXPECT_EQ(engine->immediateOutcome(longText(u"明天开会"_s, ShieldEngine::kMaxJudgedCharacters + 1)),
               Outcome::clean());
     // Trivial texts are clean unless they hold a thorn, which the outage then leaves unshielded.
     EXPECT_EQ(engine->immediateOutcome(u"好的"_s), Outcome::clean());
@@ -558,7 +558,7 @@ TEST_F(ShieldEngineTest, RejudgeOnceWithTheFailureAsCorrection)
 TEST_F(ShieldEngineTest, MissingRewriteIsNotAskedAgain)
 {
     // Also at a text level: nothing to show in place of the message is no rewrite.
-    for (SoftenLevel level : allCases<SoftenLevel>) {
+    for (SoftenLevel level : allCases<SoftenLevel>()) {
         auto fresh = std::make_shared<ScriptedRewriteService>(true);
         auto cache = std::make_shared<MemoryJudgmentCache>();
         ShieldEngine judged(fresh, cache);

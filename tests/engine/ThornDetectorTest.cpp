@@ -39,7 +39,7 @@ TEST_P(ThornDetectorScan, FindsThornsAndTags)
     EXPECT_EQ(ThornDetector::analyzeReference(c.text), analysis);
 }
 
-const QString pua = QString(QChar(0xE123));
+const QString kPua = QString(QChar(0xE123));
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ThornDetectorScan,
@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"bareRoll", u"滚"_s, {{Kind::insult, u"滚"_s}}, {ToneTag::strongDispleasure}},
         ScanCase{"bareRubbish", u"垃圾"_s, {{Kind::insult, u"垃圾"_s}}, {ToneTag::strongDispleasure}},
         // A private-use character switches masking off for the whole text.
-        ScanCase{"privateUseDisablesMasking", u"回滚"_s + pua, {{Kind::insult, u"滚"_s}}, {ToneTag::strongDispleasure}},
+        ScanCase{
+            "privateUseDisablesMasking", u"回滚"_s + kPua, {{Kind::insult, u"滚"_s}}, {ToneTag::strongDispleasure}},
         // Latin abbreviations: any case, but not inside a longer Latin or digit run.
         ScanCase{"upperAbbreviation", u"这方案SB吧"_s, {{Kind::insult, u"SB"_s}}, {ToneTag::strongDispleasure}},
         ScanCase{"mixedCaseAbbreviation", u"Tmd又挂了"_s, {{Kind::insult, u"Tmd"_s}}, {ToneTag::strongDispleasure}},
@@ -139,7 +140,7 @@ TEST(ThornDetectorMask, ReplacesEachMatchedUnitInOrder)
 
 TEST(ThornDetectorMask, LeavesTextsWithPrivateUseOrNoMatchAlone)
 {
-    for (const QString& text : {u"回滚"_s + pua, u"好的，收到"_s, u""_s}) {
+    for (const QString& text : {u"回滚"_s + kPua, u"好的，收到"_s, u""_s}) {
         const auto masked = ThornDetector::maskAllowListed(text);
         EXPECT_EQ(masked.text, text);
         EXPECT_TRUE(masked.saved.isEmpty());

@@ -198,17 +198,17 @@ TEST_F(JudgmentStoreTest, StoreDatesTheJudgmentByItsOwnClock)
 TEST_F(JudgmentStoreTest, TheEntryAfterTheLimitPrunesTheOldest)
 {
     auto store = open();
-    for (int i = 0; i <= JudgmentStore::maxEntries; ++i) {
+    for (int i = 0; i <= JudgmentStore::kMaxEntries; ++i) {
         store->store(sampleJudgment(), QStringLiteral("message %1").arg(i));
         clock.advance(1000);
     }
-    EXPECT_EQ(store->count(), JudgmentStore::maxEntries);
+    EXPECT_EQ(store->count(), JudgmentStore::kMaxEntries);
     EXPECT_FALSE(store->lookup(QStringLiteral("message 0")));
     EXPECT_TRUE(store->lookup(QStringLiteral("message 1")));
     EXPECT_TRUE(store->lookup(QStringLiteral("message 5000")));
 
     store->flush();
-    EXPECT_EQ(open()->count(), JudgmentStore::maxEntries);
+    EXPECT_EQ(open()->count(), JudgmentStore::kMaxEntries);
 }
 
 TEST_F(JudgmentStoreTest, AFileThatDoesNotOpenGivesAnEmptyCacheAndStaysUntilTheNextWrite)

@@ -39,7 +39,7 @@ TEST(ChatSourceTest, StringsAndOrder)
     EXPECT_EQ(fromString<ChatSource>(u"wecom"), ChatSource::wecom);
     EXPECT_EQ(fromString<ChatSource>(u"qq"), std::nullopt);
     EXPECT_EQ(fromString<ChatSource>(u"WeCom"), std::nullopt);
-    EXPECT_EQ(allCases<ChatSource>.front(), ChatSource::feishu);
+    EXPECT_EQ(allCases<ChatSource>().front(), ChatSource::feishu);
 }
 
 TEST(ProtectedChatTest, IdentityIsTitleForFeishuAndSourcePrefixedOtherwise)

@@ -16,19 +16,19 @@ namespace {
 // The names are what the preferences and the event log hold.
 TEST(StoredEnumNames, EnumerationsUseExactlyTheirCaseNames)
 {
-    expectCaseNames(allCases<LogLevel>, {"debug", "info", "warn", "error"}, fromString<LogLevel>);
-    expectCaseNames(allCases<ChatSource>, {"feishu", "wecom", "dingtalk"}, fromString<ChatSource>);
-    expectCaseNames(allCases<SkinID>, {"glass", "soft", "fire", "neon"}, fromString<SkinID>);
-    expectCaseNames(allCases<WexoraCostumeID>, {"standard", "cny"}, fromString<WexoraCostumeID>);
-    expectCaseNames(allCases<ProtectedChat::Kind>, {"direct", "group"}, fromString<ProtectedChat::Kind>);
-    expectCaseNames(allCases<FeedbackStore::Reason>, {"missedInfo", "meaningChanged", "tooSoft", "unnecessary"},
+    expectCaseNames(allCases<LogLevel>(), {"debug", "info", "warn", "error"}, fromString<LogLevel>);
+    expectCaseNames(allCases<ChatSource>(), {"feishu", "wecom", "dingtalk"}, fromString<ChatSource>);
+    expectCaseNames(allCases<SkinID>(), {"glass", "soft", "fire", "neon"}, fromString<SkinID>);
+    expectCaseNames(allCases<WexoraCostumeID>(), {"standard", "cny"}, fromString<WexoraCostumeID>);
+    expectCaseNames(allCases<ProtectedChat::Kind>(), {"direct", "group"}, fromString<ProtectedChat::Kind>);
+    expectCaseNames(allCases<FeedbackStore::Reason>(), {"missedInfo", "meaningChanged", "tooSoft", "unnecessary"},
                     fromString<FeedbackStore::Reason>);
 }
 
 TEST(StoredEnumNames, LogLevelsShowInUpperCase)
 {
     QStringList shown;
-    for (const LogLevel level : allCases<LogLevel>)
+    for (const LogLevel level : allCases<LogLevel>())
         shown.append(upperName(level));
     EXPECT_EQ(shown, QStringList({u"DEBUG"_s, u"INFO"_s, u"WARN"_s, u"ERROR"_s}));
 }
