@@ -333,15 +333,7 @@ QCoro::Task<std::expected<QStringList, RewriteServiceError>> LLMRewriteService::
 
 MessageVerdict LLMRewriteService::messageVerdict(const LLMVerdict& verdict, SoftenLevel level)
 {
-    MessageVerdict result;
-    result.thorny = verdict.thorny;
-    result.tags = verdict.tags;
-    result.fragments = verdict.fragments;
-    result.light = verdict.light;
-    result.mid = verdict.mid;
-    result.output.points = verdict.points;
-    result.output.text = rewriteAtLevel(level, verdict.light, verdict.mid);
-    return result;
+    return verdictAtLevel(verdict, level);
 }
 
 std::optional<LLMVerdict> LLMRewriteService::cachedVerdict(const QString& text) const

@@ -62,17 +62,4 @@ bool OIDCRequest::verifyNonce(const QString& idToken) const
     return claimed.isString() && claimed.toString() == nonce;
 }
 
-QString toString(OIDCRequest::CallbackError value)
-{
-    switch (value) {
-    case OIDCRequest::CallbackError::denied:
-        return u"denied"_s;
-    case OIDCRequest::CallbackError::stateMismatch:
-        return u"stateMismatch"_s;
-    case OIDCRequest::CallbackError::missingCode:
-        return u"missingCode"_s;
-    }
-    return {};
-}
-
 } // namespace wexora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EnumNames.h"
+
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -34,6 +36,17 @@ struct OIDCRequest {
     bool operator==(const OIDCRequest&) const = default;
 };
 
-QString toString(OIDCRequest::CallbackError value);
+constexpr std::u16string_view caseName(OIDCRequest::CallbackError value)
+{
+    switch (value) {
+    case OIDCRequest::CallbackError::denied:
+        return u"denied";
+    case OIDCRequest::CallbackError::stateMismatch:
+        return u"stateMismatch";
+    case OIDCRequest::CallbackError::missingCode:
+        return u"missingCode";
+    }
+    return {};
+}
 
 } // namespace wexora

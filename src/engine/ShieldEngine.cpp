@@ -60,14 +60,7 @@ struct ShieldEngine::State {
             return Outcome::clean();
         }
         analysisCache.insert(fingerprint, modelAnalysis(stored.fragments, stored.tags));
-        MessageVerdict verdict;
-        verdict.thorny = stored.thorny;
-        verdict.tags = stored.tags;
-        verdict.fragments = stored.fragments;
-        verdict.light = stored.light;
-        verdict.mid = stored.mid;
-        verdict.output = {rewriteAtLevel(level, stored.light, stored.mid), stored.points};
-        return RewriteOutcome::fromVerdict(text, verdict, level, nullptr);
+        return RewriteOutcome::fromVerdict(text, verdictAtLevel(stored, level), level, nullptr);
     }
 
     void storeJudgment(const QString& text, const MessageVerdict& verdict, const MaskMap* names)

@@ -4,10 +4,7 @@
 
 namespace wexora {
 
-namespace {
-
-// The value of `count` ASCII digits at `pos`, or -1.
-int digits(QStringView text, qsizetype pos, qsizetype count)
+int asciiDigits(QStringView text, qsizetype pos, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = pos; i < pos + count; ++i) {
@@ -18,8 +15,6 @@ int digits(QStringView text, qsizetype pos, qsizetype count)
     }
     return value;
 }
-
-} // namespace
 
 QString internetDateTimeText(const QDateTime& instant)
 {
@@ -41,12 +36,12 @@ std::optional<QDateTime> internetDateTimeFromText(QStringView text)
     const auto at = [&](qsizetype i, char16_t c) { return text[i].unicode() == c; };
     if (!at(4, u'-') || !at(7, u'-') || !(at(10, u'T') || at(10, u't')) || !at(13, u':') || !at(16, u':'))
         return std::nullopt;
-    const int year = digits(text, 0, 4);
-    const int month = digits(text, 5, 2);
-    const int day = digits(text, 8, 2);
-    const int hour = digits(text, 11, 2);
-    const int minute = digits(text, 14, 2);
-    const int second = digits(text, 17, 2);
+    const int year = asciiDigits(text, 0, 4);
+    const int month = asciiDigits(text, 5, 2);
+    const int day = asciiDigits(text, 8, 2);
+    const int hour = asciiDigits(text, 11, 2);
+    const int minute = asciiDigits(text, 14, 2);
+    const int second = asciiDigits(text, 17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
         return std::nullopt;
     int offsetSeconds = 0;
@@ -57,8 +52,8 @@ std::optional<QDateTime> internetDateTimeFromText(QStringView text)
         const bool plus = at(19, u'+');
         if ((!plus && !at(19, u'-')) || !at(22, u':'))
             return std::nullopt;
-        const int oh = digits(text, 20, 2);
-        const int om = digits(text, 23, 2);
+        const int oh = asciiDigits(text, 20, 2);
+        const int om = asciiDigits(text, 23, 2);
         if (oh < 0 || om < 0 || oh > 23 || om > 59)
             return std::nullopt;
         offsetSeconds = (plus ? 1 : -1) * (oh * 3600 + om * 60);

@@ -16,5 +16,7 @@ QString internetDateTimeText(const QDateTime& instant);
 // Reads "yyyy-MM-ddTHH:mm:ss" followed by "Z" or an offset "+HH:MM" / "-HH:MM" (the "T" and "Z" in either
 // case); no fraction of a second, nothing else. None for any other text or an impossible date.
 std::optional<QDateTime> internetDateTimeFromText(QStringView text);
+// The value of `count` ASCII digits at `pos` (which must lie inside the text), or -1 when one is not a digit.
+int asciiDigits(QStringView text, qsizetype pos, qsizetype count);
 
 } // namespace wexora

@@ -1,5 +1,7 @@
 #include "stores/JudgmentFileDecoder.h"
 
+#include "stores/IsoDates.h"
+
 #include <QtCore/QSet>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTimeZone>
@@ -232,16 +234,7 @@ std::optional<QDateTime> canonicalDate(const QString& text)
     if (text.size() != 20 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
         text[16] != u':' || text[19] != u'Z')
         return std::nullopt;
-    const auto number = [&](qsizetype from, qsizetype count) -> int {
-        int value = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            value = value * 10 + (c - u'0');
-        }
-        return value;
-    };
+    const auto number = [&text](qsizetype from, qsizetype count) { return asciiDigits(text, from, count); };
     const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
     const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || second < 0)

@@ -3,6 +3,7 @@
 #include "backend/MomentMode.h"
 #include "backend/MomentRequest.h"
 #include "backend/MomentServiceError.h"
+#include "backend/OIDCRequest.h"
 #include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ using namespace wexora;
 
 namespace {
 
-// The names are what the relays are sent.
+// The names are what the relays are sent and the sign-in log says.
 TEST(BackendEnumNames, EnumerationsUseExactlyTheirCaseNames)
 {
     expectCaseNames(allCases<DraftTone>(), {"direct", "restrained", "keep"}, fromString<DraftTone>);
@@ -22,6 +23,8 @@ TEST(BackendEnumNames, EnumerationsUseExactlyTheirCaseNames)
     expectCaseNames(allCases<MomentServiceError>(),
                     {"unauthorized", "unavailable", "timeout", "badResponse", "tooLong"},
                     fromString<MomentServiceError>);
+    expectCaseNames(allCases<OIDCRequest::CallbackError>(), {"denied", "stateMismatch", "missingCode"},
+                    fromString<OIDCRequest::CallbackError>);
 }
 
 } // namespace
