@@ -86,15 +86,19 @@ QString maskNames(QStringView text, const QStringList& memberNames, MaskMap& map
         return true;
     });
     sortLongestFirst(mentions);
+    // The placeholder the map already holds for a name, else a new one, recorded in the map.
+    const auto placeholderFor = [&map](const QString& name) {
+        QString placeholder = map.placeholderFor(name).value_or(QString());
+        if (placeholder.isEmpty()) {
+            placeholder = newPlaceholder(name, map);
+            map.insert(name, placeholder);
+        }
+        return placeholder;
+    };
     for (const QString& mention : mentions) {
         if (mention.isEmpty())
             continue;
-        QString placeholder = map.placeholderFor(mention).value_or(QString());
-        if (placeholder.isEmpty()) {
-            placeholder = newPlaceholder(mention, map);
-            map.insert(mention, placeholder);
-        }
-        segments = replaceInPlain(segments, mention, placeholder);
+        segments = replaceInPlain(segments, mention, placeholderFor(mention));
     }
 
     QStringList names;
@@ -106,12 +110,7 @@ QString maskNames(QStringView text, const QStringList& memberNames, MaskMap& map
     for (const QString& name : names) {
         if (!containsInPlain(segments, name))
             continue;
-        QString placeholder = map.placeholderFor(name).value_or(QString());
-        if (placeholder.isEmpty()) {
-            placeholder = newPlaceholder(name, map);
-            map.insert(name, placeholder);
-        }
-        segments = replaceInPlain(segments, name, placeholder);
+        segments = replaceInPlain(segments, name, placeholderFor(name));
     }
     return joined(segments);
 }
