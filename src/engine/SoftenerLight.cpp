@@ -88,8 +88,9 @@ QString unmask(QStringView masked, QStringView saved)
     units.reserve(masked.size());
     for (QChar unit : masked) {
         const char16_t u = unit.unicode();
-        if (u >= ThornDetector::maskBase && u <= ThornDetector::maskLast && u - ThornDetector::maskBase < saved.size())
-            units += saved[u - ThornDetector::maskBase];
+        if (u >= ThornDetector::kMaskBase && u <= ThornDetector::kMaskLast &&
+            u - ThornDetector::kMaskBase < saved.size())
+            units += saved[u - ThornDetector::kMaskBase];
         else
             units += unit;
     }

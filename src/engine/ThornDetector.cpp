@@ -15,7 +15,7 @@ namespace {
 
 bool isPrivateUse(char16_t unit)
 {
-    return unit >= ThornDetector::maskBase && unit <= ThornDetector::maskLast;
+    return unit >= ThornDetector::kMaskBase && unit <= ThornDetector::kMaskLast;
 }
 
 bool containsPrivateUse(QStringView text)
@@ -31,11 +31,11 @@ ThornDetector::Masked maskMatches(QStringView text, const Regex& allowList)
     allowList.forEachMatch(text, [&](const RegexMatch& match) {
         if (match.length() == 0)
             return true;
-        if (masked.saved.size() + match.length() > ThornDetector::maskCapacity)
+        if (masked.saved.size() + match.length() > ThornDetector::kMaskCapacity)
             return false;
         for (qsizetype i = match.start(); i < match.end(); ++i) {
             masked.saved.append(text[i]);
-            masked.text[i] = QChar(static_cast<char16_t>(ThornDetector::maskBase + masked.saved.size() - 1));
+            masked.text[i] = QChar(static_cast<char16_t>(ThornDetector::kMaskBase + masked.saved.size() - 1));
         }
         return true;
     });
@@ -142,10 +142,10 @@ ThornDetector::Masked ThornDetector::maskAllowListed(QStringView text)
     const ThornPrefilter& prefilter = ThornPrefilter::instance();
     ThornPrefilter::Presence presence;
     prefilter.mark(text, presence);
-    const auto possible = prefilter.possible(ThornPrefilter::allowListTarget, presence);
+    const auto possible = prefilter.possible(ThornPrefilter::kAllowListTarget, presence);
     if (!possible.any())
         return {text.toString(), {}};
-    return maskMatches(text, prefilter.expression(ThornPrefilter::allowListTarget, allowList(), possible));
+    return maskMatches(text, prefilter.expression(ThornPrefilter::kAllowListTarget, allowList(), possible));
 }
 
 ThornAnalysis ThornDetector::analyze(QStringView text)
@@ -160,9 +160,9 @@ ThornAnalysis ThornDetector::analyze(QStringView text)
     // for the masked copy.
     Masked masked;
     QStringView searched = text;
-    const auto allowListed = possibleAlternatives[ThornPrefilter::allowListTarget];
+    const auto allowListed = possibleAlternatives[ThornPrefilter::kAllowListTarget];
     if (!presence.privateUse() && allowListed.any()) {
-        masked = maskMatches(text, prefilter.expression(ThornPrefilter::allowListTarget, allowList(), allowListed));
+        masked = maskMatches(text, prefilter.expression(ThornPrefilter::kAllowListTarget, allowList(), allowListed));
         if (!masked.saved.isEmpty())
             searched = masked.text;
     }
@@ -194,9 +194,9 @@ ThornAnalysis ThornDetector::analyze(QStringView text)
     ThornAnalysis analysis;
     analysis.thorns = thornsFrom(kept, text);
     analysis.tags = tagsFor(analysis.thorns, text, [&] {
-        const auto possible = possibleAlternatives[ThornPrefilter::urgencyTarget];
+        const auto possible = possibleAlternatives[ThornPrefilter::kUrgencyTarget];
         return possible.any() &&
-               prefilter.expression(ThornPrefilter::urgencyTarget, urgency(), possible).matchesIn(text);
+               prefilter.expression(ThornPrefilter::kUrgencyTarget, urgency(), possible).matchesIn(text);
     });
     return analysis;
 }

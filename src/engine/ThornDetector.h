@@ -43,9 +43,9 @@ public:
     static ThornAnalysis analyzeReference(QStringView text);
 
     // The masked units run upwards from here; the private-use area holds this many of them.
-    static constexpr char16_t maskBase = 0xE000;
-    static constexpr char16_t maskLast = 0xF8FF;
-    static constexpr qsizetype maskCapacity = maskLast - maskBase + 1;
+    static constexpr char16_t kMaskBase = 0xE000;
+    static constexpr char16_t kMaskLast = 0xF8FF;
+    static constexpr qsizetype kMaskCapacity = kMaskLast - kMaskBase + 1;
 };
 
 } // namespace wexora

@@ -120,17 +120,17 @@ void appendAlternatives(QStringList& texts, int target, const ThornPrefilter::Al
 
 } // namespace
 
-const std::array<std::vector<ThornPrefilter::Alternative>, ThornPrefilter::targetCount>& ThornPrefilter::requirements()
+const std::array<std::vector<ThornPrefilter::Alternative>, ThornPrefilter::kTargetCount>& ThornPrefilter::requirements()
 {
-    static const std::array<std::vector<Alternative>, targetCount> table = [] {
-        std::array<std::vector<Alternative>, targetCount> t;
+    static const std::array<std::vector<Alternative>, kTargetCount> table = [] {
+        std::array<std::vector<Alternative>, kTargetCount> t;
         const auto& entries = ThornLexicon::entries();
-        if (entries.size() != allowListTarget)
-            qFatal("ThornPrefilter: the lexicon has %zu entries, not %d", entries.size(), allowListTarget);
+        if (entries.size() != kAllowListTarget)
+            qFatal("ThornPrefilter: the lexicon has %zu entries, not %d", entries.size(), kAllowListTarget);
         for (size_t i = 0; i < entries.size(); ++i)
             t[i] = entries[i].expression.alternatives();
-        t[allowListTarget] = ThornLexicon::allowList().alternatives();
-        t[urgencyTarget] = ThornLexicon::urgency().alternatives();
+        t[kAllowListTarget] = ThornLexicon::allowList().alternatives();
+        t[kUrgencyTarget] = ThornLexicon::urgency().alternatives();
         return t;
     }();
     return table;
@@ -140,12 +140,12 @@ ThornPrefilter::ThornPrefilter()
 {
     const auto sources = foldSources();
     const auto& table = requirements();
-    for (int target = 0; target < targetCount; ++target) {
+    for (int target = 0; target < kTargetCount; ++target) {
         const auto& alternatives = table[static_cast<size_t>(target)];
         if (alternatives.size() > 128)
             qFatal("ThornPrefilter: target %d has more than 128 alternatives", target);
         // Only the allow-list is compiled without the case-insensitive option.
-        const bool caseInsensitive = target != allowListTarget;
+        const bool caseInsensitive = target != kAllowListTarget;
         Target& flat = m_targets[static_cast<size_t>(target)];
         for (size_t i = 0; i < alternatives.size(); ++i) {
             const auto firstClause = static_cast<quint32>(flat.clauses.size());
@@ -162,15 +162,15 @@ ThornPrefilter::ThornPrefilter()
 
     // The index by unit.
     std::map<char16_t, std::map<std::pair<int, size_t>, AlternativeSet>> byUnit;
-    for (int target = 0; target < targetCount; ++target) {
+    for (int target = 0; target < kTargetCount; ++target) {
         const Target& flat = m_targets[static_cast<size_t>(target)];
         for (size_t i = 0; i < flat.alternatives.size(); ++i) {
             const Range& alternative = flat.alternatives[i];
             const size_t count = alternative.end - alternative.begin;
-            if (count > maxClauses)
-                qFatal("ThornPrefilter: an alternative of target %d has more than %zu clauses", target, maxClauses);
+            if (count > kMaxClauses)
+                qFatal("ThornPrefilter: an alternative of target %d has more than %zu clauses", target, kMaxClauses);
             m_clauseCounts[static_cast<size_t>(target)] = std::max(m_clauseCounts[static_cast<size_t>(target)], count);
-            for (size_t k = count; k < maxClauses; ++k)
+            for (size_t k = count; k < kMaxClauses; ++k)
                 m_noClause[static_cast<size_t>(target)][k].set(i);
             for (size_t k = 0; k < count; ++k) {
                 const Range& clause = flat.clauses[alternative.begin + k];
@@ -230,7 +230,7 @@ ThornPrefilter::AlternativeSet ThornPrefilter::possible(int target, const Presen
 ThornPrefilter::AllPossible ThornPrefilter::possibleAll(const Presence& presence) const
 {
     // Per target and clause number, the alternatives whose clause has a unit of the text.
-    std::array<std::array<AlternativeSet, maxClauses>, targetCount> met{};
+    std::array<std::array<AlternativeSet, kMaxClauses>, kTargetCount> met{};
     presence.forEachWord([&](size_t w, quint64 units) {
         const quint64 required = m_requiredUnits[w];
         for (quint64 hits = units & required; hits != 0; hits &= hits - 1) {
@@ -246,7 +246,7 @@ ThornPrefilter::AllPossible ThornPrefilter::possibleAll(const Presence& presence
         }
     });
     AllPossible result = m_all;
-    for (size_t target = 0; target < targetCount; ++target) {
+    for (size_t target = 0; target < kTargetCount; ++target) {
         for (size_t k = 0; k < m_clauseCounts[target]; ++k) {
             const AlternativeSet& have = met[target][k];
             const AlternativeSet& none = m_noClause[target][k];
@@ -261,7 +261,7 @@ Regex ThornPrefilter::expression(int target, const Regex& full, const Alternativ
 {
     if (alternatives == m_all[static_cast<size_t>(target)])
         return full;
-    return cachedReduction(m_reducedMutex, m_reduced, maxReduced, std::make_pair(target, alternatives), full, [&] {
+    return cachedReduction(m_reducedMutex, m_reduced, kMaxReduced, std::make_pair(target, alternatives), full, [&] {
         QStringList kept;
         appendAlternatives(kept, target, alternatives);
         return kept.join(u'|');
@@ -284,7 +284,7 @@ std::optional<Regex> ThornPrefilter::embedded(int slot, const Regex& full, QStri
     EmbeddedKey key{slot, {}};
     bool any = false;
     bool all = true;
-    for (int target = 0; target < combinedTargetCount; ++target) {
+    for (int target = 0; target < kCombinedTargetCount; ++target) {
         const AlternativeSet set = possible[static_cast<size_t>(target)];
         key.second[static_cast<size_t>(target)] = set;
         any = any || set.any();
@@ -294,9 +294,9 @@ std::optional<Regex> ThornPrefilter::embedded(int slot, const Regex& full, QStri
         return std::nullopt;
     if (all)
         return full;
-    return cachedReduction(m_embeddedMutex, m_embedded, maxEmbedded, key, full, [&] {
+    return cachedReduction(m_embeddedMutex, m_embedded, kMaxEmbedded, key, full, [&] {
         QStringList kept;
-        for (int target = 0; target < combinedTargetCount; ++target)
+        for (int target = 0; target < kCombinedTargetCount; ++target)
             appendAlternatives(kept, target, key.second[static_cast<size_t>(target)]);
         return before.toString() + QStringLiteral("(?:") + kept.join(u'|') + u')' + after.toString();
     });

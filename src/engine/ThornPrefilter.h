@@ -26,12 +26,12 @@ namespace wexora {
 class ThornPrefilter {
 public:
     // Targets 0-6 are the lexicon entries in table order.
-    static constexpr int allowListTarget = 7;
-    static constexpr int urgencyTarget = 8;
-    static constexpr int targetCount = 9;
+    static constexpr int kAllowListTarget = 7;
+    static constexpr int kUrgencyTarget = 8;
+    static constexpr int kTargetCount = 9;
 
     // Entries 1-6 are the combined pattern the softener embeds.
-    static constexpr int combinedTargetCount = 6;
+    static constexpr int kCombinedTargetCount = 6;
 
     // Which UTF-16 units occur in a text.
     using Presence = TextPresence;
@@ -40,7 +40,7 @@ public:
     // the rows of ThornLexicon's tables, from which the detector compiles its expressions too.
     // Case-insensitive targets widen each clause to every character that folds to it.
     using Alternative = Expression::Alternative;
-    static const std::array<std::vector<Alternative>, targetCount>& requirements();
+    static const std::array<std::vector<Alternative>, kTargetCount>& requirements();
 
     // Alternatives by index in table order (no expression has more than 128).
     struct AlternativeSet {
@@ -55,7 +55,7 @@ public:
     static const ThornPrefilter& instance();
 
     // The possible alternatives of every target at once.
-    using AllPossible = std::array<AlternativeSet, targetCount>;
+    using AllPossible = std::array<AlternativeSet, kTargetCount>;
 
     void mark(QStringView text, Presence& presence) const;
     // The alternatives of a target that may match a text with this presence; none means the target
@@ -96,14 +96,14 @@ private:
         std::vector<Range> clauses;
         std::vector<char16_t> units;
     };
-    std::array<Target, targetCount> m_targets;
-    std::array<AlternativeSet, targetCount> m_all;
+    std::array<Target, kTargetCount> m_targets;
+    std::array<AlternativeSet, kTargetCount> m_all;
 
     // The same requirements indexed by unit: a unit's entries say which alternatives of a target have
     // it in their clause number `clause`. The units that occur in any clause are a bit set; the rank of
     // a unit among them (its word's base plus the set bits below it) numbers its run of entries, which
     // ends at m_entryEnds[rank] and starts where the previous run ends. Small enough to stay in cache.
-    static constexpr size_t maxClauses = 8;
+    static constexpr size_t kMaxClauses = 8;
     struct UnitEntry {
         quint8 target;
         quint8 clause;
@@ -114,15 +114,15 @@ private:
     std::vector<quint32> m_entryEnds;
     std::vector<UnitEntry> m_entries;
     // Per target and clause number, the alternatives with fewer clauses than that (met trivially).
-    std::array<std::array<AlternativeSet, maxClauses>, targetCount> m_noClause;
-    std::array<size_t, targetCount> m_clauseCounts{};
+    std::array<std::array<AlternativeSet, kMaxClauses>, kTargetCount> m_noClause;
+    std::array<size_t, kTargetCount> m_clauseCounts{};
 
-    static constexpr size_t maxReduced = 1024;
+    static constexpr size_t kMaxReduced = 1024;
     mutable std::shared_mutex m_reducedMutex;
     mutable std::map<std::pair<int, AlternativeSet>, Regex> m_reduced;
 
-    using EmbeddedKey = std::pair<int, std::array<AlternativeSet, combinedTargetCount>>;
-    static constexpr size_t maxEmbedded = 4096;
+    using EmbeddedKey = std::pair<int, std::array<AlternativeSet, kCombinedTargetCount>>;
+    static constexpr size_t kMaxEmbedded = 4096;
     mutable std::shared_mutex m_embeddedMutex;
     mutable std::map<EmbeddedKey, Regex> m_embedded;
 };

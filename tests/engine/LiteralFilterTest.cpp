@@ -266,7 +266,7 @@ TEST(ThornPrefilterTable, AllTargetsAtOnceMatchOneByOne)
     for (const QString& text : texts) {
         const TextPresence presence(text);
         const auto all = prefilter.possibleAll(presence);
-        for (int target = 0; target < ThornPrefilter::targetCount; ++target)
+        for (int target = 0; target < ThornPrefilter::kTargetCount; ++target)
             ASSERT_EQ(all[static_cast<size_t>(target)], prefilter.possible(target, presence))
                 << u8(text) << " target " << target;
     }
@@ -284,7 +284,7 @@ TEST(InsultExpressions, FramesSpellTheFullExpressions)
                  Softener::trailingInsultFrame().after));
     EXPECT_EQ(u8(Softener::insultWords().patternText()), u8(combined));
     QStringList alternatives;
-    for (int target = 0; target < ThornPrefilter::combinedTargetCount; ++target) {
+    for (int target = 0; target < ThornPrefilter::kCombinedTargetCount; ++target) {
         for (const auto& alternative : ThornPrefilter::requirements()[static_cast<size_t>(target)])
             alternatives.append(alternative.text.toString());
     }
@@ -297,7 +297,7 @@ TEST(InsultExpressions, ReducedExpressionsReplaceLikeTheFullOnes)
     QStringList texts = probeTexts();
     std::mt19937 random(77);
     for (int n = 0; n < 3000; ++n) {
-        const int target = static_cast<int>(random() % ThornPrefilter::combinedTargetCount);
+        const int target = static_cast<int>(random() % ThornPrefilter::kCombinedTargetCount);
         const auto& alternatives = ThornPrefilter::requirements()[static_cast<size_t>(target)];
         PatternSampler sampler(random, true);
         const QStringList frame{u""_s, u"你们"_s, u"这个"_s, u"您这种"_s, u"，"_s};

@@ -211,7 +211,7 @@ QStringList generatedTexts(int count)
         for (const auto& alternative : rule.filter.alternatives())
             alternatives.append(alternative.text.toString());
     }
-    for (int target = 0; target < ThornPrefilter::combinedTargetCount; ++target) {
+    for (int target = 0; target < ThornPrefilter::kCombinedTargetCount; ++target) {
         for (const auto& alternative : ThornPrefilter::requirements()[static_cast<size_t>(target)])
             alternatives.append(alternative.text.toString());
     }

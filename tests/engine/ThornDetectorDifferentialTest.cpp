@@ -98,9 +98,9 @@ TEST(ThornDetectorDifferential, GeneratedScansMatchReference)
         for (int n = length(random); n > 0; --n)
             text += pieces[pick(random)];
         for (int n = length(random) / 2; n >= 0; --n) {
-            const auto target = static_cast<size_t>(random() % ThornPrefilter::targetCount);
+            const auto target = static_cast<size_t>(random() % ThornPrefilter::kTargetCount);
             const auto& alternative = table[target][random() % table[target].size()];
-            PatternSampler sampler(random, target != ThornPrefilter::allowListTarget);
+            PatternSampler sampler(random, target != ThornPrefilter::kAllowListTarget);
             text += sampler.sample(alternative.text);
             for (int m = length(random) / 3; m > 0; --m)
                 text += pieces[pick(random)];
@@ -122,9 +122,9 @@ TEST(ThornPrefilterTable, AlternativesSpellTheExpressions)
         expressions.append(pattern.regex.patternText());
     expressions.append(ThornDetector::allowList().patternText());
     expressions.append(ThornDetector::urgency().patternText());
-    ASSERT_EQ(expressions.size(), ThornPrefilter::targetCount);
+    ASSERT_EQ(expressions.size(), ThornPrefilter::kTargetCount);
 
-    for (int target = 0; target < ThornPrefilter::targetCount; ++target) {
+    for (int target = 0; target < ThornPrefilter::kTargetCount; ++target) {
         QStringList alternatives;
         for (const auto& alternative : table[static_cast<size_t>(target)]) {
             alternatives.append(alternative.text.toString());
@@ -154,7 +154,7 @@ TEST(ThornPrefilterTable, CaseInsensitiveEntriesSeeEveryFolding)
     }
     ThornPrefilter::Presence unrelated;
     prefilter.mark(u"好的，收到"_s, unrelated);
-    for (int target = 0; target < ThornPrefilter::targetCount; ++target)
+    for (int target = 0; target < ThornPrefilter::kTargetCount; ++target)
         EXPECT_FALSE(prefilter.mayMatch(target, unrelated)) << "target " << target;
 }
 

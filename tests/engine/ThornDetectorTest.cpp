@@ -121,8 +121,8 @@ QString restored(const ThornDetector::Masked& masked)
     QString text = masked.text;
     for (QChar& c : text) {
         const char16_t unit = c.unicode();
-        if (unit >= ThornDetector::maskBase && unit <= ThornDetector::maskLast)
-            c = masked.saved.at(unit - ThornDetector::maskBase);
+        if (unit >= ThornDetector::kMaskBase && unit <= ThornDetector::kMaskLast)
+            c = masked.saved.at(unit - ThornDetector::kMaskBase);
     }
     return text;
 }
@@ -157,10 +157,10 @@ TEST(ThornDetectorMask, StopsWhenThePrivateUseAreaIsFull)
     EXPECT_EQ(masked.saved.size(), 2133 * 3);
     char16_t highest = 0;
     for (QChar c : masked.text) {
-        if (c.unicode() >= ThornDetector::maskBase)
+        if (c.unicode() >= ThornDetector::kMaskBase)
             highest = std::max(highest, c.unicode());
     }
-    EXPECT_EQ(highest, ThornDetector::maskBase + 2133 * 3 - 1);
+    EXPECT_EQ(highest, ThornDetector::kMaskBase + 2133 * 3 - 1);
     EXPECT_EQ(masked.text.mid(2133 * 3), text.mid(2133 * 3));
     EXPECT_EQ(restored(masked), text);
 
