@@ -1,0 +1,48 @@
+#include "design/AgencyKbd.h"
+
+#include "design/ContinuousShape.h"
+#include "design/DesignFont.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+
+namespace wexora {
+
+namespace {
+constexpr double kFontSize = 11;
+constexpr double kPadH = 5;
+constexpr double kPadV = 2;
+constexpr double kRadius = 5;
+} // namespace
+
+AgencyKbd::AgencyKbd(const QString& text, bool plain, QWidget* parent)
+    : DesignWidget(parent), m_text(text), m_plain(plain)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize AgencyKbd::sizeHint() const
+{
+    const QFontMetricsF metrics(designFont(kFontSize, FontWeight::medium));
+    QSizeF size(metrics.horizontalAdvance(m_text), metrics.height());
+    if (!m_plain)
+        size += QSizeF(2 * kPadH, 2 * kPadV);
+    return size.toSize() + QSize(1, 0);
+}
+
+void AgencyKbd::paintEvent(QPaintEvent*)
+{
+    const auto& p = environment().palette;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = rect();
+    if (!m_plain) {
+        fillContinuous(painter, frame, kRadius, p.surface);
+        strokeInside(painter, frame, kRadius, p.stroke);
+    }
+    painter.setFont(designFont(kFontSize, FontWeight::medium));
+    painter.setPen(p.soft);
+    painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+}
+
+} // namespace wexora
