@@ -1,0 +1,114 @@
+#include "design/AgencySegmented.h"
+
+#include "design/ContinuousShape.h"
+#include "design/DesignFont.h"
+#include "design/SymbolPainter.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+
+namespace wexora {
+
+namespace {
+constexpr double kTrackPadding = 3;
+constexpr double kTrackSpacing = 3;
+constexpr double kTrackRadius = 10;
+constexpr double kSegmentRadius = 7;
+constexpr double kLabelSpacing = 6;
+constexpr double kIconSize = 12;
+constexpr double kMinHeight = 29;
+
+QFont labelFont()
+{
+    return designFont(12, FontWeight::semibold);
+}
+} // namespace
+
+AgencySegmented::AgencySegmented(QList<Item> items, int selection, bool compact, QWidget* parent)
+    : DesignWidget(parent), m_items(std::move(items)), m_selection(selection), m_compact(compact)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void AgencySegmented::setSelection(int index)
+{
+    m_selection = index;
+    update();
+}
+
+double AgencySegmented::segmentWidth(const Item& item) const
+{
+    const QFontMetricsF metrics(labelFont());
+    double width = metrics.horizontalAdvance(item.label);
+    if (item.icon)
+        width += kIconSize + kLabelSpacing;
+    return width + 2 * (m_compact ? 4 : 8);
+}
+
+QList<QRectF> AgencySegmented::segmentRects() const
+{
+    QList<QRectF> rects;
+    double x = kTrackPadding;
+    for (const Item& item : m_items) {
+        const double width = segmentWidth(item);
+        rects.append(QRectF(x, kTrackPadding, width, kMinHeight));
+        x += width + kTrackSpacing;
+    }
+    return rects;
+}
+
+QSize AgencySegmented::sizeHint() const
+{
+    const auto rects = segmentRects();
+    const double width = rects.isEmpty() ? 2 * kTrackPadding : rects.constLast().right() + kTrackPadding;
+    return QSize(qCeil(width), qCeil(kMinHeight + 2 * kTrackPadding));
+}
+
+void AgencySegmented::paintEvent(QPaintEvent*)
+{
+    const auto& p = environment().palette;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, 0, sizeHint().width(), sizeHint().height());
+    fillContinuous(painter, track, kTrackRadius, p.inset);
+    strokeInside(painter, track, kTrackRadius, p.stroke);
+    const auto rects = segmentRects();
+    painter.setFont(labelFont());
+    const QFontMetricsF metrics(labelFont());
+    for (int i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items[i];
+        const QRectF segment = rects[i];
+        const bool selected = i == m_selection;
+        if (selected) {
+            fillContinuous(painter, segment, kSegmentRadius, p.surface);
+            strokeInside(painter, segment, kSegmentRadius, p.stroke);
+        }
+        const QColor ink = selected ? p.ink : p.muted;
+        double x = segment.left() + (m_compact ? 4 : 8);
+        if (item.icon) {
+            SymbolPainter::paint(painter, QRectF(x, segment.top(), kIconSize, segment.height()), *item.icon, kIconSize,
+                                 ink);
+            x += kIconSize + kLabelSpacing;
+        }
+        painter.setPen(ink);
+        painter.drawText(QRectF(x, segment.top(), metrics.horizontalAdvance(item.label) + 1, segment.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, item.label);
+    }
+}
+
+void AgencySegmented::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto rects = segmentRects();
+    for (int i = 0; i < rects.size(); ++i) {
+        if (rects[i].contains(event->position())) {
+            emit activated(i);
+            return;
+        }
+    }
+}
+
+} // namespace wexora

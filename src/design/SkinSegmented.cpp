@@ -1,0 +1,117 @@
+#include "design/SkinSegmented.h"
+
+#include "design/ContinuousShape.h"
+#include "design/DesignFont.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+
+namespace wexora {
+
+namespace {
+constexpr double kPadding = 2;
+constexpr double kSpacing = 2;
+constexpr double kTrackRadius = 9;
+constexpr double kSegmentRadius = 7;
+constexpr double kPadH = 12;
+constexpr double kMinHeight = 28;
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+} // namespace
+
+SkinSegmented::SkinSegmented(QStringList labels, int selection, QSet<int> disabled, QWidget* parent)
+    : DesignWidget(parent), m_labels(std::move(labels)), m_selection(selection), m_disabled(std::move(disabled))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SkinSegmented::setSelection(int index)
+{
+    m_selection = index;
+    update();
+}
+
+QFont SkinSegmented::font(bool selected) const
+{
+    const auto& env = environment();
+    if (env.agencyDesign)
+        return designFont(13, selected ? FontWeight::semibold : FontWeight::regular);
+    return designFont(13, selected ? FontWeight::bold : FontWeight::regular, env.skin.id == SkinID::soft);
+}
+
+QList<QRectF> SkinSegmented::segmentRects() const
+{
+    QList<QRectF> rects;
+    double x = kPadding;
+    for (int i = 0; i < m_labels.size(); ++i) {
+        // Sized for the bold face, so the row does not shift when the selection moves.
+        const double width = QFontMetricsF(font(true)).horizontalAdvance(m_labels[i]) + 2 * kPadH;
+        rects.append(QRectF(x, kPadding, width, kMinHeight));
+        x += width + kSpacing;
+    }
+    return rects;
+}
+
+QSize SkinSegmented::sizeHint() const
+{
+    const auto rects = segmentRects();
+    const double width = rects.isEmpty() ? 2 * kPadding : rects.constLast().right() + kPadding;
+    return QSize(qCeil(width), qCeil(kMinHeight + 2 * kPadding));
+}
+
+void SkinSegmented::paintEvent(QPaintEvent*)
+{
+    const auto& env = environment();
+    const auto& p = env.palette;
+    const Skin& skin = env.skin;
+    const bool agency = env.agencyDesign;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(QPointF(0, 0), QSizeF(sizeHint()));
+    fillContinuous(painter, track, kTrackRadius, agency ? p.inset : withOpacity(skin.secondary, 0.14));
+    if (agency)
+        strokeInside(painter, track, kTrackRadius, p.stroke);
+    const auto rects = segmentRects();
+    for (int i = 0; i < m_labels.size(); ++i) {
+        const bool selected = i == m_selection;
+        painter.setOpacity(m_disabled.contains(i) ? 0.4 : 1.0);
+        QColor fill = Qt::transparent;
+        QColor ink;
+        if (agency) {
+            fill = selected ? p.surface : fill;
+            ink = selected ? p.ink : p.muted;
+        } else if (selected) {
+            fill = skin.id == SkinID::glass ? QColor(Qt::white) : skin.accent;
+            ink = skin.id == SkinID::glass ? skin.ink : skin.onAccent;
+        } else {
+            ink = skin.secondary;
+        }
+        fillContinuous(painter, rects[i], kSegmentRadius, fill);
+        painter.setFont(font(selected));
+        painter.setPen(ink);
+        painter.drawText(rects[i], Qt::AlignCenter | Qt::TextSingleLine, m_labels[i]);
+    }
+}
+
+void SkinSegmented::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto rects = segmentRects();
+    for (int i = 0; i < rects.size(); ++i) {
+        if (!rects[i].contains(event->position()))
+            continue;
+        if (m_disabled.contains(i))
+            return;
+        setSelection(i);
+        emit selectionChanged(i);
+        return;
+    }
+}
+
+} // namespace wexora

@@ -1,0 +1,61 @@
+#include "design/ToneChip.h"
+
+#include "design/ContinuousShape.h"
+#include "design/DesignFont.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+
+namespace wexora {
+
+namespace {
+constexpr double kDot = 6;
+constexpr double kSpacing = 5;
+constexpr double kPadH = 9;
+constexpr double kPadV = 3;
+} // namespace
+
+ToneChip::ToneChip(const QString& text, QWidget* parent) : DesignWidget(parent), m_text(text)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+bool ToneChip::showsDot() const
+{
+    return environment().skin.id == SkinID::fire;
+}
+
+QFont ToneChip::font() const
+{
+    return designFont(12, FontWeight::semibold, environment().skin.id == SkinID::soft);
+}
+
+QSize ToneChip::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    double width = metrics.horizontalAdvance(m_text) + 2 * kPadH;
+    if (showsDot())
+        width += kDot + kSpacing;
+    return QSize(qCeil(width), qCeil(metrics.height() + 2 * kPadV));
+}
+
+void ToneChip::paintEvent(QPaintEvent*)
+{
+    const Skin& skin = environment().skin;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = rect();
+    painter.fillPath(capsule(frame), skin.thornBg);
+    double x = kPadH;
+    if (showsDot()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fireDotColor());
+        painter.drawEllipse(QRectF(x, frame.center().y() - kDot / 2, kDot, kDot));
+        x += kDot + kSpacing;
+    }
+    painter.setFont(font());
+    painter.setPen(skin.thornInk);
+    painter.drawText(QRectF(x, 0, frame.width() - x, frame.height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+}
+
+} // namespace wexora
