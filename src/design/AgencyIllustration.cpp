@@ -1,5 +1,7 @@
 #include "design/AgencyIllustration.h"
 
+#include "design/DesignResources.h"
+
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
@@ -11,6 +13,7 @@ const QString kAsset = QStringLiteral(":/design/art/WexoraIllustration.svg");
 
 AgencyIllustration::AgencyIllustration(double width, QWidget* parent) : DesignWidget(parent), m_width(width)
 {
+    ensureDesignResources();
     const QSizeF natural = QSvgRenderer(kAsset).viewBoxF().size();
     m_aspect = natural.width() > 0 ? natural.height() / natural.width() : 0;
     setFixedSize(sizeHint());

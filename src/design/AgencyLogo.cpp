@@ -1,6 +1,7 @@
 #include "design/AgencyLogo.h"
 
 #include "design/ContinuousShape.h"
+#include "design/DesignResources.h"
 
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
@@ -9,6 +10,7 @@ namespace wexora {
 
 AgencyLogo::AgencyLogo(double size, QWidget* parent) : DesignWidget(parent), m_size(size)
 {
+    ensureDesignResources();
     setFixedSize(sizeHint());
     setAccessibleName(QString());
     setFocusPolicy(Qt::NoFocus);

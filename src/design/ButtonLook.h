@@ -12,11 +12,11 @@ struct ButtonLook {
     double paddingH = 0;
     double minHeight = 0;
     double radius = 0;
-    QColor fill;                 // drawn at fillOpacity
-    double fillOpacity = 1;      // the brand style lightens only its fill while pressed
-    QColor border;               // clear for none
-    bool borderCentered = false; // otherwise a hairline inside the outline
-    double opacity = 1;          // the whole drawn button, background included
+    QColor fill;                     // drawn at fillOpacity
+    double fillOpacity = 1;          // the brand style lightens only its fill while pressed
+    QColor border = Qt::transparent; // clear for none
+    bool borderCentered = false;     // otherwise a hairline inside the outline
+    double opacity = 1;              // the whole drawn button, background included
 };
 
 } // namespace wexora

@@ -86,14 +86,14 @@ QPainterPath capsule(const QRectF& rect)
 
 void fillContinuous(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
 {
-    if (color.alpha() == 0)
+    if (!color.isValid() || color.alpha() == 0)
         return;
     painter.fillPath(continuousRoundedRect(rect, radius), color);
 }
 
 void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
 {
-    if (color.alpha() == 0)
+    if (!color.isValid() || color.alpha() == 0)
         return;
     painter.strokePath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), qMax(0.0, radius - 0.5)),
                        QPen(color, 1));
@@ -101,7 +101,7 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QC
 
 void strokeCentered(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
 {
-    if (color.alpha() == 0)
+    if (!color.isValid() || color.alpha() == 0)
         return;
     painter.strokePath(continuousRoundedRect(rect, radius), QPen(color, 1));
 }

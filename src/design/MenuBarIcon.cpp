@@ -1,5 +1,7 @@
 #include "design/MenuBarIcon.h"
 
+#include "design/DesignResources.h"
+
 #include <QtCore/QFile>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -9,6 +11,7 @@ namespace wexora {
 
 QString MenuBarIcon::assetPath()
 {
+    ensureDesignResources();
     return QStringLiteral(":/design/art/Wexora18Template.svg");
 }
 
@@ -19,6 +22,7 @@ QImage MenuBarIcon::image(bool dimmed, qreal devicePixelRatio)
 
 QImage MenuBarIcon::imageFrom(const QString& path, bool dimmed, qreal devicePixelRatio)
 {
+    ensureDesignResources();
     const int pixels = qMax(1, qRound(kSide * devicePixelRatio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

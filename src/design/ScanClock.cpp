@@ -7,8 +7,8 @@
 namespace wexora {
 
 namespace {
-// 2001-01-01T00:00:00Z in seconds since the Unix epoch.
-constexpr double kReferenceDate = 978307200.0;
+// 2001-01-01T00:00:00Z in milliseconds since the Unix epoch.
+constexpr qint64 kReferenceDateMs = 978307200000;
 } // namespace
 
 ScanClock::ScanClock(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
@@ -22,7 +22,8 @@ double ScanClock::phaseAt(const QDateTime& date, bool reduceMotion)
 {
     if (reduceMotion)
         return 1.0;
-    const double t = date.toMSecsSinceEpoch() / 1000.0 - kReferenceDate;
+    // Subtracted in whole milliseconds first, so large epoch values lose no precision.
+    const double t = double(date.toMSecsSinceEpoch() - kReferenceDateMs) / 1000.0;
     // fmod truncates towards zero and keeps the sign of t.
     return std::fmod(t, 2.0) / 2.0;
 }

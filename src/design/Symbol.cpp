@@ -1,5 +1,7 @@
 #include "design/Symbol.h"
 
+#include "design/DesignResources.h"
+
 namespace wexora {
 
 std::optional<Symbol> Symbol::fromName(QStringView name)
@@ -13,6 +15,7 @@ std::optional<Symbol> Symbol::fromName(QStringView name)
 
 QString Symbol::resourcePath() const
 {
+    ensureDesignResources();
     return QStringLiteral(":/design/symbols/") +
            QLatin1StringView(m_name.data(), static_cast<qsizetype>(m_name.size())) + QStringLiteral(".svg");
 }
