@@ -3,6 +3,7 @@
 #include "design/ContinuousShape.h"
 #include "design/DesignResources.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
@@ -25,11 +26,24 @@ void AgencyLogo::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(0, 0, m_size, m_size);
-    painter.setClipPath(continuousRoundedRect(frame, cornerRadius()));
-    QSvgRenderer renderer(QStringLiteral(":/design/art/WexoraLogo.svg"));
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-    renderer.render(&painter, frame);
+    const qreal ratio = devicePixelRatioF();
+    const int pixels = qCeil(m_size * ratio);
+    // The artwork is parsed and drawn once per pixel size; repaints blit the result.
+    static QHash<int, QImage> cache;
+    auto found = cache.find(pixels);
+    if (found == cache.end()) {
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter art(&image);
+        art.setRenderHint(QPainter::Antialiasing);
+        art.setClipPath(continuousRoundedRect(QRectF(0, 0, pixels, pixels), pixels * 9.0 / 34));
+        QSvgRenderer renderer(QStringLiteral(":/design/art/WexoraLogo.svg"));
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        renderer.render(&art, QRectF(0, 0, pixels, pixels));
+        art.end();
+        found = cache.insert(pixels, image);
+    }
+    painter.drawImage(QRectF(0, 0, m_size, m_size), *found);
 }
 
 } // namespace wexora

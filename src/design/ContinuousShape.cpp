@@ -91,19 +91,34 @@ void fillContinuous(QPainter& painter, const QRectF& rect, double radius, const 
     painter.fillPath(continuousRoundedRect(rect, radius), color);
 }
 
+namespace {
+
+// A 1-point line along an outline, drawn as the ring between two shapes (even-odd fill): the same pixels as a
+// stroke, without Qt's stroker, which hands each stroke to helper threads.
+void fillRing(QPainter& painter, const QRectF& outer, double outerRadius, const QColor& color)
+{
+    QPainterPath ring = continuousRoundedRect(outer, outerRadius);
+    const QRectF inner = outer.adjusted(1, 1, -1, -1);
+    if (!inner.isEmpty())
+        ring.addPath(continuousRoundedRect(inner, qMax(0.0, outerRadius - 1)));
+    ring.setFillRule(Qt::OddEvenFill);
+    painter.fillPath(ring, color);
+}
+
+} // namespace
+
 void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
 {
     if (!color.isValid() || color.alpha() == 0)
         return;
-    painter.strokePath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), qMax(0.0, radius - 0.5)),
-                       QPen(color, 1));
+    fillRing(painter, rect, radius, color);
 }
 
 void strokeCentered(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
 {
     if (!color.isValid() || color.alpha() == 0)
         return;
-    painter.strokePath(continuousRoundedRect(rect, radius), QPen(color, 1));
+    fillRing(painter, rect.adjusted(-0.5, -0.5, 0.5, 0.5), radius + 0.5, color);
 }
 
 } // namespace wexora

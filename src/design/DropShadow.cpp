@@ -1,7 +1,10 @@
 #include "design/DropShadow.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+
+#include <mutex>
 
 #include <cmath>
 #include <vector>
@@ -44,15 +47,24 @@ void blur(QImage& alpha, double sigma)
     }
 }
 
-} // namespace
-
-void paintDropShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius, double y)
+// The blurred silhouette of a shape (placed at its bounds' top-left less the margin), tinted. Repaints draw
+// the same few shapes again and again, so results are kept by the shape's outline relative to its bounds.
+QImage blurredShadow(const QPainterPath& shape, const QColor& color, double radius, int margin)
 {
-    if (color.alpha() == 0 || shape.isEmpty())
-        return;
-    const double sigma = radius / 2;
-    const int margin = qCeil(radius * 1.5) + 1;
     const QRectF bounds = shape.boundingRect();
+    size_t key = qHashMulti(0, color.rgba(), radius, margin, bounds.width(), bounds.height());
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const auto element = shape.elementAt(i);
+        key = qHashMulti(key, element.x - bounds.left(), element.y - bounds.top(), int(element.type));
+    }
+    static std::mutex mutex;
+    static QHash<size_t, QImage> cache;
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto found = cache.constFind(key); found != cache.constEnd())
+            return *found;
+    }
+    const double sigma = radius / 2;
     QImage alpha(qCeil(bounds.width()) + 2 * margin, qCeil(bounds.height()) + 2 * margin, QImage::Format_Alpha8);
     alpha.fill(0);
     {
@@ -69,7 +81,24 @@ void paintDropShadow(QPainter& painter, const QPainterPath& shape, const QColor&
         tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         tint.drawImage(0, 0, alpha);
     }
-    painter.drawImage(QPointF(bounds.left() - margin, bounds.top() - margin + y), tinted);
+    const std::lock_guard lock(mutex);
+    // Bounded: a surface shows a handful of shadowed shapes at a time.
+    if (cache.size() >= 64)
+        cache.clear();
+    cache.insert(key, tinted);
+    return tinted;
+}
+
+} // namespace
+
+void paintDropShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius, double y)
+{
+    if (color.alpha() == 0 || shape.isEmpty())
+        return;
+    const int margin = qCeil(radius * 1.5) + 1;
+    const QRectF bounds = shape.boundingRect();
+    painter.drawImage(QPointF(bounds.left() - margin, bounds.top() - margin + y),
+                      blurredShadow(shape, color, radius, margin));
 }
 
 } // namespace wexora
