@@ -24,6 +24,13 @@ QColor withOpacity(QColor color, double opacity)
 }
 } // namespace
 
+QColor SkinSegmented::selectedGlassInk(const Skin& skin)
+{
+    // The selected glass segment is white in both glass presets; the dark preset's ink is near-white and
+    // would vanish on it, so that segment takes the light preset's ink.
+    return skin.ink.lightness() > 160 ? Skin::glassLight().ink : skin.ink;
+}
+
 SkinSegmented::SkinSegmented(QStringList labels, int selection, QSet<int> disabled, QWidget* parent)
     : DesignWidget(parent), m_labels(std::move(labels)), m_selection(selection), m_disabled(std::move(disabled))
 {
@@ -87,7 +94,7 @@ void SkinSegmented::paintEvent(QPaintEvent*)
             ink = selected ? p.ink : p.muted;
         } else if (selected) {
             fill = skin.id == SkinID::glass ? QColor(Qt::white) : skin.accent;
-            ink = skin.id == SkinID::glass ? skin.ink : skin.onAccent;
+            ink = skin.id == SkinID::glass ? selectedGlassInk(skin) : skin.onAccent;
         } else {
             ink = skin.secondary;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/DesignWidget.h"
+#include "design/Skin.h"
 
 #include <QtCore/QList>
 #include <QtCore/QSet>
@@ -17,6 +18,8 @@ public:
     int selection() const { return m_selection; }
     void setSelection(int index);
     QList<QRectF> segmentRects() const;
+    // The text colour of the selected segment in the glass skins, which is drawn white.
+    static QColor selectedGlassInk(const Skin& skin);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

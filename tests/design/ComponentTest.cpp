@@ -70,6 +70,13 @@ TEST(SkinSegmented, SetsTheSelectionExceptOnDisabledOptions)
     EXPECT_EQ(changes, (QList<int>{0}));
 }
 
+TEST(SkinSegmented, SelectedGlassSegmentStaysReadable)
+{
+    EXPECT_EQ(SkinSegmented::selectedGlassInk(Skin::glassLight()), Skin::glassLight().ink);
+    // Glass dark's ink is (242, 242, 247): on the white segment it takes the light preset's ink instead.
+    EXPECT_EQ(SkinSegmented::selectedGlassInk(Skin::glassDark()), QColor(28, 28, 30));
+}
+
 TEST(AgencyNotice, ActionButtonOnlyWithTitleAndAction)
 {
     int runs = 0;
