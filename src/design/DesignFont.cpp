@@ -1,5 +1,7 @@
 #include "design/DesignFont.h"
 
+#include <QtCore/QHash>
+
 namespace wexora {
 
 QString designFontFamily()
@@ -7,11 +9,12 @@ QString designFontFamily()
     return QStringLiteral("Noto Sans CJK SC");
 }
 
-QFont designFont(double size, FontWeight weight, bool rounded)
+namespace {
+
+QFont makeFont(int pixels, FontWeight weight)
 {
-    Q_UNUSED(rounded) // no rounded face is installed; the default design stands in
     QFont font(designFontFamily());
-    font.setPixelSize(qMax(1, qRound(size)));
+    font.setPixelSize(pixels);
     switch (weight) {
     case FontWeight::regular:
     case FontWeight::medium:
@@ -27,6 +30,22 @@ QFont designFont(double size, FontWeight weight, bool rounded)
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+} // namespace
+
+QFont designFont(double size, FontWeight weight, bool rounded)
+{
+    Q_UNUSED(rounded) // no rounded face is installed; the default design stands in
+    const int pixels = qMax(1, qRound(size));
+    // Components ask for the same few fonts on every paint; a copy of a kept QFont shares its resolved engine.
+    thread_local QHash<int, QFont> fonts;
+    const int key = pixels * 8 + static_cast<int>(weight);
+    if (const auto found = fonts.constFind(key); found != fonts.constEnd())
+        return *found;
+    if (fonts.size() > 256)
+        fonts.clear();
+    return *fonts.insert(key, makeFont(pixels, weight));
 }
 
 } // namespace wexora
