@@ -1,4 +1,6 @@
+#include "design/AgencyCard.h"
 #include "design/AgencyChip.h"
+#include "design/AgencyChromeCard.h"
 #include "design/AgencyEditor.h"
 #include "design/AgencyGlyph.h"
 #include "design/AgencyLogo.h"
@@ -136,6 +138,37 @@ TEST(ToneAndInfoChips, SkinRules)
     EXPECT_EQ(coloured->chipColor(), QColor(1, 2, 3));
     scope.setSkin(Skin::fire());
     EXPECT_TRUE(tone->showsDot()) << "the tone chip keeps the skin look";
+}
+
+QImage renderOn(QWidget& widget, const QColor& backdrop)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(backdrop);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST(AgencyCards, FillDefaultsToSurfaceAndTheBorderIsAlwaysStroke)
+{
+    const AgencyPalette& p = AgencyPalette::dark();
+    const QColor fill(90, 40, 160);
+    for (const bool withFill : {false, true}) {
+        SCOPED_TRACE(withFill);
+        DesignScope scope;
+        scope.setAgencyPalette(p);
+        auto* chrome = new AgencyChromeCard(12, 10, withFill ? std::optional(fill) : std::nullopt, &scope);
+        auto* card = new AgencyCard(12, withFill ? std::optional(fill) : std::nullopt, &scope);
+        for (QWidget* w : {static_cast<QWidget*>(chrome), static_cast<QWidget*>(card)}) {
+            w->resize(120, 60);
+            const QImage image = renderOn(*w, Qt::magenta);
+            EXPECT_EQ(image.pixelColor(60, 30), withFill ? fill : p.surface);
+            // The 1-point line covers the outermost pixel column: centred on the outline for the chrome card
+            // (whose outline sits half a point in), inside the edge for the card.
+            EXPECT_EQ(image.pixelColor(0, 30), p.stroke);
+            EXPECT_EQ(image.pixelColor(60, 59), p.stroke);
+            EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::magenta)) << "corners are rounded";
+        }
+    }
 }
 
 TEST(AgencyProgress, FractionClamped)
