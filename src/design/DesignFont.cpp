@@ -2,6 +2,8 @@
 
 #include <QtCore/QHash>
 
+#include <mutex>
+
 namespace wexora {
 
 QString designFontFamily()
@@ -38,14 +40,17 @@ QFont designFont(double size, FontWeight weight, bool rounded)
 {
     Q_UNUSED(rounded) // no rounded face is installed; the default design stands in
     const int pixels = qMax(1, qRound(size));
-    // Components ask for the same few fonts on every paint; a copy of a kept QFont shares its resolved engine.
-    thread_local QHash<int, QFont> fonts;
+    // Components ask for the same few fonts on every paint; a copy of a kept QFont shares its resolved face.
+    // The cache is never destroyed: a QFont must not outlive Qt's font machinery at exit.
+    static std::mutex mutex;
+    static auto* const fonts = new QHash<int, QFont>;
     const int key = pixels * 8 + static_cast<int>(weight);
-    if (const auto found = fonts.constFind(key); found != fonts.constEnd())
+    const std::lock_guard lock(mutex);
+    if (const auto found = fonts->constFind(key); found != fonts->constEnd())
         return *found;
-    if (fonts.size() > 256)
-        fonts.clear();
-    return *fonts.insert(key, makeFont(pixels, weight));
+    if (fonts->size() > 256)
+        fonts->clear();
+    return *fonts->insert(key, makeFont(pixels, weight));
 }
 
 } // namespace wexora
