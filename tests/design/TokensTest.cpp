@@ -38,13 +38,13 @@ TEST(AgencyPalette, PanelShadowsInOrder)
 
 TEST(AgencyAppearance, RawStringsAreExact)
 {
-    EXPECT_EQ(agencyAppearanceFromString(u"system"), AgencyAppearance::system);
-    EXPECT_EQ(agencyAppearanceFromString(u"light"), AgencyAppearance::light);
-    EXPECT_EQ(agencyAppearanceFromString(u"dark"), AgencyAppearance::dark);
-    EXPECT_EQ(agencyAppearanceFromString(u"Dark"), std::nullopt);
-    EXPECT_EQ(agencyAppearanceFromString(u""), std::nullopt);
-    for (const auto appearance : allAgencyAppearances)
-        EXPECT_EQ(agencyAppearanceFromString(toString(appearance)), appearance);
+    EXPECT_EQ(fromString<AgencyAppearance>(u"system"), AgencyAppearance::system);
+    EXPECT_EQ(fromString<AgencyAppearance>(u"light"), AgencyAppearance::light);
+    EXPECT_EQ(fromString<AgencyAppearance>(u"dark"), AgencyAppearance::dark);
+    EXPECT_EQ(fromString<AgencyAppearance>(u"Dark"), std::nullopt);
+    EXPECT_EQ(fromString<AgencyAppearance>(u""), std::nullopt);
+    for (const auto appearance : allCases<AgencyAppearance>())
+        EXPECT_EQ(fromString<AgencyAppearance>(toString(appearance)), appearance);
 }
 
 TEST(AgencyAppearance, StoredChoiceFallsBackToSystem)
