@@ -18,7 +18,7 @@ endif()
 # before it. platform/gui sits just above platform; app is the composition root and comes last,
 # so it may include everything and nothing may include it.
 set(_order
-  platform platform/gui engine stores backend chatapps session design overlay sendguard counter
+  platform platform/gui engine stores backend shell chatapps session design overlay sendguard counter
   account workspace moment pet windows app)
 set(_rank 0)
 foreach(_folder IN LISTS _order)

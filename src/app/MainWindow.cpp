@@ -5,7 +5,14 @@ namespace wexora {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Wexora"));
-    resize(960, 640);
+}
+
+void MainWindow::setPage(AgencyPage page)
+{
+    if (m_page == page)
+        return;
+    m_page = page;
+    emit pageChanged(page);
 }
 
 } // namespace wexora

@@ -15,6 +15,8 @@ public:
     static inline const QString kApiBaseUrl = QStringLiteral("QuendlewarrowAPIBaseURL");
     static inline const QString kAuthingIssuer = QStringLiteral("QuendlewarrowAuthingIssuer");
     static inline const QString kAuthingAppId = QStringLiteral("QuendlewarrowAuthingAppID");
+    // The version feed the updater reads; empty when updates come only with the package.
+    static inline const QString kUpdateFeedUrl = QStringLiteral("WexoraUpdateFeedURL");
 
     virtual ~AppInfo() = default;
     // The raw value of a key with its type; an invalid QVariant when absent.

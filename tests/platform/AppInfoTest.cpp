@@ -32,6 +32,7 @@ TEST(BundledAppInfo, CarriesTheConfiguredValuesAsStrings)
         {AppInfo::kApiBaseUrl, QStringLiteral(WEXORA_CONFIGURED_API_BASE_URL)},
         {AppInfo::kAuthingIssuer, QStringLiteral(WEXORA_CONFIGURED_AUTHING_ISSUER)},
         {AppInfo::kAuthingAppId, QStringLiteral(WEXORA_CONFIGURED_AUTHING_APP_ID)},
+        {AppInfo::kUpdateFeedUrl, QStringLiteral(WEXORA_CONFIGURED_UPDATE_FEED_URL)},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(info.value(key).typeId(), QMetaType::QString) << key.toStdString();

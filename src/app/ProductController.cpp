@@ -1,0 +1,251 @@
+#include "app/ProductController.h"
+
+#include "app/AgencyWindow.h"
+#include "app/MainWindow.h"
+#include "app/MenuBarPopover.h"
+#include "app/PopoverPlacement.h"
+#include "app/StatusItem.h"
+#include "app/WindowFrames.h"
+#include "backend/BackendConfig.h"
+#include "platform/Clock.h"
+#include "shell/NotificationService.h"
+#include "shell/UpdateService.h"
+#include "stores/ShieldStore.h"
+
+#include <QApplication>
+#include <QCalendar>
+#include <QCursor>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace wexora {
+
+ProductController::ProductController(ProductLayers layers, QObject* parent)
+    : QObject(parent), m_layers(std::move(layers))
+{
+    // 1. Notification permission and taps.
+    m_notifications = std::make_unique<NotificationService>(m_layers.notifications, m_layers.info, m_layers.log);
+    // 2. The update switch; the updater starts with it.
+    m_updates = std::make_unique<UpdateService>(m_layers.updater);
+    connect(&m_layers.updater, &Updater::checkFinished, this, &ProductController::presentUpdateResult);
+    // 3. No window or status item yet; the popover exists from the start.
+    m_popover = std::make_unique<MenuBarPopover>();
+    // 4. The backend configuration, which may be absent.
+    m_backendConfig = BackendConfig::fromAppInfo(m_layers.info, m_layers.log);
+    // 5. The store over the standard preferences; Feishu chats are never shielded.
+    m_store = std::make_unique<ShieldStore>(m_layers.standard, nullptr, QSet<ChatSource>{ChatSource::wecom,
+                                                                                         ChatSource::dingtalk},
+                                            ShieldStore::Environment{.keychain = m_layers.keychain,
+                                                                     .paths = &m_layers.paths,
+                                                                     .clock = &m_layers.clock,
+                                                                     .log = m_layers.log});
+    // 6. The account service over the store and the backend configuration comes here (account and sign-in).
+    // 7. The Feishu web transport comes here (chat-app access).
+    // 8. The shield session over the store, the notifications, the transport and the account comes here.
+    // 9. The native shield coordinator over the session and the account comes here.
+    // 10. The workspace controller over the store, the account and the coordinator comes here.
+    // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks are set here.
+
+    // The evening report; the skin's texts come with the design kit.
+    m_dailyReport = std::make_unique<DailyReport>(*m_store, m_layers.standard, m_layers.notifications, m_layers.info,
+                                                  DailyReport::Copy{});
+}
+
+ProductController::~ProductController() = default;
+
+void ProductController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    // 1. Notifications; a tap opens the main window (the chat it names is not navigated to).
+    m_notifications->refreshAuthorization();
+    m_notifications->onOpen = [self = QPointer(this)](std::optional<QString>) {
+        if (self)
+            self->showMainWindow();
+    };
+    // 2. The coordinator's open-app and manage-chats hooks, then its start, come here (native shield overlay).
+    // 3.-4. The floating pet with its persistent actions and the pet display come here (desktop pet).
+    // 5. The seasonal costume offer (none is made; the answer is not used).
+    m_store->refreshCostumeSuggestion(m_layers.clock.now(), QCalendar());
+    // 6.-7. The meta fetch and its 6-hour timer come here (account and sign-in).
+    // 8. The status item and its popover.
+    installStatusItem();
+    // 9. The global hot key ⌘⇧H comes here (main window and workspace pages).
+    // 10. The main window opens on every launch.
+    showMainWindow();
+    // 11. The evening report, checked every minute.
+    m_reportTimer = std::make_unique<QTimer>();
+    m_reportTimer->setInterval(kReportIntervalMs);
+    connect(m_reportTimer.get(), &QTimer::timeout, this, &ProductController::reportTick);
+    m_reportTimer->start();
+    // 12. The tray mark follows the paused state of the settings, once per change of that state.
+    m_lastPaused = settingsPaused();
+    connect(m_store.get(), &ShieldStore::settingsChanged, this, [this] {
+        const bool paused = settingsPaused();
+        if (m_lastPaused == paused)
+            return;
+        m_lastPaused = paused;
+        updateStatusIcon(paused);
+    });
+    updateStatusIcon(*m_lastPaused);
+    // 13. The pet display follows the settings here (desktop pet).
+}
+
+void ProductController::setMainMenu(QMenuBar* menu)
+{
+    m_mainMenu = menu;
+    if (m_mainWindow && menu)
+        m_mainWindow->setMenuBar(menu);
+}
+
+bool ProductController::settingsPaused() const
+{
+    const auto& until = m_store->settings().pausedUntil;
+    return until.has_value() && *until > m_layers.clock.now();
+}
+
+void ProductController::present(QWidget& window)
+{
+    if (window.isMinimized())
+        window.showNormal();
+    else
+        window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void ProductController::showMainWindow()
+{
+    if (!m_mainWindow) {
+        m_mainWindow = std::make_unique<MainWindow>();
+        m_mainWindow->setPage(m_page);
+        if (m_mainMenu)
+            m_mainWindow->setMenuBar(m_mainMenu);
+        applyMainWindowChrome(*m_mainWindow, m_layers.standard, QStringLiteral("ShieldMain"),
+                              visibleFrameFor(m_mainWindow.get()));
+    }
+    present(*m_mainWindow);
+}
+
+AgencyWindow& ProductController::secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title,
+                                                 QSize size, QSize minSize, const QString& autosaveName)
+{
+    if (!field) {
+        field = std::make_unique<AgencyWindow>(title);
+        placeAgencyWindow(*field, m_layers.standard,
+                          AgencyWindowFrame{.size = size, .minSize = minSize, .autosaveName = autosaveName},
+                          visibleFrameFor(field.get()));
+    }
+    present(*field);
+    return *field;
+}
+
+void ProductController::showSettingsWindow()
+{
+    // Its content, the settings view, comes with the settings windows.
+    secondaryWindow(m_settingsWindow, QStringLiteral("Wexora · 设置"), {860, 820}, {680, 500},
+                    QStringLiteral("ShieldSettings"));
+}
+
+void ProductController::showReportWindow()
+{
+    // Its content, the report view, comes with the report window.
+    secondaryWindow(m_reportWindow, QStringLiteral("Wexora · 今日报告"), {620, 860}, {560, 520},
+                    QStringLiteral("ShieldReport"));
+}
+
+void ProductController::showChatsWindow()
+{
+    // Its content, the protected-chats view, comes with the protected-chats window.
+    secondaryWindow(m_chatsWindow, QStringLiteral("Wexora · 防护会话"), {920, 680}, {760, 520},
+                    QStringLiteral("ShieldChats"));
+}
+
+void ProductController::setPage(AgencyPage page)
+{
+    m_page = page;
+    if (m_mainWindow)
+        m_mainWindow->setPage(page);
+}
+
+void ProductController::installStatusItem()
+{
+    m_statusItem = std::make_unique<StatusItem>(m_layers.statusIcon);
+    m_statusItem->onActivate = [this] { togglePopover(); };
+    m_statusItem->install(settingsPaused());
+}
+
+void ProductController::updateStatusIcon(bool paused)
+{
+    if (m_statusItem)
+        m_statusItem->setPaused(paused);
+}
+
+MenuBarActions ProductController::menuBarActions()
+{
+    QPointer self(this);
+    return MenuBarActions{
+        .close = [self] { if (self) self->m_popover->hide(); },
+        .setPage = [self](AgencyPage page) { if (self) self->setPage(page); },
+        .openMomentWindow = [self] { if (self) self->showMainWindow(); },
+        // The moment workspace's editor focus, clipboard start and quick reply are set here once it exists.
+    };
+}
+
+void ProductController::togglePopover()
+{
+    if (!m_statusItem || !m_statusItem->isInstalled())
+        return;
+    if (m_popover->isVisible()) {
+        m_popover->hide();
+        return;
+    }
+    m_menuSourceApp = m_layers.frontmostApp ? m_layers.frontmostApp() : SourceApp{};
+    // The popover's column is drawn with the design kit's components.
+    const QPoint cursor = QCursor::pos();
+    const QRect visible = visibleFrameFor(nullptr);
+    m_popover->move(popoverPosition(m_statusItem->geometry(), cursor, MenuBarPopover::kSize, visible));
+    m_popover->show();
+    m_popover->activateWindow();
+}
+
+void ProductController::reportTick()
+{
+    postDailyReport(m_layers.clock.now());
+}
+
+void ProductController::postDailyReport(const QDateTime& now)
+{
+    m_dailyReport->post(now);
+}
+
+void ProductController::presentUpdateResult(const UpdateCheckResult& result)
+{
+    // An automatic check speaks only when there is something new.
+    if (!result.userInitiated && result.kind != UpdateCheckResult::Kind::newerVersion)
+        return;
+    QString text;
+    switch (result.kind) {
+    case UpdateCheckResult::Kind::upToDate:
+        text = QStringLiteral("Wexora 已是最新版本。");
+        break;
+    case UpdateCheckResult::Kind::newerVersion:
+        text = QStringLiteral("Wexora 有新版本 %1 可用。请通过安装 Wexora 的软件包管理器更新。").arg(result.version);
+        break;
+    case UpdateCheckResult::Kind::noFeed:
+        text = QStringLiteral("Wexora 的更新随安装它的软件包一起提供，请通过系统的软件包管理器更新。");
+        break;
+    case UpdateCheckResult::Kind::failed:
+        text = QStringLiteral("暂时无法检查更新，请稍后再试。");
+        break;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("检查更新"), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setObjectName(QStringLiteral("updateResult"));
+    box->open();
+}
+
+} // namespace wexora

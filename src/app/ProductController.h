@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/AgencyPage.h"
+#include "app/DailyReport.h"
+#include "app/MenuBarRow.h"
+#include "app/ProductLayers.h"
+#include "backend/BackendConfig.h"
+#include "platform/Updater.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class QMenuBar;
+class QWidget;
+
+namespace wexora {
+
+class AgencyWindow;
+class MainWindow;
+class MenuBarPopover;
+class NotificationService;
+class ShieldStore;
+class StatusItem;
+class UpdateService;
+
+// The composition root: builds every long-lived service in order, wires them to each other and to its
+// window openers, starts them, and owns all of it for the rest of the process. Main thread only.
+class ProductController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kReportIntervalMs = 60 * 1000;
+
+    explicit ProductController(ProductLayers layers, QObject* parent = nullptr);
+    ~ProductController() override;
+
+    // Starts everything, once: services, the status item, the main window and the timers.
+    void start();
+
+    // The main menu, installed on the main window when it is built (the window takes it over).
+    void setMainMenu(QMenuBar* menu);
+
+    // The window openers: build the window on first use, then bring it to the front and activate it.
+    void showMainWindow();
+    void showSettingsWindow();
+    void showReportWindow();
+    void showChatsWindow();
+
+    // The page the main window shows (also before it exists).
+    void setPage(AgencyPage page);
+    AgencyPage page() const { return m_page; }
+
+    void togglePopover();
+    void updateStatusIcon(bool paused);
+    void postDailyReport(const QDateTime& now);
+    // The report timer's step.
+    void reportTick();
+
+    ShieldStore& store() const { return *m_store; }
+    NotificationService& notifications() const { return *m_notifications; }
+    UpdateService& updates() const { return *m_updates; }
+    const std::optional<BackendConfig>& backendConfig() const { return m_backendConfig; }
+
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    AgencyWindow* settingsWindow() const { return m_settingsWindow.get(); }
+    AgencyWindow* reportWindow() const { return m_reportWindow.get(); }
+    AgencyWindow* chatsWindow() const { return m_chatsWindow.get(); }
+    StatusItem* statusItem() const { return m_statusItem.get(); }
+    MenuBarPopover& popover() const { return *m_popover; }
+    const SourceApp& menuSourceApp() const { return m_menuSourceApp; }
+    const QTimer* reportTimer() const { return m_reportTimer.get(); }
+    bool isStarted() const { return m_started; }
+
+    // What a popover row does, wired to this controller.
+    MenuBarActions menuBarActions();
+
+private:
+    void installStatusItem();
+    bool settingsPaused() const;
+    void presentUpdateResult(const UpdateCheckResult& result);
+    AgencyWindow& secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size,
+                                  QSize minSize, const QString& autosaveName);
+    static void present(QWidget& window);
+
+    ProductLayers m_layers;
+    std::unique_ptr<ShieldStore> m_store;
+    std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<UpdateService> m_updates;
+    std::optional<BackendConfig> m_backendConfig;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<AgencyWindow> m_settingsWindow;
+    std::unique_ptr<AgencyWindow> m_reportWindow;
+    std::unique_ptr<AgencyWindow> m_chatsWindow;
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<MenuBarPopover> m_popover;
+    SourceApp m_menuSourceApp;
+    std::unique_ptr<QTimer> m_reportTimer;
+    std::unique_ptr<DailyReport> m_dailyReport;
+    QPointer<QMenuBar> m_mainMenu;
+    std::optional<bool> m_lastPaused;
+    AgencyPage m_page = AgencyPage::moment;
+    bool m_started = false;
+};
+
+} // namespace wexora

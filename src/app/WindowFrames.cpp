@@ -1,0 +1,123 @@
+#include "app/WindowFrames.h"
+
+#include "platform/Preferences.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace wexora {
+
+namespace {
+
+const QRect kNoScreen(0, 0, 1420, 900);
+
+std::optional<int> intValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::Int)
+        return std::nullopt;
+    const qint64 number = value.toLongLong();
+    if (number < -1'000'000 || number > 1'000'000)
+        return std::nullopt;
+    return int(number);
+}
+
+} // namespace
+
+QRect clampFrame(const QRect& frame, const QRect& visible)
+{
+    const int width = std::min(frame.width(), visible.width());
+    const int height = std::min(frame.height(), visible.height());
+    const int x = std::max(visible.x(), std::min(frame.x(), visible.x() + visible.width() - width));
+    const int y = std::max(visible.y(), std::min(frame.y(), visible.y() + visible.height() - height));
+    return QRect(x, y, width, height);
+}
+
+bool isLegacyMainWindowSize(double width, double height)
+{
+    if (std::abs(height - 780) >= 1)
+        return false;
+    return std::ranges::any_of(std::initializer_list<double>{1180, 872, 800},
+                               [width](double legacy) { return std::abs(width - legacy) < 1; });
+}
+
+QRect centredFrame(const QSize& size, const QRect& visible)
+{
+    const int width = std::min(visible.width(), size.width());
+    const int height = std::min(visible.height(), size.height());
+    const QPoint centre(visible.x() + visible.width() / 2, visible.y() + visible.height() / 2);
+    return QRect(centre.x() - width / 2, centre.y() - height / 2, width, height);
+}
+
+QRect visibleFrameFor(const QWidget* window)
+{
+    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->availableGeometry().isEmpty())
+        return kNoScreen;
+    return screen->availableGeometry();
+}
+
+std::optional<QRect> savedFrame(const Preferences& preferences, const QString& name)
+{
+    const QVariant stored = preferences.value(name);
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = stored.toMap();
+    const auto x = intValue(map, QStringLiteral("x"));
+    const auto y = intValue(map, QStringLiteral("y"));
+    const auto width = intValue(map, QStringLiteral("width"));
+    const auto height = intValue(map, QStringLiteral("height"));
+    if (!x || !y || !width || !height || *width <= 0 || *height <= 0)
+        return std::nullopt;
+    return QRect(*x, *y, *width, *height);
+}
+
+void saveFrame(Preferences& preferences, const QString& name, const QRect& frame)
+{
+    preferences.setValue(name, QVariantMap{{QStringLiteral("x"), qint64(frame.x())},
+                                           {QStringLiteral("y"), qint64(frame.y())},
+                                           {QStringLiteral("width"), qint64(frame.width())},
+                                           {QStringLiteral("height"), qint64(frame.height())}});
+}
+
+} // namespace wexora
+
+#include "app/FrameAutosave.h"
+
+namespace wexora {
+
+void applyMainWindowChrome(QWidget& window, Preferences& preferences, const QString& name, const QRect& visible)
+{
+    window.setMinimumSize(720, 560);
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    std::optional<QRect> frame = savedFrame(preferences, name);
+    if (frame && isLegacyMainWindowSize(frame->width(), frame->height()))
+        frame.reset();
+    const QRect placed = frame ? clampFrame(*frame, visible) : centredFrame(QSize(1420, 900), visible);
+    auto* autosave = new FrameAutosave(window, preferences, name);
+    window.setGeometry(placed);
+    autosave->save();
+}
+
+void placeAgencyWindow(QWidget& window, Preferences& preferences, const std::optional<AgencyWindowFrame>& request,
+                       const QRect& visible)
+{
+    window.resize(request ? request->size : QSize(1420, 900));
+    if (!request)
+        return;
+    window.setMinimumSize(request->minSize);
+    const auto frame = savedFrame(preferences, request->autosaveName);
+    const QRect placed = frame ? clampFrame(*frame, visible) : centredFrame(request->size, visible);
+    auto* autosave = new FrameAutosave(window, preferences, request->autosaveName);
+    window.setGeometry(placed);
+    autosave->save();
+}
+
+} // namespace wexora

@@ -1,0 +1,130 @@
+#include "platform/SingleInstance.h"
+
+#include "platform/SystemLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wexora {
+
+namespace {
+
+const QString kLogCategory = QStringLiteral("app");
+const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+const QByteArray kDone = QByteArrayLiteral("ok\n");
+
+} // namespace
+
+SingleInstance::SingleInstance(QString socketPath, SystemLog* log, QObject* parent)
+    : QObject(parent), m_socketPath(std::move(socketPath)), m_log(log)
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+}
+
+SingleInstance::~SingleInstance()
+{
+    m_server.close();
+}
+
+QString SingleInstance::defaultSocketPath(const QString& identifier)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(runtime))
+        && QFileInfo(QString::fromLocal8Bit(runtime)).isDir())
+        return QString::fromLocal8Bit(runtime) + QLatin1Char('/') + identifier + QStringLiteral("/instance");
+    return QDir::tempPath() + QLatin1Char('/') + identifier + QLatin1Char('-') + QString::number(::getuid())
+        + QStringLiteral("/instance");
+}
+
+bool SingleInstance::prepareFolder() const
+{
+    const QString folder = QFileInfo(m_socketPath).absolutePath();
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // The folder may have been made by someone else (a shared temporary folder): use it only when it is ours
+    // and closed to everyone else.
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 077) != 0)
+        return false;
+    return true;
+}
+
+SingleInstance::Ask SingleInstance::askRunning(int timeoutMs) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return socket.error() == QLocalSocket::SocketTimeoutError ? Ask::noAnswer : Ask::nobody;
+    socket.write(kReopen);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return Ask::noAnswer;
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
+        answer += socket.readAll();
+    return answer.startsWith(kDone) ? Ask::answered : Ask::noAnswer;
+}
+
+SingleInstance::Role SingleInstance::claim(int timeoutMs)
+{
+    if (!prepareFolder()) {
+        if (m_log)
+            m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("instance folder unusable"));
+        return Role::alone;
+    }
+    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
+    if (!lock.tryLock(timeoutMs)) {
+        if (m_log)
+            m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("instance lock busy"));
+        return Role::alone;
+    }
+    switch (askRunning(timeoutMs)) {
+    case Ask::answered:
+        return Role::secondary;
+    case Ask::noAnswer:
+        // Someone holds the socket but does not answer: leave it alone and run without the rule.
+        if (m_log)
+            m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("running instance did not answer"));
+        return Role::alone;
+    case Ask::nobody:
+        break;
+    }
+    // Nobody accepts: whatever is left at the path is a crashed run's socket.
+    QLocalServer::removeServer(m_socketPath);
+    if (!m_server.listen(m_socketPath)) {
+        if (m_log)
+            m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("instance socket not listening"));
+        return Role::alone;
+    }
+    return Role::primary;
+}
+
+void SingleInstance::onConnection()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            // Only the one request is understood; anything else closes the connection.
+            if (socket->bytesAvailable() < kReopen.size() && !socket->peek(kReopen.size()).contains('\n'))
+                return;
+            const QByteArray line = socket->readLine(kReopen.size() + 1);
+            if (line == kReopen) {
+                socket->write(kDone);
+                socket->flush();
+                emit reopenRequested();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+} // namespace wexora
