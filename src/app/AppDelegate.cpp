@@ -81,8 +81,8 @@ QMenuBar* AppDelegate::buildMainMenu()
                 window->hide();
         }
     });
-    connect(addItem(app, QStringLiteral("退出Wexora"), QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered,
-            qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(addItem(app, QStringLiteral("退出Wexora"), QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, qApp,
+            &QCoreApplication::quit, Qt::QueuedConnection);
 
     QMenu* edit = bar->addMenu(QStringLiteral("编辑"));
     const std::tuple<QString, QKeySequence, const char*> editItems[] = {
@@ -104,7 +104,7 @@ QMenuBar* AppDelegate::buildMainMenu()
 
     QMenu* window = bar->addMenu(QStringLiteral("窗口"));
     const std::tuple<QString, Qt::Key, const char*> pages[] = {
-        {QStringLiteral("此刻"), Qt::Key_1, "moment"},   {QStringLiteral("我的想法"), Qt::Key_2, "ideas"},
+        {QStringLiteral("此刻"), Qt::Key_1, "moment"},    {QStringLiteral("我的想法"), Qt::Key_2, "ideas"},
         {QStringLiteral("我的方式"), Qt::Key_3, "voice"}, {QStringLiteral("去实现"), Qt::Key_4, "make"},
         {QStringLiteral("使用帮助"), Qt::Key_5, "help"},
     };
@@ -119,11 +119,10 @@ QMenuBar* AppDelegate::buildMainMenu()
                 if (QWidget* active = QApplication::activeWindow())
                     active->showMinimized();
             });
-    connect(addItem(window, QStringLiteral("关闭"), QKeySequence(Qt::CTRL | Qt::Key_W)), &QAction::triggered, this,
-            [] {
-                if (QWidget* active = QApplication::activeWindow())
-                    active->close();
-            });
+    connect(addItem(window, QStringLiteral("关闭"), QKeySequence(Qt::CTRL | Qt::Key_W)), &QAction::triggered, this, [] {
+        if (QWidget* active = QApplication::activeWindow())
+            active->close();
+    });
     return bar;
 }
 
@@ -140,8 +139,8 @@ bool AppDelegate::hasVisibleMainWindow(const QList<QWidget*>& windows)
         if (!window->isWindow() || !window->isVisible() || window->isMinimized())
             continue;
         const Qt::WindowType type = window->windowType();
-        if (type == Qt::Window && !window->testAttribute(Qt::WA_ShowWithoutActivating)
-            && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        if (type == Qt::Window && !window->testAttribute(Qt::WA_ShowWithoutActivating) &&
+            !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
             return true;
     }
     return false;

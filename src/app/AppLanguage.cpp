@@ -35,8 +35,8 @@ QStringList applyPreferredLanguage(const Preferences& standard)
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const QString& catalogue : {QStringLiteral("qtbase")}) {
         auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(locale, catalogue, QStringLiteral("_"), folder)
-            && QCoreApplication::installTranslator(translator)) {
+        if (translator->load(locale, catalogue, QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(translator)) {
             loaded.append(catalogue);
         } else {
             delete translator;

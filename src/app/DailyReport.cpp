@@ -14,8 +14,7 @@ namespace wexora {
 DailyReport::DailyReport(ShieldStore& store, Preferences& standard, UserNotifications& centre, const AppInfo& info,
                          Copy copy)
     : m_store(store), m_standard(standard), m_centre(centre), m_info(info), m_copy(std::move(copy))
-{
-}
+{}
 
 bool DailyReport::post(const QDateTime& now)
 {

@@ -30,8 +30,7 @@ public:
     // The skin's report title and its headline for a count (the light preset of the skin).
     using Copy = std::function<Text(SkinID skin, qint64 thorns)>;
 
-    DailyReport(ShieldStore& store, Preferences& standard, UserNotifications& centre, const AppInfo& info,
-                Copy copy);
+    DailyReport(ShieldStore& store, Preferences& standard, UserNotifications& centre, const AppInfo& info, Copy copy);
 
     // One tick: posts the report when it is due at `now` and returns whether it did.
     bool post(const QDateTime& now);

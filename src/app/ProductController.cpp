@@ -33,12 +33,10 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
     // 4. The backend configuration, which may be absent.
     m_backendConfig = BackendConfig::fromAppInfo(m_layers.info, m_layers.log);
     // 5. The store over the standard preferences; Feishu chats are never shielded.
-    m_store = std::make_unique<ShieldStore>(m_layers.standard, nullptr, QSet<ChatSource>{ChatSource::wecom,
-                                                                                         ChatSource::dingtalk},
-                                            ShieldStore::Environment{.keychain = m_layers.keychain,
-                                                                     .paths = &m_layers.paths,
-                                                                     .clock = &m_layers.clock,
-                                                                     .log = m_layers.log});
+    m_store = std::make_unique<ShieldStore>(
+        m_layers.standard, nullptr, QSet<ChatSource>{ChatSource::wecom, ChatSource::dingtalk},
+        ShieldStore::Environment{
+            .keychain = m_layers.keychain, .paths = &m_layers.paths, .clock = &m_layers.clock, .log = m_layers.log});
     // 6. The account service over the store and the backend configuration comes here (account and sign-in).
     // 7. The Feishu web transport comes here (chat-app access).
     // 8. The shield session over the store, the notifications, the transport and the account comes here.
@@ -129,8 +127,8 @@ void ProductController::showMainWindow()
     present(*m_mainWindow);
 }
 
-AgencyWindow& ProductController::secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title,
-                                                 QSize size, QSize minSize, const QString& autosaveName)
+AgencyWindow& ProductController::secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size,
+                                                 QSize minSize, const QString& autosaveName)
 {
     if (!field) {
         field = std::make_unique<AgencyWindow>(title);
@@ -187,9 +185,21 @@ MenuBarActions ProductController::menuBarActions()
 {
     QPointer self(this);
     return MenuBarActions{
-        .close = [self] { if (self) self->m_popover->hide(); },
-        .setPage = [self](AgencyPage page) { if (self) self->setPage(page); },
-        .openMomentWindow = [self] { if (self) self->showMainWindow(); },
+        .close =
+            [self] {
+                if (self)
+                    self->m_popover->hide();
+            },
+        .setPage =
+            [self](AgencyPage page) {
+                if (self)
+                    self->setPage(page);
+            },
+        .openMomentWindow =
+            [self] {
+                if (self)
+                    self->showMainWindow();
+            },
         // The moment workspace's editor focus, clipboard start and quick reply are set here once it exists.
     };
 }

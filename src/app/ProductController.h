@@ -82,8 +82,8 @@ private:
     void installStatusItem();
     bool settingsPaused() const;
     void presentUpdateResult(const UpdateCheckResult& result);
-    AgencyWindow& secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size,
-                                  QSize minSize, const QString& autosaveName);
+    AgencyWindow& secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size, QSize minSize,
+                                  const QString& autosaveName);
     static void present(QWidget& window);
 
     ProductLayers m_layers;

@@ -23,7 +23,10 @@ QString errorText(const QDBusError& error)
 
 DBusUserNotifications::DBusUserNotifications(QDBusConnection bus, QString appName, SystemLog* log, int timeoutMs,
                                              QObject* parent)
-    : UserNotifications(parent), m_bus(std::move(bus)), m_appName(std::move(appName)), m_log(log),
+    : UserNotifications(parent),
+      m_bus(std::move(bus)),
+      m_appName(std::move(appName)),
+      m_log(log),
       m_timeoutMs(timeoutMs)
 {
     if (!m_bus.isConnected()) {

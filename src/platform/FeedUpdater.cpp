@@ -32,11 +32,16 @@ bool isSecureOrLoopback(const QUrl& url)
 
 } // namespace
 
-FeedUpdater::FeedUpdater(Preferences& preferences, QNetworkAccessManager& network, QUrl feed,
-                         QString currentVersion, std::function<bool(const QString&, const QString&)> isOlder,
-                         SystemLog* log, Options options, QObject* parent)
-    : Updater(parent), m_preferences(preferences), m_network(network), m_currentVersion(std::move(currentVersion)),
-      m_isOlder(std::move(isOlder)), m_log(log), m_options(options)
+FeedUpdater::FeedUpdater(Preferences& preferences, QNetworkAccessManager& network, QUrl feed, QString currentVersion,
+                         std::function<bool(const QString&, const QString&)> isOlder, SystemLog* log, Options options,
+                         QObject* parent)
+    : Updater(parent),
+      m_preferences(preferences),
+      m_network(network),
+      m_currentVersion(std::move(currentVersion)),
+      m_isOlder(std::move(isOlder)),
+      m_log(log),
+      m_options(options)
 {
     if (!feed.isEmpty()) {
         if (isSecureOrLoopback(feed))
@@ -133,8 +138,8 @@ void FeedUpdater::finish(QNetworkReply* reply, bool userInitiated)
     } else {
         const auto document = QJsonDocument::fromJson(body);
         const auto version = document.object().value(QStringLiteral("version"));
-        if (body.size() > kMaxFeedBytes || !document.isObject() || !version.isString()
-            || version.toString().trimmed().isEmpty() || version.toString().size() > kMaxVersionLength) {
+        if (body.size() > kMaxFeedBytes || !document.isObject() || !version.isString() ||
+            version.toString().trimmed().isEmpty() || version.toString().size() > kMaxVersionLength) {
             result.kind = UpdateCheckResult::Kind::failed;
             result.detail = QStringLiteral("unreadable feed");
         } else if (m_isOlder(m_currentVersion, version.toString().trimmed())) {

@@ -14,8 +14,7 @@ class RecordedUpdater final : public Updater {
 public:
     explicit RecordedUpdater(bool automaticChecks = true, QObject* parent = nullptr)
         : Updater(parent), m_automaticChecks(automaticChecks)
-    {
-    }
+    {}
 
     void start() override { ++m_starts; }
     bool automaticallyChecksForUpdates() const override { return m_automaticChecks; }

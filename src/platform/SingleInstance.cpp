@@ -37,11 +37,11 @@ SingleInstance::~SingleInstance()
 QString SingleInstance::defaultSocketPath(const QString& identifier)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(runtime))
-        && QFileInfo(QString::fromLocal8Bit(runtime)).isDir())
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(runtime)) &&
+        QFileInfo(QString::fromLocal8Bit(runtime)).isDir())
         return QString::fromLocal8Bit(runtime) + QLatin1Char('/') + identifier + QStringLiteral("/instance");
-    return QDir::tempPath() + QLatin1Char('/') + identifier + QLatin1Char('-') + QString::number(::getuid())
-        + QStringLiteral("/instance");
+    return QDir::tempPath() + QLatin1Char('/') + identifier + QLatin1Char('-') + QString::number(::getuid()) +
+           QStringLiteral("/instance");
 }
 
 bool SingleInstance::prepareFolder() const
@@ -53,8 +53,8 @@ bool SingleInstance::prepareFolder() const
     // The folder may have been made by someone else (a shared temporary folder): use it only when it is ours
     // and closed to everyone else.
     struct stat info {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
-        || (info.st_mode & 077) != 0)
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0)
         return false;
     return true;
 }

@@ -13,8 +13,8 @@ struct NotificationRequest {
     QString identifier;
     QString title;
     QString body;
-    bool silent = false;   // no sound
-    QVariantMap userInfo;  // handed back unchanged when the user opens the notification
+    bool silent = false;  // no sound
+    QVariantMap userInfo; // handed back unchanged when the user opens the notification
 };
 
 // The desktop's notification centre. Every answer arrives later on the thread that owns the object, never

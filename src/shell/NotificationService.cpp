@@ -11,8 +11,7 @@ namespace wexora {
 NotificationService::NotificationService(UserNotifications& centre, const AppInfo& info, EventLogger* log,
                                          QObject* parent)
     : QObject(parent), m_centre(centre), m_info(info), m_log(log)
-{
-}
+{}
 
 bool NotificationService::hasBundle() const
 {
@@ -56,12 +55,12 @@ void NotificationService::requestAuthorization(std::function<void(bool granted)>
                 return;
             self->setAuthorized(granted);
             if (self->m_log) {
-                self->m_log->log(QStringLiteral("shield"), QStringLiteral("notificationRequest"),
-                                 {.level = granted ? LogLevel::info : LogLevel::warn,
-                                  .platform = ChatSource::feishu,
-                                  .fields = {{QStringLiteral("granted"), granted ? QStringLiteral("true")
-                                                                                 : QStringLiteral("false")},
-                                             {QStringLiteral("error"), error}}});
+                self->m_log->log(
+                    QStringLiteral("shield"), QStringLiteral("notificationRequest"),
+                    {.level = granted ? LogLevel::info : LogLevel::warn,
+                     .platform = ChatSource::feishu,
+                     .fields = {{QStringLiteral("granted"), granted ? QStringLiteral("true") : QStringLiteral("false")},
+                                {QStringLiteral("error"), error}}});
             }
             if (completion)
                 completion(granted);
