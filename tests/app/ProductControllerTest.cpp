@@ -1,0 +1,253 @@
+#include "app/ProductController.h"
+
+#include "app/AgencyWindow.h"
+#include "app/MainWindow.h"
+#include "app/MenuBarPopover.h"
+#include "app/StatusItem.h"
+#include "app/WindowFrames.h"
+#include "platform/AppInfo.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/MemoryPreferences.h"
+#include "platform/RecordedUpdater.h"
+#include "platform/RecordedUserNotifications.h"
+#include "shell/NotificationService.h"
+#include "shell/UpdateService.h"
+#include "stores/ShieldStore.h"
+#include "support/RunTask.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace wexora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The whole root over simulated layers: preferences and secrets in memory, a manual clock, a recorded
+// notification centre and updater.
+class ProductControllerTest : public ::testing::Test {
+protected:
+    ProductLayers layers()
+    {
+        return ProductLayers{.standard = m_preferences,
+                             .info = m_info,
+                             .paths = m_paths,
+                             .clock = m_clock,
+                             .notifications = m_centre,
+                             .updater = m_updater,
+                             .statusIcon =
+                                 [this](bool dimmed) {
+                                     m_iconRequests.append(dimmed);
+                                     QPixmap mark(18, 18);
+                                     mark.fill(dimmed ? Qt::gray : Qt::black);
+                                     return QIcon(mark);
+                                 },
+                             .frontmostApp = [this] { return m_frontmost; }};
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+    }
+
+    StaticAppInfo m_info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")},
+                          {AppInfo::kShortVersion, QStringLiteral("0.1.0")}}};
+    MemoryPreferences m_preferences{QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")};
+    TempDir m_dir;
+    FixedAppPaths m_paths{m_dir.path()};
+    ManualClock m_clock;
+    RecordedUserNotifications m_centre;
+    RecordedUpdater m_updater{false};
+    QList<bool> m_iconRequests;
+    SourceApp m_frontmost;
+};
+
+TEST_F(ProductControllerTest, ConstructionBuildsServicesAndRunsNothing)
+{
+    ProductController product(layers());
+    EXPECT_FALSE(product.isStarted());
+    EXPECT_EQ(m_updater.starts(), 1);
+    EXPECT_FALSE(product.updates().automaticUpdates()) << "the updater's own setting, not a default";
+    EXPECT_FALSE(product.backendConfig().has_value()) << "no backend configured";
+    EXPECT_EQ(product.store().shieldSources(), (QSet<ChatSource>{ChatSource::wecom, ChatSource::dingtalk}));
+    EXPECT_EQ(product.mainWindow(), nullptr);
+    EXPECT_EQ(product.statusItem(), nullptr);
+    EXPECT_EQ(product.reportTimer(), nullptr);
+    EXPECT_EQ(m_centre.queries(), 0);
+    EXPECT_FALSE(product.popover().isVisible());
+}
+
+TEST_F(ProductControllerTest, StartShowsTrayItemAndMainWindowAndRunsTheReportTimer)
+{
+    ProductController product(layers());
+    product.start();
+    EXPECT_TRUE(product.isStarted());
+
+    ASSERT_NE(product.statusItem(), nullptr);
+    QSystemTrayIcon* tray = product.statusItem()->trayIcon();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("Wexora"));
+    EXPECT_FALSE(tray->icon().isNull());
+    EXPECT_FALSE(product.statusItem()->isPaused());
+
+    ASSERT_NE(product.mainWindow(), nullptr);
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+    EXPECT_EQ(product.mainWindow()->windowTitle(), QStringLiteral("Wexora"));
+    EXPECT_EQ(product.mainWindow()->minimumSize(), QSize(720, 560));
+    EXPECT_TRUE(savedFrame(m_preferences, QStringLiteral("ShieldMain")).has_value());
+
+    ASSERT_NE(product.reportTimer(), nullptr);
+    EXPECT_TRUE(product.reportTimer()->isActive());
+    EXPECT_EQ(product.reportTimer()->interval(), 60 * 1000);
+
+    ASSERT_TRUE(waitUntil([&] { return product.notifications().authorized().has_value(); }));
+    EXPECT_EQ(m_centre.queries(), 1);
+
+    // What a person sees: the main window's first frame.
+    const QImage frame = product.mainWindow()->grab().toImage();
+    EXPECT_FALSE(frame.isNull());
+    frame.save(QStringLiteral("product-main-window.png"));
+}
+
+TEST_F(ProductControllerTest, ATapOnAnyNotificationOpensTheMainWindowOnly)
+{
+    ProductController product(layers());
+    product.start();
+    product.mainWindow()->close();
+    m_centre.open({{QStringLiteral("chat"), QStringLiteral("项目群")}});
+    ASSERT_TRUE(waitUntil([&] { return product.mainWindow()->isVisible(); }));
+    EXPECT_EQ(product.page(), AgencyPage::moment);
+    EXPECT_EQ(product.chatsWindow(), nullptr);
+}
+
+TEST_F(ProductControllerTest, SecondaryWindowsHaveTheirTitlesSizesAndComeBackAsTheSameObject)
+{
+    ProductController product(layers());
+    struct Case {
+        void (ProductController::*open)();
+        AgencyWindow* (ProductController::*field)() const;
+        QString title;
+        QSize minimum;
+        QString autosave;
+    };
+    const Case cases[] = {
+        {&ProductController::showSettingsWindow,
+         &ProductController::settingsWindow,
+         QStringLiteral("Wexora · 设置"),
+         {680, 500},
+         QStringLiteral("ShieldSettings")},
+        {&ProductController::showReportWindow,
+         &ProductController::reportWindow,
+         QStringLiteral("Wexora · 今日报告"),
+         {560, 520},
+         QStringLiteral("ShieldReport")},
+        {&ProductController::showChatsWindow,
+         &ProductController::chatsWindow,
+         QStringLiteral("Wexora · 防护会话"),
+         {760, 520},
+         QStringLiteral("ShieldChats")},
+    };
+    for (const Case& c : cases) {
+        (product.*c.open)();
+        AgencyWindow* window = (product.*c.field)();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), c.title);
+        EXPECT_EQ(window->minimumSize(), c.minimum);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(savedFrame(m_preferences, c.autosave).has_value());
+        window->move(window->pos() + QPoint(7, 0));
+        const QRect moved = window->geometry();
+        window->close();
+        (product.*c.open)();
+        EXPECT_EQ((product.*c.field)(), window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->geometry(), moved);
+    }
+}
+
+TEST_F(ProductControllerTest, TheTrayMarkDimsWhileTheShieldIsPausedOncePerChange)
+{
+    ProductController product(layers());
+    product.start();
+    m_iconRequests.clear();
+    product.store().updateSettings([this](ShieldSettings& s) { s.pausedUntil = m_clock.now().addSecs(3600); });
+    EXPECT_TRUE(product.statusItem()->isPaused());
+    EXPECT_EQ(m_iconRequests, QList<bool>{true});
+    // A change that leaves the paused state alone redraws nothing.
+    product.store().updateSettings([](ShieldSettings& s) { s.skin = SkinID::glass; });
+    EXPECT_EQ(m_iconRequests, QList<bool>{true});
+    // The pause ending by itself does not redraw: only a change of the settings does.
+    m_clock.advance(2 * 3600 * 1000);
+    EXPECT_TRUE(product.statusItem()->isPaused());
+    product.store().updateSettings([](ShieldSettings& s) { s.skin = SkinID::soft; });
+    EXPECT_FALSE(product.statusItem()->isPaused());
+    EXPECT_EQ(m_iconRequests, (QList<bool>{true, false}));
+}
+
+TEST_F(ProductControllerTest, StartingWhilePausedInstallsTheDimmedMark)
+{
+    ProductController product(layers());
+    product.store().updateSettings([this](ShieldSettings& s) { s.pausedUntil = m_clock.now().addSecs(60); });
+    product.start();
+    EXPECT_TRUE(product.statusItem()->isPaused());
+    EXPECT_EQ(m_iconRequests.first(), true);
+}
+
+TEST_F(ProductControllerTest, TogglingThePopoverRecordsTheAppInFrontOnlyWhenOpening)
+{
+    ProductController product(layers());
+    product.togglePopover(); // before the status item exists: nothing
+    EXPECT_FALSE(product.popover().isVisible());
+    product.start();
+    m_frontmost = 4242;
+    product.togglePopover();
+    EXPECT_TRUE(product.popover().isVisible());
+    EXPECT_EQ(product.popover().size(), QSize(282, 296));
+    EXPECT_EQ(product.menuSourceApp(), SourceApp(4242));
+    m_frontmost = 77;
+    product.togglePopover();
+    EXPECT_FALSE(product.popover().isVisible());
+    EXPECT_EQ(product.menuSourceApp(), SourceApp(4242));
+
+    // A row closes the popover and opens the main window on its page.
+    product.togglePopover();
+    product.mainWindow()->close();
+    clickMenuBarRow(MenuBarRow::ideas, product.menuBarActions(), product.menuSourceApp());
+    EXPECT_FALSE(product.popover().isVisible());
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+    EXPECT_EQ(product.mainWindow()->page(), AgencyPage::ideas);
+}
+
+TEST_F(ProductControllerTest, UpdateResultsAreToldOnlyWhenAskedOrWhenNew)
+{
+    ProductController product(layers());
+    const auto boxes = [] {
+        QList<QMessageBox*> found;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                found.append(box);
+        }
+        return found;
+    };
+    emit m_updater.checkFinished({.kind = UpdateCheckResult::Kind::upToDate, .userInitiated = false});
+    EXPECT_TRUE(boxes().isEmpty());
+    emit m_updater.checkFinished({.kind = UpdateCheckResult::Kind::noFeed, .userInitiated = true});
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().first()->text().contains(QStringLiteral("软件包"))) << boxes().first()->text().toStdString();
+    boxes().first()->close();
+    emit m_updater.checkFinished(
+        {.kind = UpdateCheckResult::Kind::newerVersion, .version = QStringLiteral("2.0"), .userInitiated = false});
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().first()->text().contains(QStringLiteral("2.0")));
+    boxes().first()->close();
+}
+
+} // namespace
+} // namespace wexora
