@@ -1,12 +1,19 @@
 #include "app/ProductController.h"
 
 #include "app/AgencyWindow.h"
+#include "app/DesignResources.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarPopover.h"
+#include "app/MenuBarPopoverView.h"
 #include "app/PopoverPlacement.h"
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
 #include "backend/BackendConfig.h"
+#include "design/AgencyThemed.h"
+#include "design/MenuBarIcon.h"
+#include "design/NativePalette.h"
+#include "design/Skin.h"
+#include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "shell/NotificationService.h"
 #include "shell/UpdateService.h"
@@ -23,6 +30,7 @@ namespace wexora {
 ProductController::ProductController(ProductLayers layers, QObject* parent)
     : QObject(parent), m_layers(std::move(layers))
 {
+    ensureDesignResources();
     // 1. Notification permission and taps.
     m_notifications = std::make_unique<NotificationService>(m_layers.notifications, m_layers.info, m_layers.log);
     // 2. The update switch; the updater starts with it.
@@ -44,9 +52,12 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
     // 10. The workspace controller over the store, the account and the coordinator comes here.
     // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks are set here.
 
-    // The evening report; the skin's texts come with the design kit.
-    m_dailyReport = std::make_unique<DailyReport>(*m_store, m_layers.standard, m_layers.notifications, m_layers.info,
-                                                  DailyReport::Copy{});
+    // The evening report speaks with the light preset of the user's skin, whatever the desktop's scheme.
+    m_dailyReport = std::make_unique<DailyReport>(
+        *m_store, m_layers.standard, m_layers.notifications, m_layers.info, [](SkinID skin, qint64 thorns) {
+            const SkinCopy copy = Skin::preset(skin, ColorScheme::light).copy;
+            return DailyReport::Text{copy.reportTitle, copy.reportHero(thorns)};
+        });
 }
 
 ProductController::~ProductController() = default;
@@ -170,9 +181,20 @@ void ProductController::setPage(AgencyPage page)
 
 void ProductController::installStatusItem()
 {
-    m_statusItem = std::make_unique<StatusItem>(m_layers.statusIcon);
+    StatusItem::IconSource icon = m_layers.statusIcon;
+    if (!icon) {
+        icon = [&appearance = m_layers.appearance](bool dimmed) {
+            return MenuBarIcon::trayIcon(dimmed, appearance.colorScheme());
+        };
+    }
+    m_statusItem = std::make_unique<StatusItem>(std::move(icon));
     m_statusItem->onActivate = [this] { togglePopover(); };
     m_statusItem->install(settingsPaused());
+    // The mark is recoloured when the desktop's scheme changes.
+    connect(&m_layers.appearance, &Appearance::colorSchemeChanged, this,
+            [this] { m_statusItem->setPaused(m_statusItem->isPaused()); });
+    // The popover follows the workspace store's appearance choice here once the workspace exists.
+    applyAgencyAppearance(currentAppearance(), m_popover.get());
 }
 
 void ProductController::updateStatusIcon(bool paused)
@@ -213,12 +235,28 @@ void ProductController::togglePopover()
         return;
     }
     m_menuSourceApp = m_layers.frontmostApp ? m_layers.frontmostApp() : SourceApp{};
-    // The popover's column is drawn with the design kit's components.
+    // A new column each time, so it sees the new source application and starts without hover.
+    m_popover->setContent(MenuBarPopoverView::makeRoot(currentAppearance(), menuBarActions(), m_menuSourceApp));
     const QPoint cursor = QCursor::pos();
     const QRect visible = visibleFrameFor(nullptr);
     m_popover->move(popoverPosition(m_statusItem->geometry(), cursor, MenuBarPopover::kSize, visible));
     m_popover->show();
+    applyAgencyAppearance(currentAppearance(), m_popover.get());
+    // Once more after the popover's window exists.
+    QMetaObject::invokeMethod(
+        this,
+        [popover = QPointer<QWidget>(m_popover.get()), self = QPointer(this)] {
+            reapplyAgencyAppearance(popover,
+                                    [self] { return self ? self->currentAppearance() : AgencyAppearance::system; });
+        },
+        Qt::QueuedConnection);
     m_popover->activateWindow();
+}
+
+AgencyAppearance ProductController::currentAppearance() const
+{
+    // The workspace store's appearance choice replaces this once the workspace exists.
+    return AgencyAppearance::system;
 }
 
 void ProductController::reportTick()

@@ -5,6 +5,7 @@
 #include "app/MenuBarRow.h"
 #include "app/ProductLayers.h"
 #include "backend/BackendConfig.h"
+#include "design/AgencyAppearance.h"
 #include "platform/Updater.h"
 
 #include <QObject>
@@ -74,6 +75,9 @@ public:
     const SourceApp& menuSourceApp() const { return m_menuSourceApp; }
     const QTimer* reportTimer() const { return m_reportTimer.get(); }
     bool isStarted() const { return m_started; }
+
+    // The appearance the popover is drawn in.
+    AgencyAppearance currentAppearance() const;
 
     // What a popover row does, wired to this controller.
     MenuBarActions menuBarActions();

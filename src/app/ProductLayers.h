@@ -8,6 +8,7 @@
 namespace wexora {
 
 class AppInfo;
+class Appearance;
 class AppPaths;
 class Clock;
 class EventLogger;
@@ -27,7 +28,9 @@ struct ProductLayers {
     EventLogger* log = nullptr;
     UserNotifications& notifications;
     Updater& updater;
-    // The tray mark; without it the tray item has no image.
+    // The desktop's colour scheme: the tray mark is recoloured for it.
+    Appearance& appearance;
+    // Draws the tray mark instead of the design kit's (tests count the redraws with it).
     StatusItem::IconSource statusIcon{};
     // The process in front when the popover opens; none when it cannot be told.
     std::function<SourceApp()> frontmostApp{};

@@ -8,6 +8,7 @@
 #include "platform/DBusUserNotifications.h"
 #include "platform/FeedUpdater.h"
 #include "platform/FilePreferences.h"
+#include "platform/PortalAppearance.h"
 #include "platform/SecretServiceKeychain.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
 
     SecretServiceKeychain keychain;
     DBusUserNotifications notifications(QDBusConnection::sessionBus(), QStringLiteral("Wexora"), &systemLog);
+    PortalAppearance appearance;
     QNetworkAccessManager network;
     FeedUpdater updater(standard, network, QUrl(info.value(AppInfo::kUpdateFeedUrl).toString()),
                         currentAppVersion(info), isOlderVersion, &systemLog);
@@ -52,7 +54,8 @@ int main(int argc, char* argv[])
                                        .keychain = &keychain,
                                        .log = &EventLogger::shared(),
                                        .notifications = notifications,
-                                       .updater = updater});
+                                       .updater = updater,
+                                       .appearance = appearance});
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::handleReopen);
     delegate.applicationDidFinishLaunching();
     return QApplication::exec();

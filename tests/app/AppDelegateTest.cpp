@@ -6,6 +6,7 @@
 #include "app/ProductController.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
+#include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/MemoryPreferences.h"
 #include "platform/RecordedUpdater.h"
@@ -33,7 +34,8 @@ protected:
                              .paths = m_paths,
                              .clock = m_clock,
                              .notifications = m_centre,
-                             .updater = m_updater};
+                             .updater = m_updater,
+                             .appearance = m_appearance};
     }
 
     void TearDown() override
@@ -49,6 +51,7 @@ protected:
     FixedAppPaths m_paths{m_dir.path()};
     ManualClock m_clock;
     RecordedUserNotifications m_centre;
+    ScriptedAppearance m_appearance;
     RecordedUpdater m_updater;
 };
 

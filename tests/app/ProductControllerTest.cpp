@@ -7,6 +7,7 @@
 #include "app/WindowFrames.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
+#include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/MemoryPreferences.h"
 #include "platform/RecordedUpdater.h"
@@ -41,6 +42,7 @@ protected:
                              .clock = m_clock,
                              .notifications = m_centre,
                              .updater = m_updater,
+                             .appearance = m_appearance,
                              .statusIcon =
                                  [this](bool dimmed) {
                                      m_iconRequests.append(dimmed);
@@ -64,6 +66,7 @@ protected:
     FixedAppPaths m_paths{m_dir.path()};
     ManualClock m_clock;
     RecordedUserNotifications m_centre;
+    ScriptedAppearance m_appearance;
     RecordedUpdater m_updater{false};
     QList<bool> m_iconRequests;
     SourceApp m_frontmost;
