@@ -1,0 +1,181 @@
+#include "StatusNotifierWatcher.h"
+#include "app/MenuBarPopover.h"
+#include "app/ProductController.h"
+#include "app/StatusItem.h"
+
+#include "platform/AppInfo.h"
+#include "platform/AppPaths.h"
+#include "platform/Appearance.h"
+#include "platform/Clock.h"
+#include "platform/MemoryPreferences.h"
+#include "platform/RecordedUpdater.h"
+#include "platform/RecordedUserNotifications.h"
+#include "stores/ShieldStore.h"
+#include "support/RunTask.h"
+#include "support/TempDir.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace wexora {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+
+// Reads one property of the registered item without blocking the thread the item answers on.
+std::optional<QDBusVariant> itemProperty(const QString& service, const QString& name)
+{
+    auto call = QDBusMessage::createMethodCall(service, kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                               QStringLiteral("Get"));
+    call << kItemInterface << name;
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 10000);
+    if (!waitUntil([&] { return pending.isFinished(); }, 20s) || pending.isError())
+        return std::nullopt;
+    return QDBusPendingReply<QDBusVariant>(pending).value();
+}
+
+// The IconPixmap property: (width, height, ARGB bytes) entries.
+QByteArray iconBytes(const QString& service)
+{
+    const auto value = itemProperty(service, QStringLiteral("IconPixmap"));
+    if (!value)
+        return {};
+    const auto argument = value->variant().value<QDBusArgument>();
+    QByteArray all;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+        all += bytes;
+    }
+    argument.endArray();
+    return all;
+}
+
+class DesktopTray : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs under Xvfb";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kWatcherService).value())
+            << "a tray host already runs on this bus";
+        m_thread.start();
+        m_watcher = new StatusNotifierWatcher;
+        m_watcher->moveToThread(&m_thread);
+        m_bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("watcher")));
+        ASSERT_TRUE(m_bus->registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher,
+                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(m_bus->registerService(kWatcherService));
+    }
+
+    void TearDown() override
+    {
+        if (m_bus) {
+            m_bus->unregisterService(kWatcherService);
+            m_bus.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
+        }
+        if (m_watcher)
+            QMetaObject::invokeMethod(m_watcher, &QObject::deleteLater);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    ProductLayers layers()
+    {
+        return ProductLayers{.standard = m_preferences,
+                             .info = m_info,
+                             .paths = m_paths,
+                             .clock = m_clock,
+                             .notifications = m_centre,
+                             .updater = m_updater,
+                             .appearance = m_appearance};
+    }
+
+    QThread m_thread;
+    StatusNotifierWatcher* m_watcher = nullptr;
+    std::unique_ptr<QDBusConnection> m_bus;
+
+    StaticAppInfo m_info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")}}};
+    MemoryPreferences m_preferences{QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")};
+    TempDir m_dir;
+    FixedAppPaths m_paths{m_dir.path()};
+    ManualClock m_clock;
+    RecordedUserNotifications m_centre;
+    RecordedUpdater m_updater;
+    ScriptedAppearance m_appearance{ColorScheme::dark};
+};
+
+TEST_F(DesktopTray, RegistersWithTheWatcherAndActivationTogglesThePopover)
+{
+    ProductController product(layers());
+    product.start();
+    ASSERT_TRUE(waitUntil([&] { return !m_watcher->registeredItems().isEmpty(); }, 20s))
+        << "the status item never registered with the tray host";
+    const QString item = m_watcher->registeredItems().first();
+    // Registered under the item's own bus name (Qt gives its connection's name).
+    EXPECT_EQ(m_watcher->senders().first(), item);
+    EXPECT_TRUE(product.statusItem()->trayIcon()->isSystemTrayAvailable());
+
+    // What the host would show: the tool tip and the mark.
+    const auto toolTip = itemProperty(item, QStringLiteral("ToolTip"));
+    ASSERT_TRUE(toolTip.has_value());
+    const auto tipArgument = toolTip->variant().value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString text;
+    tipArgument.beginStructure();
+    tipArgument >> iconName;
+    // The icon list between the name and the texts is skipped.
+    tipArgument.beginArray();
+    while (!tipArgument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        tipArgument.beginStructure();
+        tipArgument >> width >> height >> bytes;
+        tipArgument.endStructure();
+    }
+    tipArgument.endArray();
+    tipArgument >> title >> text;
+    tipArgument.endStructure();
+    EXPECT_EQ(title, QStringLiteral("Wexora"));
+    const QByteArray bright = iconBytes(item);
+    EXPECT_FALSE(bright.isEmpty());
+
+    // The host activates the item: the popover opens, and again: it closes.
+    const auto activate = [&] {
+        auto call = QDBusMessage::createMethodCall(item, kItemPath, kItemInterface, QStringLiteral("Activate"));
+        call << 10 << 10;
+        QDBusConnection::sessionBus().asyncCall(call);
+    };
+    activate();
+    ASSERT_TRUE(waitUntil([&] { return product.popover().isVisible(); }, 20s));
+    activate();
+    ASSERT_TRUE(waitUntil([&] { return !product.popover().isVisible(); }, 20s));
+
+    // Pausing the shield dims the mark the host sees.
+    product.store().updateSettings([this](ShieldSettings& s) { s.pausedUntil = m_clock.now().addSecs(600); });
+    ASSERT_TRUE(waitUntil([&] { return iconBytes(item) != bright; }, 20s));
+}
+
+} // namespace
+} // namespace wexora
