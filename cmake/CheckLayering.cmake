@@ -27,7 +27,7 @@ foreach(_folder IN LISTS _order)
 endforeach()
 
 # Libraries that never link a display: no GUI headers, no platform/gui.
-set(_headless platform engine stores backend)
+set(_headless platform engine stores backend shell)
 
 # GUI header names come from the installed Qt modules that need a display or a browser engine.
 if(NOT QT_INCLUDE_DIR)

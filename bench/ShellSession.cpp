@@ -1,0 +1,211 @@
+#include "ShellSession.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace wexora {
+
+namespace {
+
+qint64 monotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Reads one line a child prints on its standard output (the display number, the bus address).
+QString firstLine(QProcess& process, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.canReadLine() && timer.elapsed() < timeoutMs)
+        process.waitForReadyRead(100);
+    return QString::fromLocal8Bit(process.readLine()).trimmed();
+}
+
+// The mapped top-level window of a process whose centre pixel is no longer the display's black, i.e. has
+// been painted at least once.
+bool hasPaintedWindow(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t pidAtom, qint64 pid)
+{
+    auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return false;
+    bool painted = false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !painted; ++i) {
+        const xcb_window_t window = children[i];
+        auto* property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = property && xcb_get_property_value_length(property) == 4
+                          && *static_cast<const quint32*>(xcb_get_property_value(property)) == quint32(pid);
+        free(property);
+        if (!ours)
+            continue;
+        auto* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (!viewable)
+            continue;
+        auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        if (!geometry)
+            continue;
+        auto* image = xcb_get_image_reply(connection,
+                                          xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                                        int16_t(geometry->width / 2), int16_t(geometry->height / 2),
+                                                        1, 1, ~0u),
+                                          nullptr);
+        free(geometry);
+        if (image) {
+            const uint8_t* data = xcb_get_image_data(image);
+            const int length = xcb_get_image_data_length(image);
+            for (int b = 0; b < std::min(length, 3); ++b)
+                painted = painted || data[b] != 0;
+            free(image);
+        }
+    }
+    free(tree);
+    return painted;
+}
+
+} // namespace
+
+ShellSession::ShellSession()
+{
+    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_xvfb.waitForStarted(10000)) {
+        m_error = QStringLiteral("Xvfb did not start (install xvfb)");
+        return;
+    }
+    const QString number = firstLine(m_xvfb, 20000);
+    if (number.isEmpty()) {
+        m_error = QStringLiteral("Xvfb gave no display");
+        return;
+    }
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!m_bus.waitForStarted(10000)) {
+        m_error = QStringLiteral("dbus-daemon did not start");
+        return;
+    }
+    m_busAddress = firstLine(m_bus, 20000);
+    m_display = QLatin1Char(':') + number;
+}
+
+ShellSession::~ShellSession()
+{
+    stop();
+    for (QProcess* process : {&m_bus, &m_xvfb}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+}
+
+std::optional<qint64> ShellSession::launch()
+{
+    stop();
+    m_home = std::make_unique<QTemporaryDir>();
+    QFile::setPermissions(m_home->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), m_home->filePath(QStringLiteral("state")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_app = std::make_unique<QProcess>();
+    m_app->setProcessEnvironment(environment);
+    m_app->setStandardOutputFile(QProcess::nullDevice());
+    m_app->setStandardErrorFile(QProcess::nullDevice());
+    m_launchedAt = monotonicNow();
+    m_app->start(QStringLiteral(WEXORA_APP_BINARY), {});
+    if (!m_app->waitForStarted(10000))
+        return std::nullopt;
+    return m_app->processId();
+}
+
+std::optional<qint64> ShellSession::waitForFirstFrame(int timeoutMs)
+{
+    if (!m_app)
+        return std::nullopt;
+    const QByteArray display = m_display.toLocal8Bit();
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return std::nullopt;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    auto* atomReply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen("_NET_WM_PID"), "_NET_WM_PID"), nullptr);
+    const xcb_atom_t pidAtom = atomReply ? atomReply->atom : 0;
+    free(atomReply);
+    std::optional<qint64> result;
+    const qint64 deadline = m_launchedAt + qint64(timeoutMs) * 1'000'000;
+    while (monotonicNow() < deadline && m_app->state() == QProcess::Running) {
+        if (hasPaintedWindow(connection, root, pidAtom, m_app->processId())) {
+            result = monotonicNow() - m_launchedAt;
+            break;
+        }
+        QThread::usleep(500);
+    }
+    xcb_disconnect(connection);
+    return result;
+}
+
+void ShellSession::stop()
+{
+    if (m_app && m_app->state() != QProcess::NotRunning) {
+        m_app->terminate();
+        if (!m_app->waitForFinished(5000)) {
+            m_app->kill();
+            m_app->waitForFinished(5000);
+        }
+    }
+    m_app.reset();
+    m_home.reset();
+}
+
+std::optional<qint64> processCpuTicks(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = file.readAll();
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+}
+
+std::optional<qint64> processResidentBytes(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return std::nullopt;
+}
+
+} // namespace wexora
