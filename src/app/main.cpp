@@ -18,6 +18,8 @@
 #include <QDBusConnection>
 #include <QNetworkAccessManager>
 
+#include <cstdio>
+
 using namespace wexora;
 
 int main(int argc, char* argv[])
@@ -31,8 +33,16 @@ int main(int argc, char* argv[])
 
     // A second launch asks the running application to reopen and leaves before touching any preference.
     SingleInstance instance(SingleInstance::defaultSocketPath(identifier), &systemLog);
-    if (instance.claim() == SingleInstance::Role::secondary)
+    switch (instance.claim()) {
+    case SingleInstance::Role::secondary:
         return 0;
+    case SingleInstance::Role::unresponsive:
+        std::fputs("Wexora is already running but does not answer.\n", stderr);
+        return 1;
+    case SingleInstance::Role::primary:
+    case SingleInstance::Role::alone:
+        break;
+    }
 
     XdgAppPaths paths;
     FilePreferences standard(paths.preferences(), identifier, identifier, &systemLog);

@@ -58,6 +58,7 @@ void DBusUserNotifications::askCapabilities(std::function<void(bool allowed, QSt
             done(false, errorText(reply.error()));
             return;
         }
+        m_capabilitiesKnown = true;
         m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
         done(true, QString());
     });
@@ -85,6 +86,19 @@ void DBusUserNotifications::post(const NotificationRequest& request)
         warn(QStringLiteral("post skipped: no session bus"));
         return;
     }
+    if (m_capabilitiesKnown) {
+        send(request);
+        return;
+    }
+    // Whether bodies are read as markup decides how text is sent, so the service is asked first.
+    askCapabilities([this, request](bool allowed, const QString&) {
+        if (allowed)
+            send(request);
+    });
+}
+
+void DBusUserNotifications::send(const NotificationRequest& request)
+{
     QVariantMap hints;
     if (request.silent)
         hints.insert(QStringLiteral("suppress-sound"), true);

@@ -47,6 +47,9 @@ private:
     QString m_appName;
     SystemLog* m_log;
     int m_timeoutMs;
+    void send(const NotificationRequest& request);
+
+    bool m_capabilitiesKnown = false;
     bool m_bodyMarkup = false; // the service reads markup in bodies, so text must be escaped
     QHash<uint, QVariantMap> m_userInfo;
     QList<uint> m_order;

@@ -91,10 +91,10 @@ SingleInstance::Role SingleInstance::claim(int timeoutMs)
     case Ask::answered:
         return Role::secondary;
     case Ask::noAnswer:
-        // Someone holds the socket but does not answer: leave it alone and run without the rule.
+        // Someone accepts on the socket but does not answer: it is running, so it is not taken over.
         if (m_log)
             m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("running instance did not answer"));
-        return Role::alone;
+        return Role::unresponsive;
     case Ask::nobody:
         break;
     }

@@ -17,9 +17,10 @@ class SingleInstance final : public QObject {
 
 public:
     enum class Role {
-        primary,   // this process serves; reopen requests arrive as reopenRequested
-        secondary, // another process is running and was asked to reopen
-        alone,     // no socket could be set up; this process runs without the single-instance rule
+        primary,      // this process serves; reopen requests arrive as reopenRequested
+        secondary,    // another process is running and was asked to reopen
+        unresponsive, // another process holds the socket but did not answer in time
+        alone,        // no socket could be set up; this process runs without the single-instance rule
     };
 
     explicit SingleInstance(QString socketPath, SystemLog* log = nullptr, QObject* parent = nullptr);

@@ -136,7 +136,7 @@ TEST_F(DBusNotificationsIntegration, BodyIsEscapedForAServiceThatReadsMarkup)
     ASSERT_TRUE(host.ownsName());
     host.peer().setCapabilities({QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
     DBusUserNotifications centre(QDBusConnection::sessionBus(), QStringLiteral("Wexora"), &m_log, 3000);
-    ASSERT_EQ(query(centre), true);
+    // Posted before anything was asked: the service's capabilities are learnt first.
     centre.post({.identifier = QStringLiteral("A"), .title = QStringLiteral("T"), .body = QStringLiteral("a<b>&c")});
     ASSERT_TRUE(waitUntil([&] { return host.peer().calls().size() == 1; }, 20s));
     EXPECT_EQ(host.peer().calls()[0].body, QStringLiteral("a&lt;b&gt;&amp;c"));
@@ -212,12 +212,40 @@ TEST_F(DBusNotificationsIntegration, AServiceThatStopsAnsweringNeverBlocksTheCal
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const auto& entry : m_log.entries()) {
+                if (entry.message.startsWith(QStringLiteral("capabilities failed")))
+                    return true;
+            }
+            return false;
+        },
+        20s));
+    EXPECT_TRUE(host.peer().calls().isEmpty());
+}
+
+TEST_F(DBusNotificationsIntegration, ANotifyThatIsNeverAnsweredIsLoggedAndForgotten)
+{
+    PeerHost host(QStringLiteral("peer-f"));
+    ASSERT_TRUE(host.ownsName());
+    host.peer().setNotifyAnswering(false);
+    DBusUserNotifications centre(QDBusConnection::sessionBus(), QStringLiteral("Wexora"), &m_log, 1000);
+    ASSERT_EQ(query(centre), true);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    centre.post({.identifier = QStringLiteral("A"), .title = QStringLiteral("T"), .body = QStringLiteral("B")});
+    EXPECT_LT(elapsed.elapsed(), 500);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& entry : m_log.entries()) {
                 if (entry.message.startsWith(QStringLiteral("notify failed")))
                     return true;
             }
             return false;
         },
         20s));
+    // The service comes back: the next notification goes out.
+    host.peer().setNotifyAnswering(true);
+    centre.post({.identifier = QStringLiteral("B"), .title = QStringLiteral("T2"), .body = QStringLiteral("B2")});
+    ASSERT_TRUE(waitUntil([&] { return host.peer().calls().size() == 1; }, 20s));
+    EXPECT_EQ(host.peer().calls()[0].summary, QStringLiteral("T2"));
 }
 
 } // namespace

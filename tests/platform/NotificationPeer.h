@@ -36,6 +36,12 @@ public:
         QMutexLocker lock(&m_mutex);
         m_answering = answering;
     }
+    // Answers everything but Notify.
+    void setNotifyAnswering(bool answering)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_notifyAnswering = answering;
+    }
     void setCapabilities(QStringList capabilities)
     {
         QMutexLocker lock(&m_mutex);
@@ -54,7 +60,7 @@ public slots:
                 const QStringList& actions, const QVariantMap& hints, int timeout)
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_answering) {
+        if (!m_answering || !m_notifyAnswering) {
             setDelayedReply(true);
             return 0;
         }
@@ -68,6 +74,7 @@ private:
     QList<Call> m_calls;
     QStringList m_capabilities{QStringLiteral("actions"), QStringLiteral("body")};
     bool m_answering = true;
+    bool m_notifyAnswering = true;
 };
 
 } // namespace wexora

@@ -82,9 +82,9 @@ TEST_F(SingleInstanceTest, ARunningInstanceThatDoesNotAnswerIsLeftAlone)
 {
     SingleInstance first(socketPath());
     ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
-    // The first never gets to its event loop while the second asks: the second gives up and runs alone.
+    // The first never gets to its event loop while the second asks: the second does not take its place.
     SingleInstance second(socketPath());
-    EXPECT_EQ(second.claim(300), SingleInstance::Role::alone);
+    EXPECT_EQ(second.claim(300), SingleInstance::Role::unresponsive);
     EXPECT_TRUE(QFile::exists(socketPath()));
 }
 
