@@ -45,8 +45,8 @@ bool hasPaintedWindow(xcb_connection_t* connection, xcb_window_t root, xcb_atom_
         const xcb_window_t window = children[i];
         auto* property = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        const bool ours = property && xcb_get_property_value_length(property) == 4
-                          && *static_cast<const quint32*>(xcb_get_property_value(property)) == quint32(pid);
+        const bool ours = property && xcb_get_property_value_length(property) == 4 &&
+                          *static_cast<const quint32*>(xcb_get_property_value(property)) == quint32(pid);
         free(property);
         if (!ours)
             continue;
@@ -59,11 +59,11 @@ bool hasPaintedWindow(xcb_connection_t* connection, xcb_window_t root, xcb_atom_
         auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
         if (!geometry)
             continue;
-        auto* image = xcb_get_image_reply(connection,
-                                          xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
-                                                        int16_t(geometry->width / 2), int16_t(geometry->height / 2),
-                                                        1, 1, ~0u),
-                                          nullptr);
+        auto* image =
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                              int16_t(geometry->width / 2), int16_t(geometry->height / 2), 1, 1, ~0u),
+                                nullptr);
         free(geometry);
         if (image) {
             const uint8_t* data = xcb_get_image_data(image);
@@ -81,9 +81,9 @@ bool hasPaintedWindow(xcb_connection_t* connection, xcb_window_t root, xcb_atom_
 
 ShellSession::ShellSession()
 {
-    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!m_xvfb.waitForStarted(10000)) {
         m_error = QStringLiteral("Xvfb did not start (install xvfb)");
         return;
@@ -153,8 +153,8 @@ std::optional<qint64> ShellSession::waitForFirstFrame(int timeoutMs)
         return std::nullopt;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    auto* atomReply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen("_NET_WM_PID"), "_NET_WM_PID"), nullptr);
+    auto* atomReply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, strlen("_NET_WM_PID"), "_NET_WM_PID"), nullptr);
     const xcb_atom_t pidAtom = atomReply ? atomReply->atom : 0;
     free(atomReply);
     std::optional<qint64> result;

@@ -1,11 +1,11 @@
 #include "app/MenuBarPopoverView.h"
 
-#include "app/DesignResources.h"
 #include "app/MenuBarRowButton.h"
 #include "app/MenuBarSection.h"
 #include "app/PopoverLabel.h"
 #include "design/AgencyLogo.h"
 #include "design/AgencyThemed.h"
+#include "design/DesignResources.h"
 #include "design/Symbol.h"
 #include "design/SymbolPainter.h"
 

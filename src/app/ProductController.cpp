@@ -1,7 +1,6 @@
 #include "app/ProductController.h"
 
 #include "app/AgencyWindow.h"
-#include "app/DesignResources.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarPopover.h"
 #include "app/MenuBarPopoverView.h"
@@ -10,6 +9,7 @@
 #include "app/WindowFrames.h"
 #include "backend/BackendConfig.h"
 #include "design/AgencyThemed.h"
+#include "design/DesignResources.h"
 #include "design/MenuBarIcon.h"
 #include "design/NativePalette.h"
 #include "design/Skin.h"

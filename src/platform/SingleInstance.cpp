@@ -9,6 +9,8 @@
 #include <QLockFile>
 #include <QPointer>
 
+#include <QCoro/QCoroLocalSocket>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,53 +61,64 @@ bool SingleInstance::prepareFolder() const
     return true;
 }
 
-SingleInstance::Ask SingleInstance::askRunning(int timeoutMs) const
+QCoro::Task<SingleInstance::Ask> SingleInstance::askRunning(int timeoutMs) const
 {
     QLocalSocket socket;
+    // A Unix socket connects or is refused at once; only a full backlog leaves it connecting.
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return socket.error() == QLocalSocket::SocketTimeoutError ? Ask::noAnswer : Ask::nobody;
+    if (socket.state() == QLocalSocket::ConnectingState) {
+        auto connecting = qCoro(socket).waitForConnected(timeoutMs);
+        if (!co_await connecting)
+            co_return Ask::noAnswer;
+    }
+    if (socket.state() != QLocalSocket::ConnectedState)
+        co_return Ask::nobody;
     socket.write(kReopen);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return Ask::noAnswer;
     QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
+    while (!answer.contains('\n')) {
         answer += socket.readAll();
-    return answer.startsWith(kDone) ? Ask::answered : Ask::noAnswer;
+        if (answer.contains('\n'))
+            break;
+        auto reading = qCoro(socket).waitForReadyRead(timeoutMs);
+        if (!co_await reading)
+            break;
+    }
+    co_return answer.startsWith(kDone) ? Ask::answered : Ask::noAnswer;
 }
 
-SingleInstance::Role SingleInstance::claim(int timeoutMs)
+QCoro::Task<SingleInstance::Role> SingleInstance::claim(int timeoutMs)
 {
     if (!prepareFolder()) {
         if (m_log)
             m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("instance folder unusable"));
-        return Role::alone;
+        co_return Role::alone;
     }
+    // Held across the question, so two launches at the same moment cannot both take the socket over. The
+    // lock is only ever held this briefly; a dead holder's lock is taken over.
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
     if (!lock.tryLock(timeoutMs)) {
         if (m_log)
             m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("instance lock busy"));
-        return Role::alone;
+        co_return Role::alone;
     }
-    switch (askRunning(timeoutMs)) {
-    case Ask::answered:
-        return Role::secondary;
-    case Ask::noAnswer:
+    auto asking = askRunning(timeoutMs);
+    const Ask ask = co_await asking;
+    if (ask == Ask::answered)
+        co_return Role::secondary;
+    if (ask == Ask::noAnswer) {
         // Someone accepts on the socket but does not answer: it is running, so it is not taken over.
         if (m_log)
             m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("running instance did not answer"));
-        return Role::unresponsive;
-    case Ask::nobody:
-        break;
+        co_return Role::unresponsive;
     }
     // Nobody accepts: whatever is left at the path is a crashed run's socket.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server.listen(m_socketPath)) {
         if (m_log)
             m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("instance socket not listening"));
-        return Role::alone;
+        co_return Role::alone;
     }
-    return Role::primary;
+    co_return Role::primary;
 }
 
 void SingleInstance::onConnection()

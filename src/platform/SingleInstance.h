@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 namespace wexora {
 
 class SystemLog;
@@ -30,8 +32,9 @@ public:
     // "<temp>/<identifier>-<uid>/instance".
     static QString defaultSocketPath(const QString& identifier);
 
-    // Decides this process's role; waits at most timeoutMs for a running instance's answer.
-    Role claim(int timeoutMs = 5000);
+    // Decides this process's role; waits at most timeoutMs for a running instance's answer, without blocking
+    // the thread: the answer needs the event loop.
+    QCoro::Task<Role> claim(int timeoutMs = 5000);
     QString socketPath() const { return m_socketPath; }
 
 signals:
@@ -39,7 +42,7 @@ signals:
 
 private:
     enum class Ask { answered, nobody, noAnswer };
-    Ask askRunning(int timeoutMs) const;
+    QCoro::Task<Ask> askRunning(int timeoutMs) const;
     bool prepareFolder() const;
     void onConnection();
 

@@ -27,20 +27,14 @@ protected:
 TEST_F(SingleInstanceTest, FirstServesAndASecondAsksItToReopen)
 {
     SingleInstance first(socketPath());
-    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    ASSERT_EQ(runTask(first.claim()), SingleInstance::Role::primary);
     int reopened = 0;
     QObject::connect(&first, &SingleInstance::reopenRequested, [&reopened] { ++reopened; });
 
-    // The second claim waits on the first's answer, which needs the first's event loop: run it on a thread.
-    std::optional<SingleInstance::Role> secondRole;
-    std::thread second([&] {
-        SingleInstance other(socketPath());
-        secondRole = other.claim(10000);
-    });
-    const bool answered = waitUntil([&] { return reopened == 1; }, 20s);
-    second.join();
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(secondRole, SingleInstance::Role::secondary);
+    // The first answers from the same event loop the second waits in.
+    SingleInstance second(socketPath());
+    EXPECT_EQ(runTask(second.claim(10000), 20s), SingleInstance::Role::secondary);
+    EXPECT_EQ(reopened, 1);
     // The folder is the user's alone.
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(m_dir.filePath(QStringLiteral("run"))).constData(), &info), 0);
@@ -63,7 +57,7 @@ TEST_F(SingleInstanceTest, AStaleSocketFromACrashedRunIsTakenOver)
     ASSERT_TRUE(QFile::exists(socketPath()));
 
     SingleInstance next(socketPath());
-    EXPECT_EQ(next.claim(2000), SingleInstance::Role::primary);
+    EXPECT_EQ(runTask(next.claim(2000)), SingleInstance::Role::primary);
     QLocalSocket probe;
     probe.connectToServer(socketPath());
     EXPECT_TRUE(probe.waitForConnected(2000));
@@ -74,17 +68,20 @@ TEST_F(SingleInstanceTest, AFolderOpenToOthersIsNotUsed)
     ASSERT_TRUE(m_dir.makeDir(QStringLiteral("run")));
     ::chmod(QFile::encodeName(m_dir.filePath(QStringLiteral("run"))).constData(), 0777);
     SingleInstance instance(socketPath());
-    EXPECT_EQ(instance.claim(1000), SingleInstance::Role::alone);
+    EXPECT_EQ(runTask(instance.claim(1000)), SingleInstance::Role::alone);
     EXPECT_FALSE(QFile::exists(socketPath()));
 }
 
 TEST_F(SingleInstanceTest, ARunningInstanceThatDoesNotAnswerIsLeftAlone)
 {
-    SingleInstance first(socketPath());
-    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
-    // The first never gets to its event loop while the second asks: the second does not take its place.
+    // Something running accepts on the socket and never answers: it is not taken over.
+    ASSERT_TRUE(m_dir.makeDir(QStringLiteral("run")));
+    ::chmod(QFile::encodeName(m_dir.filePath(QStringLiteral("run"))).constData(), 0700);
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(socketPath()));
     SingleInstance second(socketPath());
-    EXPECT_EQ(second.claim(300), SingleInstance::Role::unresponsive);
+    EXPECT_EQ(runTask(second.claim(300)), SingleInstance::Role::unresponsive);
+    EXPECT_TRUE(silent.isListening());
     EXPECT_TRUE(QFile::exists(socketPath()));
 }
 
