@@ -4,8 +4,6 @@
 
 #include <QThread>
 
-#include <unistd.h>
-
 using namespace wexora;
 
 namespace {
@@ -49,7 +47,6 @@ void BM_ShellIdle(benchmark::State& state)
         state.SkipWithError(session.error().toStdString().c_str());
         return;
     }
-    const qint64 ticksPerSecond = sysconf(_SC_CLK_TCK);
     for (auto _ : state) {
         const auto pid = session.launch();
         if (!pid || !session.waitForFirstFrame(30000)) {
@@ -58,15 +55,15 @@ void BM_ShellIdle(benchmark::State& state)
         }
         QThread::sleep(2); // start-up work settles
         const auto residentAfterStart = processResidentBytes(*pid);
-        const auto before = processCpuTicks(*pid);
+        const auto before = processCpuNanoseconds(*pid);
         const int seconds = int(state.range(0));
         QThread::sleep(seconds);
-        const auto after = processCpuTicks(*pid);
+        const auto after = processCpuNanoseconds(*pid);
         if (!before || !after || !residentAfterStart) {
             state.SkipWithError("the application ended while idle");
             return;
         }
-        state.counters["cpu_percent_of_core"] = 100.0 * double(*after - *before) / double(ticksPerSecond * seconds);
+        state.counters["cpu_percent_of_core"] = 100.0 * double(*after - *before) / (1e9 * seconds);
         state.counters["rss_MB_after_start"] = double(*residentAfterStart) / (1024.0 * 1024.0);
         session.stop();
     }

@@ -1,5 +1,6 @@
 #include "ShellSession.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -183,17 +184,18 @@ void ShellSession::stop()
     m_home.reset();
 }
 
-std::optional<qint64> processCpuTicks(qint64 pid)
+std::optional<qint64> processCpuNanoseconds(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
         return std::nullopt;
-    const QByteArray line = file.readAll();
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    return fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+    qint64 total = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (file.open(QIODevice::ReadOnly))
+            total += file.readAll().split(' ').value(0).toLongLong(); // time spent running
+    }
+    return total;
 }
 
 std::optional<qint64> processResidentBytes(qint64 pid)

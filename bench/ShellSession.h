@@ -40,8 +40,8 @@ private:
     qint64 m_launchedAt = 0;
 };
 
-// CPU time (user + system) of a process in clock ticks, none when it is gone.
-std::optional<qint64> processCpuTicks(qint64 pid);
+// CPU time of a process, all its threads, in nanoseconds (the scheduler's own count), none when it is gone.
+std::optional<qint64> processCpuNanoseconds(qint64 pid);
 // Resident memory of a process in bytes.
 std::optional<qint64> processResidentBytes(qint64 pid);
 
