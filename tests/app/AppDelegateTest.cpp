@@ -133,6 +133,11 @@ TEST_F(AppDelegateTest, LaunchInstallsTheMenuOnTheMainWindowAndKeepsRunningWitho
     ASSERT_NE(product->mainWindow(), nullptr);
     EXPECT_TRUE(product->mainWindow()->isVisible());
     EXPECT_EQ(product->mainWindow()->menuBar()->actions().size(), 3);
+    // What a person sees: the menu bar over the (still empty) main window.
+    product->mainWindow()->resize(720, 560);
+    const QImage frame = product->mainWindow()->grab().toImage();
+    EXPECT_FALSE(frame.isNull());
+    frame.save(QStringLiteral("main-window-menus.png"));
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     delegate.checkForUpdates();
     EXPECT_EQ(m_updater.checks(), 1);
@@ -195,6 +200,38 @@ TEST_F(AppDelegateTest, ReopenShowsTheMainWindowOnlyWhenNoMainCapableWindowIsVis
     // Closing every window keeps the process: there is nothing to quit on.
     product.settingsWindow()->close();
     EXPECT_FALSE(AppDelegate::shouldTerminateAfterLastWindowClosed());
+}
+
+TEST_F(AppDelegateTest, HideMinimiseAndCloseActOnTheWindowsAndNeverEndTheProcess)
+{
+    AppDelegate delegate(layers());
+    delegate.applicationDidFinishLaunching();
+    ProductController& product = *delegate.product();
+    MainWindow* window = product.mainWindow();
+    product.showReportWindow();
+    QMenu* appMenu = window->menuBar()->actions()[0]->menu();
+    QMenu* windowMenu = window->menuBar()->actions()[2]->menu();
+
+    appMenu->actions()[5]->trigger(); // hide: every window goes
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(product.reportWindow()->isVisible());
+    EXPECT_TRUE(delegate.handleReopen());
+    EXPECT_TRUE(window->isVisible());
+
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::setActiveWindow(window);
+        return QApplication::activeWindow() == window;
+    }));
+    windowMenu->actions()[6]->trigger(); // minimise the active window
+    EXPECT_TRUE(window->isMinimized());
+    window->showNormal();
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::setActiveWindow(window);
+        return QApplication::activeWindow() == window;
+    }));
+    windowMenu->actions()[7]->trigger(); // close the active window: kept, not destroyed
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(product.mainWindow(), window);
 }
 
 TEST_F(AppDelegateTest, EditCommandsActOnTheFocusedField)
