@@ -312,7 +312,10 @@ void LoopbackHttpServer::parseRequests(int connectionId)
                 }
             }
             const QList<QByteArray> requestLine = lines.front().split(' ');
-            if (requestLine.size() != 3 || requestLine[0].isEmpty() || !requestLine[1].startsWith('/') ||
+            // Origin form ("/path"), or absolute form ("http://host/path") when a client uses the server as its
+            // HTTP proxy; the route is then the whole address.
+            if (requestLine.size() != 3 || requestLine[0].isEmpty() ||
+                !(requestLine[1].startsWith('/') || requestLine[1].startsWith("http://")) ||
                 !requestLine[2].startsWith("HTTP/1.")) {
                 rejectMalformed(*connection);
                 break;

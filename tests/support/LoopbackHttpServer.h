@@ -19,7 +19,8 @@ namespace wexora {
 
 // A small HTTP/1.1 server on 127.0.0.1 (ephemeral port) for tests. It runs on the event loop of
 // the thread that creates it, answers each route (method + path without query) from a script,
-// and records every request it receives. Unscripted routes get 404.
+// and records every request it receives. Unscripted routes get 404. Used as a client's HTTP proxy, it
+// receives absolute addresses ("GET http://host/path"), and the route's path is that whole address.
 //
 // Each connection answers its requests in order (keep-alive and pipelining work); separate
 // connections are independent, so delayed answers on several connections overlap.

@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTcpSocket>
@@ -88,6 +89,22 @@ TEST_F(LoopbackHttpServerTest, ListensOnAnEphemeralLoopbackPort)
     EXPECT_EQ(server.baseUrl(), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())));
     LoopbackHttpServer other;
     EXPECT_NE(other.port(), server.port());
+}
+
+TEST_F(LoopbackHttpServerTest, ServesAbsoluteAddressesAsAProxy)
+{
+    server.respond("GET", "http://www.example.cn/page/", ScriptedResponse::answer(200, "proxied", "text/plain"));
+    QNetworkAccessManager proxied;
+    proxied.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port()));
+    QNetworkRequest r(QUrl(QStringLiteral("http://www.example.cn/page/?x=1")));
+    r.setTransferTimeout(5000);
+    const auto result = runTask(send(proxied, r));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, "proxied");
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests().front().target, "http://www.example.cn/page/?x=1");
+    EXPECT_EQ(server.requests().front().header("host"), "www.example.cn");
 }
 
 TEST_F(LoopbackHttpServerTest, AnswersTheScriptAndRecordsTheRequest)

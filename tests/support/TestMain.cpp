@@ -12,6 +12,10 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef WEXORA_TEST_WEB
+    // The browser engine shares its GL contexts with the application's; it must be said before the app exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

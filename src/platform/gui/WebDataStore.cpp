@@ -1,0 +1,138 @@
+#include "platform/gui/WebDataStore.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
+#include <QtCore/QUuid>
+#include <QtWebEngineCore/QWebEngineProfile>
+
+namespace wexora {
+
+namespace {
+
+const QString kCurrentFile = QStringLiteral("current");
+const QString kFolderPrefix = QStringLiteral("profile-");
+
+bool isProfileFolderName(const QString& name)
+{
+    // Only names this store makes, so nothing read from "current" can point outside the root.
+    return name.startsWith(kFolderPrefix) && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1String("..")) &&
+           name.size() > kFolderPrefix.size();
+}
+
+} // namespace
+
+WebDataStore::WebDataStore(QString rootFolder, QObject* parent) : QObject(parent), m_root(std::move(rootFolder))
+{
+    QDir().mkpath(m_root);
+    QString folderName;
+    QFile current(m_root + QLatin1Char('/') + kCurrentFile);
+    if (current.open(QIODevice::ReadOnly))
+        folderName = QString::fromUtf8(current.readAll()).trimmed();
+    if (!isProfileFolderName(folderName)) {
+        folderName = newFolderName();
+        recordCurrent(folderName);
+    }
+    openProfile(folderName);
+    deleteStaleFolders();
+}
+
+WebDataStore::WebDataStore(InMemoryTag, QObject* parent) : QObject(parent)
+{
+    openProfile({});
+}
+
+std::unique_ptr<WebDataStore> WebDataStore::inMemory(QObject* parent)
+{
+    return std::unique_ptr<WebDataStore>(new WebDataStore(InMemoryTag{}, parent));
+}
+
+WebDataStore::~WebDataStore() = default;
+
+QString WebDataStore::profileFolder() const
+{
+    return isPersistent() ? m_root + QLatin1Char('/') + m_folderName : QString();
+}
+
+QString WebDataStore::newFolderName() const
+{
+    return kFolderPrefix + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+void WebDataStore::recordCurrent(const QString& folderName)
+{
+    QSaveFile file(m_root + QLatin1Char('/') + kCurrentFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(folderName.toUtf8());
+        file.commit();
+    }
+}
+
+void WebDataStore::openProfile(const QString& folderName)
+{
+    m_folderName = folderName;
+    if (isPersistent()) {
+        // The storage name only has to be unique in the process; the paths decide where data live.
+        m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("wexora-") + folderName);
+        const QString folder = profileFolder();
+        m_profile->setPersistentStoragePath(folder + QStringLiteral("/storage"));
+        m_profile->setCachePath(folder + QStringLiteral("/cache"));
+    } else {
+        m_profile = std::make_unique<QWebEngineProfile>();
+    }
+    m_engineUserAgent = m_profile->httpUserAgent();
+    applyUserAgent();
+}
+
+void WebDataStore::applyUserAgent()
+{
+    // Always from the engine's own agent, so a second suffix replaces the first instead of adding to it.
+    m_profile->setHttpUserAgent(m_userAgentSuffix.isEmpty() ? m_engineUserAgent
+                                                            : m_engineUserAgent + QLatin1Char(' ') + m_userAgentSuffix);
+}
+
+void WebDataStore::setUserAgentSuffix(const QString& suffix)
+{
+    m_userAgentSuffix = suffix;
+    applyUserAgent();
+}
+
+void WebDataStore::deleteStaleFolders()
+{
+    const QDir root(m_root);
+    const QStringList names =
+        root.entryList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : names) {
+        if (name != m_folderName)
+            QDir(root.filePath(name)).removeRecursively();
+    }
+}
+
+void WebDataStore::removeAllData(std::function<void()> completion)
+{
+    std::unique_ptr<QWebEngineProfile> previous = std::move(m_profile);
+    const QString previousFolder = profileFolder();
+    if (isPersistent()) {
+        // The new folder is recorded first: if the process ends before the old one is gone, the next
+        // start deletes it instead of reading it again.
+        const QString folderName = newFolderName();
+        recordCurrent(folderName);
+        openProfile(folderName);
+    } else {
+        openProfile({});
+    }
+    emit profileReplaced(previous.get(), m_profile.get());
+    previous.reset();
+    // The engine releases the old profile's files as the event loop turns; delete them after that.
+    QTimer::singleShot(0, this, [this, previousFolder, completion = std::move(completion)] {
+        if (!previousFolder.isEmpty())
+            QDir(previousFolder).removeRecursively();
+        if (isPersistent())
+            deleteStaleFolders();
+        if (completion)
+            completion();
+    });
+}
+
+} // namespace wexora
