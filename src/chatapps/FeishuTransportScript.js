@@ -34,6 +34,8 @@
     var RICH_BUTTON = '.card-button, [class*="universal-card-button"]';
     var RICH_TITLE = '.universal-card-header__text, .text-card-header';
     var RICH_PENDING_IMAGE = '.loading-img, .chat-image__wrapper, .message-image';
+    // Any element that one of the special cases of the rich reader handles; most elements match none.
+    var RICH_SPECIAL = [RICH_SKIP, '.messageFile_wrapper', RICH_TITLE, RICH_BUTTON, RICH_PENDING_IMAGE].join(', ');
     var BLOCK_TAGS = /^(DIV|P|LI|UL|OL|PRE|SECTION|ARTICLE|BLOCKQUOTE|H[1-6]|TABLE|TR)$/;
     var RICH_MAX_CHARS = 8000;
 
@@ -114,8 +116,8 @@
         return s;
     }
 
-    function directionOf(el) {
-        var item = messageItemOf(el) || el;
+    function directionOf(el, inner) {
+        var item = inner || el;
         var c = ' ' + classOf(item) + ' ';
         if (/\smessage-not-self\s/.test(c)) {
             return 'other';
@@ -287,7 +289,11 @@
                 addText(node.data, context);
                 return;
             }
-            if (node.nodeType !== Node.ELEMENT_NODE || node.matches(RICH_SKIP)) {
+            if (node.nodeType !== Node.ELEMENT_NODE) {
+                return;
+            }
+            var special = node.matches(RICH_SPECIAL);
+            if (special && node.matches(RICH_SKIP)) {
                 return;
             }
             var tag = node.tagName;
@@ -304,19 +310,19 @@
                 blocks.push({ t: 'video' });
                 return;
             }
-            if (node.matches('.messageFile_wrapper')) {
+            if (special && node.matches('.messageFile_wrapper')) {
                 closeParagraph();
                 var name = node.querySelector('.messageFile_filename');
                 var size = node.querySelector('.messageFile_fileSize');
                 blocks.push({ t: 'file', text: cleanTitle(renderedText(name)), size: cleanTitle(renderedText(size)) });
                 return;
             }
-            if (node.matches(RICH_TITLE)) {
+            if (special && node.matches(RICH_TITLE)) {
                 closeParagraph();
                 blocks.push({ t: 'title', text: cleanTitle(renderedText(node)) });
                 return;
             }
-            if (node.matches(RICH_BUTTON)) {
+            if (special && node.matches(RICH_BUTTON)) {
                 closeParagraph();
                 var link = node.matches('a[href]') ? node : node.querySelector('a[href]');
                 var button = { t: 'btn', text: cleanTitle(renderedText(node)) };
@@ -326,7 +332,7 @@
                 blocks.push(button);
                 return;
             }
-            if (node.matches(RICH_PENDING_IMAGE) && !node.querySelector('img')) {
+            if (special && node.matches(RICH_PENDING_IMAGE) && !node.querySelector('img')) {
                 addImage('', 0, 0);
                 return;
             }
@@ -400,7 +406,8 @@
                 text = text.replace(marker, '');
             }
             var visible = r.bottom > pane.top - 80 && r.top < pane.bottom + 80 && r.height > 0;
-            var direction = directionOf(el);
+            var inner = messageItemOf(el);
+            var direction = directionOf(el, inner);
             var sender = senderOf(el);
             if (direction === 'self') {
                 lastSender = '';
@@ -409,7 +416,6 @@
             } else {
                 sender = lastSender;
             }
-            var inner = messageItemOf(el);
             var key = el.id || (inner && inner.id) || el.getAttribute('data-message-id') || el.getAttribute('data-id');
             if (!key) {
                 var base = contentKey(direction, sender, text);
