@@ -5,6 +5,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
+#include <QtWebEngineCore/QWebEngineCookieStore>
 #include <QtWebEngineCore/QWebEngineProfile>
 
 namespace wexora {
@@ -13,6 +14,9 @@ namespace {
 
 const QString kCurrentFile = QStringLiteral("current");
 const QString kFolderPrefix = QStringLiteral("profile-");
+constexpr std::chrono::milliseconds kSweepInterval{100};
+constexpr int kQuietTicks = 5;      // absent for half a second
+constexpr int kMaxSweepTicks = 100; // ten seconds at most
 
 bool isProfileFolderName(const QString& name)
 {
@@ -123,16 +127,59 @@ void WebDataStore::removeAllData(std::function<void()> completion)
         openProfile({});
     }
     emit profileReplaced(previous.get(), m_profile.get());
+    // Nothing new goes into the old profile's cookies and cache while it shuts down.
+    previous->cookieStore()->deleteAllCookies();
+    previous->clearHttpCache();
     previous.reset();
-    // The engine releases the old profile's files as the event loop turns; delete them after that.
-    QTimer::singleShot(0, this, [this, previousFolder, completion = std::move(completion)] {
-        if (!previousFolder.isEmpty())
-            QDir(previousFolder).removeRecursively();
-        if (isPersistent())
-            deleteStaleFolders();
-        if (completion)
-            completion();
+    if (previousFolder.isEmpty()) {
+        QTimer::singleShot(0, this, [completion = std::move(completion)] {
+            if (completion)
+                completion();
+        });
+        return;
+    }
+    deleteWhenQuiet(previousFolder, std::move(completion));
+}
+
+void WebDataStore::deleteWhenQuiet(const QString& folder, std::function<void()> completion)
+{
+    // The engine shuts a profile down on its own threads and writes its last files (network state, the
+    // cache index) after the profile object is gone. The folder counts as removed once it has stayed
+    // absent for a while; a folder still coming back after that is swept as stale at the next start.
+    struct Sweep {
+        QString folder;
+        std::function<void()> completion;
+        QTimer timer;
+        int quietTicks = 0;
+        int ticks = 0;
+    };
+    auto sweep = std::make_shared<Sweep>();
+    sweep->folder = folder;
+    sweep->completion = std::move(completion);
+    sweep->timer.setInterval(kSweepInterval);
+    QObject::connect(&sweep->timer, &QTimer::timeout, this, [this, sweep] {
+        ++sweep->ticks;
+        QDir dir(sweep->folder);
+        if (dir.exists()) {
+            dir.removeRecursively();
+            sweep->quietTicks = 0;
+        } else {
+            ++sweep->quietTicks;
+        }
+        if (sweep->quietTicks < kQuietTicks && sweep->ticks < kMaxSweepTicks)
+            return;
+        sweep->timer.stop();
+        deleteStaleFolders();
+        auto done = std::move(sweep->completion);
+        // The timer belongs to the sweep: let this tick return before the sweep goes away.
+        QTimer::singleShot(0, this, [sweep, done = std::move(done)] {
+            sweep->timer.disconnect();
+            if (done)
+                done();
+        });
     });
+    QDir(folder).removeRecursively();
+    sweep->timer.start();
 }
 
 } // namespace wexora

@@ -53,6 +53,7 @@ private:
     void recordCurrent(const QString& folderName);
     void deleteStaleFolders();
     void applyUserAgent();
+    void deleteWhenQuiet(const QString& folder, std::function<void()> completion);
 
     QString m_root;
     QString m_folderName;

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -51,6 +53,33 @@ protected:
     {
         transport.reset();
         store.reset();
+        waitForQuietFolder(dir.path());
+    }
+
+    // The engine writes a profile's last files on its own threads after the profile is gone; the
+    // temporary folder can only be removed once that has ended.
+    static void waitForQuietFolder(const QString& path)
+    {
+        auto snapshot = [&] {
+            QStringList entries;
+            QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                entries.append(it.filePath() + QLatin1Char(':') + QString::number(it.fileInfo().size()));
+            }
+            entries.sort();
+            return entries;
+        };
+        QStringList last = snapshot();
+        int quiet = 0;
+        QTimer tick;
+        tick.start(100ms);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const QStringList now = snapshot();
+            quiet = now == last ? quiet + 1 : 0;
+            last = now;
+        });
+        (void)waitUntil([&] { return quiet >= 3; }, 10s);
     }
 
     std::unique_ptr<FeishuWebTransport> makeTransport(const QString& messenger)
@@ -314,6 +343,8 @@ TEST_F(WebTransport, ClearingWebsiteDataForgetsTheSignInAndTheStoredData)
     ASSERT_TRUE(waitUntil([&] { return completed; }, kWait));
     EXPECT_FALSE(QDir(oldFolder).exists());
     EXPECT_NE(store->profileFolder(), oldFolder);
+    EXPECT_EQ(dir.entries(QStringLiteral("web")),
+              (QStringList{QStringLiteral("current"), store->profileFolder().section(QLatin1Char('/'), -1)}));
 
     const auto all = events(QString());
     std::vector<QString> names;
