@@ -304,6 +304,10 @@ TEST_F(WebTransport, AScriptFollowingALinkAwayIsStoppedAndLogged)
     runInPage(QStringLiteral("window.open('tel:10086'); 0"));
     ASSERT_TRUE(waitUntil([&] { return events(QStringLiteral("openExternally")).size() == 2; }, kWait));
     EXPECT_EQ(events(QStringLiteral("openExternally")).back().fields.value("scheme"), QStringLiteral("tel"));
+    // a navigation we cancelled is no failure to recover from
+    EXPECT_FALSE(transport->isRetryScheduled());
+    for (const auto& failed : events(QStringLiteral("navigationFailed")))
+        ADD_FAILURE() << failed.fields.value("error").toStdString();
 }
 
 TEST_F(WebTransport, AFailedFirstLoadIsRetriedOnTheMessenger)
@@ -320,6 +324,21 @@ TEST_F(WebTransport, AFailedFirstLoadIsRetriedOnTheMessenger)
     FeishuFixtureSite::serveFixture(down, QStringLiteral("next-messenger.html"));
     ASSERT_TRUE(reaches(FeishuAuthState::conversationOpen));
     EXPECT_FALSE(transport->isRetryScheduled());
+}
+
+TEST_F(WebTransport, ALoadCancelledByANewerOneIsNotRetried)
+{
+    const QString slow = QStringLiteral("http://www.feishu.cn/slow/");
+    FeishuFixtureSite::server().respond("GET", slow.toUtf8(), ScriptedResponse::hang());
+    transport->ensureWebView()->load(QUrl(slow));
+    ASSERT_TRUE(
+        waitUntil([&] { return !FeishuFixtureSite::server().requestsTo("GET", slow.toUtf8()).isEmpty(); }, kWait));
+    transport->webView()->load(QUrl(kMessengerAddress));
+    ASSERT_TRUE(reaches(FeishuAuthState::conversationOpen));
+    EXPECT_FALSE(transport->isRetryScheduled());
+    for (const auto& failed : events(QStringLiteral("navigationFailed")))
+        EXPECT_TRUE(failed.fields.value("error").endsWith(QStringLiteral(":-3")))
+            << failed.fields.value("error").toStdString();
 }
 
 TEST_F(WebTransport, ClearingWebsiteDataForgetsTheSignInAndTheStoredData)
