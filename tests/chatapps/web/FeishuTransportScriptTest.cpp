@@ -184,6 +184,42 @@ TEST_F(TransportScript, RichContentOfEveryBubbleKind)
     EXPECT_EQ(rich("m-122"), std::nullopt); // a sticker: nothing readable
 }
 
+TEST_F(TransportScript, RichContentEdges)
+{
+    // 16 px and SVG images add nothing; a line break and block tags split paragraphs, a markdown link does
+    // not; a class with --bold makes a bold run; text past the cap is not read
+    const QByteArray svg = "data:image/svg+xml;base64," +
+                           QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'/>").toBase64();
+    const QString long8000 = QString(8001, QLatin1Char('x'));
+    const QByteArray html =
+        "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body><div class='messageList'>"
+        "<div class='js-message-item message-not-self' id='r-1'><div class='message-section message-section-left'>"
+        "<div class='message-text'>甲<img src='data:image/gif;base64,R0lGODlhEAAQAIAAAP///wAAACH5BAAAAAAALAAAAAAQABAAAAIOhI+py+0Po5y02ouzPgUAOw=='>"
+        "<img src='" +
+        svg +
+        "'>乙<br>丙<div class='markdown-link'>丁</div><span class='x--bold'>戊</span></div></div></div>"
+        "<div class='js-message-item message-not-self' id='r-2'><div class='message-section message-section-left'>"
+        "<p>" +
+        long8000.toUtf8() +
+        "</p><p>不读</p></div></div>"
+        "</div></body></html>";
+    const QString url = QStringLiteral("http://www.feishu.cn/rich-edges/");
+    FeishuFixtureSite::serveHtml(url, html);
+    ASSERT_TRUE(page.load(url));
+    const Rows rows = extract();
+    ASSERT_EQ(rows.size(), 2);
+    using Span = FeishuRichBlock::Span;
+    EXPECT_EQ(rows[0].rich,
+              (FeishuRichContent{.kind = QStringLiteral("text"),
+                                 .blocks = {{.t = QStringLiteral("p"), .spans = QList<Span>{{QStringLiteral("甲乙")}}},
+                                            {.t = QStringLiteral("p"),
+                                             .spans = QList<Span>{{QStringLiteral("丙丁")},
+                                                                  {QStringLiteral("戊"), std::nullopt, true}}}}}));
+    EXPECT_EQ(rows[1].rich,
+              (FeishuRichContent{.kind = QStringLiteral("text"),
+                                 .blocks = {{.t = QStringLiteral("p"), .spans = QList<Span>{{long8000}}}}}));
+}
+
 TEST_F(TransportScript, ExtractsTheRowsOfTheOlderClient)
 {
     ASSERT_TRUE(page.load(FeishuFixtureSite::kMessenger));
