@@ -22,6 +22,8 @@
 
 namespace wexora {
 
+class WebPage;
+
 template <typename T>
 using FeishuScriptResult = std::expected<T, FeishuJSBridgeError>;
 
@@ -131,6 +133,9 @@ FeishuScriptResult<T> decodeScriptResult(const QVariant& value)
 
 // Runs a script text and hands its value back (on the main thread), or never when the page is gone.
 using JavaScriptRunner = std::function<void(const QString& script, std::function<void(const QVariant&)> done)>;
+
+// Evaluates in `page`'s isolated world, where the transport script lives; nothing once the page is gone.
+JavaScriptRunner javaScriptRunner(WebPage* page);
 
 // Evaluates one wrapper text and delivers exactly one result: the decoded answer, or `timeout` when no
 // answer came in time (a later answer is dropped). `context` bounds the time-out timer's life: when it is

@@ -197,11 +197,7 @@ void FeishuWebTransport::probePage(const QString& script, std::function<void(QMa
 
 JavaScriptRunner FeishuWebTransport::runner() const
 {
-    QPointer<WebPage> page(m_page.get());
-    return [page](const QString& script, std::function<void(const QVariant&)> done) {
-        if (page)
-            page->evaluate(script, std::move(done));
-    };
+    return javaScriptRunner(m_page.get());
 }
 
 void FeishuWebTransport::extractMessages(std::function<void(FeishuScriptResult<QList<FeishuRawWebMessage>>)> completion)
