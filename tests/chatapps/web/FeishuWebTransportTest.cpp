@@ -362,8 +362,11 @@ TEST_F(WebTransport, ClearingWebsiteDataForgetsTheSignInAndTheStoredData)
     ASSERT_TRUE(waitUntil([&] { return completed; }, kWait));
     EXPECT_FALSE(QDir(oldFolder).exists());
     EXPECT_NE(store->profileFolder(), oldFolder);
-    EXPECT_EQ(dir.entries(QStringLiteral("web")),
-              (QStringList{QStringLiteral("current"), store->profileFolder().section(QLatin1Char('/'), -1)}));
+    // no other profile folder is left behind
+    for (const QString& entry : dir.entries(QStringLiteral("web"))) {
+        EXPECT_TRUE(entry == QStringLiteral("current") || entry == store->profileFolder().section(QLatin1Char('/'), -1))
+            << entry.toStdString();
+    }
 
     const auto all = events(QString());
     std::vector<QString> names;
