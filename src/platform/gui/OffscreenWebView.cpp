@@ -6,8 +6,8 @@
 namespace wexora {
 
 OffscreenWebView::OffscreenWebView(const QString& title, const QString& identifier, QRect frame, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
       m_view(new QWebEngineView(this))
 {
     setWindowTitle(title);

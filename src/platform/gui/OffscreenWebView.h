@@ -10,7 +10,8 @@ namespace wexora {
 
 // A borderless window far outside every screen that gives a browser page a real viewport (layout,
 // scrolling and lazy loading behave as on screen) without the user ever seeing or reaching it: it takes
-// no focus, no mouse and no keyboard.
+// no focus, no mouse and no keyboard. On X11 it bypasses the window manager, which would otherwise pull it
+// back onto a screen; Wayland lets no client place its windows, so there it needs the offscreen platform.
 class OffscreenWebView : public QWidget {
     Q_OBJECT
 
