@@ -1,25 +1,28 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
-
-#include <optional>
+#include "engine/EnumNames.h"
 
 namespace wexora {
 
 // The sign-in state of the Feishu web client's page, told from its address and the page hints.
 enum class FeishuAuthState { needsLogin, messengerReady, conversationOpen, unknown };
 
-QString toString(FeishuAuthState value);
-// Exactly one of the four raw values; anything else is none.
-std::optional<FeishuAuthState> feishuAuthStateFromString(QStringView text);
+constexpr std::u16string_view caseName(FeishuAuthState value)
+{
+    switch (value) {
+    case FeishuAuthState::needsLogin:
+        return u"needsLogin";
+    case FeishuAuthState::messengerReady:
+        return u"messengerReady";
+    case FeishuAuthState::conversationOpen:
+        return u"conversationOpen";
+    case FeishuAuthState::unknown:
+        return u"unknown";
+    }
+    return {};
+}
+
 // Signed in with the feed or a conversation on screen.
 bool isReady(FeishuAuthState value);
-
-inline size_t qHash(FeishuAuthState value, size_t seed = 0) noexcept
-{
-    return ::qHash(static_cast<int>(value), seed);
-}
 
 } // namespace wexora

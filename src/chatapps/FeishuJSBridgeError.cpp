@@ -1,17 +1,6 @@
 #include "chatapps/FeishuJSBridgeError.h"
 
-#include "engine/EnumNames.h"
-
 namespace wexora {
-
-namespace {
-constexpr std::array<std::u16string_view, 3> kNames{u"transportMissing", u"badPayload", u"timeout"};
-} // namespace
-
-QString toString(FeishuJSBridgeError value)
-{
-    return enumName(kNames, value);
-}
 
 QString description(FeishuJSBridgeError value)
 {

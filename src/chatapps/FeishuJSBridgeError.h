@@ -1,20 +1,26 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QString>
+#include "engine/EnumNames.h"
 
 namespace wexora {
 
 // Why a call into the injected transport script gave no usable answer.
 enum class FeishuJSBridgeError { transportMissing, badPayload, timeout };
 
-QString toString(FeishuJSBridgeError value);
+constexpr std::u16string_view caseName(FeishuJSBridgeError value)
+{
+    switch (value) {
+    case FeishuJSBridgeError::transportMissing:
+        return u"transportMissing";
+    case FeishuJSBridgeError::badPayload:
+        return u"badPayload";
+    case FeishuJSBridgeError::timeout:
+        return u"timeout";
+    }
+    return {};
+}
+
 // The user-facing description of each failure.
 QString description(FeishuJSBridgeError value);
-
-inline size_t qHash(FeishuJSBridgeError value, size_t seed = 0) noexcept
-{
-    return ::qHash(static_cast<int>(value), seed);
-}
 
 } // namespace wexora

@@ -52,11 +52,12 @@ TEST(Debounce, ResetKeepsTheTolerance)
 
 TEST(AuthState, RawValuesAndReadiness)
 {
-    for (S state : {S::needsLogin, S::messengerReady, S::conversationOpen, S::unknown})
-        EXPECT_EQ(feishuAuthStateFromString(toString(state)), state);
+    EXPECT_EQ(allCases<S>().size(), 4u);
+    for (S state : allCases<S>())
+        EXPECT_EQ(fromString<S>(toString(state)), state);
     EXPECT_EQ(toString(S::conversationOpen), QStringLiteral("conversationOpen"));
-    EXPECT_FALSE(feishuAuthStateFromString(u"ready").has_value());
-    EXPECT_FALSE(feishuAuthStateFromString(u"Unknown").has_value());
+    EXPECT_FALSE(fromString<S>(u"ready").has_value());
+    EXPECT_FALSE(fromString<S>(u"Unknown").has_value());
     EXPECT_TRUE(isReady(S::messengerReady));
     EXPECT_TRUE(isReady(S::conversationOpen));
     EXPECT_FALSE(isReady(S::needsLogin));
