@@ -110,4 +110,35 @@ void BM_FeishuExtractMessages500(benchmark::State& state)
 }
 BENCHMARK(BM_FeishuExtractMessages500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The native half of the round trip alone: the page's JSON text of 500 rows decoded into rows.
+void BM_FeishuDecodeMessages500(benchmark::State& state)
+{
+    auto store = WebDataStore::inMemory();
+    QTemporaryDir dir;
+    FixedAppPaths paths(dir.path());
+    CapturingSystemLog systemLog;
+    EventLogger logger(paths, systemLog, SystemClock::shared());
+    FeishuWebTransport transport(*store, logger);
+    WebPage* page = transport.ensureWebView();
+    bool loaded = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    page->setHtml(conversationPage(500), QUrl(QStringLiteral("https://www.feishu.cn/next/messenger/")));
+    QVariant text;
+    if (!spinUntil([&] { return loaded; }, 60000)) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    page->evaluate(feishuscript::kExtractMessages, [&](const QVariant& value) { text = value; });
+    if (!spinUntil([&] { return text.isValid(); }, 60000)) {
+        state.SkipWithError("no answer");
+        return;
+    }
+    for (auto _ : state) {
+        auto rows = decodeScriptResult<QList<FeishuRawWebMessage>>(text);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["bytes"] = static_cast<double>(text.toString().toUtf8().size());
+}
+BENCHMARK(BM_FeishuDecodeMessages500)->Unit(benchmark::kMillisecond);
+
 } // namespace
