@@ -124,8 +124,15 @@ std::optional<QJsonObject> FieldReader::optionalObject(const QString& key)
 
 std::optional<QJsonValue> parseJsonValue(const QByteArray& text)
 {
-    // QJsonDocument takes only arrays and objects at the top: wrap the text in an array of exactly one.
     QJsonParseError error{};
+    const QByteArray trimmed = text.trimmed();
+    if (trimmed.startsWith('[') || trimmed.startsWith('{')) {
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    }
+    // QJsonDocument takes only arrays and objects at the top: wrap a scalar in an array of exactly one.
     const QJsonDocument document = QJsonDocument::fromJson('[' + text + ']', &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
         return std::nullopt;
