@@ -15,9 +15,11 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QPointer>
+
 #include <QtWebEngineCore/QWebEngineLoadingInfo>
 #include <QtWebEngineCore/QWebEngineNewWindowRequest>
 #include <QtWebEngineCore/QWebEngineProfile>
+#include <utility>
 
 namespace wexora {
 
@@ -27,6 +29,8 @@ const QString kCategory = QStringLiteral("feishuWeb");
 const QRect kOffscreenFrame(-20000, -20000, 1280, 2400);
 // The engine's code for a load that was cancelled (by our own policy, or a newer load).
 constexpr int kAbortedLoad = -3;
+// The engine's code for a request that timed out, used for a load stopped by our own time-out.
+constexpr int kTimedOutLoad = -7;
 
 bool isHandOffScheme(const QString& scheme)
 {
@@ -84,10 +88,7 @@ FeishuWebTransport::FeishuWebTransport(WebDataStore& dataStore, EventLogger& log
     m_hintsTimer.setInterval(m_timing.hintsInterval);
     connect(&m_hintsTimer, &QTimer::timeout, this, &FeishuWebTransport::readPageHints);
     m_loadTimer.setSingleShot(true);
-    connect(&m_loadTimer, &QTimer::timeout, this, [this] {
-        if (m_page && m_page->isLoading())
-            m_page->triggerAction(QWebEnginePage::Stop);
-    });
+    connect(&m_loadTimer, &QTimer::timeout, this, &FeishuWebTransport::loadTimedOut);
     connect(m_dataStore, &WebDataStore::profileReplaced, this, &FeishuWebTransport::replacePage);
 }
 
@@ -351,33 +352,55 @@ void FeishuWebTransport::onNewWindow(QWebEngineNewWindowRequest& request)
         handOff(address);
 }
 
+void FeishuWebTransport::loadTimedOut()
+{
+    if (!m_page || !m_page->isLoading())
+        return;
+    // Stopping reads as a cancelled load; this one failed, and is retried like any other failure.
+    m_loadStoppedForTime = true;
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
 void FeishuWebTransport::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_loadTimer.stop();
+        m_loadStoppedForTime = false;
         m_showingFailedLoad = false;
         readPageHints();
         break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
     case QWebEngineLoadingInfo::LoadFailedStatus: {
         m_loadTimer.stop();
-        log(QStringLiteral("navigationFailed"), LogLevel::warn,
-            {{QStringLiteral("error"),
-              errorDomainName(info.errorDomain()) + QLatin1Char(':') + QString::number(info.errorCode())}});
-        // An HTTP status is a page the server did send; every other failure left no page of its own.
-        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        if (std::exchange(m_loadStoppedForTime, false)) {
+            loadFailed(QStringLiteral("ConnectionErrorDomain:%1").arg(kTimedOutLoad));
             break;
-        if (info.errorCode() == kAbortedLoad)
-            break;
-        m_showingFailedLoad = true;
-        if (!m_retryScheduled) {
-            m_retryScheduled = true;
-            QTimer::singleShot(m_timing.retryDelay, this, &FeishuWebTransport::retry);
         }
+        if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+            break;
+        const QString error =
+            errorDomainName(info.errorDomain()) + QLatin1Char(':') + QString::number(info.errorCode());
+        // An HTTP status is a page the server did send; every other failure left no page of its own.
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain || info.errorCode() == kAbortedLoad) {
+            log(QStringLiteral("navigationFailed"), LogLevel::warn, {{QStringLiteral("error"), error}});
+            break;
+        }
+        loadFailed(error);
         break;
     }
     default:
         break;
+    }
+}
+
+void FeishuWebTransport::loadFailed(const QString& error)
+{
+    log(QStringLiteral("navigationFailed"), LogLevel::warn, {{QStringLiteral("error"), error}});
+    m_showingFailedLoad = true;
+    if (!m_retryScheduled) {
+        m_retryScheduled = true;
+        QTimer::singleShot(m_timing.retryDelay, this, &FeishuWebTransport::retry);
     }
 }
 

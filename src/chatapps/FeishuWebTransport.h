@@ -100,6 +100,8 @@ private:
     void handOff(const QUrl& address);
     void onNewWindow(QWebEngineNewWindowRequest& request);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void loadTimedOut();
+    void loadFailed(const QString& error);
     void onContentTerminated();
     void retry();
     JavaScriptRunner runner() const;
@@ -118,6 +120,8 @@ private:
     bool m_retryScheduled = false;
     // The last load failed before the page had content of its own (the engine shows its error page).
     bool m_showingFailedLoad = false;
+    // The load was stopped by our own time-out, not cancelled.
+    bool m_loadStoppedForTime = false;
 
     std::unique_ptr<OffscreenWebView> m_window;
     std::unique_ptr<WebPage> m_page;

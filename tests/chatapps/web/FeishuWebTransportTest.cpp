@@ -82,11 +82,13 @@ protected:
         (void)waitUntil([&] { return quiet >= 3; }, 10s);
     }
 
-    std::unique_ptr<FeishuWebTransport> makeTransport(const QString& messenger)
+    std::unique_ptr<FeishuWebTransport> makeTransport(const QString& messenger,
+                                                      std::chrono::milliseconds loadTimeout = 60s)
     {
         auto made = std::make_unique<FeishuWebTransport>(
             *store, logger, QUrl(messenger),
-            FeishuWebTransportTiming{.hintsInterval = 200ms, .scriptTimeout = 20s, .retryDelay = 300ms});
+            FeishuWebTransportTiming{
+                .hintsInterval = 200ms, .scriptTimeout = 20s, .retryDelay = 300ms, .loadTimeout = loadTimeout});
         made->onAuthStateChanged = [this](FeishuAuthState state) { changes.push_back(state); };
         return made;
     }
@@ -324,6 +326,19 @@ TEST_F(WebTransport, AFailedFirstLoadIsRetriedOnTheMessenger)
     FeishuFixtureSite::serveFixture(down, QStringLiteral("next-messenger.html"));
     ASSERT_TRUE(reaches(FeishuAuthState::conversationOpen));
     EXPECT_FALSE(transport->isRetryScheduled());
+}
+
+TEST_F(WebTransport, ALoadThatTakesTooLongIsStoppedAndRetried)
+{
+    const QString stuck = QStringLiteral("http://www.feishu.cn/stuck/");
+    FeishuFixtureSite::server().respond("GET", stuck.toUtf8(), ScriptedResponse::hang());
+    transport = makeTransport(stuck, 500ms);
+    transport->loadMessenger(QUrl(stuck));
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("navigationFailed")).empty(); }, kWait));
+    EXPECT_EQ(events(QStringLiteral("navigationFailed")).front().fields,
+              (LogFields{{"error", "ConnectionErrorDomain:-7"}}));
+    ASSERT_TRUE(
+        waitUntil([&] { return FeishuFixtureSite::server().requestsTo("GET", stuck.toUtf8()).size() >= 2; }, kWait));
 }
 
 TEST_F(WebTransport, ALoadCancelledByANewerOneIsNotRetried)
