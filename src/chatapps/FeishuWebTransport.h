@@ -74,6 +74,9 @@ public:
     WebPage* ensureWebView();
     // Loads `address` unless the page already shows a page of the service (a sign-in page included).
     void loadMessenger(const QUrl& address);
+    // A plain load (with the 60 s time-out) in the page, made first when needed; unlike loadMessenger it also
+    // replaces a page of the service, and logs nothing.
+    void load(const QUrl& address);
     // Blanks the page, forgets the sign-in state and removes every website data type; `completion` runs
     // once the data are gone, also when the transport was deleted meanwhile.
     void clearWebsiteData(std::function<void()> completion);
@@ -94,7 +97,6 @@ public:
 private:
     std::unique_ptr<WebPage> makePage(QWebEngineProfile* profile);
     void replacePage(QWebEngineProfile* previous, QWebEngineProfile* current);
-    void load(const QUrl& address);
     void setAuthState(FeishuAuthState state);
     void applyReading(FeishuAuthState reading);
     void handOff(const QUrl& address);
