@@ -26,11 +26,24 @@ namespace wexora {
 // A backend and an identity provider on the loopback server, a scripted login window, secrets in memory,
 // the event log in a temporary folder.
 class AccountFixture : public ::testing::Test {
-protected:
+public:
     static constexpr std::chrono::milliseconds kTimeout{3000};
 
     AccountFixture()
     {
+        scriptDefaults();
+        store =
+            std::make_unique<ShieldStore>(prefs, secrets, QSet<ChatSource>{}, ShieldStore::Environment{.log = &log});
+    }
+
+    // The provider and the backend as they answer when all goes well; the login window signs the user in.
+    void scriptDefaults()
+    {
+        server.clearRoutes();
+        authenticator->answer = [this](const QUrl& url) -> WebAuthenticator::Result {
+            return ScriptedAuthenticator::callbackFor(url, authenticator->code);
+        };
+        authenticator->code = QStringLiteral("code-123");
         server.respond(
             "GET", "/idp/.well-known/openid-configuration",
             ScriptedResponse::json(200, QJsonDocument(QJsonObject{
