@@ -1,0 +1,100 @@
+#include "PrivateKeyring.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QMap>
+#include <QtCore/QThread>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
+
+namespace wexora {
+
+namespace {
+
+const QString kSecretsName = QStringLiteral("org.freedesktop.secrets");
+
+bool secretsNameOwned()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(kSecretsName).value();
+}
+
+} // namespace
+
+std::string PrivateKeyring::start()
+{
+    if (m_started)
+        return m_error;
+    m_started = true;
+    if (!QDBusConnection::sessionBus().isConnected())
+        return m_error = "no session bus: run this test under dbus-run-session";
+    // A secrets service already on this bus would be someone's real keyring.
+    if (secretsNameOwned())
+        return m_error = "org.freedesktop.secrets is already owned: run this test on a private bus";
+    m_root = std::make_unique<QTemporaryDir>();
+    if (!m_root->isValid())
+        return m_error = "cannot create a temporary folder";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"home", "data", "config", "cache", "runtime"}) {
+        const QString path = m_root->filePath(QString::fromLatin1(folder));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    env.insert(QStringLiteral("HOME"), m_root->filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root->filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root->filePath(QStringLiteral("runtime")));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    // The daemon would ask a prompter on a display to unlock; there must be none.
+    using StringMap = QMap<QString, QString>;
+    qDBusRegisterMetaType<StringMap>();
+    QDBusMessage update = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(
+        StringMap{{QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
+    QDBusConnection::sessionBus().call(update, QDBus::Block, 5000);
+
+    m_daemon = std::make_unique<QProcess>();
+    m_daemon->setProcessEnvironment(env);
+    m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_daemon->setStandardOutputFile(QProcess::nullDevice());
+    m_daemon->start(
+        QStringLiteral("gnome-keyring-daemon"),
+        {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"), QStringLiteral("--unlock")});
+    if (!m_daemon->waitForStarted(10000))
+        return m_error = "cannot start gnome-keyring-daemon: " + m_daemon->errorString().toStdString();
+    m_daemon->write("wexora-test");
+    m_daemon->waitForBytesWritten(5000);
+    m_daemon->closeWriteChannel();
+
+    const QDeadlineTimer deadline(15000);
+    while (!secretsNameOwned()) {
+        if (deadline.hasExpired() || m_daemon->state() != QProcess::Running)
+            return m_error = "gnome-keyring-daemon did not take org.freedesktop.secrets";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return m_error;
+}
+
+void PrivateKeyring::stop()
+{
+    if (m_daemon) {
+        m_daemon->terminate();
+        if (!m_daemon->waitForFinished(5000)) {
+            m_daemon->kill();
+            m_daemon->waitForFinished(5000);
+        }
+        m_daemon.reset();
+    }
+    m_root.reset();
+}
+
+} // namespace wexora
