@@ -1,10 +1,12 @@
 // The account service's own rules: the vault, the session, the version gate, sign-out and deletion.
 #include "AccountFixture.h"
 
+#include "account/AccountConstruction.h"
 #include "account/DeviceIdentifier.h"
 #include "backend/BackendClient.h"
 #include "backend/RelayBackend.h"
 #include "backend/RelayMomentService.h"
+#include "platform/AppInfo.h"
 #include "platform/Crypto.h"
 #include "platform/HardwareId.h"
 #include "support/RunTask.h"
@@ -331,6 +333,37 @@ TEST_F(AccountServiceTest, MetaRefreshAppliesOnlyAUsableAnswer)
         EXPECT_FALSE(request.hasHeader("Authorization"));
         EXPECT_EQ(request.header("X-Quendlewarrow-Version"), "1.0");
     }
+}
+
+TEST_F(AccountServiceTest, TheCompositionRootBuildsItFromTheInformationList)
+{
+    storeVault(kSignedInVault);
+    prefs.setValue(AccountService::requiredVersionKey(), QStringLiteral("2.0.0"));
+    const FixedHardwareId machine(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+    const StaticAppInfo info({{AppInfo::kApiBaseUrl, server.baseUrl().toString()},
+                              {AppInfo::kAuthingIssuer, server.url(QStringLiteral("/idp")).toString()},
+                              {AppInfo::kAuthingAppId, QStringLiteral("wexora-app")},
+                              {AppInfo::kShortVersion, QStringLiteral("1.9.0")}});
+    auto service = makeAccountService(*store, info, &network, machine, prefs, log, clock);
+    EXPECT_EQ(service->userId(), QStringLiteral("u1"));
+    EXPECT_EQ(service->requiredVersion(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(service->deviceId(), deviceIdentifier(machine));
+    EXPECT_EQ(service->deviceName(), deviceName());
+    ASSERT_TRUE(service->config());
+    EXPECT_TRUE(service->config()->isAuthingConfigured());
+
+    // An information list without the backend's address: no vault read, no client, nobody signed in.
+    secrets->reads.clear();
+    auto unconfigured = makeAccountService(*store, StaticAppInfo({}), &network, machine, prefs, log, clock);
+    EXPECT_FALSE(unconfigured->userId());
+    EXPECT_EQ(unconfigured->client(), nullptr);
+    EXPECT_TRUE(secrets->reads.isEmpty());
+
+    // The running version reaches the backend in its header.
+    server.respond("GET", "/v1/meta", ScriptedResponse::json(200, "{}"));
+    ASSERT_TRUE(runTask(service->refreshMeta()));
+    EXPECT_EQ(server.requestsTo("GET", "/v1/meta").last().header("X-Quendlewarrow-Version"), "1.9.0");
+    EXPECT_FALSE(service->requiredVersion());
 }
 
 TEST(DeviceIdentifierTest, IsAStableDigestOfTheMachineId)
