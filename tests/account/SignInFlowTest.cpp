@@ -229,6 +229,31 @@ TEST_F(SignInFlowTest, FailuresEndWithTheTextAndTheirEvents)
     }
 }
 
+TEST_F(SignInFlowTest, AnIssuerOverPlainHttpElsewhereIsNeverAsked)
+{
+    BackendConfig insecure = config();
+    insecure.authingIssuer = QUrl("http://id.example/idp");
+    auto service = makeService(insecure);
+    ASSERT_TRUE(runTask(service->signIn()));
+    EXPECT_EQ(service->errorMessage(), AccountService::signInFailedText());
+    EXPECT_TRUE(authenticator->authenticated.isEmpty());
+    EXPECT_EQ(lastEvent("loginFailed")->fields.value("reason"), "AccountError");
+}
+
+TEST_F(SignInFlowTest, NoPreloadWhileASignInRuns)
+{
+    store->updateSettings([&](ShieldSettings& settings) { settings.consentAt = clock.now(); });
+    authenticator->hold = true;
+    auto service = makeService();
+    auto signIn = service->signIn();
+    ASSERT_TRUE(waitUntil([&] { return service->isBusy() && authenticator->authenticated.size() == 1; }));
+    ASSERT_TRUE(runTask(service->preloadSignIn()));
+    EXPECT_FALSE(service->prepared());
+    EXPECT_TRUE(authenticator->prepared.isEmpty());
+    authenticator->release();
+    ASSERT_TRUE(runTask(std::move(signIn)));
+}
+
 TEST_F(SignInFlowTest, TheEndpointsErrorCodesAreLoggedOrUnknown)
 {
     server.handle("POST", "/idp/token", [](const RecordedRequest&) { return ScriptedResponse::json(400, "{}"); });
