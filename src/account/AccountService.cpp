@@ -104,22 +104,20 @@ AccountService::AccountService(ShieldStore& store, std::optional<BackendConfig> 
       m_timing(timing)
 {
     m_vaultRetry.setSingleShot(true);
-    connect(&m_vaultRetry, &QTimer::timeout, this, &AccountService::retryVault);
+    connect(&m_vaultRetry, &QTimer::timeout, this, [this] { retryVault(); });
     m_preparedExpiry.setSingleShot(true);
     connect(&m_preparedExpiry, &QTimer::timeout, this, &AccountService::expirePrepared);
 
     // Without a backend there is no account: nothing is read, nothing is required.
     if (!m_config)
         return;
-    loadVault();
-    if (m_vaultReadable && m_signOutPending)
-        m_signOutPending = false;
+    // Unknown until the keyring answers; the client gets the stored session then.
+    m_vaultReadable = false;
     makeClient();
-    if (m_vault.session)
-        setUserId(m_vault.session->userId);
     const QVariant stored = m_defaults.value(requiredVersionKey());
     if (stored.typeId() == QMetaType::QString)
         applyRequiredVersion(stored.toString());
+    startVaultLoad();
 }
 
 AccountService::~AccountService() = default;
@@ -164,39 +162,67 @@ void AccountService::makeClient()
 
 // ---- vault ----
 
-void AccountService::loadVault()
+void AccountService::startVaultLoad()
 {
-    SecretStore& secrets = m_store.secrets();
-    const auto read = secrets.get(vaultName());
+    if (m_loading && !m_loading->isDone())
+        return;
+    auto loading = std::make_shared<SharedTask<bool>>(loadVault());
+    if (!loading->isDone())
+        m_loading = loading;
+}
+
+QCoro::Task<bool> AccountService::loadVault()
+{
+    QPointer<AccountService> self(this);
+    const std::shared_ptr<SecretStore> secrets = m_store.sharedSecrets();
+    const SecretStore::ReadResult read = co_await secrets->get(vaultName());
+    if (!self)
+        co_return false;
     if (!read) {
         logEvent(u"vaultUnreadable"_s, LogLevel::warn, {{u"error"_s, toString(read.error())}});
-        setVaultReadable(false);
         scheduleVaultRetry();
-        return;
+        co_return false;
     }
-    if (!read->has_value()) {
-        m_vault = {};
-        setVaultReadable(true);
-        return;
+    AccountVault loaded;
+    if (read->has_value()) {
+        const QString text = **read;
+        if (auto decoded = AccountVault::fromJson(text.toUtf8())) {
+            loaded = std::move(*decoded);
+        } else {
+            // Damaged: keep the stored text once before anything may replace it. A copy kept earlier is
+            // never overwritten; when no copy can be made the vault stays unread, so nothing is written over it.
+            const SecretStore::ReadResult backup = co_await secrets->get(vaultBackupName());
+            if (!self)
+                co_return false;
+            bool kept = backup.has_value();
+            if (kept && !backup->has_value()) {
+                const SecretStore::Result copied = co_await secrets->set(text, vaultBackupName());
+                if (!self)
+                    co_return false;
+                kept = copied.has_value();
+            }
+            if (!kept) {
+                logEvent(u"vaultUnreadable"_s, LogLevel::warn, {{u"error"_s, u"backupFailed"_s}});
+                scheduleVaultRetry();
+                co_return false;
+            }
+            logEvent(u"vaultDamaged"_s, LogLevel::warn, {{u"bytes"_s, QString::number(text.toUtf8().size())}});
+        }
     }
-    const QString& text = **read;
-    if (auto decoded = AccountVault::fromJson(text.toUtf8())) {
-        m_vault = std::move(*decoded);
-        setVaultReadable(true);
-        return;
+    m_vault = std::move(loaded);
+    m_vaultReadable = true;
+    finishVaultLoad();
+    emit sessionStateChanged();
+    co_return true;
+}
+
+QCoro::Task<void> AccountService::whenVaultLoaded()
+{
+    std::shared_ptr<SharedTask<bool>> loading = m_loading;
+    if (loading && !loading->isDone()) {
+        const bool readable = co_await loading->result();
+        Q_UNUSED(readable);
     }
-    // Damaged: keep the stored text once before anything may replace it. A copy kept earlier is never
-    // overwritten; when no copy can be made the vault stays unread, so nothing is written over it.
-    const auto backup = secrets.get(vaultBackupName());
-    if (!backup || (!backup->has_value() && !secrets.set(text, vaultBackupName()))) {
-        logEvent(u"vaultUnreadable"_s, LogLevel::warn, {{u"error"_s, u"backupFailed"_s}});
-        setVaultReadable(false);
-        scheduleVaultRetry();
-        return;
-    }
-    logEvent(u"vaultDamaged"_s, LogLevel::warn, {{u"bytes"_s, QString::number(text.toUtf8().size())}});
-    m_vault = {};
-    setVaultReadable(true);
 }
 
 void AccountService::saveVault()
@@ -205,7 +231,21 @@ void AccountService::saveVault()
         m_vaultDirty = true;
         return;
     }
-    const auto stored = m_store.secrets().set(QString::fromUtf8(m_vault.toJson()), vaultName());
+    ++m_savesInFlight;
+    persistVault(m_vault.toJson(), ++m_saveSerial);
+}
+
+QCoro::Task<void> AccountService::persistVault(QByteArray json, quint64 serial)
+{
+    QPointer<AccountService> self(this);
+    const std::shared_ptr<SecretStore> secrets = m_store.sharedSecrets();
+    // Calls on one store are answered in order, so the newest save is the one that lands last.
+    const SecretStore::Result stored = co_await secrets->set(QString::fromUtf8(json), vaultName());
+    if (!self)
+        co_return;
+    --m_savesInFlight;
+    if (serial != m_saveSerial)
+        co_return; // a newer save decides
     m_vaultDirty = !stored.has_value();
     if (m_vaultDirty) {
         logEvent(u"vaultSaveFailed"_s, LogLevel::warn, {{u"error"_s, toString(stored.error())}});
@@ -219,18 +259,15 @@ void AccountService::scheduleVaultRetry()
         m_vaultRetry.start(m_timing.vaultRetryInterval);
 }
 
-void AccountService::retryVault()
+QCoro::Task<void> AccountService::retryVault()
 {
     if (!m_config)
-        return;
-    if (!m_vaultReadable) {
-        loadVault();
-        if (m_vaultReadable)
-            finishVaultLoad();
-        return;
-    }
-    if (m_vaultDirty)
+        co_return;
+    if (!m_vaultReadable)
+        startVaultLoad();
+    else if (m_vaultDirty)
         saveVault();
+    co_await whenVaultLoaded();
 }
 
 void AccountService::finishVaultLoad()
@@ -245,14 +282,6 @@ void AccountService::finishVaultLoad()
     if (m_client && m_client->tokens() != m_vault.session)
         m_client->updateTokens(m_vault.session);
     setUserId(m_vault.session ? std::optional<QString>(m_vault.session->userId) : std::nullopt);
-}
-
-void AccountService::setVaultReadable(bool value)
-{
-    if (m_vaultReadable == value)
-        return;
-    m_vaultReadable = value;
-    emit sessionStateChanged();
 }
 
 // ---- session ----
@@ -475,8 +504,11 @@ QCoro::Task<bool> AccountService::runSignIn()
     setBusy(true);
 
     // A session could not be stored over a vault that was not read: read it first.
-    if (!m_vaultReadable)
-        retryVault();
+    if (!m_vaultReadable) {
+        co_await retryVault();
+        if (!self)
+            co_return false;
+    }
     if (!m_vaultReadable)
         co_return fail({.reason = u"SecretStoreError"_s});
 

@@ -42,8 +42,8 @@ class SharedTask;
 // the backend demands, runs the OpenID Connect sign-in (authorization code with PKCE S256, state and
 // nonce) through the login window, signs out and deletes the account. Main thread only.
 //
-// The vault is read once at construction. A keyring that cannot be read leaves the sign-in state
-// unknown (not signed out) and the vault is never written over what could not be read; the read is
+// The vault is read once, starting at construction; until that read ends, and while the keyring cannot
+// be read, the sign-in state is unknown (not signed out) and the vault is never written over what could not be read; the read is
 // tried again on a timer and before a sign-in. A stored value that does not decode is kept once under
 // "account.state.unreadable" before anything replaces it: the per-user secrets key the user's sealed
 // judgment caches, and losing them loses that data.
@@ -148,9 +148,12 @@ public:
 
     // The timers' steps: the prepared sign-in's expiry, and the next try at reading or saving the vault.
     void expirePrepared();
-    void retryVault();
+    QCoro::Task<void> retryVault();
+    // Resumes once the vault read under way (the one construction starts) has ended.
+    QCoro::Task<void> whenVaultLoaded();
     bool isVaultReadable() const { return m_vaultReadable; }
-    bool isVaultSaved() const { return !m_vaultDirty; }
+    // Nothing waits to be written: the last save ended and succeeded.
+    bool isVaultSaved() const { return !m_vaultDirty && m_savesInFlight == 0; }
 
 signals:
     void userIdChanged();
@@ -160,14 +163,15 @@ signals:
     void sessionStateChanged();
 
 private:
-    void loadVault();
+    void startVaultLoad();
+    QCoro::Task<bool> loadVault();
     void saveVault();
+    QCoro::Task<void> persistVault(QByteArray json, quint64 serial);
     void scheduleVaultRetry();
     void makeClient();
     void setUserId(const std::optional<QString>& value);
     void setBusy(bool value);
     void setErrorMessage(const std::optional<QString>& value);
-    void setVaultReadable(bool value);
     QCoro::Task<bool> runSignIn();
     void logEvent(const QString& name, LogLevel level, const QMap<QString, QString>& fields = {});
     void finishVaultLoad();
@@ -193,6 +197,9 @@ private:
     AccountVault m_vault;
     bool m_vaultReadable = true;
     bool m_vaultDirty = false;
+    int m_savesInFlight = 0;
+    quint64 m_saveSerial = 0;
+    std::shared_ptr<SharedTask<bool>> m_loading;
     // A sign-out made while the vault could not be read: the session found when it can be read is dropped.
     bool m_signOutPending = false;
     QTimer m_vaultRetry;

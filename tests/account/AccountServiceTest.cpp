@@ -110,7 +110,7 @@ TEST_F(AccountServiceTest, AnUnreadableKeyringLeavesTheStateUnknownUntilItCanBeR
 
     // The keyring comes back: the stored session is read, nothing was lost.
     secrets->failReads.clear();
-    service->retryVault();
+    ASSERT_TRUE(runTask(service->retryVault()));
     EXPECT_EQ(service->sessionState(), AccountService::SessionState::signedIn);
     EXPECT_EQ(service->userId(), QStringLiteral("u1"));
     ASSERT_TRUE(service->client()->tokens());
@@ -126,7 +126,7 @@ TEST_F(AccountServiceTest, ASignOutWhileTheKeyringIsLockedIsAppliedOnceItCanBeRe
     EXPECT_EQ(secrets->values.value(AccountService::vaultName()), kSignedInVault);
 
     secrets->failReads.clear();
-    service->retryVault();
+    ASSERT_TRUE(runTask(service->retryVault()));
     EXPECT_FALSE(service->userId());
     ASSERT_TRUE(storedVault());
     EXPECT_FALSE(storedVault()->session);
@@ -243,7 +243,7 @@ TEST_F(AccountServiceTest, AFailedSaveKeepsTheStateAndIsRetried)
     EXPECT_FALSE(service->isVaultSaved());
     EXPECT_EQ(eventNames().count(QStringLiteral("vaultSaveFailed")), 1);
     secrets->failWrites.clear();
-    service->retryVault();
+    ASSERT_TRUE(runTask(service->retryVault()));
     EXPECT_TRUE(service->isVaultSaved());
     EXPECT_EQ(storedVault()->session->userId, QStringLiteral("u1"));
 }

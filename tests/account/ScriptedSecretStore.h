@@ -8,31 +8,35 @@
 
 namespace wexora {
 
-// Secrets in memory whose reads and writes can be made to fail, as a locked or broken keyring does.
+// Secrets in memory whose reads and writes can be made to fail, as a locked or broken keyring does. Every
+// call is answered before it returns.
 class ScriptedSecretStore final : public SecretStore {
 public:
-    std::expected<std::optional<QString>, SecretStoreError> get(const QString& name) override
+    QCoro::Task<ReadResult> get(QString name) override
     {
         reads.append(name);
+        ReadResult result = std::optional<QString>();
         if (failReads.contains(name))
-            return std::unexpected(readError);
-        const auto it = values.constFind(name);
-        if (it == values.cend())
-            return std::optional<QString>();
-        return std::optional<QString>(*it);
+            result = std::unexpected(readError);
+        else if (const auto it = values.constFind(name); it != values.cend())
+            result = std::optional<QString>(*it);
+        co_return result;
     }
-    std::expected<void, SecretStoreError> set(const QString& text, const QString& name) override
+    QCoro::Task<Result> set(QString text, QString name) override
     {
         writes.append(name);
+        Result result;
         if (failWrites.contains(name))
-            return std::unexpected(SecretStoreError::unavailable);
-        values.insert(name, text);
-        return {};
+            result = std::unexpected(SecretStoreError::unavailable);
+        else
+            values.insert(name, text);
+        co_return result;
     }
-    std::expected<void, SecretStoreError> remove(const QString& name) override
+    QCoro::Task<Result> remove(QString name) override
     {
         values.remove(name);
-        return {};
+        Result result;
+        co_return result;
     }
 
     QHash<QString, QString> values;

@@ -251,6 +251,7 @@ TEST_F(SignInEndToEndTest, SignsInThroughTheProvidersOwnPagesIntoARealKeyring)
     auto store = makeStore(std::make_shared<KeychainSecretStore>(keychain, service, &log));
     auto tampering = std::make_shared<TamperingAuthenticator>(*window);
     auto account = makeService(*store, tampering, config());
+    ASSERT_TRUE(runTask(account->whenVaultLoaded()));
     EXPECT_EQ(account->sessionState(), AccountService::SessionState::signedOut);
 
     // Discovery is the provider's real document.
@@ -275,19 +276,24 @@ TEST_F(SignInEndToEndTest, SignsInThroughTheProvidersOwnPagesIntoARealKeyring)
 
     // A new service over the same keyring reads the session and the secret back.
     const QString secret = *account->userSecret();
+    ASSERT_TRUE(waitUntil([&] { return account->isVaultSaved(); }, std::chrono::seconds(20)));
     account.reset();
     auto store2 = makeStore(std::make_shared<KeychainSecretStore>(keychain, service, &log));
     auto again = makeService(*store2, window, config());
+    ASSERT_TRUE(runTask(again->whenVaultLoaded()));
     EXPECT_EQ(again->userId(), QStringLiteral("alice"));
     EXPECT_EQ(again->userSecret(), secret);
     EXPECT_EQ(again->client()->tokens()->accessToken, "backend-access-alice");
 
     // Sign-out clears the tokens and keeps the secret, in the keyring too.
     ASSERT_TRUE(runTask(again->signOut()));
+    ASSERT_TRUE(waitUntil([&] { return again->isVaultSaved(); }, std::chrono::seconds(20)));
     EXPECT_EQ(backend.requestsTo("POST", "/v1/auth/logout").first().header("Authorization"),
               "Bearer backend-access-alice");
     auto store3 = makeStore(std::make_shared<KeychainSecretStore>(keychain, service, &log));
     auto third = makeService(*store3, window, config());
+    ASSERT_TRUE(runTask(third->whenVaultLoaded()));
+    EXPECT_EQ(third->sessionState(), AccountService::SessionState::signedOut);
     EXPECT_FALSE(third->userId());
     EXPECT_EQ(third->vault().secrets.value("alice"), secret);
 
