@@ -6,16 +6,68 @@
 #include <QtCore/QFile>
 #include <QtCore/QMap>
 #include <QtCore/QThread>
+#include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
+
+namespace wexora {
+namespace {
+
+// The Secret Service's secret struct (session, parameters, value, content type).
+struct ServiceSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const ServiceSecret& secret)
+{
+    arg.beginStructure();
+    arg << secret.session << secret.parameters << secret.value << secret.contentType;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, ServiceSecret& secret)
+{
+    arg.beginStructure();
+    arg >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    arg.endStructure();
+    return arg;
+}
+
+} // namespace
+} // namespace wexora
+
+Q_DECLARE_METATYPE(wexora::ServiceSecret)
 
 namespace wexora {
 
 namespace {
 
 const QString kSecretsName = QStringLiteral("org.freedesktop.secrets");
+const QString kSecretsPath = QStringLiteral("/org/freedesktop/secrets");
+const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString kDefaultCollection = QStringLiteral("/org/freedesktop/secrets/aliases/default");
+const QByteArray kPassword = "wexora-test";
+
+QDBusMessage callSecrets(const QString& path, const QString& interface, const QString& method,
+                         const QVariantList& args = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kSecretsName, path, interface, method);
+    call.setArguments(args);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+}
+
+std::string failure(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage ? std::string() : reply.errorMessage().toStdString() + " ";
+}
 
 bool secretsNameOwned()
 {
@@ -70,7 +122,7 @@ std::string PrivateKeyring::start()
         {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"), QStringLiteral("--unlock")});
     if (!m_daemon->waitForStarted(10000))
         return m_error = "cannot start gnome-keyring-daemon: " + m_daemon->errorString().toStdString();
-    m_daemon->write("wexora-test");
+    m_daemon->write(kPassword);
     m_daemon->waitForBytesWritten(5000);
     m_daemon->closeWriteChannel();
 
@@ -82,6 +134,35 @@ std::string PrivateKeyring::start()
         QThread::msleep(50);
     }
     return m_error;
+}
+
+std::string PrivateKeyring::lock()
+{
+    return failure(callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("Lock"),
+                               {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kDefaultCollection)})}));
+}
+
+std::string PrivateKeyring::unlock()
+{
+    // Unlocking through the public interface needs a prompt; gnome-keyring's own interface takes the
+    // password directly over a plain session.
+    qDBusRegisterMetaType<ServiceSecret>();
+    const QDBusMessage opened = callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("OpenSession"),
+                                            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2)
+        return "cannot open a session " + failure(opened);
+    const auto session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
+    const QDBusMessage alias =
+        callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty())
+        return "no default collection " + failure(alias);
+    const ServiceSecret master{session, QByteArray(), kPassword, QStringLiteral("text/plain")};
+    const QDBusMessage reply = callSecrets(
+        kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+        QStringLiteral("UnlockWithMasterPassword"),
+        {QVariant::fromValue(qvariant_cast<QDBusObjectPath>(alias.arguments().at(0))), QVariant::fromValue(master)});
+    callSecrets(session.path(), QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close"));
+    return failure(reply);
 }
 
 void PrivateKeyring::stop()

@@ -17,6 +17,10 @@ public:
     // Empty when the keyring runs (or already ran in this process); otherwise why it cannot.
     static std::string start();
     static void stop();
+    // Locks and unlocks the default collection, as the desktop does when the session locks and the user
+    // comes back. Empty on success; otherwise the service's error.
+    static std::string lock();
+    static std::string unlock();
 
 private:
     static inline bool m_started = false;

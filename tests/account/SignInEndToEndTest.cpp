@@ -20,6 +20,7 @@
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -63,7 +64,8 @@ private:
     void step()
     {
         LoginWindowController* window = m_authenticator.current();
-        if (!window || !window->page())
+        // A person acts once the page shows something to use, when the cover has gone.
+        if (!window || !window->page() || window->isOverlayShown())
             return;
         QPointer<ProviderUser> self(this);
         QPointer<LoginWindowController> target(window);
@@ -95,8 +97,12 @@ private:
                 if (step.isEmpty())
                     return;
                 self->steps.append(step);
-                if (step == QStringLiteral("close") && target)
+                if (step == QStringLiteral("close") && target) {
+                    // What the user sees at that moment, for a person to look at.
+                    QDir().mkpath(QStringLiteral("renders"));
+                    target->window()->grab().save(QStringLiteral("renders/provider-login.png"));
                     target->window()->close();
+                }
             });
     }
 
@@ -307,6 +313,41 @@ TEST_F(SignInEndToEndTest, SignsInThroughTheProvidersOwnPagesIntoARealKeyring)
         ASSERT_FALSE(value.isEmpty());
         EXPECT_FALSE(logged.contains(value)) << value.toStdString();
     }
+}
+
+TEST_F(SignInEndToEndTest, ALockedKeyringIsNeverWrittenOverAndIsReadOnceUnlocked)
+{
+    const std::string keyring = PrivateKeyring::start();
+    ASSERT_TRUE(keyring.empty()) << keyring;
+    SecretServiceKeychain keychain(10000);
+    const QString service = QStringLiteral("com.wexora.test.locked.%1").arg(QCoreApplication::applicationPid());
+    const QString stored = QStringLiteral(
+        R"({"secrets":{"bob":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="},"session":{"accessToken":"a","refreshToken":"r","userId":"bob"}})");
+    {
+        KeychainSecretStore direct(keychain, service);
+        ASSERT_TRUE(runTask(direct.set(stored, AccountService::vaultName()))
+                        .value_or(std::unexpected(SecretStoreError::unavailable)));
+    }
+    ASSERT_EQ(PrivateKeyring::lock(), "");
+    auto store = makeStore(std::make_shared<KeychainSecretStore>(keychain, service, &log));
+    auto account = makeService(*store, window, config());
+    ASSERT_TRUE(runTask(account->whenVaultLoaded(), std::chrono::seconds(30)));
+    EXPECT_EQ(account->sessionState(), AccountService::SessionState::unknown);
+    EXPECT_FALSE(account->userId());
+    EXPECT_TRUE(lastEvent("vaultUnreadable"));
+
+    // A sign-in cannot land over it; it fails before any window opens.
+    ASSERT_TRUE(runTask(account->signIn(), std::chrono::seconds(30)));
+    EXPECT_EQ(account->errorMessage(), AccountService::signInFailedText());
+    EXPECT_EQ(window->current(), nullptr);
+
+    ASSERT_EQ(PrivateKeyring::unlock(), "");
+    ASSERT_TRUE(runTask(account->retryVault(), std::chrono::seconds(30)));
+    EXPECT_EQ(account->sessionState(), AccountService::SessionState::signedIn);
+    EXPECT_EQ(account->userId(), QStringLiteral("bob"));
+    EXPECT_EQ(account->userSecret(), QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="));
+    KeychainSecretStore direct(keychain, service);
+    EXPECT_EQ(runTask(direct.get(AccountService::vaultName()))->value_or(std::nullopt), stored);
 }
 
 TEST_F(SignInEndToEndTest, TheProviderChecksTheVerifierAndRefusesAReplayedCode)
