@@ -77,7 +77,6 @@ public:
     static QString notConfiguredText() { return QStringLiteral("登录服务还没配置好"); }
     static QString signInFailedText() { return QStringLiteral("登录没有成功，请再试一次"); }
     static QString deletionFailedText() { return QStringLiteral("账号没有删除成功，请联网后再试"); }
-    static QString notSignedInText() { return QStringLiteral("还没有登录，没有可删除的账号"); }
 
     // `store`, `network`, `defaults`, `log` and `clock` must outlive the service. Without a configuration
     // nothing is read from the secret store and no client exists.
