@@ -222,6 +222,57 @@ TEST_F(LoginWindowWebTest, APreloadForAnotherURLIsDiscarded)
     ASSERT_TRUE(runTask(std::move(task), std::chrono::seconds(10)));
 }
 
+TEST_F(LoginWindowWebTest, AFailedPreloadIsReplacedByAFreshWindow)
+{
+    quint16 closedPort = 0;
+    {
+        LoopbackHttpServer gone;
+        closedPort = gone.port();
+    }
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/login").arg(closedPort));
+    authenticator.prepare(url, "quendlewarrow");
+    LoginWindowController* prepared = authenticator.preparedController();
+    ASSERT_TRUE(waitUntil([&] { return prepared->loadFailed(); }, std::chrono::seconds(30)));
+    // A preload has no one waiting: its failure ends nothing.
+    EXPECT_EQ(authenticator.preparedController(), prepared);
+
+    auto task = authenticator.authenticate(url, "quendlewarrow");
+    EXPECT_NE(authenticator.current(), prepared);
+    const auto result = runTask(std::move(task), std::chrono::seconds(30));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, std::unexpected(AccountError::network));
+}
+
+TEST_F(LoginWindowWebTest, OneResultWhateverOrderTheEndingsArriveIn)
+{
+    const QUrl callback("quendlewarrow://auth/callback?code=c&state=s");
+    using Ending = std::function<void(LoginWindowController&)>;
+    const Ending close = [](LoginWindowController& c) { c.window()->close(); };
+    const Ending arrive = [callback](LoginWindowController& c) { c.finish(callback); };
+    const Ending fail = [](LoginWindowController& c) { c.finish(std::unexpected(AccountError::network)); };
+    const struct {
+        const char* name;
+        QList<Ending> endings;
+        WebAuthenticator::Result expected;
+    } cases[] = {
+        {"close, callback, failure", {close, arrive, fail}, std::unexpected(AccountError::cancelled)},
+        {"callback, close, failure", {arrive, close, fail}, callback},
+        {"failure, callback, close", {fail, arrive, close}, std::unexpected(AccountError::network)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginWindowController controller("quendlewarrow", clock, {});
+        QList<WebAuthenticator::Result> results;
+        controller.present([&](WebAuthenticator::Result result) { results.append(result); });
+        for (const Ending& ending : c.endings)
+            ending(controller);
+        QTest::qWait(50);
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_EQ(results.first(), c.expected);
+        EXPECT_FALSE(controller.window()->isVisible());
+    }
+}
+
 TEST_F(LoginWindowWebTest, TheCoverStaysUntilThePageIsUsableOrTheProbeGivesUp)
 {
     LoginWindowController controller("quendlewarrow", clock, {});
