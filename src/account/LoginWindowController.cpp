@@ -101,6 +101,9 @@ LoginWindowController::LoginWindowController(QString callbackScheme, const Clock
 
     connect(page, &QWebEnginePage::loadingChanged, this, &LoginWindowController::loadingChanged);
     connect(page, &QWebEnginePage::newWindowRequested, this, &LoginWindowController::newWindowRequested);
+    m_loadTimeout.setSingleShot(true);
+    m_loadTimeout.setInterval(kLoadTimeout);
+    connect(&m_loadTimeout, &QTimer::timeout, this, &LoginWindowController::loadTimedOut);
     m_watch.setInterval(kProbeInterval);
     connect(&m_watch, &QTimer::timeout, this, &LoginWindowController::probe);
 }
@@ -190,6 +193,11 @@ void LoginWindowController::loadingChanged(const QWebEngineLoadingInfo& info)
             Qt::QueuedConnection);
         return;
     }
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+        info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+        m_firstLoadEnded = true;
+        m_loadTimeout.stop();
+    }
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
     // Only a page that could not be fetched ends the window; an aborted load (the policy's own cancel,
@@ -216,8 +224,20 @@ void LoginWindowController::newWindowRequested(QWebEngineNewWindowRequest& reque
 
 void LoginWindowController::load(const QUrl& url)
 {
+    m_firstLoadEnded = false;
+    m_loadTimeout.start();
     m_view->page()->load(url);
     startLoadingWatch();
+}
+
+void LoginWindowController::loadTimedOut()
+{
+    if (m_firstLoadEnded)
+        return;
+    m_loadTimeout.stop();
+    m_loadFailed = true;
+    m_view->stop();
+    finish(std::unexpected(AccountError::network));
 }
 
 void LoginWindowController::preload(const QUrl& url)
@@ -264,6 +284,7 @@ void LoginWindowController::discard()
 void LoginWindowController::stopEverything()
 {
     m_watch.stop();
+    m_loadTimeout.stop();
     ++m_watchGeneration;
     // Closing the window below is not the user closing it.
     m_window->removeEventFilter(this);

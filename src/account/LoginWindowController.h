@@ -72,6 +72,8 @@ public:
     // The loading cover's probe: one step, and the timer that repeats it.
     void startLoadingWatch();
     void probe();
+    // The first page has not arrived within its time-out: a failed load, as a refused connection is.
+    void loadTimedOut();
 
     bool loadFailed() const { return m_loadFailed; }
     bool isPreloaded() const { return m_preloadHost != nullptr; }
@@ -113,6 +115,8 @@ private:
     // Deleted after the page (declared first: destroyed last).
     QWebEngineProfile* m_profile = nullptr;
     QTimer m_watch;
+    QTimer m_loadTimeout;
+    bool m_firstLoadEnded = false;
     qint64 m_watchDeadline = 0;
     quint64 m_watchGeneration = 0;
 };

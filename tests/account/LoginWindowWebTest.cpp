@@ -222,6 +222,28 @@ TEST_F(LoginWindowWebTest, APreloadForAnotherURLIsDiscarded)
     ASSERT_TRUE(runTask(std::move(task), std::chrono::seconds(10)));
 }
 
+TEST_F(LoginWindowWebTest, AFirstPageThatNeverArrivesTimesOut)
+{
+    server.respond("GET", "/slow", ScriptedResponse::hang());
+    auto task = authenticator.authenticate(server.url("/slow"), "quendlewarrow");
+    LoginWindowController* controller = authenticator.current();
+    ASSERT_TRUE(waitUntil([&] { return server.inFlight() == 1; }, std::chrono::seconds(20)));
+    // The window's own timer would do this after a minute.
+    controller->loadTimedOut();
+    const auto result = runTask(std::move(task), std::chrono::seconds(10));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, std::unexpected(AccountError::network));
+
+    // A page that has arrived is not timed out later.
+    auto second = authenticator.authenticate(server.url("/login"), "quendlewarrow");
+    LoginWindowController* shown = authenticator.current();
+    ASSERT_TRUE(waitUntil([&] { return !shown->isOverlayShown(); }, std::chrono::seconds(20)));
+    shown->loadTimedOut();
+    EXPECT_TRUE(shown->hasCompletion());
+    shown->cancel();
+    ASSERT_TRUE(runTask(std::move(second), std::chrono::seconds(10)));
+}
+
 TEST_F(LoginWindowWebTest, AFailedPreloadIsReplacedByAFreshWindow)
 {
     quint16 closedPort = 0;
