@@ -209,8 +209,10 @@ QCoro::Task<bool> AccountService::loadVault()
             logEvent(u"vaultDamaged"_s, LogLevel::warn, {{u"bytes"_s, QString::number(text.toUtf8().size())}});
         }
     }
+    // What was refused while the vault was unread is only a sign-out, which finishVaultLoad applies.
     m_vault = std::move(loaded);
     m_vaultReadable = true;
+    m_vaultDirty = false;
     finishVaultLoad();
     emit sessionStateChanged();
     co_return true;

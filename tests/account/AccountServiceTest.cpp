@@ -127,6 +127,7 @@ TEST_F(AccountServiceTest, ASignOutWhileTheKeyringIsLockedIsAppliedOnceItCanBeRe
 
     secrets->failReads.clear();
     ASSERT_TRUE(runTask(service->retryVault()));
+    EXPECT_TRUE(service->isVaultSaved());
     EXPECT_FALSE(service->userId());
     ASSERT_TRUE(storedVault());
     EXPECT_FALSE(storedVault()->session);
