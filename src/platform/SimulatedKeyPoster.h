@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/KeyPoster.h"
+
+#include <QtCore/QList>
+
+#include <memory>
+#include <mutex>
+
+namespace wexora {
+
+class SimulatedAccessibility;
+class Pasteboard;
+
+// A key sink for the simulated desktop: Command+A, Command+V and Delete act on the focused editable
+// element of the target process the way a text field does (select all, paste the pasteboard's text,
+// delete the selection), after a scripted lag on the main thread. Every post is recorded.
+class SimulatedKeyPoster final : public KeyPoster {
+public:
+    struct Post {
+        qint64 pid = 0;
+        int keyCode = 0;
+        quint64 flags = 0;
+        bool operator==(const Post&) const = default;
+    };
+
+    SimulatedKeyPoster(std::shared_ptr<SimulatedAccessibility> accessibility, std::shared_ptr<Pasteboard> pasteboard);
+
+    // Milliseconds between a post and its effect; 0 applies it before postKey returns.
+    void setLag(int milliseconds);
+    // Event creation fails for this key code from now on (-1: never fails).
+    void setFailingKey(int keyCode);
+    QList<Post> posts() const;
+
+    bool postKey(qint64 pid, int keyCode, quint64 flags) override;
+
+private:
+    void apply(const Post& post);
+
+    std::shared_ptr<SimulatedAccessibility> m_accessibility;
+    std::shared_ptr<Pasteboard> m_pasteboard;
+    mutable std::mutex m_mutex;
+    QList<Post> m_posts;
+    int m_lag = 0;
+    int m_failingKey = -1;
+};
+
+} // namespace wexora

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QtCore/QHash>
+
+#include <mutex>
+
+namespace wexora {
+
+// A workspace of scripted applications: tests add and end processes, choose the frontmost one and
+// decide how an activation request is answered (at once, after a number of checks, or never).
+class SimulatedWorkspace final : public Workspace {
+public:
+    void addApplication(const RunningApplication& application, const QString& location = {});
+    void terminate(qint64 pid);
+    // Makes the application frontmost; none (pid 0) puts this application itself in front.
+    void setFrontmost(qint64 pid);
+    void setSelfActive(bool active);
+    // Activation requests take effect after this many isActive() checks of the target; negative
+    // ignores them.
+    void setActivationDelay(int checks);
+    void setInstalled(const QString& bundleIdentifier, const QString& location);
+
+    QList<qint64> activations() const;
+    QStringList openedLocations() const;
+
+    QList<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    bool isActive(const RunningApplication& application) const override;
+    bool isTerminated(const RunningApplication& application) const override;
+    bool isSelfActive() const override;
+    void activate(const RunningApplication& application) override;
+    std::optional<QString> applicationLocation(const QString& bundleIdentifier) const override;
+    void openApplication(const QString& location) override;
+
+private:
+    mutable std::mutex m_mutex;
+    QList<RunningApplication> m_applications;
+    QList<qint64> m_terminated;
+    QHash<QString, QString> m_locations;
+    // Mutable: a pending activation lands while the target's state is being asked.
+    mutable qint64 m_frontmost = 0;
+    mutable bool m_selfActive = true;
+    int m_activationDelay = 0;
+    mutable qint64 m_pendingActivation = 0;
+    mutable int m_pendingChecks = 0;
+    QList<qint64> m_activations;
+    QStringList m_opened;
+};
+
+} // namespace wexora
