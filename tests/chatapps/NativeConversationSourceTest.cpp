@@ -1,0 +1,198 @@
+#include "chatapps/NativeConversationSource.h"
+#include "ChatFixtures.h"
+#include "chatapps/ConversationSettler.h"
+#include "support/RunTask.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace wexora;
+using namespace wexora::testing;
+using Direction = ConversationMessage::Direction;
+
+namespace {
+
+class NativeConversationSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_wecom = loadFixture(*m_ax, "wecom-chat.json");
+        m_ding = loadFixture(*m_ax, "dingtalk-chat.json");
+    }
+
+    AXElement named(const char* name) { return m_ax->element(QString::fromLatin1(name)); }
+
+    std::shared_ptr<SimulatedAccessibility> m_ax = SimulatedAccessibility::create();
+    ManualClock m_clock;
+    qint64 m_wecom = 0;
+    qint64 m_ding = 0;
+};
+
+TEST_F(NativeConversationSourceTest, ReadsTheWeComWindow)
+{
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    EXPECT_EQ(source.queue().label(), QStringLiteral("ai.torvix.Quendlewarrow.native.wecom"));
+    const auto result = source.read();
+    EXPECT_TRUE(result.full);
+    EXPECT_TRUE(result.windowOpen);
+    ASSERT_TRUE(result.snapshot.has_value());
+    const ConversationSnapshot& s = *result.snapshot;
+    EXPECT_EQ(s.title, QStringLiteral("李四"));
+    EXPECT_EQ(s.tags, QStringList{QStringLiteral("@微信")});
+    // The composer region (scroll area at y 650) is cut off 4 points above it.
+    EXPECT_EQ(s.visibleFrame, QRectF(301, 60, 899, 586));
+    ASSERT_EQ(s.messages.size(), 4);
+    EXPECT_EQ(s.messages[0].direction, Direction::incoming);
+    EXPECT_EQ(s.messages[0].sender, QStringLiteral("李四"));
+    EXPECT_EQ(s.messages[0].text, QStringLiteral("明天的会议改到下午三点"));
+    EXPECT_EQ(s.messages[0].day, QStringLiteral("昨天"));
+    EXPECT_EQ(s.messages[1].direction, Direction::outgoing);
+    EXPECT_EQ(s.messages[1].sender, std::nullopt);
+    EXPECT_EQ(s.messages[2].text, QStringLiteral("你这个方案到底\n有没有想清楚？"));
+    EXPECT_EQ(s.messages[2].day, QStringLiteral("今天"));
+    EXPECT_EQ(s.messages[3].sender, QStringLiteral("王五"));
+    EXPECT_TRUE(s.messages[3].hasAttachment);
+    EXPECT_EQ(s.rowFrames.size(), 7);
+    EXPECT_EQ(result.window, named("wecom.window"));
+    EXPECT_EQ(result.table, named("wecom.table"));
+    EXPECT_EQ(result.header, named("wecom.title"));
+    EXPECT_EQ(result.tableFrame, QRectF(300, 60, 900, 600));
+    EXPECT_EQ(source.cache()->bottomInset, 800 - 646);
+}
+
+TEST_F(NativeConversationSourceTest, ReadsTheDingTalkWindowFromItsSecondWindow)
+{
+    NativeConversationSource source(m_ax, m_ding, QStringLiteral("dingtalk"), m_clock);
+    const auto result = source.read();
+    ASSERT_TRUE(result.snapshot.has_value());
+    const ConversationSnapshot& s = *result.snapshot;
+    EXPECT_EQ(s.title, QStringLiteral("项目群 (12)"));
+    EXPECT_TRUE(s.tags.isEmpty()); // the date beside the title is no tag
+    ASSERT_EQ(s.messages.size(), 3);
+    EXPECT_EQ(s.messages[0].sender, QStringLiteral("赵六"));
+    EXPECT_EQ(s.messages[0].day, QStringLiteral("5月1日"));
+    EXPECT_EQ(s.messages[1].direction, Direction::outgoing);
+    EXPECT_EQ(s.messages[2].direction, Direction::system);
+    EXPECT_EQ(s.visibleFrame, QRectF(280, 50, 720, 606));
+    // The focused window was tried first, then the listed ones; the one that read is remembered.
+    EXPECT_EQ(source.lastChatWindow(), named("ding.window"));
+    EXPECT_EQ(source.lastChatBounds(), (NativeChatBounds{280.0, 1000.0}));
+}
+
+TEST_F(NativeConversationSourceTest, CachedReadsWithinThreeSecondsThenAFullOne)
+{
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    const auto first = source.read();
+    ASSERT_TRUE(first.full);
+    m_clock.advanceSeconds(1);
+    const auto cached = source.read();
+    EXPECT_FALSE(cached.full);
+    ASSERT_TRUE(cached.snapshot.has_value());
+    EXPECT_EQ(*cached.snapshot, *first.snapshot);
+    EXPECT_EQ(cached.snapshot->visibleFrame, first.snapshot->visibleFrame);
+    EXPECT_EQ(cached.snapshot->rowFrames, first.snapshot->rowFrames);
+    m_clock.advanceSeconds(2.1);
+    EXPECT_TRUE(source.read().full);
+
+    // A cached read that fails (the title vanished) falls back to a full read at once.
+    m_clock.advanceSeconds(0.5);
+    m_ax->removeAttribute(named("wecom.title"), QStringLiteral("AXValue"));
+    const auto fallback = source.read();
+    EXPECT_TRUE(fallback.full);
+}
+
+TEST_F(NativeConversationSourceTest, MinimisingTheWindowEndsTheRead)
+{
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    ASSERT_TRUE(source.read().snapshot.has_value());
+    m_ax->setAttribute(named("wecom.window"), QStringLiteral("AXMinimized"), true);
+    m_clock.advanceSeconds(0.5);
+    const auto result = source.read();
+    EXPECT_TRUE(result.full);
+    EXPECT_FALSE(result.windowOpen);
+    EXPECT_EQ(result.snapshot, std::nullopt);
+    EXPECT_EQ(source.lastChatWindow(), std::nullopt);
+}
+
+TEST_F(NativeConversationSourceTest, WindowWithOnlyTimestampHeadersIsOpenButUnreadable)
+{
+    m_ax->setAttribute(named("wecom.title"), QStringLiteral("AXValue"), QStringLiteral("12:30"));
+    m_ax->setAttribute(named("wecom.tag"), QStringLiteral("AXValue"), QStringLiteral("昨天 8:00"));
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    const auto result = source.read();
+    EXPECT_TRUE(result.windowOpen);
+    EXPECT_EQ(result.snapshot, std::nullopt);
+    EXPECT_EQ(result.window, named("wecom.window"));
+}
+
+TEST_F(NativeConversationSourceTest, CachedReadUsesTheRememberedBottomInset)
+{
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    ASSERT_TRUE(source.read().snapshot.has_value());
+    ASSERT_EQ(source.cache()->bottomInset, 154);
+    m_ax->setAttribute(named("wecom.scroll"), QStringLiteral("AXSize"), QSizeF(899, 900));
+    m_clock.advanceSeconds(0.5);
+    const auto cached = source.read();
+    ASSERT_FALSE(cached.full);
+    EXPECT_EQ(cached.snapshot->visibleFrame, QRectF(301, 60, 899, 900 - 154));
+}
+
+TEST_F(NativeConversationSourceTest, InvalidateForgetsTheWindowAndWithTheFlagTheBounds)
+{
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    ASSERT_TRUE(source.read().snapshot.has_value());
+    // Work on the queue runs in order: once a later item ran, the invalidation has.
+    const auto drain = [&source] {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        source.queue().async([done] { *done = true; });
+        return waitUntil([done] { return done->load(); });
+    };
+    source.invalidate(false);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(source.cache().has_value(), false);
+    EXPECT_EQ(source.lastChatWindow(), std::nullopt);
+    EXPECT_TRUE(source.lastChatBounds().has_value());
+    source.invalidate(true);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(source.lastChatBounds(), std::nullopt);
+    EXPECT_EQ(source.missingBoundReads(), 0);
+    m_clock.advanceSeconds(0.2);
+    EXPECT_TRUE(source.read().full); // no cache: the next read locates afresh
+}
+
+TEST_F(NativeConversationSourceTest, ReadsOnTheQueueAndSettles)
+{
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    ConversationSettler settler;
+    int committed = 0;
+    int delivered = 0;
+    for (int i = 0; i < 2; ++i) {
+        source.queue().async([&] {
+            auto result = source.read();
+            QMetaObject::invokeMethod(qApp, [&, result] {
+                ++delivered;
+                committed += settler.settle(result.snapshot) ? 1 : 0;
+            });
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return delivered == 2; }));
+    EXPECT_EQ(committed, 1);
+}
+
+TEST_F(NativeConversationSourceTest, AHungClientHoldsAReadOnlyForItsTimeouts)
+{
+    m_ax->setHung(named("wecom.window"), true);
+    m_ax->setHung(named("wecom.app"), true);
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = source.read();
+    EXPECT_EQ(result.snapshot, std::nullopt);
+    // Three application requests of 0.5 s at most; generous for a loaded machine.
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
+} // namespace
