@@ -11,21 +11,22 @@ SerialQueue::SerialQueue(const QString& label)
 {
     m_thread->setObjectName(label);
     m_context->moveToThread(m_thread.get());
-    m_thread->start(QThread::HighestPriority);
 }
 
 SerialQueue::~SerialQueue()
 {
-    // A quit request queued behind the pending work lets that work finish first.
-    QThread* thread = m_thread.get();
-    QMetaObject::invokeMethod(
-        m_context.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
-    m_thread->wait();
+    // The item running now finishes; items not yet started are dropped (nobody waits for them).
+    if (m_thread->isRunning()) {
+        m_thread->quit();
+        m_thread->wait();
+    }
     m_context.reset();
 }
 
 void SerialQueue::async(std::function<void()> work)
 {
+    // The thread starts with the first item, so a queue that is never used costs no thread.
+    std::call_once(m_started, [this] { m_thread->start(QThread::HighestPriority); });
     QMetaObject::invokeMethod(m_context.get(), std::move(work), Qt::QueuedConnection);
 }
 

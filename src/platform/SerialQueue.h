@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QThread;
 class QObject;
@@ -11,8 +12,8 @@ class QObject;
 namespace wexora {
 
 // A serial work queue on a thread of its own: work items run one after another, in the order they
-// were queued. The thread carries the queue's label as its name. Destroying the queue runs what was
-// already queued, then stops the thread.
+// were queued. The thread carries the queue's label as its name. Destroying the queue lets the
+// running item finish, drops the items not yet started and stops the thread.
 class SerialQueue {
 public:
     explicit SerialQueue(const QString& label);
@@ -29,6 +30,7 @@ private:
     QString m_label;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_context;
+    std::once_flag m_started;
 };
 
 } // namespace wexora
