@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHashFunctions>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
@@ -36,5 +37,11 @@ struct ConversationMessage {
 
 QString toString(ConversationMessage::Direction direction);
 std::optional<ConversationMessage::Direction> conversationDirectionFromString(QStringView text);
+
+// Hashes the case name, as the stored form does.
+inline size_t qHash(ConversationMessage::Direction direction, size_t seed = 0) noexcept
+{
+    return ::qHash(toString(direction), seed);
+}
 
 } // namespace wexora

@@ -253,6 +253,25 @@ TEST_F(FeishuPutBackTest, AVerificationThatNeverMatchesFails)
     EXPECT_EQ(*ok, std::nullopt);
 }
 
+TEST_F(FeishuPutBackTest, NormalisedComposerText)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {QString(), QString()}, // the placeholder shape
+        {QStringLiteral("你好"), QStringLiteral("你好")},
+        {QStringLiteral("\n\u200b你\u200b好\u2028"), QStringLiteral("你好")},
+        {QStringLiteral(" 你好 "), QStringLiteral(" 你好 ")}, // blanks are the user's own
+        {QStringLiteral("第一\n\n第二"), QStringLiteral("第一\n\n第二")},
+        {QStringLiteral("\u200b\n"), std::nullopt},
+        {QStringLiteral("图\uFFFC"), std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) {
+        setComposer(value);
+        EXPECT_EQ(Feishu::normalizedComposerText(named("feishu.composer")), expected) << value.toStdString();
+    }
+    m_ax->setAttributeError(named("feishu.composer"), QStringLiteral("AXValue"), AXError::cannotComplete);
+    EXPECT_EQ(Feishu::normalizedComposerText(named("feishu.composer")), std::nullopt);
+}
+
 TEST_F(FeishuPutBackTest, QuickReplyActionRefusals)
 {
     m_workspace->setFrontmost(999);

@@ -182,6 +182,26 @@ TEST_F(NativeConversationSourceTest, ReadsOnTheQueueAndSettles)
     EXPECT_EQ(committed, 1);
 }
 
+TEST_F(NativeConversationSourceTest, ElementsDyingMidReadEndInAResultWithoutSnapshot)
+{
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    ASSERT_TRUE(source.read().snapshot.has_value());
+    // The message list goes while the cached read dumps it: the scroll area still lists it, the
+    // list itself no longer answers.
+    m_ax->killAfterRequests(named("wecom.table"), 0);
+    m_clock.advanceSeconds(0.5);
+    const auto result = source.read();
+    EXPECT_TRUE(result.full); // the cached read gave nothing, the full read found the window
+    ASSERT_TRUE(result.windowOpen);
+    EXPECT_EQ(result.snapshot, std::nullopt);
+    // The window itself goes during a full read.
+    m_ax->killAfterRequests(named("wecom.window"), 3);
+    m_clock.advanceSeconds(3.5);
+    const auto gone = source.read();
+    EXPECT_EQ(gone.snapshot, std::nullopt);
+    EXPECT_FALSE(gone.windowOpen);
+}
+
 TEST_F(NativeConversationSourceTest, AHungClientHoldsAReadOnlyForItsTimeouts)
 {
     m_ax->setHung(named("wecom.window"), true);
