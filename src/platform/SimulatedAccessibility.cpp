@@ -779,7 +779,7 @@ AXResult SimulatedAccessibility::readLocked(const Node& node, const QString& att
     if (const auto error = node.errors.find(attribute); error != node.errors.end()) {
         return std::unexpected(*error);
     }
-    if (attribute == kChildren) {
+    if (attribute == kChildren && !node.attributes.contains(kChildren)) {
         QList<AXElement> children;
         children.reserve(node.children.size());
         for (const quint64 child : node.children) {
@@ -787,9 +787,6 @@ AXResult SimulatedAccessibility::readLocked(const Node& node, const QString& att
             if (childNode && !childNode->dead) {
                 children.append(makeReference(child, node.pid, timeout));
             }
-        }
-        if (node.attributes.contains(kChildren)) {
-            return refreshReferences(node.attributes.value(kChildren), timeout);
         }
         return AXValue(children);
     }

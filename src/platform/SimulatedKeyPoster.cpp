@@ -47,10 +47,9 @@ bool SimulatedKeyPoster::postKey(qint64 pid, int keyCode, quint64 flags)
         apply(post);
     } else {
         // Held weakly: a sink destroyed before its lag ends applies nothing.
-        std::weak_ptr<SimulatedAccessibility> accessibility = m_accessibility;
-        std::weak_ptr<Pasteboard> pasteboard = m_pasteboard;
-        QTimer::singleShot(lag, QCoreApplication::instance(), [this, post, accessibility, pasteboard] {
-            if (accessibility.lock() && pasteboard.lock()) {
+        std::weak_ptr<int> lifetime = m_lifetime;
+        QTimer::singleShot(lag, QCoreApplication::instance(), [this, post, lifetime] {
+            if (lifetime.lock()) {
                 apply(post);
             }
         });

@@ -43,6 +43,8 @@ private:
     QList<Post> m_posts;
     int m_lag = 0;
     int m_failingKey = -1;
+    // Lagged posts hold this weakly and apply nothing once the sink is gone (main thread only).
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace wexora

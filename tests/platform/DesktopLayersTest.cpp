@@ -124,4 +124,17 @@ TEST_F(KeySinkTest, LaggedKeysLandLaterAndFailingKeysPostNothing)
     EXPECT_EQ(m_keys.posts().size(), 2);
 }
 
+TEST_F(KeySinkTest, ASinkDestroyedBeforeItsLagAppliesNothing)
+{
+    {
+        SimulatedKeyPoster shortLived{m_ax, m_pasteboard};
+        shortLived.setLag(20);
+        shortLived.postKey(77, KeyPoster::kKeyA, KeyPoster::kCommandFlag);
+        shortLived.postKey(77, KeyPoster::kKeyDelete, 0);
+    }
+    // Long enough for the lag to have ended.
+    EXPECT_FALSE(waitUntil([] { return false; }, std::chrono::milliseconds(80)));
+    EXPECT_EQ(m_ax->editableText(m_field), QStringLiteral("旧草稿"));
+}
+
 } // namespace
