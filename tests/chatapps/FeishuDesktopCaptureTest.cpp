@@ -4,6 +4,7 @@
 #include "chatapps/FeishuDesktopSelection.h"
 #include "support/RunTask.h"
 
+#include <QtCore/QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace wexora;
@@ -73,6 +74,19 @@ TEST_F(FeishuCaptureTest, RevalidateFailsAfterTheConversationChanged)
     EXPECT_EQ(selection->revalidate(m_app), named("feishu.window"));
     m_ax->setTrusted(false);
     EXPECT_EQ(selection->revalidate(m_app), std::nullopt);
+}
+
+TEST_F(FeishuCaptureTest, AHungTitleHoldsARevalidationOnlyForItsTimeouts)
+{
+    m_app.setMessagingTimeout(0.25); // as the client's element is made; elements read through it inherit it
+    const auto selection = Feishu::readSelection(m_app);
+    ASSERT_TRUE(selection.has_value());
+    EXPECT_DOUBLE_EQ(selection->pane.messagingTimeout(), 0.25);
+    m_ax->setHung(named("feishu.chatName"), true);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(selection->revalidate(m_app), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 5000); // one request of 0.25 s and the search's own deadline; generous
 }
 
 TEST_F(FeishuCaptureTest, CounterCaptureOfTheOpenConversation)
