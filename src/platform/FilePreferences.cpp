@@ -1,15 +1,16 @@
 #include "platform/FilePreferences.h"
 
 #include "platform/Clock.h"
+#include "platform/FileIo.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemLog.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include <unistd.h>
 
 namespace wexora {
 namespace {
@@ -17,6 +18,9 @@ namespace {
 const QString kVersion = QStringLiteral("version");
 const QString kValues = QStringLiteral("values");
 constexpr int kFormatVersion = 1;
+// Far beyond any real domain; a larger file is treated as unreadable rather than read into memory.
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+constexpr int kMaxLinkDepth = 128;
 
 std::optional<QVariantMap> decodeFile(const QByteArray& bytes)
 {
@@ -57,20 +61,14 @@ std::optional<QByteArray> encodeFile(const QVariantMap& contents)
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-// Creates the folder and any missing parent with mode 0700, as the XDG base directory rules ask.
-bool makeFolder(const QString& path)
+// Where a write of `path` goes: a file the user linked into the folder is written at the link's end, so the link
+// stays. A chain of links that does not end is written as the path itself.
+QString writeTarget(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return true;
-    if (info.exists() || info.isSymLink())
-        return false;
-    const QString parent = info.absolutePath();
-    if (parent != info.absoluteFilePath() && !makeFolder(parent))
-        return false;
-    return QDir().mkdir(info.absoluteFilePath(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
-           QFileInfo(path).isDir();
+    QFileInfo info(path);
+    for (int depth = 0; depth < kMaxLinkDepth && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
 }
 
 // Validates keys and brings every value into canonical form; none when anything cannot be stored.
@@ -165,15 +163,9 @@ FilePreferences::Loaded FilePreferences::load(const QString& name, const QDateTi
         return {};
 
     std::optional<QVariantMap> decoded;
-    // Only regular files are opened: opening a FIFO left there would block.
-    if (info.isFile()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError)
-                decoded = decodeFile(bytes);
-        }
-    }
+    // Only a regular file is read: a FIFO left there is refused without blocking.
+    if (const auto bytes = files::readRegularFile(path, kMaxFileBytes))
+        decoded = decodeFile(*bytes);
     if (decoded)
         return {FileState::loaded, std::move(*decoded)};
     if (moveAside(path, when, notes))
@@ -193,19 +185,20 @@ bool FilePreferences::write(const QString& name, const QVariantMap& contents, No
         notes.push_back(QStringLiteral("preferences domain %1 could not be encoded").arg(name));
         return false;
     }
-    if (!makeFolder(m_folder)) {
+    if (!files::makePrivateFolder(m_folder)) {
         notes.push_back(QStringLiteral("preferences folder could not be created; domain %1 not written").arg(name));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        notes.push_back(QStringLiteral("preferences domain %1 could not be written: %2").arg(name, file.errorString()));
+    const QString target = writeTarget(path);
+    const QByteArray encodedTarget = QFile::encodeName(target);
+    // A file its owner made read-only is left as it is.
+    if (::access(encodedTarget.constData(), F_OK) == 0 && ::access(encodedTarget.constData(), W_OK) != 0) {
+        notes.push_back(QStringLiteral("preferences domain %1 could not be written: the file is read-only").arg(name));
         return false;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(*bytes) != bytes->size() || !file.commit()) {
-        notes.push_back(QStringLiteral("preferences domain %1 could not be written: %2").arg(name, file.errorString()));
-        file.cancelWriting();
+    if (const auto replaced = files::replaceFile(target, *bytes, 0600); !replaced) {
+        notes.push_back(
+            QStringLiteral("preferences domain %1 could not be written: %2").arg(name, replaced.error().reason()));
         return false;
     }
     return true;

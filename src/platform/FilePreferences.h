@@ -13,8 +13,9 @@ class SystemLog;
 class Clock;
 
 // One JSON file per domain ("<folder>/<domain>.json", {"version":1,"values":{key: typed value}} with the
-// typed values of plist::toJson), replaced atomically (QSaveFile, mode 0600) on every change; the folder is
-// created with mode 0700 on the first write.
+// typed values of plist::toJson), replaced atomically (files::replaceFile, mode 0600) on every change; the folder
+// is created with mode 0700 on the first write. A domain file linked into the folder is written at the link's end,
+// and one its owner made read-only is not written.
 //
 // A file that cannot be read or decoded is moved aside ("<domain>.json.corrupt-<yyyyMMddTHHmmssZ>", with
 // "-2", "-3", … when that name is taken), logged, and the domain starts empty. When such a file cannot even

@@ -4,16 +4,10 @@
 #include "engine/TextUnits.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/FileIo.h"
 #include "platform/SystemLog.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-
-#include <cerrno>
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace wexora {
 
@@ -31,23 +25,6 @@ SystemLogLevel systemLevel(LogLevel level)
         break;
     }
     return SystemLogLevel::error;
-}
-
-// Writes `data` at the end of the file, retrying after interruptions and short writes; the number of
-// bytes written (fewer than asked when the disk refused the rest).
-size_t writeAll(int fd, const char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t written = ::write(fd, data + done, size - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return done;
 }
 
 } // namespace
@@ -77,8 +54,6 @@ EventLogger::~EventLogger()
     m_wake.notify_all();
     if (m_worker.joinable())
         m_worker.join();
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
 EventLogger& EventLogger::shared()
@@ -92,31 +67,11 @@ EventLogger& EventLogger::shared()
 
 void EventLogger::openFile(const QString& folder)
 {
-    QDir dir(folder);
-    if (!dir.exists()) {
-        if (!QDir().mkpath(folder))
-            return;
-        // The log tells what the user did and when: keep the new folder to its owner.
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    const QByteArray path = QFile::encodeName(m_filePath);
-    // O_APPEND: every write lands whole at the end, so another process appending to the same file
-    // never overwrites our lines nor we theirs.
-    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // The log tells what the user did and when: new folders are kept to their owner.
+    if (!files::makePrivateFolder(folder))
         return;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    // A line an earlier run could not finish (a full disk, a crash) is closed so ours start on their own line.
-    if (info.st_size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
-            writeAll(fd, "\n", 1);
-    }
-    m_fd = fd;
+    if (auto file = AppendFile::open(m_filePath, 0600))
+        m_file.emplace(std::move(*file));
 }
 
 LogEvent EventLogger::makeEvent(const QString& category, const QString& name, LogDetails details) const
@@ -181,21 +136,13 @@ void EventLogger::run()
 
 void EventLogger::write(const LogEvent& event)
 {
-    if (m_fd < 0)
+    if (!m_file)
         return;
     const std::optional<QByteArray> json = event.toJsonLine();
     if (!json)
         return; // cannot be written as JSON; its system-log entry is already out
-    QByteArray bytes;
-    bytes.reserve(json->size() + 2);
-    if (m_lineTorn)
-        bytes.append('\n');
-    bytes.append(*json);
-    bytes.append('\n');
-    // One write per line, so concurrent appenders interleave whole lines only.
-    const size_t written = writeAll(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-    if (written > 0)
-        m_lineTorn = written < static_cast<size_t>(bytes.size());
+    // A line the disk refused is lost; the logger never fails its callers.
+    (void)m_file->appendLine(*json);
 }
 
 } // namespace wexora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppendFile.h"
 #include "stores/ChatSource.h"
 #include "stores/LogEvent.h"
 #include "stores/LogLevel.h"
@@ -37,8 +38,8 @@ struct LogDetails {
 // line appended to "events-<yyyyMMdd>.jsonl" in the logs folder. The file is chosen once, from the date
 // at construction, so events after midnight stay in the launch day's file.
 //
-// The file is opened with O_APPEND and created with mode 0600: each line is one write, so several
-// processes appending to the same file never overwrite each other's lines. When the folder or file cannot
+// The file is an AppendFile (O_APPEND, created with mode 0600, in a folder created with mode 0700): each line is
+// one write, so several processes appending to the same file never overwrite each other's lines. When the folder or file cannot
 // be created or opened, the file side is off for the whole run; the system log still gets every event.
 //
 // log() may be called from any thread, never blocks on disk and never fails.
@@ -65,7 +66,7 @@ public:
     // The file of this run (empty when the logs folder is unknown).
     QString filePath() const { return m_filePath; }
     // Whether the file side is on (the file could be opened for appending).
-    bool isFileOpen() const { return m_fd >= 0; }
+    bool isFileOpen() const { return m_file.has_value(); }
     // Waits until every event logged before this call has been written (or dropped).
     void flush();
 
@@ -77,8 +78,7 @@ private:
     SystemLog& m_systemLog;
     const Clock& m_clock;
     QString m_filePath;
-    int m_fd = -1;
-    bool m_lineTorn = false; // the last write stopped mid-line; worker only
+    std::optional<AppendFile> m_file; // written by the worker only
 
     std::mutex m_mutex; // guards the queue below only
     std::condition_variable m_wake;

@@ -5,97 +5,27 @@
 #include "engine/MessageFingerprint.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
+#include "platform/FileIo.h"
+#include "platform/StagedFile.h"
 #include "stores/JudgmentWriteQueue.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <vector>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wexora {
 
 namespace {
 
-// Writes all of `bytes` to a new 0600 file beside `target` and syncs it; the temporary file's path, or none
-// (with nothing left behind) when any step fails.
-std::optional<QByteArray> writeTemporary(const QString& target, const QByteArray& bytes)
-{
-    QByteArray pattern = QFile::encodeName(target) + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC); // mkostemp creates the file with mode 0600
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    bool ok = true;
-    qsizetype written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n > 0) {
-            written += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            ok = false;
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(pattern.constData());
-        return std::nullopt;
-    }
-    return pattern;
-}
-
-// The whole content of the regular file at `path`, or none. Anything else there (a folder, a pipe, a
-// device) gives none at once: opening a pipe nobody writes to would otherwise block for good.
-std::optional<QByteArray> readRegularFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(info.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
-
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+// Far beyond a full cache (a few megabytes); a larger file is not read into memory.
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -151,7 +81,7 @@ void JudgmentStore::load()
     if (m_filePath.isEmpty()) {
         return;
     }
-    const auto sealed = readRegularFile(m_filePath);
+    const auto sealed = files::readRegularFile(m_filePath, kMaxFileBytes);
     if (!sealed) {
         return;
     }
@@ -332,23 +262,22 @@ bool JudgmentStore::writeNow(const Snapshot& snapshot)
         return false;
     }
     const QString folder = QFileInfo(m_filePath).absolutePath();
-    QDir().mkpath(folder);
-    const auto temporary = writeTemporary(m_filePath, *sealed);
-    if (!temporary) {
+    (void)files::makePrivateFolder(folder); // when it fails, so does the staging below
+    auto staged = StagedFile::write(m_filePath, *sealed, 0600);
+    if (!staged) {
         return false;
     }
     bool replaced = false;
     {
         std::lock_guard lock(m_mutex);
         if (snapshot.generation == m_removalGeneration) {
-            replaced = ::rename(temporary->constData(), QFile::encodeName(m_filePath).constData()) == 0;
+            replaced = staged->commit().has_value();
         }
     }
     if (!replaced) {
-        ::unlink(temporary->constData());
-        return false;
+        return false; // the staged file removes its temporary
     }
-    syncFolder(folder);
+    (void)files::syncFolder(folder);
     m_completedWrites.fetch_add(1);
     return true;
 }

@@ -23,8 +23,8 @@ class Clock;
 // write replaces it.
 //
 // Changes are written as a whole, off the calling thread, on JudgmentWriteQueue after `writeDelay` without a
-// further change (trailing debounce). Every write is atomic (a 0600 temporary file, synced, renamed over the
-// old one), so a failed or interrupted write leaves the previous file whole. removeAll() bumps a removal
+// further change (trailing debounce). Every write is atomic (a StagedFile: a 0600 temporary file, synced, renamed
+// over the old one, then the folder synced), so a failed or interrupted write leaves the previous file whole. removeAll() bumps a removal
 // generation that each write checks under the lock right before its rename: a write that took its snapshot
 // before the removal never recreates the file afterwards.
 //

@@ -602,6 +602,23 @@ TEST_F(PreferencesFileTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten)
     EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("x"), qint64(1)}, {QStringLiteral("y"), qint64(3)}}));
 }
 
+// A preferences file the user keeps elsewhere and links into the folder stays linked: writes go to the link's
+// target.
+TEST_F(PreferencesFileTest, AWriteGoesThroughASymbolicLinkToItsTarget)
+{
+    const QString elsewhere = m_temp.path() + QStringLiteral("/dotfiles/prefs.json");
+    writeBytes(elsewhere, R"({"version":1,"values":{"a":{"int":"1"}}})");
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    ASSERT_TRUE(QFile::link(elsewhere, file()));
+    auto prefs = open();
+    EXPECT_EQ(prefs->value(QStringLiteral("a")).toLongLong(), 1);
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("b"), 2));
+
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), qint64(2)}}));
+    EXPECT_EQ(filesUnder(m_temp.path() + QStringLiteral("/dotfiles")), QStringList{QStringLiteral("prefs.json")});
+}
+
 TEST_F(PreferencesFileTest, ConcurrentWritersLoseNothing)
 {
     auto prefs = open();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/IoError.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
+#include <QtCore/QString>
+
+#include <expected>
+
+#include <sys/types.h>
+
+// The ways this program reads and writes whole files, in one place so every store keeps the same guarantees.
+namespace wexora::files {
+
+// The whole content of the regular file at `path`. Anything else there (a folder, a pipe, a device) is refused
+// at once, without blocking: opening a pipe nobody writes to would otherwise wait for good. A file larger than
+// `maxBytes` is refused too (EFBIG), so a damaged or hostile file cannot exhaust memory.
+std::expected<QByteArray, IoError> readRegularFile(const QString& path, qint64 maxBytes);
+
+// Replaces the file at `path` with `bytes` atomically: a temporary file beside it with `mode`, written, synced,
+// renamed over the old one, then the folder synced so the rename survives a power cut. When any step fails the
+// old file stays whole and no temporary is left behind. A symbolic link at `path` is replaced, not followed.
+std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView bytes, mode_t mode = 0600);
+
+// Creates the folder and every missing parent with mode 0700, as the XDG base-directory rules ask; existing
+// folders keep their modes. Fails when something that is not a folder is in the way.
+std::expected<void, IoError> makePrivateFolder(const QString& path);
+
+// Syncs the folder's entries (a rename in it) to disk. File systems that cannot sync folders report EINVAL.
+std::expected<void, IoError> syncFolder(const QString& path);
+
+// Writes all of `bytes` to the descriptor, retrying after interruptions and short writes. The number of bytes
+// written: fewer when the system refused the rest, and errno then says why.
+qsizetype writeFully(int fd, QByteArrayView bytes);
+
+} // namespace wexora::files
