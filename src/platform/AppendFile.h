@@ -18,7 +18,8 @@ class AppendFile {
 public:
     // Opens the regular file at `path`, creating it with `mode`. A pipe or device there is refused at once,
     // without blocking. A last line an earlier run could not finish (a crash, a full disk) is closed with a
-    // newline, so appended lines start on their own line.
+    // newline, so appended lines start on their own line. (Opened while another process appends, a line still
+    // being written can look unfinished: the cost is an empty line, never a split one.)
     static std::expected<AppendFile, IoError> open(const QString& path, mode_t mode = 0600);
 
     AppendFile(AppendFile&& other) noexcept;
