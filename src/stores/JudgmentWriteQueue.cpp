@@ -116,8 +116,10 @@ void JudgmentWriteQueue::run()
             continue;
         }
         const auto first = m_items.begin();
-        if (SteadyClock::now() < first->first.first) {
-            m_wake.wait_until(lock, first->first.first);
+        // A copy: the wait releases the lock, and cancel() may erase the item (and its key) meanwhile.
+        const SteadyClock::time_point due = first->first.first;
+        if (SteadyClock::now() < due) {
+            m_wake.wait_until(lock, due);
             continue;
         }
         std::function<void()> work = std::move(first->second);

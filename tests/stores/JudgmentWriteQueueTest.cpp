@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 
 using namespace wexora;
 using namespace std::chrono_literals;
@@ -67,6 +68,21 @@ TEST(JudgmentWriteQueueTest, CancelAndRunNow)
     queue.waitForDue();
     EXPECT_EQ(trace.order(), "L");
     EXPECT_FALSE(queue.cancel(later)); // it has run
+}
+
+// The worker waits for the first item's due time with the lock released; cancelling that item meanwhile must
+// not leave the wait reading the erased item (AddressSanitizer sees it in the instrumented run).
+TEST(JudgmentWriteQueueTest, CancellingTheItemTheWorkerWaitsForIsSafe)
+{
+    JudgmentWriteQueue queue;
+    Trace trace;
+    for (int round = 0; round < 3; ++round) {
+        const quint64 waited = queue.schedule(Steady::now() + 1h, trace.step('W'));
+        std::this_thread::sleep_for(20ms); // the worker is now waiting for it
+        EXPECT_TRUE(queue.cancel(waited));
+        queue.waitForDue(); // wakes the worker, which looks at its deadline again
+    }
+    EXPECT_EQ(trace.order(), "");
 }
 
 TEST(JudgmentWriteQueueTest, ShutdownDropsWaitingWork)
