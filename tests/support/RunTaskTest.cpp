@@ -9,17 +9,41 @@
 
 #include <coroutine>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace wexora {
 namespace {
 
-// Suspends forever: nothing ever resumes the awaiting coroutine.
-struct NeverResumes {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept {}
-    void await_resume() const noexcept {}
+// Holds the coroutines a test leaves suspended on purpose (runTask gives up on them) and resumes them when it goes
+// away, at the end of the test: a task that never ended would never free its coroutine frames.
+class Parking {
+public:
+    Parking() = default;
+    Parking(const Parking&) = delete;
+    Parking& operator=(const Parking&) = delete;
+    ~Parking()
+    {
+        for (const std::coroutine_handle<> parked : std::exchange(m_parked, {}))
+            parked.resume();
+    }
+
+    // Suspends the awaiting coroutine until the parking goes away.
+    auto wait()
+    {
+        struct Awaiter {
+            Parking& parking;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> handle) const { parking.m_parked.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{*this};
+    }
+
+private:
+    std::vector<std::coroutine_handle<>> m_parked;
 };
 
 QCoro::Task<int> valueAfter(std::chrono::milliseconds wait, int value)
@@ -39,15 +63,22 @@ QCoro::Task<std::unique_ptr<int>> moveOnlyValue()
     co_return std::make_unique<int>(7);
 }
 
-QCoro::Task<int> neverFinishes()
+// Does not finish while the test runs.
+QCoro::Task<int> neverFinishes(Parking& parking)
 {
-    co_await NeverResumes{};
+    co_await parking.wait();
     co_return 0;
 }
 
 QCoro::Task<void> setsFlagAfter(std::chrono::milliseconds wait, std::shared_ptr<bool> flag)
 {
     co_await QCoro::sleepFor(wait);
+    *flag = true;
+}
+
+QCoro::Task<void> setsFlagOnceReleased(Parking& parking, std::shared_ptr<bool> flag)
+{
+    co_await parking.wait();
     *flag = true;
 }
 
@@ -84,28 +115,31 @@ TEST(RunTaskTest, VoidTaskReportsCompletion)
 
 TEST(RunTaskTest, TimeOutFailsTheTestInsteadOfHanging)
 {
+    Parking parking;
     std::optional<int> result = 5;
-    EXPECT_NONFATAL_FAILURE(result = runTask(neverFinishes(), 50ms), "did not finish within 50 ms");
+    EXPECT_NONFATAL_FAILURE(result = runTask(neverFinishes(parking), 50ms), "did not finish within 50 ms");
     EXPECT_FALSE(result.has_value());
 }
 
 TEST(RunTaskTest, VoidTimeOutFailsAndReturnsFalse)
 {
+    Parking parking;
     bool finished = true;
-    EXPECT_NONFATAL_FAILURE(finished = runTask(setsFlagAfter(10s, std::make_shared<bool>(false)), 30ms),
+    EXPECT_NONFATAL_FAILURE(finished = runTask(setsFlagOnceReleased(parking, std::make_shared<bool>(false)), 30ms),
                             "did not finish within 30 ms");
     EXPECT_FALSE(finished);
 }
 
 TEST(RunTaskTest, TimeOutFailureNamesTheCallingLine)
 {
+    Parking parking;
     ::testing::TestPartResultArray failures;
     int expectedLine = 0;
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
         expectedLine = __LINE__ + 1;
-        (void)runTask(neverFinishes(), 10ms);
+        (void)runTask(neverFinishes(parking), 10ms);
     }
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
