@@ -72,7 +72,7 @@ std::expected<QByteArray, IoError> readRegularFile(const QString& path, qint64 m
     return bytes;
 }
 
-std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView bytes, mode_t mode)
+std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView bytes, mode_t mode, FolderSync folderSync)
 {
     auto staged = StagedFile::write(path, bytes, mode);
     if (!staged) {
@@ -81,8 +81,10 @@ std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView byt
     if (auto committed = staged->commit(); !committed) {
         return committed;
     }
-    // The new content is in place either way; a folder that cannot be synced does not undo that.
-    (void)syncFolder(QFileInfo(path).absolutePath());
+    if (folderSync == FolderSync::sync) {
+        // The new content is in place either way; a folder that cannot be synced does not undo that.
+        (void)syncFolder(QFileInfo(path).absolutePath());
+    }
     return {};
 }
 

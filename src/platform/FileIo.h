@@ -18,10 +18,16 @@ namespace wexora::files {
 // `maxBytes` is refused too (EFBIG), so a damaged or hostile file cannot exhaust memory.
 std::expected<QByteArray, IoError> readRegularFile(const QString& path, qint64 maxBytes);
 
+// Whether a replacement syncs the folder after its rename. Without it the content is still synced before the
+// rename, so a power cut can at worst bring back the previous file, whole.
+enum class FolderSync { sync, skip };
+
 // Replaces the file at `path` with `bytes` atomically: a temporary file beside it with `mode`, written, synced,
-// renamed over the old one, then the folder synced so the rename survives a power cut. When any step fails the
-// old file stays whole and no temporary is left behind. A symbolic link at `path` is replaced, not followed.
-std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView bytes, mode_t mode = 0600);
+// renamed over the old one, then (FolderSync::sync) the folder synced so the rename survives a power cut. When any
+// step fails the old file stays whole and no temporary is left behind. A symbolic link at `path` is replaced, not
+// followed.
+std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView bytes, mode_t mode = 0600,
+                                         FolderSync folderSync = FolderSync::sync);
 
 // Creates the folder and every missing parent with mode 0700, as the XDG base-directory rules ask; existing
 // folders keep their modes. Fails when something that is not a folder is in the way.

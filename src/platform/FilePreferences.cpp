@@ -196,7 +196,9 @@ bool FilePreferences::write(const QString& name, const QVariantMap& contents, No
         notes.push_back(QStringLiteral("preferences domain %1 could not be written: the file is read-only").arg(name));
         return false;
     }
-    if (const auto replaced = files::replaceFile(target, *bytes, 0600); !replaced) {
+    // Every change is saved at once on the caller's thread; a folder sync would make each save several times
+    // slower, and without it a power cut can at worst bring back the previous whole file.
+    if (const auto replaced = files::replaceFile(target, *bytes, 0600, files::FolderSync::skip); !replaced) {
         notes.push_back(
             QStringLiteral("preferences domain %1 could not be written: %2").arg(name, replaced.error().reason()));
         return false;

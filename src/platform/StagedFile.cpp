@@ -63,7 +63,8 @@ std::expected<StagedFile, IoError> StagedFile::write(const QString& target, QByt
     if (files::writeFully(fd, bytes) != bytes.size()) {
         return fail(QStringLiteral("write"), errno);
     }
-    if (::fsync(fd) != 0) {
+    // The data and what reading it back needs (the size); timestamps may follow later.
+    if (::fdatasync(fd) != 0) {
         return fail(QStringLiteral("sync"), errno);
     }
     if (::close(fd) != 0) {
