@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 
+#include <cerrno>
 #include <utility>
 
 #include <fcntl.h>
@@ -49,7 +50,8 @@ std::expected<AppendFile, IoError> AppendFile::open(const QString& path, mode_t 
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode & 07777);
     if (fd < 0) {
-        return std::unexpected(IoError::fromErrno(QStringLiteral("open"), path));
+        const int code = errno;
+        return std::unexpected(IoError::fromErrno(QStringLiteral("open"), path, code));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {

@@ -6,6 +6,7 @@
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +28,8 @@ std::expected<QByteArray, IoError> readRegularFile(const QString& path, qint64 m
     // O_NONBLOCK: opening a pipe with no writer returns at once instead of waiting; it is refused below.
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return std::unexpected(IoError::fromErrno(QStringLiteral("open"), path));
+        const int code = errno;
+        return std::unexpected(IoError::fromErrno(QStringLiteral("open"), path, code));
     }
     const auto fail = [&](const QString& operation, int code) {
         ::close(fd);
@@ -124,7 +126,8 @@ std::expected<void, IoError> syncFolder(const QString& path)
 {
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return std::unexpected(IoError::fromErrno(QStringLiteral("open folder"), path));
+        const int code = errno;
+        return std::unexpected(IoError::fromErrno(QStringLiteral("open folder"), path, code));
     }
     const bool synced = ::fsync(fd) == 0;
     const int code = errno;

@@ -2,7 +2,6 @@
 
 #include <QtCore/QString>
 
-#include <cerrno>
 #include <system_error>
 
 namespace wexora {
@@ -13,8 +12,8 @@ struct IoError {
     QString path;
     std::error_code error; // an errno value in the generic category
 
-    // The error of the operation from errno (or `code`).
-    static IoError fromErrno(QString operation, QString path, int code = errno);
+    // `code` is an errno value, read by the caller before anything else can change errno.
+    static IoError fromErrno(QString operation, QString path, int code);
 
     // "<operation> <path>: <system message>"
     QString toString() const;

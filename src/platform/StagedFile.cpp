@@ -4,6 +4,7 @@
 
 #include <QtCore/QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -50,7 +51,8 @@ std::expected<StagedFile, IoError> StagedFile::write(const QString& target, QByt
     // mkostemp creates the file with mode 0600 whatever the umask, so the content is never readable by others.
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        return std::unexpected(IoError::fromErrno(QStringLiteral("create"), target));
+        const int code = errno;
+        return std::unexpected(IoError::fromErrno(QStringLiteral("create"), target, code));
     }
     const auto fail = [&](const QString& operation, int code) {
         ::close(fd);
@@ -81,7 +83,8 @@ std::expected<void, IoError> StagedFile::commit()
         return std::unexpected(IoError::fromErrno(QStringLiteral("rename"), m_target, ENOENT));
     }
     if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0) {
-        return std::unexpected(IoError::fromErrno(QStringLiteral("rename"), m_target));
+        const int code = errno;
+        return std::unexpected(IoError::fromErrno(QStringLiteral("rename"), m_target, code));
     }
     m_temporary.clear();
     return {};
