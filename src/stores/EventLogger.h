@@ -39,8 +39,9 @@ struct LogDetails {
 // at construction, so events after midnight stay in the launch day's file.
 //
 // The file is an AppendFile (O_APPEND, created with mode 0600, in a folder created with mode 0700): each line is
-// one write, so several processes appending to the same file never overwrite each other's lines. When the folder or file cannot
-// be created or opened, the file side is off for the whole run; the system log still gets every event.
+// one write, so several processes appending to the same file never overwrite each other's lines. When the folder
+// or file cannot be created or opened, the file side is off for the whole run; the system log still gets every
+// event.
 //
 // log() may be called from any thread, never blocks on disk and never fails.
 class EventLogger {

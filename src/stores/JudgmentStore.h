@@ -19,14 +19,14 @@ class Clock;
 // The model's judgments of incoming messages, kept for 30 days in one sealed file per account: AES-256-GCM
 // (nonce || ciphertext || tag) over the compact JSON map from entry key to StoredJudgment, under a key
 // derived with HKDF-SHA-256 from the account's secret text. A file that cannot be opened or decoded (absent,
-// not a regular file, short, altered, another key, bad JSON) gives an empty cache and stays until the next
-// write replaces it.
+// not a regular file, over 64 MiB, short, altered, another key, bad JSON) gives an empty cache and stays until
+// the next write replaces it.
 //
 // Changes are written as a whole, off the calling thread, on JudgmentWriteQueue after `writeDelay` without a
-// further change (trailing debounce). Every write is atomic (a StagedFile: a 0600 temporary file, synced, renamed
-// over the old one, then the folder synced), so a failed or interrupted write leaves the previous file whole. removeAll() bumps a removal
-// generation that each write checks under the lock right before its rename: a write that took its snapshot
-// before the removal never recreates the file afterwards.
+// further change (trailing debounce). Every write is atomic (a StagedFile: a 0600 temporary file, synced,
+// renamed over the old one, then the folder synced), so a failed or interrupted write leaves the previous file
+// whole. removeAll() bumps a removal generation that each write checks under the lock right before its rename: a
+// write that took its snapshot before the removal never recreates the file afterwards.
 //
 // Only ever owned through a shared_ptr (see create()); a write still waiting when the last owner lets go is
 // dropped. lookup, store, removeAll and count are called from the main thread; none of them touches the disk
