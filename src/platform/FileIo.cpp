@@ -45,10 +45,9 @@ std::expected<QByteArray, IoError> readRegularFile(const QString& path, qint64 m
     if (info.st_size > maxBytes) {
         return fail(QStringLiteral("read"), EFBIG);
     }
-    // One byte more than the size seen, so the end of the file shows without another allocation; a file that
-    // grows meanwhile is still read whole, up to the limit.
-    QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
+    // One byte more than the size seen, so the end of the file shows without another allocation (an exact one,
+    // not rounded up for growth); a file that grows meanwhile is still read whole, up to the limit.
+    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
