@@ -1,0 +1,1188 @@
+#include "platform/AtSpiAccessibility.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusVariant>
+
+#include <algorithm>
+#include <atomic>
+
+namespace wexora {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString kRegistryService = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
+const QString kText = QStringLiteral("org.a11y.atspi.Text");
+const QString kEditableText = QStringLiteral("org.a11y.atspi.EditableText");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// How long fetched attributes serve later requests: one read of a chat window, not longer.
+constexpr auto kRecordLifetime = std::chrono::milliseconds(150);
+// A client that timed out this often in a row is not asked again for a while.
+constexpr int kTimeoutsBeforeDrop = 2;
+constexpr auto kDropInterval = std::chrono::seconds(5);
+// Extra time a caller gives the worker beyond the call's own deadline.
+constexpr auto kWaitSlack = std::chrono::milliseconds(50);
+// Records kept at most; children are fetched ahead only below it.
+constexpr qsizetype kPrefetchLimit = 20000;
+constexpr auto kConnectWait = std::chrono::milliseconds(800);
+
+// AT-SPI state bits (AtspiStateType).
+enum StateBit : int {
+    stateActive = 1,
+    stateEditable = 7,
+    stateEnabled = 8,
+    stateFocused = 12,
+    stateIconified = 15,
+    stateSelected = 23,
+};
+
+bool hasState(quint64 states, StateBit bit)
+{
+    return (states >> int(bit)) & 1;
+}
+
+// AT-SPI roles (AtspiRole) the readers tell apart, and the roles they know them by.
+enum AtSpiRole : quint32 {
+    roleAlert = 2,
+    roleCheckBox = 7,
+    roleDialog = 16,
+    roleFrame = 23,
+    roleIcon = 26,
+    roleImage = 27,
+    roleLabel = 29,
+    roleList = 31,
+    roleMenu = 33,
+    roleMenuItem = 35,
+    rolePasswordText = 40,
+    rolePushButton = 43,
+    roleScrollPane = 49,
+    roleSplitPane = 53,
+    roleTable = 55,
+    roleTableCell = 56,
+    roleText = 61,
+    roleToggleButton = 62,
+    roleTreeTable = 66,
+    roleWindow = 69,
+    roleParagraph = 73,
+    roleApplication = 75,
+    roleEntry = 79,
+    roleCaption = 81,
+    roleDocumentFrame = 82,
+    roleHeading = 83,
+    roleSection = 85,
+    roleLink = 88,
+    roleTableRow = 90,
+    roleDocumentWeb = 95,
+    roleListBox = 98,
+    roleStatic = 116,
+};
+
+const QHash<quint32, QString>& roleNames()
+{
+    static const QHash<quint32, QString> roles{
+        {roleApplication, QStringLiteral("AXApplication")},
+        {roleFrame, QStringLiteral("AXWindow")},
+        {roleWindow, QStringLiteral("AXWindow")},
+        {roleDialog, QStringLiteral("AXWindow")},
+        {roleAlert, QStringLiteral("AXWindow")},
+        {roleTable, QStringLiteral("AXTable")},
+        {roleTreeTable, QStringLiteral("AXTable")},
+        {roleTableRow, QStringLiteral("AXRow")},
+        {roleTableCell, QStringLiteral("AXCell")},
+        {roleImage, QStringLiteral("AXImage")},
+        {roleIcon, QStringLiteral("AXImage")},
+        {roleLabel, QStringLiteral("AXStaticText")},
+        {roleStatic, QStringLiteral("AXStaticText")},
+        {roleCaption, QStringLiteral("AXStaticText")},
+        {roleText, QStringLiteral("AXTextArea")},
+        {roleEntry, QStringLiteral("AXTextField")},
+        {rolePasswordText, QStringLiteral("AXTextField")},
+        {rolePushButton, QStringLiteral("AXButton")},
+        {roleToggleButton, QStringLiteral("AXButton")},
+        {roleSplitPane, QStringLiteral("AXSplitter")},
+        {roleScrollPane, QStringLiteral("AXScrollArea")},
+        {roleList, QStringLiteral("AXList")},
+        {roleListBox, QStringLiteral("AXList")},
+        {roleDocumentWeb, QStringLiteral("AXWebArea")},
+        {roleDocumentFrame, QStringLiteral("AXWebArea")},
+        {roleLink, QStringLiteral("AXLink")},
+        {roleHeading, QStringLiteral("AXHeading")},
+        {roleCheckBox, QStringLiteral("AXCheckBox")},
+        {roleMenu, QStringLiteral("AXMenu")},
+        {roleMenuItem, QStringLiteral("AXMenuItem")},
+    };
+    return roles;
+}
+
+// The role the readers know an element by; containers of every other kind are groups, and an
+// editable section (a rich composer in a web page) is a text area.
+QString axRole(const AtSpiAccessibility::Record& record)
+{
+    if (hasState(record.states, stateEditable) && (record.role == roleSection || record.role == roleParagraph)) {
+        return QStringLiteral("AXTextArea");
+    }
+    return roleNames().value(record.role, QStringLiteral("AXGroup"));
+}
+
+bool isTextRole(const QString& role)
+{
+    return role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField") ||
+           role == QLatin1String("AXStaticText");
+}
+
+AXError errorOf(const QDBusMessage& reply)
+{
+    const QString name = reply.errorName();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.TimedOut")) {
+        return AXError::cannotComplete;
+    }
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) {
+        return AXError::invalidElement;
+    }
+    return AXError::failure;
+}
+
+QVariant firstArgument(const QDBusMessage& reply)
+{
+    const QList<QVariant> args = reply.arguments();
+    return args.isEmpty() ? QVariant() : args.first();
+}
+
+QList<AtSpiAccessibility::Target> referencesFrom(const QVariant& value)
+{
+    QList<AtSpiAccessibility::Target> result;
+    if (!value.canConvert<QDBusArgument>()) {
+        return result;
+    }
+    const auto arg = value.value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> service >> path;
+        arg.endStructure();
+        result.append({service, path.path()});
+    }
+    arg.endArray();
+    return result;
+}
+
+std::optional<AtSpiAccessibility::Target> referenceFrom(const QVariant& value)
+{
+    if (!value.canConvert<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    const auto arg = value.value<QDBusArgument>();
+    QString service;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> service >> path;
+    arg.endStructure();
+    if (path.path() == QLatin1String("/org/a11y/atspi/null")) {
+        return std::nullopt;
+    }
+    return AtSpiAccessibility::Target{service, path.path()};
+}
+
+QHash<QString, QString> stringMapFrom(const QVariant& value)
+{
+    QHash<QString, QString> result;
+    if (!value.canConvert<QDBusArgument>()) {
+        return result;
+    }
+    const auto arg = value.value<QDBusArgument>();
+    arg.beginMap();
+    while (!arg.atEnd()) {
+        QString key;
+        QString entry;
+        arg.beginMapEntry();
+        arg >> key >> entry;
+        arg.endMapEntry();
+        result.insert(key, entry);
+    }
+    arg.endMap();
+    return result;
+}
+
+std::optional<QRect> rectFrom(const QVariant& value)
+{
+    if (!value.canConvert<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    const auto arg = value.value<QDBusArgument>();
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    arg.beginStructure();
+    arg >> x >> y >> w >> h;
+    arg.endStructure();
+    return QRect(x, y, w, h);
+}
+
+quint64 statesFrom(const QVariant& value)
+{
+    QList<uint> words;
+    if (value.canConvert<QDBusArgument>()) {
+        const auto arg = value.value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            uint word = 0;
+            arg >> word;
+            words.append(word);
+        }
+        arg.endArray();
+    } else {
+        words = value.value<QList<uint>>();
+    }
+    quint64 states = 0;
+    if (!words.isEmpty()) {
+        states |= words[0];
+    }
+    if (words.size() > 1) {
+        states |= quint64(words[1]) << 32;
+    }
+    return states;
+}
+
+QVariant unwrapVariant(const QVariant& value)
+{
+    if (value.canConvert<QDBusVariant>()) {
+        return value.value<QDBusVariant>().variant();
+    }
+    return value;
+}
+
+int milliseconds(double seconds)
+{
+    return std::max(1, int(seconds * 1000));
+}
+
+// The notification an AT-SPI event stands for; empty when the readers have no use for it.
+QString notificationFor(const QString& interface, const QString& member, const QString& detail)
+{
+    if (interface == QLatin1String("org.a11y.atspi.Event.Object")) {
+        if (member == QLatin1String("TextChanged")) {
+            return QStringLiteral("AXValueChanged");
+        }
+        if (member == QLatin1String("ChildrenChanged")) {
+            return detail.startsWith(QLatin1String("remove")) ? QStringLiteral("AXUIElementDestroyed")
+                                                              : QStringLiteral("AXCreated");
+        }
+        if (member == QLatin1String("PropertyChange") && detail == QLatin1String("accessible-name")) {
+            return QStringLiteral("AXTitleChanged");
+        }
+        if (member == QLatin1String("BoundsChanged")) {
+            return QStringLiteral("AXLayoutChanged");
+        }
+        return {};
+    }
+    if (interface == QLatin1String("org.a11y.atspi.Event.Window")) {
+        if (member == QLatin1String("Activate")) {
+            return QStringLiteral("AXFocusedWindowChanged");
+        }
+        if (member == QLatin1String("Create")) {
+            return QStringLiteral("AXWindowCreated");
+        }
+        if (member == QLatin1String("Minimize")) {
+            return QStringLiteral("AXWindowMiniaturized");
+        }
+        if (member == QLatin1String("Restore")) {
+            return QStringLiteral("AXWindowDeminiaturized");
+        }
+        if (member == QLatin1String("Move")) {
+            return QStringLiteral("AXWindowMoved");
+        }
+        if (member == QLatin1String("Resize")) {
+            return QStringLiteral("AXWindowResized");
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// One registration set of one process; the worker delivers to it while it lives.
+struct ObserverState {
+    qint64 pid = 0;
+    QPointer<QObject> context; // on the main thread; gone once the observer is
+    AXObserver::Callback callback;
+    std::mutex mutex;
+    QList<std::pair<quint64, QString>> registrations; // identity (or 0: the whole application), notification
+};
+
+// Owns the accessibility bus connection; every D-Bus call is made here, asynchronously.
+class AtSpiAccessibility::Worker : public QObject {
+    Q_OBJECT
+public:
+    explicit Worker(AtSpiAccessibility* owner) : m_owner(owner) {}
+
+    void connectBus(const QString& givenAddress);
+    void fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren);
+    void resolveApplications(int timeoutMs);
+    void call(const Target& target, const QString& interface, const QString& method, const QVariantList& args,
+              int timeoutMs, std::function<void(const QDBusMessage&)> done);
+    void subscribe();
+    void addObserver(const std::shared_ptr<ObserverState>& state);
+
+public slots:
+    void onEvent(const QDBusMessage& message);
+
+private:
+    void connectTo(const QString& address);
+    void finish(bool connected);
+
+    AtSpiAccessibility* m_owner;
+    std::optional<QDBusConnection> m_bus;
+    bool m_subscribed = false;
+    QList<std::weak_ptr<ObserverState>> m_observers;
+};
+
+class AtSpiAccessibility::Observer final : public AXObserver {
+public:
+    Observer(std::shared_ptr<AtSpiAccessibility> owner, std::shared_ptr<ObserverState> state)
+        : m_owner(std::move(owner)), m_state(std::move(state))
+    {}
+    ~Observer() override
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->registrations.clear();
+        delete m_state->context.data();
+    }
+
+    AXError addNotification(const AXElement& element, const QString& notification) override
+    {
+        if (element.isNull() || element.pid() != m_state->pid) {
+            return AXError::illegalArgument;
+        }
+        std::lock_guard lock(m_state->mutex);
+        m_state->registrations.append({element.identity(), notification});
+        return AXError::success;
+    }
+
+    AXError removeNotification(const AXElement& element, const QString& notification) override
+    {
+        std::lock_guard lock(m_state->mutex);
+        const qsizetype removed = m_state->registrations.removeAll({element.identity(), notification});
+        return removed > 0 ? AXError::success : AXError::failure;
+    }
+
+private:
+    std::shared_ptr<AtSpiAccessibility> m_owner;
+    std::shared_ptr<ObserverState> m_state;
+};
+
+void AtSpiAccessibility::Worker::connectBus(const QString& givenAddress)
+{
+    if (!givenAddress.isEmpty()) {
+        connectTo(givenAddress);
+        return;
+    }
+    auto session = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("wexora-a11y-session"));
+    if (!session.isConnected()) {
+        finish(false);
+        return;
+    }
+    const auto message = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    auto* watcher = new QDBusPendingCallWatcher(session.asyncCall(message, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        const QString address = firstArgument(reply).toString();
+        if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty()) {
+            finish(false);
+            return;
+        }
+        connectTo(address);
+    });
+}
+
+void AtSpiAccessibility::Worker::connectTo(const QString& address)
+{
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("wexora-a11y-%1").arg(serial.fetch_add(1));
+    m_bus = QDBusConnection::connectToBus(address, name);
+    finish(m_bus->isConnected());
+}
+
+void AtSpiAccessibility::Worker::finish(bool connected)
+{
+    std::lock_guard lock(m_owner->m_mutex);
+    m_owner->m_connectAttempted = true;
+    m_owner->m_connected = connected;
+    m_owner->m_changed.notify_all();
+}
+
+void AtSpiAccessibility::Worker::call(const Target& target, const QString& interface, const QString& method,
+                                      const QVariantList& args, int timeoutMs,
+                                      std::function<void(const QDBusMessage&)> done)
+{
+    if (!m_bus || !m_bus->isConnected()) {
+        done(QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), {}));
+        return;
+    }
+    auto message = QDBusMessage::createMethodCall(target.service, target.path, interface, method);
+    message.setArguments(args);
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        ++m_owner->m_calls;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, timeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->reply());
+    });
+}
+
+void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren)
+{
+    auto record = std::make_shared<Record>();
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        if (m_owner->m_cache.size() >= kPrefetchLimit) {
+            // Keep the cache to what is fresh; everything older is asked again anyway.
+            const auto now = Clock::now();
+            m_owner->m_cache.removeIf([now](const auto& entry) {
+                return entry.value()->done && now - entry.value()->fetchedAt >= kRecordLifetime;
+            });
+        }
+        auto& slot = m_owner->m_cache[id];
+        if (slot && (!slot->done || Clock::now() - slot->fetchedAt < kRecordLifetime)) {
+            return; // already on its way, or fresh
+        }
+        slot = record;
+    }
+    struct Round {
+        int pending = 0;
+        AXError error = AXError::success;
+    };
+    auto round = std::make_shared<Round>();
+    // Each answer fills its part under the lock; the last one completes the record.
+    const auto part = [this, target, record, round, timeoutMs,
+                       prefetchChildren](bool essential, std::function<void(const QDBusMessage&)> fill) {
+        ++round->pending;
+        return [this, target, record, round, timeoutMs, prefetchChildren, essential,
+                fill = std::move(fill)](const QDBusMessage& reply) {
+            QList<Target> children;
+            {
+                std::lock_guard lock(m_owner->m_mutex);
+                if (reply.type() == QDBusMessage::ReplyMessage) {
+                    fill(reply);
+                } else if (essential && round->error == AXError::success) {
+                    round->error = errorOf(reply);
+                }
+                if (--round->pending > 0) {
+                    return;
+                }
+                record->error = round->error;
+                record->fetchedAt = Clock::now();
+                record->done = true;
+                auto& timeouts = m_owner->m_timeouts[target.service];
+                if (record->error == AXError::cannotComplete) {
+                    if (++timeouts >= kTimeoutsBeforeDrop) {
+                        m_owner->m_blockedUntil[target.service] = Clock::now() + kDropInterval;
+                    }
+                } else {
+                    timeouts = 0;
+                }
+                m_owner->m_changed.notify_all();
+                if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
+                    children = record->children;
+                }
+            }
+            for (const Target& child : children) {
+                quint64 childId = 0;
+                {
+                    std::lock_guard lock(m_owner->m_mutex);
+                    auto& ids = m_owner->m_ids[child.service];
+                    childId = ids.value(child.path);
+                    if (childId == 0) {
+                        childId = m_owner->m_nextId++;
+                        ids.insert(child.path, childId);
+                        m_owner->m_targets.insert(childId, child);
+                    }
+                }
+                fetch(childId, child, timeoutMs, true);
+            }
+        };
+    };
+    auto roleDone = part(true, [record](const QDBusMessage& r) { record->role = firstArgument(r).toUInt(); });
+    auto nameDone = part(false, [record](const QDBusMessage& r) {
+        record->name = unwrapVariant(firstArgument(r)).toString();
+    });
+    auto descriptionDone = part(false, [record](const QDBusMessage& r) {
+        record->description = unwrapVariant(firstArgument(r)).toString();
+    });
+    auto attributesDone =
+        part(false, [record](const QDBusMessage& r) { record->objectAttributes = stringMapFrom(firstArgument(r)); });
+    auto interfacesDone =
+        part(false, [record](const QDBusMessage& r) { record->interfaces = firstArgument(r).toStringList(); });
+    auto statesDone = part(false, [record](const QDBusMessage& r) { record->states = statesFrom(firstArgument(r)); });
+    auto childrenDone =
+        part(false, [record](const QDBusMessage& r) { record->children = referencesFrom(firstArgument(r)); });
+    auto extentsDone = part(false, [record](const QDBusMessage& r) { record->extents = rectFrom(firstArgument(r)); });
+    auto textDone = part(false, [record](const QDBusMessage& r) { record->text = firstArgument(r).toString(); });
+
+    call(target, kAccessible, QStringLiteral("GetRole"), {}, timeoutMs, std::move(roleDone));
+    call(target, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")}, timeoutMs,
+         std::move(nameDone));
+    call(target, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Description")}, timeoutMs,
+         std::move(descriptionDone));
+    call(target, kAccessible, QStringLiteral("GetAttributes"), {}, timeoutMs, std::move(attributesDone));
+    call(target, kAccessible, QStringLiteral("GetInterfaces"), {}, timeoutMs, std::move(interfacesDone));
+    call(target, kAccessible, QStringLiteral("GetState"), {}, timeoutMs, std::move(statesDone));
+    call(target, kAccessible, QStringLiteral("GetChildren"), {}, timeoutMs, std::move(childrenDone));
+    call(target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs, std::move(extentsDone));
+    call(target, kText, QStringLiteral("GetText"), {0, -1}, timeoutMs, std::move(textDone));
+}
+
+void AtSpiAccessibility::Worker::resolveApplications(int timeoutMs)
+{
+    const auto done = [this] {
+        std::lock_guard lock(m_owner->m_mutex);
+        ++m_owner->m_resolveRounds;
+        m_owner->m_changed.notify_all();
+    };
+    call({kRegistryService, kRootPath}, kAccessible, QStringLiteral("GetChildren"), {}, timeoutMs,
+         [this, timeoutMs, done](const QDBusMessage& reply) {
+             const QList<Target> applications = referencesFrom(firstArgument(reply));
+             if (reply.type() != QDBusMessage::ReplyMessage || applications.isEmpty()) {
+                 done();
+                 return;
+             }
+             auto pending = std::make_shared<int>(int(applications.size()));
+             for (const Target& application : applications) {
+                 call({QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")},
+                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
+                      {application.service}, timeoutMs, [this, application, pending, done](const QDBusMessage& r) {
+                          if (r.type() == QDBusMessage::ReplyMessage) {
+                              const qint64 pid = firstArgument(r).toLongLong();
+                              std::lock_guard lock(m_owner->m_mutex);
+                              m_owner->m_servicesByPid.insert(pid, application.service);
+                              m_owner->m_pidsByService.insert(application.service, pid);
+                          }
+                          if (--*pending == 0) {
+                              done();
+                          }
+                      });
+             }
+         });
+}
+
+void AtSpiAccessibility::Worker::subscribe()
+{
+    if (m_subscribed || !m_bus) {
+        return;
+    }
+    m_subscribed = true;
+    for (const char* event : {"object:text-changed", "object:children-changed", "object:property-change",
+                              "object:bounds-changed", "window:"}) {
+        call({kRegistryService, QStringLiteral("/org/a11y/atspi/registry")}, QStringLiteral("org.a11y.atspi.Registry"),
+             QStringLiteral("RegisterEvent"), {QString::fromLatin1(event)}, 2000, [](const QDBusMessage&) {});
+    }
+    const QStringList objectMembers{QStringLiteral("TextChanged"), QStringLiteral("ChildrenChanged"),
+                                    QStringLiteral("PropertyChange"), QStringLiteral("BoundsChanged")};
+    for (const QString& member : objectMembers) {
+        m_bus->connect({}, {}, QStringLiteral("org.a11y.atspi.Event.Object"), member, this,
+                       SLOT(onEvent(QDBusMessage)));
+    }
+    const QStringList windowMembers{QStringLiteral("Activate"), QStringLiteral("Create"), QStringLiteral("Minimize"),
+                                    QStringLiteral("Restore"),  QStringLiteral("Move"),   QStringLiteral("Resize")};
+    for (const QString& member : windowMembers) {
+        m_bus->connect({}, {}, QStringLiteral("org.a11y.atspi.Event.Window"), member, this,
+                       SLOT(onEvent(QDBusMessage)));
+    }
+}
+
+void AtSpiAccessibility::Worker::addObserver(const std::shared_ptr<ObserverState>& state)
+{
+    m_observers.append(state);
+    subscribe();
+}
+
+void AtSpiAccessibility::Worker::onEvent(const QDBusMessage& message)
+{
+    const QList<QVariant> args = message.arguments();
+    const QString detail = args.isEmpty() ? QString() : args.first().toString();
+    const QString notification = notificationFor(message.interface(), message.member(), detail);
+    if (notification.isEmpty()) {
+        return;
+    }
+    const Target target{message.service(), message.path()};
+    qint64 pid = 0;
+    quint64 id = 0;
+    QHash<quint64, qint64> applications;
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        applications = m_owner->m_applicationPids;
+        pid = m_owner->m_pidsByService.value(target.service);
+        id = m_owner->m_ids.value(target.service).value(target.path);
+        m_owner->m_cache.remove(id); // changed: ask again next time
+    }
+    if (pid == 0) {
+        return;
+    }
+    m_observers.removeIf([](const std::weak_ptr<ObserverState>& state) { return state.expired(); });
+    for (const auto& weak : m_observers) {
+        const auto state = weak.lock();
+        if (!state || state->pid != pid) {
+            continue;
+        }
+        bool wanted = false;
+        {
+            std::lock_guard lock(state->mutex);
+            for (const auto& [registered, name] : state->registrations) {
+                if (name == notification && (registered == id || applications.contains(registered))) {
+                    wanted = true;
+                    break;
+                }
+            }
+        }
+        if (!wanted || !state->context) {
+            continue;
+        }
+        const auto owner = m_owner->shared_from_this();
+        QMetaObject::invokeMethod(
+            state->context.data(),
+            [owner, state, target, pid, notification] {
+                const AXElement element = static_cast<AtSpiAccessibility*>(owner.get())->referenceTo(target, pid, 0);
+                state->callback(element, notification);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+std::shared_ptr<AtSpiAccessibility> AtSpiAccessibility::create(const QString& busAddress)
+{
+    auto result = std::make_shared<AtSpiAccessibility>();
+    result->start(busAddress);
+    return result;
+}
+
+AtSpiAccessibility::AtSpiAccessibility() = default;
+
+void AtSpiAccessibility::start(const QString& busAddress)
+{
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("accessibility"));
+    m_worker = new Worker(this);
+    m_worker->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, busAddress] { worker->connectBus(busAddress); });
+}
+
+AtSpiAccessibility::~AtSpiAccessibility()
+{
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
+qint64 AtSpiAccessibility::callCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_calls;
+}
+
+void AtSpiAccessibility::clearCache()
+{
+    std::lock_guard lock(m_mutex);
+    m_cache.clear();
+}
+
+bool AtSpiAccessibility::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline,
+                                   const std::function<bool()>& done)
+{
+    return m_changed.wait_until(lock, deadline, done);
+}
+
+bool AtSpiAccessibility::isProcessTrusted() const
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_until(lock, Clock::now() + kConnectWait, [this] { return m_connectAttempted; });
+    return m_connected;
+}
+
+AXElement AtSpiAccessibility::applicationElement(qint64 pid)
+{
+    auto handle = std::make_shared<AXElementHandle>();
+    handle->backend = weak_from_this();
+    handle->pid = pid;
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_applicationPids.cbegin(); it != m_applicationPids.cend(); ++it) {
+        if (it.value() == pid) {
+            handle->identity = it.key();
+            return AXElement(handle);
+        }
+    }
+    handle->identity = m_nextId++;
+    m_applicationPids.insert(handle->identity, pid);
+    return AXElement(handle);
+}
+
+AXElement AtSpiAccessibility::referenceTo(const Target& target, qint64 pid, double timeout)
+{
+    auto handle = std::make_shared<AXElementHandle>();
+    handle->backend = weak_from_this();
+    handle->pid = pid;
+    handle->messagingTimeout.store(timeout);
+    std::lock_guard lock(m_mutex);
+    auto& ids = m_ids[target.service];
+    quint64 id = ids.value(target.path);
+    if (id == 0) {
+        id = m_nextId++;
+        ids.insert(target.path, id);
+        m_targets.insert(id, target);
+    }
+    handle->identity = id;
+    return AXElement(handle);
+}
+
+bool AtSpiAccessibility::serviceBlocked(const QString& service)
+{
+    const auto until = m_blockedUntil.find(service);
+    if (until == m_blockedUntil.end()) {
+        return false;
+    }
+    if (Clock::now() < *until) {
+        return true;
+    }
+    m_blockedUntil.erase(until);
+    m_timeouts.remove(service);
+    return false;
+}
+
+std::expected<AtSpiAccessibility::Target, AXError> AtSpiAccessibility::targetOf(const AXElement& element,
+                                                                                Clock::time_point deadline)
+{
+    if (element.isNull() || element.backend().get() != this) {
+        return std::unexpected(AXError::invalidElement);
+    }
+    std::unique_lock lock(m_mutex);
+    if (!waitUntil(lock, std::min(deadline, Clock::now() + kConnectWait), [this] { return m_connectAttempted; }) ||
+        !m_connected) {
+        return std::unexpected(AXError::apiDisabled);
+    }
+    if (const auto found = m_targets.find(element.identity()); found != m_targets.end()) {
+        return *found;
+    }
+    const auto pid = m_applicationPids.find(element.identity());
+    if (pid == m_applicationPids.end()) {
+        return std::unexpected(AXError::invalidElement);
+    }
+    if (const auto service = m_servicesByPid.find(*pid); service != m_servicesByPid.end()) {
+        return Target{*service, kRootPath};
+    }
+    // Not known yet: list the registry's applications once more and look again.
+    const quint64 round = m_resolveRounds;
+    const int timeoutMs = milliseconds(effectiveTimeout(element));
+    lock.unlock();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, timeoutMs] { worker->resolveApplications(timeoutMs); });
+    lock.lock();
+    if (!waitUntil(lock, deadline, [this, round] { return m_resolveRounds > round; })) {
+        return std::unexpected(AXError::cannotComplete);
+    }
+    if (const auto service = m_servicesByPid.find(*pid); service != m_servicesByPid.end()) {
+        return Target{*service, kRootPath};
+    }
+    // The process has no tree on the bus: it was not started with accessibility on, or is gone.
+    return std::unexpected(AXError::cannotComplete);
+}
+
+std::expected<std::shared_ptr<const AtSpiAccessibility::Record>, AXError>
+AtSpiAccessibility::record(const AXElement& element, bool prefetchChildren)
+{
+    const double timeout = effectiveTimeout(element);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds(timeout)) + kWaitSlack;
+    auto target = targetOf(element, deadline);
+    if (!target) {
+        return std::unexpected(target.error());
+    }
+    auto fetched = recordOf(*target, timeout, prefetchChildren);
+    if (!fetched && fetched.error() == AXError::invalidElement) {
+        // An application that left the bus (or restarted) is looked up afresh next time.
+        std::lock_guard lock(m_mutex);
+        if (m_applicationPids.contains(element.identity())) {
+            m_servicesByPid.remove(element.pid());
+        }
+    }
+    return fetched;
+}
+
+std::expected<std::shared_ptr<const AtSpiAccessibility::Record>, AXError>
+AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetchChildren)
+{
+    const int timeoutMs = milliseconds(timeout);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs) + kWaitSlack;
+    quint64 id = 0;
+    {
+        std::unique_lock lock(m_mutex);
+        if (serviceBlocked(target.service)) {
+            return std::unexpected(AXError::cannotComplete);
+        }
+        auto& ids = m_ids[target.service];
+        id = ids.value(target.path);
+        if (id == 0) {
+            id = m_nextId++;
+            ids.insert(target.path, id);
+            m_targets.insert(id, target);
+        }
+        const auto cached = m_cache.value(id);
+        if (!cached || (cached->done && Clock::now() - cached->fetchedAt >= kRecordLifetime)) {
+            lock.unlock();
+            QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, target, timeoutMs, prefetchChildren] {
+                worker->fetch(id, target, timeoutMs, prefetchChildren);
+            });
+            lock.lock();
+        }
+        std::shared_ptr<Record> found;
+        const bool ready = waitUntil(lock, deadline, [&] {
+            found = m_cache.value(id);
+            return found && found->done;
+        });
+        if (!ready) {
+            return std::unexpected(AXError::cannotComplete);
+        }
+        if (found->error != AXError::success) {
+            m_cache.remove(id);
+            return std::unexpected(found->error);
+        }
+        return found;
+    }
+}
+
+QList<AXElement> AtSpiAccessibility::windowsOf(const AXElement& application, const Record& record)
+{
+    QList<AXElement> windows;
+    const double timeout = effectiveTimeout(application);
+    // An application's children are its top-level windows, whatever role a toolkit gives them.
+    for (const Target& child : record.children) {
+        const auto childRecord = recordOf(child, timeout, false);
+        if (childRecord) {
+            windows.append(referenceTo(child, application.pid(), application.messagingTimeout()));
+        }
+    }
+    return windows;
+}
+
+AXResult AtSpiAccessibility::read(const AXElement& element, const Record& record, const QString& attribute)
+{
+    const QString role = axRole(record);
+    const auto childReferences = [&](const QList<Target>& targets) {
+        QList<AXElement> result;
+        result.reserve(targets.size());
+        for (const Target& target : targets) {
+            result.append(referenceTo(target, element.pid(), element.messagingTimeout()));
+        }
+        return result;
+    };
+    if (attribute == QLatin1String("AXRole")) {
+        return role;
+    }
+    if (attribute == QLatin1String("AXChildren")) {
+        return childReferences(record.children);
+    }
+    if (attribute == QLatin1String("AXPosition") || attribute == QLatin1String("AXSize") ||
+        attribute == QLatin1String("AXFrame")) {
+        if (!record.extents) {
+            return std::unexpected(AXError::noValue);
+        }
+        const QRectF frame(*record.extents);
+        if (attribute == QLatin1String("AXPosition")) {
+            return frame.topLeft();
+        }
+        if (attribute == QLatin1String("AXSize")) {
+            return frame.size();
+        }
+        return frame;
+    }
+    if (attribute == QLatin1String("AXValue")) {
+        if (record.text && (isTextRole(role) || !record.text->isEmpty())) {
+            return *record.text;
+        }
+        if (role == QLatin1String("AXStaticText") && !record.name.isEmpty()) {
+            return record.name;
+        }
+        return std::unexpected(AXError::noValue);
+    }
+    if (attribute == QLatin1String("AXTitle")) {
+        if (role == QLatin1String("AXTextArea") || role == QLatin1String("AXTextField") || record.name.isEmpty()) {
+            return std::unexpected(AXError::noValue);
+        }
+        return record.name;
+    }
+    if (attribute == QLatin1String("AXDescription")) {
+        if (record.description.isEmpty()) {
+            return std::unexpected(AXError::noValue);
+        }
+        return record.description;
+    }
+    if (attribute == QLatin1String("AXIdentifier") || attribute == QLatin1String("AXDOMIdentifier")) {
+        const QString id = record.objectAttributes.value(QStringLiteral("id"));
+        if (id.isEmpty()) {
+            return std::unexpected(AXError::noValue);
+        }
+        return id;
+    }
+    if (attribute == QLatin1String("AXDOMClassList")) {
+        if (!record.objectAttributes.contains(QStringLiteral("class"))) {
+            return std::unexpected(AXError::noValue);
+        }
+        return record.objectAttributes.value(QStringLiteral("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    if (attribute == QLatin1String("AXMinimized")) {
+        return hasState(record.states, stateIconified);
+    }
+    if (attribute == QLatin1String("AXFocused")) {
+        return hasState(record.states, stateFocused);
+    }
+    if (attribute == QLatin1String("AXEnabled")) {
+        return hasState(record.states, stateEnabled);
+    }
+    if (attribute == QLatin1String("AXSelected")) {
+        return hasState(record.states, stateSelected);
+    }
+    if (role == QLatin1String("AXApplication")) {
+        if (attribute == QLatin1String("AXWindows")) {
+            return windowsOf(element, record);
+        }
+        if (attribute == QLatin1String("AXMainWindow") || attribute == QLatin1String("AXFocusedWindow")) {
+            const QList<AXElement> windows = windowsOf(element, record);
+            for (const AXElement& window : windows) {
+                const auto windowRecord = this->record(window, false);
+                if (windowRecord && hasState((*windowRecord)->states, stateActive)) {
+                    return window;
+                }
+            }
+            if (attribute == QLatin1String("AXMainWindow") && !windows.isEmpty()) {
+                return windows.first();
+            }
+            return std::unexpected(AXError::noValue);
+        }
+    }
+    if (attribute == QLatin1String("AXSubrole")) {
+        return std::unexpected(AXError::noValue);
+    }
+    return std::unexpected(AXError::attributeUnsupported);
+}
+
+AXResult AtSpiAccessibility::attributeValue(const AXElement& element, const QString& attribute)
+{
+    const auto fetched = record(element, false);
+    if (!fetched) {
+        return std::unexpected(fetched.error());
+    }
+    return read(element, **fetched, attribute);
+}
+
+std::expected<QList<AXResult>, AXError> AtSpiAccessibility::attributeValues(const AXElement& element,
+                                                                            const QStringList& attributes)
+{
+    const auto fetched = record(element, attributes.contains(QStringLiteral("AXChildren")));
+    if (!fetched) {
+        return std::unexpected(fetched.error());
+    }
+    QList<AXResult> values;
+    values.reserve(attributes.size());
+    for (const QString& attribute : attributes) {
+        values.append(read(element, **fetched, attribute));
+    }
+    return values;
+}
+
+AXResult AtSpiAccessibility::parameterizedAttributeValue(const AXElement& element, const QString&, const AXValue&)
+{
+    const auto fetched = record(element, false);
+    if (!fetched) {
+        return std::unexpected(fetched.error());
+    }
+    return std::unexpected(AXError::attributeUnsupported);
+}
+
+std::expected<bool, AXError> AtSpiAccessibility::isAttributeSettable(const AXElement& element,
+                                                                     const QString& attribute)
+{
+    const auto fetched = record(element, false);
+    if (!fetched) {
+        return std::unexpected(fetched.error());
+    }
+    if (attribute == QLatin1String("AXValue")) {
+        return (*fetched)->interfaces.contains(kEditableText) && hasState((*fetched)->states, stateEditable);
+    }
+    if (attribute == QLatin1String("AXFocused")) {
+        return (*fetched)->interfaces.contains(kComponent);
+    }
+    return false;
+}
+
+AXError AtSpiAccessibility::setAttributeValue(const AXElement& element, const QString& attribute,
+                                              const AXValue& value)
+{
+    const auto settable = isAttributeSettable(element, attribute);
+    if (!settable) {
+        return settable.error();
+    }
+    if (!*settable) {
+        return AXError::attributeUnsupported;
+    }
+    QString interface;
+    QString method;
+    QVariantList args;
+    if (attribute == QLatin1String("AXValue")) {
+        const auto* text = std::get_if<QString>(&value);
+        if (!text) {
+            return AXError::illegalArgument;
+        }
+        interface = kEditableText;
+        method = QStringLiteral("SetTextContents");
+        args = {*text};
+    } else {
+        const auto* flag = std::get_if<bool>(&value);
+        if (!flag) {
+            return AXError::illegalArgument;
+        }
+        if (!*flag) {
+            return AXError::success;
+        }
+        interface = kComponent;
+        method = QStringLiteral("GrabFocus");
+    }
+    const double timeout = effectiveTimeout(element);
+    const int timeoutMs = milliseconds(timeout);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs) + kWaitSlack;
+    const auto target = targetOf(element, deadline);
+    if (!target) {
+        return target.error();
+    }
+    struct Answer {
+        bool done = false;
+        AXError error = AXError::success;
+    };
+    auto answer = std::make_shared<Answer>();
+    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, target = *target, interface, method, args, timeoutMs,
+                                         answer] {
+        worker->call(target, interface, method, args, timeoutMs, [this, answer](const QDBusMessage& reply) {
+            std::lock_guard lock(m_mutex);
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                answer->error = errorOf(reply);
+            } else if (const QVariant result = firstArgument(reply); result.isValid() && !result.toBool()) {
+                answer->error = AXError::failure;
+            }
+            answer->done = true;
+            m_changed.notify_all();
+        });
+    });
+    std::unique_lock lock(m_mutex);
+    if (!waitUntil(lock, deadline, [&] { return answer->done; })) {
+        return AXError::cannotComplete;
+    }
+    m_cache.remove(element.identity()); // the next read sees what the client kept
+    return answer->error;
+}
+
+std::expected<AXElement, AXError> AtSpiAccessibility::elementAtPosition(const AXElement& application, float x, float y)
+{
+    const auto app = record(application, false);
+    if (!app) {
+        return std::unexpected(app.error());
+    }
+    const double timeout = effectiveTimeout(application);
+    const int timeoutMs = milliseconds(timeout);
+    std::optional<Target> found;
+    for (const AXElement& window : windowsOf(application, **app)) {
+        const auto windowRecord = record(window, false);
+        if (windowRecord && (*windowRecord)->extents && (*windowRecord)->extents->contains(int(x), int(y))) {
+            std::lock_guard lock(m_mutex);
+            found = m_targets.value(window.identity());
+            break;
+        }
+    }
+    if (!found) {
+        return std::unexpected(AXError::noValue);
+    }
+    // Down through the deepest child under the point, one level per call.
+    for (int depth = 0; depth < 64; ++depth) {
+        struct Answer {
+            bool done = false;
+            std::optional<Target> child;
+            AXError error = AXError::success;
+        };
+        auto answer = std::make_shared<Answer>();
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs) + kWaitSlack;
+        QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, target = *found, x, y, timeoutMs, answer] {
+            worker->call(target, kComponent, QStringLiteral("GetAccessibleAtPoint"),
+                         {int(x), int(y), quint32(0)}, timeoutMs, [this, answer](const QDBusMessage& reply) {
+                             std::lock_guard lock(m_mutex);
+                             if (reply.type() == QDBusMessage::ReplyMessage) {
+                                 answer->child = referenceFrom(firstArgument(reply));
+                             } else {
+                                 answer->error = errorOf(reply);
+                             }
+                             answer->done = true;
+                             m_changed.notify_all();
+                         });
+        });
+        std::unique_lock lock(m_mutex);
+        if (!waitUntil(lock, deadline, [&] { return answer->done; })) {
+            return std::unexpected(AXError::cannotComplete);
+        }
+        if (answer->error != AXError::success) {
+            return std::unexpected(answer->error);
+        }
+        if (!answer->child || answer->child->path.isEmpty() || *answer->child == *found) {
+            break;
+        }
+        if (answer->child->service.isEmpty()) {
+            answer->child->service = found->service;
+        }
+        found = answer->child;
+    }
+    return referenceTo(*found, application.pid(), application.messagingTimeout());
+}
+
+std::expected<qint64, AXError> AtSpiAccessibility::processId(const AXElement& element)
+{
+    if (element.isNull() || element.backend().get() != this) {
+        return std::unexpected(AXError::invalidElement);
+    }
+    return element.pid();
+}
+
+std::expected<std::unique_ptr<AXObserver>, AXError> AtSpiAccessibility::createObserver(qint64 pid,
+                                                                                       AXObserver::Callback callback)
+{
+    if (!isProcessTrusted()) {
+        return std::unexpected(AXError::apiDisabled);
+    }
+    auto state = std::make_shared<ObserverState>();
+    state->pid = pid;
+    state->callback = std::move(callback);
+    state->context = new QObject;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, state] { worker->addObserver(state); });
+    return std::make_unique<Observer>(std::static_pointer_cast<AtSpiAccessibility>(shared_from_this()), state);
+}
+
+} // namespace wexora
+
+#include "AtSpiAccessibility.moc"

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QRect>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+class QThread;
+
+namespace wexora {
+
+// The accessibility facility over AT-SPI2, spoken directly over D-Bus (no libatspi: it blocks, is not
+// thread-safe and wants a GLib main loop). A worker thread owns a connection of its own to the
+// accessibility bus and makes every call asynchronously with the element's time-out as its deadline;
+// a caller waits for its answer no longer than that. One element's attributes are fetched together in
+// one round of parallel calls and kept for a moment, and walking an element's children fetches the
+// children's attributes ahead, so a subtree walk costs round trips per level, not per call.
+//
+// Clients must expose their tree: Qt applications with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, Chromium
+// and Electron ones with ACCESSIBILITY_ENABLED=1. This layer never turns the desktop's accessibility
+// switch (org.a11y.Status.IsEnabled) on: the bus launcher would store it in the user's settings.
+class AtSpiAccessibility final : public Accessibility {
+public:
+    // The accessibility bus: asked of the session bus (org.a11y.Bus) when `busAddress` is empty.
+    static std::shared_ptr<AtSpiAccessibility> create(const QString& busAddress = {});
+    ~AtSpiAccessibility() override;
+
+    // D-Bus calls made so far.
+    qint64 callCount() const;
+    // Forgets the attributes fetched so far, so the next request asks the clients again.
+    void clearCache();
+
+    // Accessibility. The process counts as trusted when the accessibility bus answers; whether a client
+    // exposes a tree shows in the requests on its application element.
+    bool isProcessTrusted() const override;
+    AXElement applicationElement(qint64 pid) override;
+    AXResult attributeValue(const AXElement& element, const QString& attribute) override;
+    std::expected<QList<AXResult>, AXError> attributeValues(const AXElement& element,
+                                                            const QStringList& attributes) override;
+    AXResult parameterizedAttributeValue(const AXElement& element, const QString& attribute,
+                                         const AXValue& parameter) override;
+    AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override;
+    std::expected<bool, AXError> isAttributeSettable(const AXElement& element, const QString& attribute) override;
+    std::expected<AXElement, AXError> elementAtPosition(const AXElement& application, float x, float y) override;
+    std::expected<qint64, AXError> processId(const AXElement& element) override;
+    std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(qint64 pid,
+                                                                       AXObserver::Callback callback) override;
+
+    AtSpiAccessibility();
+
+    // An object on the accessibility bus: its connection's unique name and its path.
+    struct Target {
+        QString service;
+        QString path;
+        bool operator==(const Target&) const = default;
+    };
+    // What one round of calls learnt about an element.
+    struct Record {
+        bool done = false;
+        AXError error = AXError::success;
+        quint32 role = 0; // AtspiRole
+        QString name;
+        QString description;
+        QHash<QString, QString> objectAttributes;
+        QStringList interfaces;
+        quint64 states = 0;
+        std::optional<QRect> extents;
+        QList<Target> children;
+        std::optional<QString> text;
+        std::chrono::steady_clock::time_point fetchedAt;
+    };
+    class Worker;
+    class Observer;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void start(const QString& busAddress);
+    // The target of an element, resolving an application element by its pid first.
+    std::expected<Target, AXError> targetOf(const AXElement& element, Clock::time_point deadline);
+    std::expected<std::shared_ptr<const Record>, AXError> record(const AXElement& element, bool prefetchChildren);
+    std::expected<std::shared_ptr<const Record>, AXError> recordOf(const Target& target, double timeout,
+                                                                   bool prefetchChildren);
+    AXElement referenceTo(const Target& target, qint64 pid, double timeout);
+    AXResult read(const AXElement& element, const Record& record, const QString& attribute);
+    QList<AXElement> windowsOf(const AXElement& application, const Record& record);
+    bool serviceBlocked(const QString& service);
+    // Waits for `done` under the lock until the deadline; false when it passed first.
+    bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, const std::function<bool()>& done);
+
+    friend class Worker;
+    friend class Observer;
+
+    std::unique_ptr<QThread> m_thread;
+    Worker* m_worker = nullptr; // lives on m_thread
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_connectAttempted = false;
+    bool m_connected = false;
+    QHash<quint64, Target> m_targets;                // identity → target
+    QHash<QString, QHash<QString, quint64>> m_ids;   // service → path → identity
+    QHash<quint64, std::shared_ptr<Record>> m_cache; // identity → latest record
+    QHash<qint64, QString> m_servicesByPid;
+    QHash<QString, qint64> m_pidsByService;
+    QHash<QString, int> m_timeouts; // consecutive time-outs per client
+    QHash<QString, Clock::time_point> m_blockedUntil;
+    QHash<quint64, qint64> m_applicationPids; // identity of an application element → its pid
+    quint64 m_resolveRounds = 0;                // registry listings finished
+    quint64 m_nextId = 1;
+    qint64 m_calls = 0;
+};
+
+} // namespace wexora

@@ -1,0 +1,97 @@
+#include "DesktopSession.h"
+
+#include "support/RunTask.h"
+
+#include <QtCore/QProcessEnvironment>
+
+#include <csignal>
+
+namespace wexora::testing {
+
+bool hasDesktop()
+{
+    return qEnvironmentVariableIsSet("WEXORA_DESKTOP_SESSION") && qEnvironmentVariableIsSet("DISPLAY");
+}
+
+ClientProcess::ClientProcess(const QString& program, const QStringList& arguments, const QStringList& environment)
+    : m_process(std::make_unique<QProcess>())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : environment) {
+        const qsizetype at = entry.indexOf(QLatin1Char('='));
+        env.insert(entry.left(at), entry.mid(at + 1));
+    }
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->setProgram(program);
+    m_process->setArguments(arguments);
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this] { readLines(); });
+    m_process->start();
+}
+
+ClientProcess::~ClientProcess()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_process->processId()), SIGCONT);
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+void ClientProcess::readLines()
+{
+    m_partial += m_process->readAllStandardOutput();
+    qsizetype end = 0;
+    while ((end = m_partial.indexOf('\n')) >= 0) {
+        m_lines.append(QString::fromUtf8(m_partial.left(end)));
+        m_partial.remove(0, end + 1);
+    }
+}
+
+QString ClientProcess::waitForLine(const QString& prefix, qsizetype from, int timeoutMs)
+{
+    QString found;
+    (void)waitUntil(
+        [&] {
+            for (qsizetype i = from; i < m_lines.size(); ++i) {
+                if (m_lines[i].startsWith(prefix)) {
+                    found = m_lines[i];
+                    return true;
+                }
+            }
+            return m_process->state() == QProcess::NotRunning;
+        },
+        std::chrono::milliseconds(timeoutMs));
+    return found;
+}
+
+QStringList ClientProcess::lines(const QString& prefix) const
+{
+    QStringList result;
+    for (const QString& line : m_lines) {
+        if (line.startsWith(prefix)) {
+            result.append(line);
+        }
+    }
+    return result;
+}
+
+qint64 ClientProcess::pid() const
+{
+    return m_process->processId();
+}
+
+std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments)
+{
+    return std::make_unique<ClientProcess>(QStringLiteral(WEXORA_FIXTURE_CHAT_CLIENT), arguments,
+                                           QStringList{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"),
+                                                       QStringLiteral("QT_QPA_PLATFORM=xcb")});
+}
+
+quint32 windowIdOf(ClientProcess& client)
+{
+    const QString ready = client.waitForLine(QStringLiteral("ready "));
+    return ready.isEmpty() ? 0 : ready.section(QLatin1Char(' '), 1, 1).toUInt();
+}
+
+} // namespace wexora::testing

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+namespace wexora::testing {
+
+// Whether the test runs inside the desktop run-in-desktop starts (an X display with a window manager).
+bool hasDesktop();
+
+// One run of the fixture chat client (or another program) whose standard output lines the test reads.
+// Killed when it goes out of scope.
+class ClientProcess {
+public:
+    ClientProcess(const QString& program, const QStringList& arguments, const QStringList& environment = {});
+    ~ClientProcess();
+
+    // Waits (running the event loop) until a line starting with `prefix` is among the lines from index
+    // `from` on; the line, or empty when none came in time.
+    QString waitForLine(const QString& prefix, qsizetype from = 0, int timeoutMs = 15000);
+    qsizetype lineCount() const { return m_lines.size(); }
+    // Lines so far that start with `prefix`.
+    QStringList lines(const QString& prefix) const;
+    qint64 pid() const;
+    QProcess& process() { return *m_process; }
+
+private:
+    void readLines();
+
+    std::unique_ptr<QProcess> m_process;
+    QStringList m_lines;
+    QByteArray m_partial;
+};
+
+// The fixture chat client, with its tree on the accessibility bus. Answers its X window id once shown.
+std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments = {});
+quint32 windowIdOf(ClientProcess& client);
+
+} // namespace wexora::testing

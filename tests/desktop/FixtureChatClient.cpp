@@ -1,0 +1,248 @@
+// A chat client of our own for the desktop tests, shaped like the WeCom and DingTalk chat windows: a
+// contact list, a splitter line, a header, a message table of rows with avatars, sender names and
+// bubbles, and a composer. Run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 so its tree is on the
+// accessibility bus. It reports what reaches it on standard output, one line per event, so a test can
+// count keys and clicks: "ready <window id>", "return <shift 0|1> <composer text>", "click <x> <y>".
+//
+//   wexora_fixture_chat_client [--rows N]   N generated rows instead of the conversation below
+
+#include <QtGui/QAccessible>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kRoleProperty = "fixtureRole";
+
+void report(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Widgets that carry a role in kRoleProperty are plain containers with that accessible role.
+QAccessibleInterface* roleFactory(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->property(kRoleProperty).isValid()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(widget, QAccessible::Role(widget->property(kRoleProperty).toInt()));
+}
+
+QWidget* withRole(QWidget* widget, QAccessible::Role role)
+{
+    widget->setProperty(kRoleProperty, int(role));
+    return widget;
+}
+
+class Composer : public QPlainTextEdit {
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            const bool shift = event->modifiers() & Qt::ShiftModifier;
+            report(QStringLiteral("return %1 %2").arg(shift ? 1 : 0).arg(toPlainText()));
+            if (!shift) {
+                return;
+            }
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
+
+class ChatWindow : public QWidget {
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        report(QStringLiteral("click %1 %2").arg(event->globalPosition().x()).arg(event->globalPosition().y()));
+    }
+};
+
+class ClickableTable : public QWidget {
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        report(QStringLiteral("click %1 %2").arg(event->globalPosition().x()).arg(event->globalPosition().y()));
+    }
+};
+
+struct Message {
+    enum Kind { day, incoming, outgoing } kind;
+    QString sender;
+    QString text;
+    bool senderIsButton = false;
+};
+
+QLabel* label(const QString& text, QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
+    result->setAccessibleName(text);
+    return result;
+}
+
+QWidget* avatar(QWidget* parent)
+{
+    auto* result = withRole(new QWidget(parent), QAccessible::Graphic);
+    result->setFixedSize(40, 40);
+    result->setAutoFillBackground(true);
+    result->setStyleSheet(QStringLiteral("background: #7aa7d9"));
+    return result;
+}
+
+QWidget* bubble(const QString& text, QWidget* parent)
+{
+    auto* result = new QPlainTextEdit(text, parent);
+    result->setReadOnly(true);
+    result->setFixedSize(300, text.contains(QLatin1Char('\n')) ? 50 : 30);
+    result->setFrameShape(QFrame::NoFrame);
+    result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return result;
+}
+
+QWidget* row(const Message& message, QWidget* parent)
+{
+    auto* rowWidget = withRole(new QWidget(parent), QAccessible::Row);
+    auto* rowLayout = new QHBoxLayout(rowWidget);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* cell = withRole(new QWidget(rowWidget), QAccessible::Cell);
+    rowLayout->addWidget(cell);
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(10, 4, 10, 4);
+    if (message.kind == Message::day) {
+        layout->addStretch();
+        layout->addWidget(label(message.text, cell));
+        layout->addStretch();
+        return rowWidget;
+    }
+    if (message.kind == Message::outgoing) {
+        layout->addStretch();
+        layout->addWidget(bubble(message.text, cell), 0, Qt::AlignTop);
+        layout->addWidget(avatar(cell), 0, Qt::AlignTop);
+        return rowWidget;
+    }
+    layout->addWidget(avatar(cell), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    if (message.senderIsButton) {
+        auto* name = new QPushButton(message.sender, cell);
+        name->setFlat(true);
+        column->addWidget(name, 0, Qt::AlignLeft);
+    } else {
+        column->addWidget(label(message.sender, cell), 0, Qt::AlignLeft);
+    }
+    column->addWidget(bubble(message.text, cell));
+    layout->addLayout(column);
+    layout->addStretch();
+    return rowWidget;
+}
+
+QList<Message> conversation(int generatedRows)
+{
+    if (generatedRows > 0) {
+        QList<Message> result;
+        for (int i = 0; i < generatedRows; ++i) {
+            if (i % 2 == 0) {
+                result.append({Message::incoming, QStringLiteral("李四"), QStringLiteral("第%1条消息").arg(i)});
+            } else {
+                result.append({Message::outgoing, {}, QStringLiteral("好的，第%1条").arg(i)});
+            }
+        }
+        return result;
+    }
+    return {
+        {Message::day, {}, QStringLiteral("昨天 下午3:05")},
+        {Message::incoming, QStringLiteral("李四"), QStringLiteral("明天的会议改到下午三点")},
+        {Message::outgoing, {}, QStringLiteral("好的，收到")},
+        {Message::day, {}, QStringLiteral("今天")},
+        {Message::incoming, QStringLiteral("李四"), QStringLiteral("你这个方案到底\n有没有想清楚？")},
+        {Message::incoming, QStringLiteral("王五"), QStringLiteral("附件在这里\uFFFC"), true},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QAccessible::installFactory(roleFactory);
+    int generatedRows = 0;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--rows")); at >= 0 && at + 1 < args.size()) {
+        generatedRows = args[at + 1].toInt();
+    }
+
+    ChatWindow window;
+    withRole(&window, QAccessible::Window);
+    window.setWindowTitle(QStringLiteral("企业微信"));
+    auto* outer = new QHBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* contacts = withRole(new QWidget(&window), QAccessible::Grouping);
+    contacts->setFixedWidth(300);
+    auto* contactLayout = new QVBoxLayout(contacts);
+    contactLayout->addWidget(label(QStringLiteral("消息"), contacts));
+    contactLayout->addWidget(label(QStringLiteral("李四"), contacts));
+    contactLayout->addStretch();
+    outer->addWidget(contacts);
+
+    auto* splitter = withRole(new QWidget(&window), QAccessible::Splitter);
+    splitter->setFixedWidth(1);
+    splitter->setAutoFillBackground(true);
+    splitter->setStyleSheet(QStringLiteral("background: #888"));
+    outer->addWidget(splitter);
+
+    auto* chat = new QWidget(&window);
+    auto* chatLayout = new QVBoxLayout(chat);
+    chatLayout->setContentsMargins(0, 0, 0, 0);
+    chatLayout->setSpacing(0);
+    auto* header = withRole(new QWidget(chat), QAccessible::Grouping);
+    header->setFixedHeight(60);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->addWidget(label(QStringLiteral("李四"), header));
+    headerLayout->addWidget(label(QStringLiteral("@微信"), header));
+    headerLayout->addStretch();
+    headerLayout->addWidget(label(QStringLiteral("12:30"), header));
+    chatLayout->addWidget(header);
+
+    auto* table = withRole(new ClickableTable, QAccessible::Table);
+    table->setParent(chat);
+    auto* tableLayout = new QVBoxLayout(table);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    for (const Message& message : conversation(generatedRows)) {
+        tableLayout->addWidget(row(message, table));
+    }
+    tableLayout->addStretch();
+    chatLayout->addWidget(table, 1);
+
+    auto* composer = new Composer;
+    composer->setParent(chat);
+    composer->setFixedHeight(100);
+    composer->setAccessibleName(QStringLiteral("输入框"));
+    chatLayout->addWidget(composer);
+    auto* send = new QPushButton(QStringLiteral("发送"), chat);
+    chatLayout->addWidget(send, 0, Qt::AlignRight);
+    outer->addWidget(chat, 1);
+
+    window.resize(1200, generatedRows > 0 ? 1000 : 800);
+    if (generatedRows > 0) {
+        window.setMinimumHeight(generatedRows * 64 + 300);
+    }
+    window.show();
+    composer->setFocus();
+    report(QStringLiteral("ready %1").arg(window.winId()));
+    return app.exec();
+}
