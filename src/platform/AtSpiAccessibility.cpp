@@ -185,23 +185,6 @@ QList<AtSpiAccessibility::Target> referencesFrom(const QVariant& value)
     return result;
 }
 
-std::optional<AtSpiAccessibility::Target> referenceFrom(const QVariant& value)
-{
-    if (!value.canConvert<QDBusArgument>()) {
-        return std::nullopt;
-    }
-    const auto arg = value.value<QDBusArgument>();
-    QString service;
-    QDBusObjectPath path;
-    arg.beginStructure();
-    arg >> service >> path;
-    arg.endStructure();
-    if (path.path() == QLatin1String("/org/a11y/atspi/null")) {
-        return std::nullopt;
-    }
-    return AtSpiAccessibility::Target{service, path.path()};
-}
-
 QHash<QString, QString> stringMapFrom(const QVariant& value)
 {
     QHash<QString, QString> result;
@@ -526,12 +509,10 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
         };
     };
     auto roleDone = part(true, [record](const QDBusMessage& r) { record->role = firstArgument(r).toUInt(); });
-    auto nameDone = part(false, [record](const QDBusMessage& r) {
-        record->name = unwrapVariant(firstArgument(r)).toString();
-    });
-    auto descriptionDone = part(false, [record](const QDBusMessage& r) {
-        record->description = unwrapVariant(firstArgument(r)).toString();
-    });
+    auto nameDone =
+        part(false, [record](const QDBusMessage& r) { record->name = unwrapVariant(firstArgument(r)).toString(); });
+    auto descriptionDone = part(
+        false, [record](const QDBusMessage& r) { record->description = unwrapVariant(firstArgument(r)).toString(); });
     auto attributesDone =
         part(false, [record](const QDBusMessage& r) { record->objectAttributes = stringMapFrom(firstArgument(r)); });
     auto interfacesDone =
@@ -1020,8 +1001,7 @@ AXResult AtSpiAccessibility::parameterizedAttributeValue(const AXElement& elemen
     return std::unexpected(AXError::attributeUnsupported);
 }
 
-std::expected<bool, AXError> AtSpiAccessibility::isAttributeSettable(const AXElement& element,
-                                                                     const QString& attribute)
+std::expected<bool, AXError> AtSpiAccessibility::isAttributeSettable(const AXElement& element, const QString& attribute)
 {
     const auto fetched = record(element, false);
     if (!fetched) {
@@ -1036,8 +1016,7 @@ std::expected<bool, AXError> AtSpiAccessibility::isAttributeSettable(const AXEle
     return false;
 }
 
-AXError AtSpiAccessibility::setAttributeValue(const AXElement& element, const QString& attribute,
-                                              const AXValue& value)
+AXError AtSpiAccessibility::setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value)
 {
     const auto settable = isAttributeSettable(element, attribute);
     if (!settable) {
@@ -1080,19 +1059,19 @@ AXError AtSpiAccessibility::setAttributeValue(const AXElement& element, const QS
         AXError error = AXError::success;
     };
     auto answer = std::make_shared<Answer>();
-    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, target = *target, interface, method, args, timeoutMs,
-                                         answer] {
-        worker->call(target, interface, method, args, timeoutMs, [this, answer](const QDBusMessage& reply) {
-            std::lock_guard lock(m_mutex);
-            if (reply.type() != QDBusMessage::ReplyMessage) {
-                answer->error = errorOf(reply);
-            } else if (const QVariant result = firstArgument(reply); result.isValid() && !result.toBool()) {
-                answer->error = AXError::failure;
-            }
-            answer->done = true;
-            m_changed.notify_all();
+    QMetaObject::invokeMethod(
+        m_worker, [this, worker = m_worker, target = *target, interface, method, args, timeoutMs, answer] {
+            worker->call(target, interface, method, args, timeoutMs, [this, answer](const QDBusMessage& reply) {
+                std::lock_guard lock(m_mutex);
+                if (reply.type() != QDBusMessage::ReplyMessage) {
+                    answer->error = errorOf(reply);
+                } else if (const QVariant result = firstArgument(reply); result.isValid() && !result.toBool()) {
+                    answer->error = AXError::failure;
+                }
+                answer->done = true;
+                m_changed.notify_all();
+            });
         });
-    });
     std::unique_lock lock(m_mutex);
     if (!waitUntil(lock, deadline, [&] { return answer->done; })) {
         return AXError::cannotComplete;
@@ -1108,7 +1087,6 @@ std::expected<AXElement, AXError> AtSpiAccessibility::elementAtPosition(const AX
         return std::unexpected(app.error());
     }
     const double timeout = effectiveTimeout(application);
-    const int timeoutMs = milliseconds(timeout);
     std::optional<Target> found;
     for (const AXElement& window : windowsOf(application, **app)) {
         const auto windowRecord = record(window, false);
@@ -1121,42 +1099,28 @@ std::expected<AXElement, AXError> AtSpiAccessibility::elementAtPosition(const AX
     if (!found) {
         return std::unexpected(AXError::noValue);
     }
-    // Down through the deepest child under the point, one level per call.
+    // Down through the frontmost child whose frame holds the point, by the frames this layer reports
+    // (toolkits disagree on the coordinates of their own hit test); a text element is a leaf (a text
+    // view keeps a viewport and scroll bars below it).
     for (int depth = 0; depth < 64; ++depth) {
-        struct Answer {
-            bool done = false;
-            std::optional<Target> child;
-            AXError error = AXError::success;
-        };
-        auto answer = std::make_shared<Answer>();
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs) + kWaitSlack;
-        QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, target = *found, x, y, timeoutMs, answer] {
-            worker->call(target, kComponent, QStringLiteral("GetAccessibleAtPoint"),
-                         {int(x), int(y), quint32(0)}, timeoutMs, [this, answer](const QDBusMessage& reply) {
-                             std::lock_guard lock(m_mutex);
-                             if (reply.type() == QDBusMessage::ReplyMessage) {
-                                 answer->child = referenceFrom(firstArgument(reply));
-                             } else {
-                                 answer->error = errorOf(reply);
-                             }
-                             answer->done = true;
-                             m_changed.notify_all();
-                         });
-        });
-        std::unique_lock lock(m_mutex);
-        if (!waitUntil(lock, deadline, [&] { return answer->done; })) {
-            return std::unexpected(AXError::cannotComplete);
+        const auto current = recordOf(*found, timeout, true);
+        if (!current) {
+            return std::unexpected(current.error());
         }
-        if (answer->error != AXError::success) {
-            return std::unexpected(answer->error);
-        }
-        if (!answer->child || answer->child->path.isEmpty() || *answer->child == *found) {
+        if (isTextRole(axRole(**current))) {
             break;
         }
-        if (answer->child->service.isEmpty()) {
-            answer->child->service = found->service;
+        std::optional<Target> next;
+        for (const Target& child : (*current)->children) {
+            const auto childRecord = recordOf(child, timeout, false);
+            if (childRecord && (*childRecord)->extents && (*childRecord)->extents->contains(int(x), int(y))) {
+                next = child;
+            }
         }
-        found = answer->child;
+        if (!next) {
+            break;
+        }
+        found = next;
     }
     return referenceTo(*found, application.pid(), application.messagingTimeout());
 }

@@ -109,7 +109,7 @@ private:
     QHash<QString, int> m_timeouts; // consecutive time-outs per client
     QHash<QString, Clock::time_point> m_blockedUntil;
     QHash<quint64, qint64> m_applicationPids; // identity of an application element → its pid
-    quint64 m_resolveRounds = 0;                // registry listings finished
+    quint64 m_resolveRounds = 0;              // registry listings finished
     quint64 m_nextId = 1;
     qint64 m_calls = 0;
 };

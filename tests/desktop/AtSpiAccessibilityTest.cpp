@@ -1,13 +1,14 @@
+#include "platform/AtSpiAccessibility.h"
 #include "DesktopSession.h"
 #include "chatapps/AXHelpers.h"
 #include "chatapps/ConversationSettler.h"
 #include "chatapps/NativeConversationSource.h"
-#include "platform/AtSpiAccessibility.h"
 #include "platform/SimulatedAccessibility.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -57,8 +58,9 @@ QString dump(const AXElement& root)
                    std::chrono::steady_clock::now() + std::chrono::seconds(5), elements, 30);
     QString text;
     for (const AXNode& node : nodes.nodes) {
-        text += QString(node.depth, QLatin1Char(' ')) + node.role + QLatin1Char(' ') + node.displayText().value_or(QString()) +
-                QLatin1Char(' ') + node.title.value_or(QString()) + QLatin1Char('\n');
+        text += QString(node.depth, QLatin1Char(' ')) + node.role + QLatin1Char(' ') +
+                node.displayText().value_or(QString()) + QLatin1Char(' ') + node.title.value_or(QString()) +
+                QLatin1Char('\n');
     }
     return text;
 }
@@ -84,7 +86,8 @@ QList<MessageShape> shapes(const QList<ConversationMessage>& messages)
 TEST_F(AtSpiAccessibilityTest, TheNativeSourceReadsTheClientAsItReadsTheSimulatedWindow)
 {
     auto simulated = SimulatedAccessibility::create();
-    const auto wecom = simulated->loadApplicationFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/accessibility/wecom-chat.json"));
+    const auto wecom =
+        simulated->loadApplicationFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/accessibility/wecom-chat.json"));
     ASSERT_TRUE(wecom.has_value());
     ManualClock clock;
     NativeConversationSource expectedSource(simulated, *wecom, QStringLiteral("wecom"), clock);
@@ -111,6 +114,127 @@ TEST_F(AtSpiAccessibilityTest, TheNativeSourceReadsTheClientAsItReadsTheSimulate
     }
     EXPECT_EQ(committed, 1);
     EXPECT_EQ(settler, expectedSettler);
+}
+
+// The composer: the editable text area below the message table.
+std::optional<AXElement> composerOf(const AXElement& application)
+{
+    AXNodeDump nodes;
+    QList<AXElement> elements;
+    collectAXNodes(application, QStringLiteral("0"), 0, std::nullopt, nodes, 500,
+                   std::chrono::steady_clock::now() + std::chrono::seconds(5), elements, 30);
+    for (qsizetype i = 0; i < nodes.nodes.size(); ++i) {
+        if (nodes.nodes[i].role == QLatin1String("AXTextArea") &&
+            axIsSettable(elements[i], QStringLiteral("AXValue"))) {
+            return elements[i];
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(AtSpiAccessibilityTest, WritesTheComposerAndReportsTheChange)
+{
+    NativeConversationSource source(m_ax, m_client->pid(), QStringLiteral("wecom"));
+    ASSERT_TRUE(readWhenExposed(source).has_value());
+    const AXElement application = m_ax->applicationElement(m_client->pid());
+    const auto composer = composerOf(application);
+    ASSERT_TRUE(composer.has_value());
+
+    QStringList notifications;
+    auto observer = m_ax->createObserver(
+        m_client->pid(), [&](const AXElement&, const QString& notification) { notifications.append(notification); });
+    ASSERT_TRUE(observer.has_value());
+    ASSERT_EQ((*observer)->addNotification(application, QStringLiteral("AXValueChanged")), AXError::success);
+    // Give the registry a moment to tell the client someone listens, then write.
+    QThread::msleep(300);
+    EXPECT_TRUE(axSetValueVerified(QStringLiteral("下午三点可以"), *composer));
+    EXPECT_TRUE(
+        waitUntil([&] { return notifications.contains(QStringLiteral("AXValueChanged")); }, std::chrono::seconds(10)));
+    // A read-only bubble cannot be written.
+    EXPECT_FALSE(axIsSettable(application, QStringLiteral("AXValue")));
+}
+
+TEST_F(AtSpiAccessibilityTest, FindsTheElementUnderAPoint)
+{
+    NativeConversationSource source(m_ax, m_client->pid(), QStringLiteral("wecom"));
+    const auto result = readWhenExposed(source);
+    ASSERT_TRUE(result.has_value());
+    const QRectF bubble = result->snapshot->messages.first().frame.value_or(QRectF());
+    const auto found = axElementAtPosition(m_ax->applicationElement(m_client->pid()), bubble.center());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(axStringAttribute(*found, QStringLiteral("AXValue")), QStringLiteral("明天的会议改到下午三点"))
+        << axStringAttribute(*found, QStringLiteral("AXRole")).value_or(QString()).toStdString() << " at "
+        << bubble.center().x() << "," << bubble.center().y();
+}
+
+TEST_F(AtSpiAccessibilityTest, AFrozenClientCostsAReadItsDeadlineAndNeverTheMainThread)
+{
+    NativeConversationSource source(m_ax, m_client->pid(), QStringLiteral("wecom"));
+    ASSERT_TRUE(readWhenExposed(source).has_value());
+    m_ax->clearCache();
+    source.invalidate(false);
+
+    ASSERT_EQ(::kill(pid_t(m_client->pid()), SIGSTOP), 0);
+    std::atomic<bool> finished = false;
+    std::atomic<qint64> elapsedMs = 0;
+    std::optional<NativeConversationSource::Result> result;
+    source.queue().async([&] {
+        QElapsedTimer timer;
+        timer.start();
+        auto read = source.read();
+        elapsedMs = timer.elapsed();
+        QMetaObject::invokeMethod(qApp, [&, read] {
+            result = read;
+            finished = true;
+        });
+    });
+    // The main thread keeps turning while the read waits on the frozen client.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    ASSERT_TRUE(waitUntil([&] { return finished.load(); }, std::chrono::seconds(20)));
+    EXPECT_GE(ticks, 3);
+    EXPECT_FALSE(result->snapshot.has_value());
+    // The application element's time-out (0.5 s) bounds the first request; a dropped client costs the
+    // rest nothing.
+    EXPECT_LT(elapsedMs.load(), 3000);
+
+    // Dropped for a while: the next read gives up at once instead of waiting again.
+    QElapsedTimer again;
+    again.start();
+    EXPECT_FALSE(source.read().snapshot.has_value());
+    EXPECT_LT(again.elapsed(), 400);
+    ::kill(pid_t(m_client->pid()), SIGCONT);
+}
+
+TEST_F(AtSpiAccessibilityTest, AKilledClientEndsTheReadWithNothing)
+{
+    NativeConversationSource source(m_ax, m_client->pid(), QStringLiteral("wecom"));
+    const auto first = readWhenExposed(source);
+    ASSERT_TRUE(first.has_value());
+    const AXElement table = *first->table;
+    m_client->process().kill();
+    m_client->process().waitForFinished(5000);
+    m_ax->clearCache();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(source.read().snapshot.has_value());
+    const auto gone = m_ax->attributeValue(table, QStringLiteral("AXRole"));
+    ASSERT_FALSE(gone.has_value());
+    EXPECT_EQ(gone.error(), AXError::invalidElement);
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+TEST(AtSpiAccessibilityBusTest, WithoutTheAccessibilityBusNothingIsTrustedAndEveryRequestFails)
+{
+    const auto ax = AtSpiAccessibility::create(QStringLiteral("unix:path=/nonexistent/wexora-a11y-bus"));
+    EXPECT_FALSE(ax->isProcessTrusted());
+    const AXElement application = ax->applicationElement(4242);
+    const auto role = ax->attributeValue(application, QStringLiteral("AXRole"));
+    ASSERT_FALSE(role.has_value());
+    EXPECT_EQ(role.error(), AXError::apiDisabled);
+    EXPECT_FALSE(ax->createObserver(4242, [](const AXElement&, const QString&) {}).has_value());
 }
 
 } // namespace

@@ -83,9 +83,9 @@ qint64 ClientProcess::pid() const
 
 std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments)
 {
-    return std::make_unique<ClientProcess>(QStringLiteral(WEXORA_FIXTURE_CHAT_CLIENT), arguments,
-                                           QStringList{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"),
-                                                       QStringLiteral("QT_QPA_PLATFORM=xcb")});
+    return std::make_unique<ClientProcess>(
+        QStringLiteral(WEXORA_FIXTURE_CHAT_CLIENT), arguments,
+        QStringList{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"), QStringLiteral("QT_QPA_PLATFORM=xcb")});
 }
 
 quint32 windowIdOf(ClientProcess& client)
