@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtCore/QPointF>
+#include <QtCore/QtGlobal>
+
+#include <functional>
+#include <optional>
+
+namespace wexora {
+
+// Holds the user's send keys before the chat client sees them: each watched key press waits on the
+// tap's own thread until the callback decides whether it goes on to the client or is swallowed. A
+// decision not made within the tap's time-out lets the key through, as the platform's tap does when
+// a callback is too slow. Key releases that belong to a swallowed press are swallowed with it.
+class EventTap {
+public:
+    // Virtual key codes the send guard watches, and the modifier flags of an event.
+    static constexpr int kKeyReturn = 36;
+    static constexpr int kKeyEscape = 53;
+    static constexpr int kKeyKeypadEnter = 76;
+    static constexpr quint64 kShiftFlag = 0x20000;
+    static constexpr quint64 kControlFlag = 0x40000;
+    static constexpr quint64 kOptionFlag = 0x80000;
+    static constexpr quint64 kCommandFlag = 0x100000;
+
+    struct KeyEvent {
+        int keyCode = 0;
+        quint64 flags = 0;
+        qint64 pid = 0; // the client the key was aimed at
+    };
+    // Runs on the tap thread while the key waits; true swallows it.
+    using Callback = std::function<bool(const KeyEvent& event)>;
+
+    virtual ~EventTap() = default;
+    // Starts the tap thread and returns once the tap runs or could not be made (false: no tap).
+    virtual bool start(Callback callback) = 0;
+    // Stops the tap; returns once its thread has ended.
+    virtual void stop() = 0;
+    // The client whose keys are held (none: no client). Keys aimed at other applications pass untouched.
+    virtual void watch(std::optional<qint64> pid) = 0;
+};
+
+} // namespace wexora

@@ -1,0 +1,53 @@
+#include "platform/SimulatedEventTap.h"
+
+namespace wexora {
+
+SimulatedEventTap::SimulatedEventTap(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+
+bool SimulatedEventTap::start(Callback callback)
+{
+    m_decisions = std::make_unique<TapDecisionThread>(QStringLiteral("simulatedTap"), m_timeout, std::move(callback));
+    return true;
+}
+
+void SimulatedEventTap::stop()
+{
+    m_decisions.reset();
+}
+
+bool SimulatedEventTap::isRunning() const
+{
+    return m_decisions != nullptr;
+}
+
+void SimulatedEventTap::watch(std::optional<qint64> pid)
+{
+    std::lock_guard lock(m_mutex);
+    m_watched = pid;
+}
+
+bool SimulatedEventTap::press(int keyCode, quint64 flags, qint64 pid)
+{
+    const KeyEvent event{keyCode, flags, pid};
+    bool watched = false;
+    {
+        std::lock_guard lock(m_mutex);
+        watched = m_watched == pid;
+    }
+    const bool held =
+        m_decisions && watched && (keyCode == kKeyReturn || keyCode == kKeyKeypadEnter || keyCode == kKeyEscape);
+    const bool swallowed = held && m_decisions->decide(event).value_or(false);
+    if (!swallowed) {
+        std::lock_guard lock(m_mutex);
+        m_delivered.append(event);
+    }
+    return !swallowed;
+}
+
+QList<SimulatedEventTap::KeyEvent> SimulatedEventTap::delivered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_delivered;
+}
+
+} // namespace wexora

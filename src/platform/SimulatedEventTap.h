@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/EventTap.h"
+#include "platform/TapDecisionThread.h"
+
+#include <QtCore/QList>
+
+namespace wexora {
+
+// An event tap for tests: the test presses keys, which wait on a real decision thread with the
+// tap's time-out rule, and reads which keys reached the client. Start and stop from one thread.
+class SimulatedEventTap final : public EventTap {
+public:
+    explicit SimulatedEventTap(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+
+    // A key press aimed at `pid`: true when it reached the client (passed, or its decision was too late).
+    bool press(int keyCode, quint64 flags, qint64 pid);
+    // Keys that reached the client, in order.
+    QList<KeyEvent> delivered() const;
+    bool isRunning() const;
+
+    bool start(Callback callback) override;
+    void stop() override;
+    void watch(std::optional<qint64> pid) override;
+
+private:
+    const std::chrono::milliseconds m_timeout;
+    std::unique_ptr<TapDecisionThread> m_decisions;
+    mutable std::mutex m_mutex;
+    std::optional<qint64> m_watched;
+    QList<KeyEvent> m_delivered;
+};
+
+} // namespace wexora

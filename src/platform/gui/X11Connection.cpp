@@ -1,0 +1,230 @@
+#include "platform/gui/X11Connection.h"
+
+#include <QtCore/QByteArray>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb_keysyms.h>
+
+namespace wexora {
+
+namespace {
+
+template <typename Reply>
+struct Freed {
+    Reply* reply;
+    ~Freed() { std::free(reply); }
+    Reply* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+} // namespace
+
+bool X11Connection::isX11Session()
+{
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        return false;
+    }
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+std::unique_ptr<X11Connection> X11Connection::open()
+{
+    if (!isX11Session()) {
+        return nullptr;
+    }
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection) {
+            xcb_disconnect(connection);
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<X11Connection>(new X11Connection(connection, screen));
+}
+
+X11Connection::X11Connection(xcb_connection_t* connection, int screen) : m_connection(connection)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && it.rem; ++i) {
+        xcb_screen_next(&it);
+    }
+    m_root = it.data->root;
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection, &m_ewmh);
+    xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, nullptr);
+    m_symbols = xcb_key_symbols_alloc(connection);
+}
+
+X11Connection::~X11Connection()
+{
+    xcb_key_symbols_free(m_symbols);
+    xcb_ewmh_connection_wipe(&m_ewmh);
+    xcb_disconnect(m_connection);
+}
+
+xcb_atom_t X11Connection::atom(const char* name)
+{
+    const Freed reply{xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr)};
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::optional<QList<xcb_window_t>> X11Connection::stackingOrder()
+{
+    xcb_ewmh_get_windows_reply_t windows;
+    if (!xcb_ewmh_get_client_list_stacking_reply(&m_ewmh, xcb_ewmh_get_client_list_stacking(&m_ewmh, 0), &windows,
+                                                 nullptr)) {
+        return std::nullopt;
+    }
+    QList<xcb_window_t> result(windows.windows, windows.windows + windows.windows_len);
+    xcb_ewmh_get_windows_reply_wipe(&windows);
+    return result;
+}
+
+std::optional<qint64> X11Connection::processId(xcb_window_t window)
+{
+    uint32_t pid = 0;
+    if (!xcb_ewmh_get_wm_pid_reply(&m_ewmh, xcb_ewmh_get_wm_pid(&m_ewmh, window), &pid, nullptr)) {
+        return std::nullopt;
+    }
+    return qint64(pid);
+}
+
+std::optional<xcb_window_t> X11Connection::activeWindow()
+{
+    xcb_window_t window = 0;
+    if (!xcb_ewmh_get_active_window_reply(&m_ewmh, xcb_ewmh_get_active_window(&m_ewmh, 0), &window, nullptr) ||
+        window == 0) {
+        return std::nullopt;
+    }
+    return window;
+}
+
+bool X11Connection::isViewable(xcb_window_t window)
+{
+    const Freed attributes{
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr)};
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool X11Connection::isHidden(xcb_window_t window)
+{
+    xcb_ewmh_get_atoms_reply_t states;
+    if (!xcb_ewmh_get_wm_state_reply(&m_ewmh, xcb_ewmh_get_wm_state(&m_ewmh, window), &states, nullptr)) {
+        return false;
+    }
+    bool hidden = false;
+    for (uint32_t i = 0; i < states.atoms_len; ++i) {
+        hidden = hidden || states.atoms[i] == m_ewmh._NET_WM_STATE_HIDDEN;
+    }
+    xcb_ewmh_get_atoms_reply_wipe(&states);
+    return hidden;
+}
+
+std::optional<QRect> X11Connection::clientFrame(xcb_window_t window)
+{
+    const auto geometryCookie = xcb_get_geometry(m_connection, window);
+    const auto translateCookie = xcb_translate_coordinates(m_connection, window, m_root, 0, 0);
+    const xcb_atom_t gtkExtents = atom("_GTK_FRAME_EXTENTS");
+    const auto extentsCookie = xcb_get_property(m_connection, 0, window, gtkExtents, XCB_ATOM_CARDINAL, 0, 4);
+    const Freed geometry{xcb_get_geometry_reply(m_connection, geometryCookie, nullptr)};
+    const Freed translated{xcb_translate_coordinates_reply(m_connection, translateCookie, nullptr)};
+    const Freed extents{xcb_get_property_reply(m_connection, extentsCookie, nullptr)};
+    if (!geometry || !translated) {
+        return std::nullopt;
+    }
+    QRect frame(translated->dst_x, translated->dst_y, geometry->width, geometry->height);
+    // Client-side decorations: the window includes its shadow, which the extents (left, right, top,
+    // bottom) measure.
+    if (extents && xcb_get_property_value_length(extents.reply) == 16) {
+        const auto* sides = static_cast<const uint32_t*>(xcb_get_property_value(extents.reply));
+        frame.adjust(int(sides[0]), int(sides[2]), -int(sides[1]), -int(sides[3]));
+    }
+    return frame;
+}
+
+std::optional<xcb_window_t> X11Connection::windowOfProcess(qint64 pid)
+{
+    const auto windows = stackingOrder();
+    if (!windows) {
+        return std::nullopt;
+    }
+    for (auto it = windows->crbegin(); it != windows->crend(); ++it) {
+        if (processId(*it) == pid && isViewable(*it) && !isHidden(*it)) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+void X11Connection::requestActivation(xcb_window_t window)
+{
+    // Source indication 2: a pager acting for the user, which window managers obey without the
+    // focus-stealing checks an application's own request meets.
+    xcb_ewmh_request_change_active_window(&m_ewmh, 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
+                                          XCB_NONE);
+    xcb_flush(m_connection);
+}
+
+bool X11Connection::hasFocus(xcb_window_t window)
+{
+    const Freed focus{xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)};
+    if (!focus) {
+        return false;
+    }
+    xcb_window_t current = focus->focus;
+    for (int depth = 0; depth < 32 && current != XCB_NONE && current != m_root; ++depth) {
+        if (current == window) {
+            return true;
+        }
+        const Freed tree{xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, current), nullptr)};
+        if (!tree) {
+            return false;
+        }
+        current = tree->parent;
+    }
+    return false;
+}
+
+xcb_keycode_t X11Connection::keycode(quint32 keysym)
+{
+    std::lock_guard lock(m_mutex);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+    if (!codes) {
+        return 0;
+    }
+    const xcb_keycode_t first = codes[0] == XCB_NO_SYMBOL ? 0 : codes[0];
+    std::free(codes);
+    return first;
+}
+
+std::optional<quint32> X11Connection::keysymOfVirtualKey(int keyCode)
+{
+    switch (keyCode) {
+    case 0:
+        return 0x61; // a
+    case 4:
+        return 0x68; // h
+    case 9:
+        return 0x76; // v
+    case 38:
+        return 0x6a; // j
+    case 36:
+        return 0xff0d; // Return
+    case 51:
+        return 0xff08; // Delete (backwards): BackSpace
+    case 53:
+        return 0xff1b; // Escape
+    case 76:
+        return 0xff8d; // keypad Enter
+    case 117:
+        return 0xffff; // forward Delete
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace wexora

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QRect>
+#include <QtCore/QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+struct _XCBKeySymbols;
+
+namespace wexora {
+
+// One connection to the X display with what the desktop layers ask of it: the window manager's
+// window list (EWMH), window geometry, activation and key codes. Safe to use from several threads.
+// There is none on a Wayland session (its windows are not X windows) or without an X display.
+class X11Connection {
+public:
+    // Whether this session's desktop is an X11 one this process can reach.
+    static bool isX11Session();
+    static std::unique_ptr<X11Connection> open();
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    xcb_connection_t* connection() const { return m_connection; }
+    xcb_window_t root() const { return m_root; }
+    xcb_ewmh_connection_t& ewmh() { return m_ewmh; }
+    xcb_atom_t atom(const char* name);
+
+    // The managed windows, bottom to top; none without a window manager that lists them.
+    std::optional<QList<xcb_window_t>> stackingOrder();
+    std::optional<qint64> processId(xcb_window_t window);
+    std::optional<xcb_window_t> activeWindow();
+    // The window's area in root coordinates, without the shadows a client draws around itself.
+    std::optional<QRect> clientFrame(xcb_window_t window);
+    bool isViewable(xcb_window_t window);
+    bool isHidden(xcb_window_t window);
+    // The top-level window of a process that is on screen, topmost first.
+    std::optional<xcb_window_t> windowOfProcess(qint64 pid);
+    // Asks the window manager to activate the window (as a user's pager would).
+    void requestActivation(xcb_window_t window);
+    // Whether the keyboard focus is in the window or one of its children.
+    bool hasFocus(xcb_window_t window);
+
+    // The key code that types a key symbol; 0 when the keyboard has none.
+    xcb_keycode_t keycode(quint32 keysym);
+    // The key symbol of an original-platform virtual key code the layers use; none for the others.
+    static std::optional<quint32> keysymOfVirtualKey(int keyCode);
+
+private:
+    X11Connection(xcb_connection_t* connection, int screen);
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    xcb_ewmh_connection_t m_ewmh{};
+    std::mutex m_mutex; // the key symbol table is not thread-safe
+    _XCBKeySymbols* m_symbols = nullptr;
+};
+
+} // namespace wexora

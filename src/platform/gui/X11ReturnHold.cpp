@@ -1,0 +1,234 @@
+#include "platform/gui/X11ReturnHold.h"
+
+#include "platform/TapDecisionThread.h"
+#include "platform/gui/X11Connection.h"
+
+#include <cstdlib>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace wexora {
+
+namespace {
+
+constexpr int kHeldKeys[] = {EventTap::kKeyReturn, EventTap::kKeyKeypadEnter, EventTap::kKeyEscape};
+constexpr auto kLetThroughWindow = std::chrono::seconds(1);
+
+quint64 flagsOf(uint16_t state)
+{
+    quint64 flags = 0;
+    if (state & XCB_MOD_MASK_SHIFT) {
+        flags |= EventTap::kShiftFlag;
+    }
+    if (state & XCB_MOD_MASK_CONTROL) {
+        flags |= EventTap::kControlFlag;
+    }
+    if (state & XCB_MOD_MASK_1) {
+        flags |= EventTap::kOptionFlag;
+    }
+    if (state & XCB_MOD_MASK_4) {
+        flags |= EventTap::kCommandFlag;
+    }
+    return flags;
+}
+
+} // namespace
+
+X11ReturnHold::X11ReturnHold(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+
+X11ReturnHold::~X11ReturnHold()
+{
+    stop();
+}
+
+bool X11ReturnHold::start(Callback callback)
+{
+    if (m_thread.joinable()) {
+        return true;
+    }
+    m_x = X11Connection::open();
+    if (!m_x) {
+        return false;
+    }
+    for (const int key : kHeldKeys) {
+        if (const xcb_keycode_t code = m_x->keycode(*X11Connection::keysymOfVirtualKey(key)); code != 0) {
+            m_virtualKeys.insert(code, key);
+        }
+    }
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_decisions = std::make_unique<TapDecisionThread>(QStringLiteral("sendGuardTap"), m_timeout, std::move(callback));
+    // New top-levels of the watched client show in the window manager's client list.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_x->connection(), m_x->root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_x->connection());
+    m_stopping = false;
+    m_thread = std::thread([this] { run(); });
+    wake();
+    return true;
+}
+
+void X11ReturnHold::stop()
+{
+    if (!m_thread.joinable()) {
+        return;
+    }
+    m_stopping = true;
+    wake();
+    m_thread.join();
+    m_decisions.reset();
+    ::close(m_wakeFd);
+    m_wakeFd = -1;
+    m_x.reset();
+    m_grabbedCount = 0;
+}
+
+void X11ReturnHold::watch(std::optional<qint64> pid)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_watched = pid;
+    }
+    wake();
+}
+
+void X11ReturnHold::letThrough(int keyCode)
+{
+    std::lock_guard lock(m_mutex);
+    m_letThrough.insert(keyCode, std::chrono::steady_clock::now() + kLetThroughWindow);
+}
+
+int X11ReturnHold::grabbedWindows() const
+{
+    return m_grabbedCount.load();
+}
+
+std::chrono::nanoseconds X11ReturnHold::lastDecisionTime() const
+{
+    return std::chrono::nanoseconds(m_lastDecisionNs.load());
+}
+
+void X11ReturnHold::wake()
+{
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        (void)::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+void X11ReturnHold::updateGrabs()
+{
+    std::optional<qint64> pid;
+    {
+        std::lock_guard lock(m_mutex);
+        pid = m_watched;
+    }
+    xcb_connection_t* c = m_x->connection();
+    QList<quint32> wanted;
+    if (pid) {
+        if (const auto windows = m_x->stackingOrder()) {
+            for (const xcb_window_t window : *windows) {
+                if (m_x->processId(window) == *pid) {
+                    wanted.append(window);
+                }
+            }
+        }
+    }
+    for (const quint32 window : std::as_const(m_grabbed)) {
+        if (!wanted.contains(window)) {
+            for (auto it = m_virtualKeys.cbegin(); it != m_virtualKeys.cend(); ++it) {
+                xcb_ungrab_key(c, it.key(), window, XCB_MOD_MASK_ANY);
+            }
+        }
+    }
+    QList<quint32> grabbed;
+    for (const quint32 window : std::as_const(wanted)) {
+        if (m_grabbed.contains(window)) {
+            grabbed.append(window);
+            continue;
+        }
+        bool ok = true;
+        for (auto it = m_virtualKeys.cbegin(); it != m_virtualKeys.cend(); ++it) {
+            // Keyboard frozen at each press until we allow events; the pointer runs on.
+            const auto cookie =
+                xcb_grab_key_checked(c, 0, window, XCB_MOD_MASK_ANY, it.key(), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+            if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+                ok = false; // another client holds the key on this window (BadAccess)
+                std::free(error);
+            }
+        }
+        if (ok) {
+            grabbed.append(window);
+        }
+    }
+    xcb_flush(c);
+    m_grabbed = grabbed;
+    m_grabbedCount = int(grabbed.size());
+}
+
+void X11ReturnHold::handlePress(const void* raw)
+{
+    const auto* event = static_cast<const xcb_key_press_event_t*>(raw);
+    const auto started = std::chrono::steady_clock::now();
+    xcb_connection_t* c = m_x->connection();
+    const int keyCode = m_virtualKeys.value(event->detail, -1);
+    bool swallow = false;
+    bool posted = false;
+    std::optional<qint64> pid;
+    {
+        std::lock_guard lock(m_mutex);
+        pid = m_watched;
+        const auto until = m_letThrough.find(keyCode);
+        if (until != m_letThrough.end()) {
+            posted = started <= *until;
+            m_letThrough.erase(until);
+        }
+    }
+    if (keyCode >= 0 && pid && !posted) {
+        swallow = m_decisions->decide({keyCode, flagsOf(event->state), *pid}).value_or(false);
+    }
+    xcb_allow_events(c, swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, event->time);
+    xcb_flush(c);
+    m_lastDecisionNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+void X11ReturnHold::run()
+{
+    xcb_connection_t* c = m_x->connection();
+    const xcb_atom_t clientList = m_x->ewmh()._NET_CLIENT_LIST;
+    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    while (!m_stopping) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS) {
+                handlePress(event);
+            } else if (type == XCB_PROPERTY_NOTIFY &&
+                       reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == clientList) {
+                updateGrabs();
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c)) {
+            break;
+        }
+        if (::poll(fds, 2, -1) < 0) {
+            continue;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            (void)::read(m_wakeFd, &count, sizeof count);
+            if (!m_stopping) {
+                updateGrabs();
+            }
+        }
+    }
+    for (const quint32 window : std::as_const(m_grabbed)) {
+        xcb_ungrab_key(c, XCB_GRAB_ANY, window, XCB_MOD_MASK_ANY);
+    }
+    m_grabbed.clear();
+    xcb_flush(c);
+}
+
+} // namespace wexora

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/EventTap.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace wexora {
+
+class TapDecisionThread;
+class X11Connection;
+
+// The event tap on X11: a synchronous passive grab of Return, keypad Enter and Escape (any
+// modifiers) on the watched client's top-level windows. The X server freezes the keyboard at each
+// such press and hands it to the tap thread; the decision swallows it (AsyncKeyboard) or replays it
+// to the client as if never grabbed (ReplayKeyboard). The whole keyboard waits meanwhile, so a
+// decision not made within the time-out replays the key. Keys this process posts itself are let
+// through once (letThrough). Grabs follow the client's windows as it opens new ones. Mouse clicks are
+// not held. Nothing is held on a Wayland session or without an X display: start answers false.
+class X11ReturnHold final : public EventTap {
+public:
+    explicit X11ReturnHold(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+    ~X11ReturnHold() override;
+
+    // The next press of this key reaches the client without a decision (within a second).
+    void letThrough(int keyCode);
+    // Windows grabbed now (for tests: grabs follow watch() on the tap thread).
+    int grabbedWindows() const;
+    // Time from a press reaching the tap to its release, swallowed or replayed, of the last decision.
+    std::chrono::nanoseconds lastDecisionTime() const;
+
+    bool start(Callback callback) override;
+    void stop() override;
+    void watch(std::optional<qint64> pid) override;
+
+private:
+    void run();
+    void wake();
+    void updateGrabs();
+    void handlePress(const void* event);
+
+    const std::chrono::milliseconds m_timeout;
+    std::unique_ptr<X11Connection> m_x; // the tap thread's own connection
+    std::unique_ptr<TapDecisionThread> m_decisions;
+    std::thread m_thread;
+    int m_wakeFd = -1;
+    std::atomic<bool> m_stopping = false;
+
+    mutable std::mutex m_mutex;
+    std::optional<qint64> m_watched;
+    QHash<int, std::chrono::steady_clock::time_point> m_letThrough; // key code → until when
+    QList<quint32> m_grabbed;                                       // tap thread only, count mirrored below
+    std::atomic<int> m_grabbedCount = 0;
+    std::atomic<qint64> m_lastDecisionNs = 0;
+    QHash<quint8, int> m_virtualKeys; // X key code → virtual key code; tap thread only
+};
+
+} // namespace wexora

@@ -1,0 +1,188 @@
+#include "DesktopSession.h"
+#include "platform/gui/X11Connection.h"
+#include "platform/gui/X11KeyPoster.h"
+#include "platform/gui/X11ReturnHold.h"
+#include "platform/gui/X11WindowList.h"
+#include "support/RunTask.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+using namespace wexora;
+using namespace wexora::testing;
+
+namespace {
+
+class X11LayersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!hasDesktop()) {
+            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
+        }
+        m_x = X11Connection::open();
+        ASSERT_NE(m_x, nullptr);
+        m_client = startFixtureClient();
+        m_window = windowIdOf(*m_client);
+        ASSERT_NE(m_window, 0u);
+        // Managed and listed by the window manager.
+        ASSERT_TRUE(
+            waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }, std::chrono::seconds(10)));
+    }
+
+    // A user's key press: xdotool types into whatever window has the focus.
+    void typeKey(const QString& key)
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}), 0);
+    }
+
+    // Brings the client to the front with the keyboard focus in it, as a click would.
+    void focusClient()
+    {
+        const auto window = m_x->windowOfProcess(m_client->pid());
+        ASSERT_TRUE(window.has_value());
+        m_x->requestActivation(*window);
+        ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(*window); }, std::chrono::seconds(10)));
+    }
+
+    std::shared_ptr<X11Connection> m_x;
+    std::unique_ptr<ClientProcess> m_client;
+    quint32 m_window = 0;
+};
+
+TEST_F(X11LayersTest, TheWindowListFindsTheClientWithItsPidAndFrame)
+{
+    X11WindowList list(m_x);
+    const auto windows = list.onScreenWindows();
+    ASSERT_TRUE(windows.has_value());
+    const auto found = std::find_if(windows->begin(), windows->end(),
+                                    [&](const WindowInfo& w) { return w.ownerPid == m_client->pid(); });
+    ASSERT_NE(found, windows->end());
+    // The client area the program asked for, without the window manager's title bar and border.
+    EXPECT_EQ(found->bounds.size(), QSizeF(1200, 800));
+    EXPECT_GT(found->bounds.top(), 0);
+    EXPECT_EQ(found->alpha, 1.0);
+    EXPECT_EQ(topWindowOwnerPID(list, found->bounds.center()), m_client->pid());
+}
+
+TEST_F(X11LayersTest, PostedKeysReachTheClient)
+{
+    X11KeyPoster poster(m_x);
+    const qsizetype from = m_client->lineCount();
+    ASSERT_TRUE(poster.postKey(m_client->pid(), 0, 0)); // "a"
+    ASSERT_TRUE(poster.postKey(m_client->pid(), EventTap::kKeyReturn, 0));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return 0 a"), from), QStringLiteral("return 0 a"));
+    EXPECT_FALSE(poster.postKey(m_client->pid() + 100000, 0, 0)); // no such window
+}
+
+class ReturnHoldTest : public X11LayersTest {
+protected:
+    void SetUp() override
+    {
+        X11LayersTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        m_hold = std::make_shared<X11ReturnHold>(std::chrono::milliseconds(400));
+        ASSERT_TRUE(m_hold->start([this](const EventTap::KeyEvent& event) {
+            ++m_decisions;
+            // The guard's rule: a modified Return is not a send.
+            if (event.flags &
+                (EventTap::kShiftFlag | EventTap::kControlFlag | EventTap::kOptionFlag | EventTap::kCommandFlag)) {
+                return false;
+            }
+            if (m_freeze) {
+                QThread::msleep(1500);
+            }
+            return m_swallow.load();
+        }));
+        m_hold->watch(m_client->pid());
+        ASSERT_TRUE(waitUntil([&] { return m_hold->grabbedWindows() > 0; }));
+        focusClient();
+    }
+
+    void TearDown() override
+    {
+        if (m_hold) {
+            m_hold->stop();
+        }
+    }
+
+    // Lines after `from` that report a Return.
+    qsizetype returnsSince(qsizetype from)
+    {
+        qsizetype count = 0;
+        const QStringList all = m_client->lines(QString());
+        for (qsizetype i = from; i < all.size(); ++i) {
+            count += all[i].startsWith(QLatin1String("return ")) ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::shared_ptr<X11ReturnHold> m_hold;
+    std::atomic<int> m_decisions = 0;
+    std::atomic<bool> m_swallow = true;
+    std::atomic<bool> m_freeze = false;
+};
+
+TEST_F(ReturnHoldTest, AHeldReturnIsSwallowedThenRepostedOnce)
+{
+    const qsizetype from = m_client->lineCount();
+    typeKey(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return m_decisions.load() == 1; }));
+    // Nothing reached the client; a marker key shows later keys do arrive.
+    X11KeyPoster poster(m_x, m_hold);
+    ASSERT_TRUE(poster.postKey(m_client->pid(), 0, 0));
+    ASSERT_TRUE(poster.postKey(m_client->pid(), EventTap::kKeyReturn, 0)); // the guard's re-post
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 0 a"));
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(300)); // room for a second Return
+    EXPECT_EQ(returnsSince(from), 1);
+    EXPECT_EQ(m_decisions.load(), 1); // the re-post passed without a decision
+}
+
+TEST_F(ReturnHoldTest, AReturnLetThroughReachesTheClientOnce)
+{
+    m_swallow = false;
+    const qsizetype from = m_client->lineCount();
+    typeKey(QStringLiteral("Return"));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 0 "));
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(returnsSince(from), 1);
+    EXPECT_EQ(m_decisions.load(), 1);
+}
+
+TEST_F(ReturnHoldTest, ShiftReturnPassesAtOnce)
+{
+    const qsizetype from = m_client->lineCount();
+    typeKey(QStringLiteral("shift+Return"));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 1 "));
+    EXPECT_EQ(returnsSince(from), 1);
+}
+
+TEST_F(ReturnHoldTest, AFrozenDecisionReplaysTheKeyAfterTheTimeout)
+{
+    m_freeze = true;
+    const qsizetype from = m_client->lineCount();
+    QElapsedTimer timer;
+    timer.start();
+    typeKey(QStringLiteral("Return"));
+    // The decision would swallow, but it comes too late: the key went on at the time-out.
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 0 "));
+    EXPECT_LT(timer.elapsed(), 1400);
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_EQ(returnsSince(from), 1);
+}
+
+TEST_F(ReturnHoldTest, KeysOfOtherWindowsAreNotHeld)
+{
+    m_hold->watch(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return m_hold->grabbedWindows() == 0; }));
+    const qsizetype from = m_client->lineCount();
+    typeKey(QStringLiteral("Return"));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 0 "));
+    EXPECT_EQ(m_decisions.load(), 0);
+}
+
+} // namespace
