@@ -1,0 +1,131 @@
+#include "platform/gui/X11HotKeys.h"
+
+#include "platform/gui/X11Connection.h"
+
+#include <QtCore/QObject>
+
+#include <cstdlib>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace wexora {
+
+namespace {
+
+// Caps Lock and Num Lock (usually Mod2) do not change a combination.
+constexpr uint16_t kIgnoredMasks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr uint16_t kRelevantMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+uint16_t maskOf(quint32 modifiers)
+{
+    uint16_t mask = 0;
+    if (modifiers & (HotKeys::kCommand | HotKeys::kControl)) {
+        mask |= XCB_MOD_MASK_CONTROL;
+    }
+    if (modifiers & HotKeys::kShift) {
+        mask |= XCB_MOD_MASK_SHIFT;
+    }
+    if (modifiers & HotKeys::kOption) {
+        mask |= XCB_MOD_MASK_1;
+    }
+    return mask;
+}
+
+quint32 keyOf(xcb_keycode_t code, uint16_t mask)
+{
+    return (quint32(code) << 16) | (mask & kRelevantMask);
+}
+
+} // namespace
+
+X11HotKeys::X11HotKeys() : m_x(X11Connection::open()), m_context(std::make_unique<QObject>())
+{
+    if (!m_x) {
+        return;
+    }
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_thread = std::thread([this] { run(); });
+}
+
+X11HotKeys::~X11HotKeys()
+{
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        const uint64_t one = 1;
+        (void)::write(m_wakeFd, &one, sizeof one);
+        m_thread.join();
+        ::close(m_wakeFd);
+    }
+}
+
+int X11HotKeys::registerHotKey(int keyCode, quint32 modifiers, std::function<void()> onPress)
+{
+    if (!m_x) {
+        return kNoDesktop;
+    }
+    const auto keysym = X11Connection::keysymOfVirtualKey(keyCode);
+    const xcb_keycode_t code = keysym ? m_x->keycode(*keysym) : 0;
+    if (code == 0) {
+        return kUnknownKey;
+    }
+    const uint16_t mask = maskOf(modifiers);
+    xcb_connection_t* c = m_x->connection();
+    bool taken = false;
+    for (const uint16_t ignored : kIgnoredMasks) {
+        const auto cookie =
+            xcb_grab_key_checked(c, 1, m_x->root(), mask | ignored, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            taken = true;
+            std::free(error);
+        }
+    }
+    if (taken) {
+        for (const uint16_t ignored : kIgnoredMasks) {
+            xcb_ungrab_key(c, code, m_x->root(), mask | ignored);
+        }
+        xcb_flush(c);
+        return kTaken;
+    }
+    std::lock_guard lock(m_mutex);
+    m_functions.insert(keyOf(code, mask), std::move(onPress));
+    return 0;
+}
+
+void X11HotKeys::run()
+{
+    xcb_connection_t* c = m_x->connection();
+    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    while (true) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+                std::function<void()> function;
+                {
+                    std::lock_guard lock(m_mutex);
+                    function = m_functions.value(keyOf(press->detail, press->state));
+                }
+                if (function) {
+                    QMetaObject::invokeMethod(m_context.get(), function, Qt::QueuedConnection);
+                }
+            }
+            std::free(event);
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) {
+                return;
+            }
+        }
+        if (xcb_connection_has_error(c)) {
+            return;
+        }
+        (void)::poll(fds, 2, -1);
+    }
+}
+
+} // namespace wexora
