@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 
 namespace wexora {
 
@@ -37,6 +38,8 @@ constexpr auto kWaitSlack = std::chrono::milliseconds(50);
 // Records kept at most; children are fetched ahead only below it.
 constexpr qsizetype kPrefetchLimit = 20000;
 constexpr auto kConnectWait = std::chrono::milliseconds(800);
+// Calls out at once before fetching ahead waits.
+constexpr int kMaxCallsInFlight = 256;
 
 // AT-SPI state bits (AtspiStateType).
 enum StateBit : int {
@@ -320,6 +323,10 @@ public:
 
     void connectBus(const QString& givenAddress);
     void fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren);
+    // Children fetched ahead wait here while many calls are out, so a client is never buried in
+    // requests and the calls a caller waits for go out at once.
+    void prefetch(quint64 id, Target target, int timeoutMs);
+    void dropPrefetches() { m_prefetches.clear(); }
     void resolveApplications(int timeoutMs);
     void call(const Target& target, const QString& interface, const QString& method, const QVariantList& args,
               int timeoutMs, std::function<void(const QDBusMessage&)> done);
@@ -333,8 +340,17 @@ private:
     void connectTo(const QString& address);
     void finish(bool connected);
 
+    struct Prefetch {
+        quint64 id;
+        Target target;
+        int timeoutMs;
+    };
+    void pump();
+
     AtSpiAccessibility* m_owner;
     std::optional<QDBusConnection> m_bus;
+    int m_inFlight = 0;
+    std::deque<Prefetch> m_prefetches;
     bool m_subscribed = false;
     QList<std::weak_ptr<ObserverState>> m_observers;
 };
@@ -429,11 +445,29 @@ void AtSpiAccessibility::Worker::call(const Target& target, const QString& inter
         std::lock_guard lock(m_owner->m_mutex);
         ++m_owner->m_calls;
     }
+    ++m_inFlight;
     auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, timeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, done = std::move(done)] {
         watcher->deleteLater();
+        --m_inFlight;
         done(watcher->reply());
+        pump();
     });
+}
+
+void AtSpiAccessibility::Worker::prefetch(quint64 id, Target target, int timeoutMs)
+{
+    m_prefetches.push_back({id, std::move(target), timeoutMs});
+    pump();
+}
+
+void AtSpiAccessibility::Worker::pump()
+{
+    while (m_inFlight < kMaxCallsInFlight && !m_prefetches.empty()) {
+        Prefetch next = std::move(m_prefetches.front());
+        m_prefetches.pop_front();
+        fetch(next.id, next.target, next.timeoutMs, true);
+    }
 }
 
 void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren)
@@ -504,7 +538,7 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
                         m_owner->m_targets.insert(childId, child);
                     }
                 }
-                fetch(childId, child, timeoutMs, true);
+                prefetch(childId, child, timeoutMs);
             }
         };
     };
@@ -688,8 +722,11 @@ qint64 AtSpiAccessibility::callCount() const
 
 void AtSpiAccessibility::clearCache()
 {
-    std::lock_guard lock(m_mutex);
-    m_cache.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_cache.clear();
+    }
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->dropPrefetches(); });
 }
 
 bool AtSpiAccessibility::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline,
@@ -902,8 +939,8 @@ AXResult AtSpiAccessibility::read(const AXElement& element, const Record& record
         if (record.text && (isTextRole(role) || !record.text->isEmpty())) {
             return *record.text;
         }
-        if (role == QLatin1String("AXStaticText") && !record.name.isEmpty()) {
-            return record.name;
+        if (isTextRole(role) && !record.interfaces.contains(kText) && !record.name.isEmpty()) {
+            return record.name; // a painted text (a label, a drawn bubble) carries its text as its name
         }
         return std::unexpected(AXError::noValue);
     }

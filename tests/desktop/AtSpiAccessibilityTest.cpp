@@ -100,7 +100,8 @@ TEST_F(AtSpiAccessibilityTest, TheNativeSourceReadsTheClientAsItReadsTheSimulate
     const ConversationSnapshot& snapshot = *result->snapshot;
     EXPECT_EQ(snapshot.title, expected.snapshot->title);
     EXPECT_EQ(snapshot.tags, expected.snapshot->tags);
-    EXPECT_EQ(shapes(snapshot.messages), shapes(expected.snapshot->messages));
+    EXPECT_EQ(shapes(snapshot.messages), shapes(expected.snapshot->messages))
+        << dump(m_ax->applicationElement(m_client->pid())).toStdString();
     EXPECT_EQ(snapshot.rowFrames.size(), 6);
 
     // Two reads settle into the state two reads of the simulated window settle into.

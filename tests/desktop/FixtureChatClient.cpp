@@ -9,6 +9,7 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -101,13 +102,29 @@ QWidget* avatar(QWidget* parent)
     return result;
 }
 
+// A bubble is painted text, as chat clients draw them: one accessible text element carrying the
+// message as its name, with nothing below it.
+class Bubble : public QWidget {
+public:
+    Bubble(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0xe8, 0xf0, 0xfe));
+        painter.drawText(rect().adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
 QWidget* bubble(const QString& text, QWidget* parent)
 {
-    auto* result = new QPlainTextEdit(text, parent);
-    result->setReadOnly(true);
+    auto* result = withRole(new Bubble(text, parent), QAccessible::EditableText);
+    result->setAccessibleName(text);
     result->setFixedSize(300, text.contains(QLatin1Char('\n')) ? 50 : 30);
-    result->setFrameShape(QFrame::NoFrame);
-    result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return result;
 }
 

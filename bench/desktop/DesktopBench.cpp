@@ -1,0 +1,210 @@
+// The desktop layers against the fixture chat client under Xvfb: reading a chat of 200 message rows
+// through AT-SPI (goal under 50 ms), and the Return hold's decision from the key press reaching the
+// tap to its swallow or replay (goal under 5 ms). Also reports the CPU the layers use while they
+// watch a still client.
+#include "chatapps/NativeConversationSource.h"
+#include "platform/AtSpiAccessibility.h"
+#include "platform/gui/X11Connection.h"
+#include "platform/gui/X11ReturnHold.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QThread>
+#include <QtWidgets/QApplication>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+using namespace wexora;
+
+// The fixture client, started once for all benchmarks.
+struct Client {
+    QProcess process;
+    quint32 window = 0;
+
+    explicit Client(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(WEXORA_FIXTURE_CHAT_CLIENT), arguments);
+        QByteArray output;
+        QElapsedTimer timer;
+        timer.start();
+        while (!output.contains('\n') && timer.elapsed() < 15000 && process.waitForReadyRead(1000)) {
+            output += process.readAllStandardOutput();
+        }
+        if (output.startsWith("ready ")) {
+            window = output.mid(6, output.indexOf('\n') - 6).toUInt();
+        }
+    }
+    ~Client()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+bool hasDesktop(benchmark::State& state)
+{
+    if (qEnvironmentVariableIsEmpty("WEXORA_DESKTOP_SESSION")) {
+        state.SkipWithError("run under tests/desktop/run-in-desktop");
+        return false;
+    }
+    return true;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits until the source reads a snapshot (the tree shows on the bus a moment after the window).
+bool readable(NativeConversationSource& source, AtSpiAccessibility& ax, ManualClock& clock)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ax.clearCache();
+        clock.advanceSeconds(5);
+        if (source.read().snapshot) {
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void BM_AtSpiRead200Rows(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    const bool full = state.range(0) == 1;
+    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
+    const auto ax = AtSpiAccessibility::create();
+    ManualClock clock;
+    NativeConversationSource source(ax, client.process.processId(), QStringLiteral("bench"), clock);
+    if (!readable(source, *ax, clock)) {
+        state.SkipWithError("the fixture client's tree never became readable");
+        return;
+    }
+    std::size_t messages = 0;
+    const qint64 callsBefore = ax->callCount();
+    const double cpuBefore = cpuSeconds();
+    for (auto _ : state) {
+        ax->clearCache();
+        if (full) {
+            clock.advanceSeconds(5); // past the remembered window: locate it afresh
+        }
+        const auto result = source.read();
+        messages = result.snapshot ? result.snapshot->messages.size() : 0;
+        benchmark::DoNotOptimize(messages);
+    }
+    state.counters["messages"] = double(messages);
+    state.counters["callsPerRead"] = double(ax->callCount() - callsBefore) / double(state.iterations());
+    // This process's CPU per read, worker thread included: the rest of the time is the client answering.
+    state.counters["cpuMsPerRead"] = (cpuSeconds() - cpuBefore) * 1000 / double(state.iterations());
+}
+BENCHMARK(BM_AtSpiRead200Rows)->Arg(0)->Arg(1)->ArgName("fullLocate")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReturnDecision(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    Client client({});
+    auto x = X11Connection::open();
+    if (!x || client.window == 0) {
+        state.SkipWithError("no X display or no client");
+        return;
+    }
+    std::atomic<int> decisions = 0;
+    const bool swallow = state.range(0) == 1;
+    X11ReturnHold hold;
+    hold.start([&](const EventTap::KeyEvent&) {
+        ++decisions;
+        return swallow;
+    });
+    hold.watch(client.process.processId());
+    QElapsedTimer wait;
+    wait.start();
+    while ((hold.grabbedWindows() == 0 || !x->windowOfProcess(client.process.processId())) && wait.elapsed() < 10000) {
+        QThread::msleep(10);
+    }
+    const auto window = x->windowOfProcess(client.process.processId());
+    if (!window) {
+        state.SkipWithError("the client's window never showed");
+        return;
+    }
+    x->requestActivation(*window);
+    while (!x->hasFocus(*window) && wait.elapsed() < 20000) {
+        QThread::msleep(10);
+    }
+    const xcb_keycode_t key = x->keycode(0xff0d);
+    for (auto _ : state) {
+        const int before = decisions.load();
+        xcb_test_fake_input(x->connection(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->connection(), XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(x->connection());
+        while (decisions.load() == before) {
+            std::this_thread::yield();
+        }
+        // The decision's own time ends once the tap has released the key; wait for that too.
+        QThread::usleep(200);
+        state.SetIterationTime(std::chrono::duration<double>(hold.lastDecisionTime()).count());
+    }
+    hold.stop();
+}
+BENCHMARK(BM_ReturnDecision)->Arg(0)->Arg(1)->ArgName("swallow")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The layers watching a still client for two seconds: CPU seconds used per wall second, in percent.
+void BM_IdleWatching(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    Client client({});
+    const auto ax = AtSpiAccessibility::create();
+    const auto observer = ax->createObserver(client.process.processId(), [](const AXElement&, const QString&) {});
+    if (observer) {
+        (*observer)->addNotification(ax->applicationElement(client.process.processId()),
+                                     QStringLiteral("AXValueChanged"));
+    }
+    X11ReturnHold hold;
+    hold.start([](const EventTap::KeyEvent&) { return false; });
+    hold.watch(client.process.processId());
+    double percent = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        }
+        percent = (cpuSeconds() - before) / (double(timer.elapsed()) / 1000) * 100;
+    }
+    state.counters["cpuPercent"] = percent;
+    hold.stop();
+}
+BENCHMARK(BM_IdleWatching)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
