@@ -8,9 +8,11 @@
 #include "platform/gui/X11ReturnHold.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
 
@@ -188,9 +190,9 @@ void BM_IdleWatching(benchmark::State& state)
         const double before = cpuSeconds();
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        }
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
         percent = (cpuSeconds() - before) / (double(timer.elapsed()) / 1000) * 100;
     }
     state.counters["cpuPercent"] = percent;
