@@ -38,6 +38,8 @@ constexpr auto kWaitSlack = std::chrono::milliseconds(50);
 // Records kept at most; children are fetched ahead only below it.
 constexpr qsizetype kPrefetchLimit = 20000;
 constexpr auto kConnectWait = std::chrono::milliseconds(800);
+// Elements a search for the focused one looks at, at most.
+constexpr int kFocusSearchLimit = 3000;
 // Calls out at once before fetching ahead waits.
 constexpr int kMaxCallsInFlight = 256;
 
@@ -998,9 +1000,18 @@ AXResult AtSpiAccessibility::read(const AXElement& element, const Record& record
             }
             return std::unexpected(AXError::noValue);
         }
+        if (attribute == QLatin1String("AXFocusedUIElement")) {
+            return focusedElementOf(element, record);
+        }
     }
     if (attribute == QLatin1String("AXSubrole")) {
+        if (role == QLatin1String("AXWindow")) {
+            return QStringLiteral("AXStandardWindow");
+        }
         return std::unexpected(AXError::noValue);
+    }
+    if (attribute == QLatin1String("AXParent")) {
+        return parentOf(element);
     }
     return std::unexpected(AXError::attributeUnsupported);
 }
@@ -1084,37 +1095,105 @@ AXError AtSpiAccessibility::setAttributeValue(const AXElement& element, const QS
         interface = kComponent;
         method = QStringLiteral("GrabFocus");
     }
-    const double timeout = effectiveTimeout(element);
-    const int timeoutMs = milliseconds(timeout);
+    const auto reply = callAndWait(element, interface, method, args);
+    if (!reply) {
+        return reply.error();
+    }
+    if (const QVariant result = firstArgument(*reply); result.isValid() && !result.toBool()) {
+        return AXError::failure;
+    }
+    std::lock_guard lock(m_mutex);
+    m_cache.remove(element.identity()); // the next read sees what the client kept
+    return AXError::success;
+}
+
+std::expected<QDBusMessage, AXError> AtSpiAccessibility::callAndWait(const AXElement& element, const QString& interface,
+                                                                     const QString& method, const QVariantList& args)
+{
+    const int timeoutMs = milliseconds(effectiveTimeout(element));
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs) + kWaitSlack;
     const auto target = targetOf(element, deadline);
     if (!target) {
-        return target.error();
+        return std::unexpected(target.error());
     }
     struct Answer {
         bool done = false;
-        AXError error = AXError::success;
+        QDBusMessage reply;
     };
     auto answer = std::make_shared<Answer>();
     QMetaObject::invokeMethod(
         m_worker, [this, worker = m_worker, target = *target, interface, method, args, timeoutMs, answer] {
             worker->call(target, interface, method, args, timeoutMs, [this, answer](const QDBusMessage& reply) {
                 std::lock_guard lock(m_mutex);
-                if (reply.type() != QDBusMessage::ReplyMessage) {
-                    answer->error = errorOf(reply);
-                } else if (const QVariant result = firstArgument(reply); result.isValid() && !result.toBool()) {
-                    answer->error = AXError::failure;
-                }
+                answer->reply = reply;
                 answer->done = true;
                 m_changed.notify_all();
             });
         });
     std::unique_lock lock(m_mutex);
     if (!waitUntil(lock, deadline, [&] { return answer->done; })) {
-        return AXError::cannotComplete;
+        return std::unexpected(AXError::cannotComplete);
     }
-    m_cache.remove(element.identity()); // the next read sees what the client kept
-    return answer->error;
+    if (answer->reply.type() != QDBusMessage::ReplyMessage) {
+        return std::unexpected(errorOf(answer->reply));
+    }
+    return answer->reply;
+}
+
+AXResult AtSpiAccessibility::parentOf(const AXElement& element)
+{
+    const auto reply =
+        callAndWait(element, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Parent")});
+    if (!reply) {
+        return std::unexpected(reply.error());
+    }
+    const QVariant value = unwrapVariant(firstArgument(*reply));
+    if (!value.canConvert<QDBusArgument>()) {
+        return std::unexpected(AXError::noValue);
+    }
+    const auto arg = value.value<QDBusArgument>();
+    QString service;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> service >> path;
+    arg.endStructure();
+    if (path.path().isEmpty() || path.path() == QLatin1String("/org/a11y/atspi/null")) {
+        return std::unexpected(AXError::noValue);
+    }
+    if (path.path() == kRootPath) {
+        return applicationElement(element.pid()); // the application is the top of the tree
+    }
+    return referenceTo({service, path.path()}, element.pid(), element.messagingTimeout());
+}
+
+AXResult AtSpiAccessibility::focusedElementOf(const AXElement& application, const Record& record)
+{
+    // AT-SPI has no question for it: search the windows' trees, breadth first and bounded, for the one
+    // element in the focused state.
+    const double timeout = effectiveTimeout(application);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds(timeout));
+    QList<Target> level;
+    for (const AXElement& window : windowsOf(application, record)) {
+        std::lock_guard lock(m_mutex);
+        level.append(m_targets.value(window.identity()));
+    }
+    int examined = 0;
+    while (!level.isEmpty() && examined < kFocusSearchLimit && Clock::now() < deadline) {
+        QList<Target> next;
+        for (const Target& target : std::as_const(level)) {
+            const auto found = recordOf(target, timeout, true);
+            ++examined;
+            if (!found) {
+                continue;
+            }
+            if (hasState((*found)->states, stateFocused)) {
+                return referenceTo(target, application.pid(), application.messagingTimeout());
+            }
+            next.append((*found)->children);
+        }
+        level = next;
+    }
+    return std::unexpected(AXError::noValue);
 }
 
 std::expected<AXElement, AXError> AtSpiAccessibility::elementAtPosition(const AXElement& application, float x, float y)

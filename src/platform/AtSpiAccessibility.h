@@ -4,6 +4,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QRect>
+#include <QtDBus/QDBusMessage>
 
 #include <chrono>
 #include <condition_variable>
@@ -88,6 +89,11 @@ private:
     AXElement referenceTo(const Target& target, qint64 pid, double timeout);
     AXResult read(const AXElement& element, const Record& record, const QString& attribute);
     QList<AXElement> windowsOf(const AXElement& application, const Record& record);
+    AXResult parentOf(const AXElement& element);
+    AXResult focusedElementOf(const AXElement& application, const Record& record);
+    // One call on the element's object, answered within the element's time-out.
+    std::expected<QDBusMessage, AXError> callAndWait(const AXElement& element, const QString& interface,
+                                                     const QString& method, const QVariantList& args);
     bool serviceBlocked(const QString& service);
     // Waits for `done` under the lock until the deadline; false when it passed first.
     bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, const std::function<bool()>& done);

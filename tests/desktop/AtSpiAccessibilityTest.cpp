@@ -140,6 +140,11 @@ TEST_F(AtSpiAccessibilityTest, WritesTheComposerAndReportsTheChange)
     const AXElement application = m_ax->applicationElement(m_client->pid());
     const auto composer = composerOf(application);
     ASSERT_TRUE(composer.has_value());
+    // The composer has the keyboard focus: the helper the readers use finds it.
+    EXPECT_EQ(axFocusedTextArea(application), composer);
+    const auto window = axElementAttribute(application, QStringLiteral("AXMainWindow"));
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(axStringAttribute(*window, QStringLiteral("AXSubrole")), QStringLiteral("AXStandardWindow"));
 
     QStringList notifications;
     auto observer = m_ax->createObserver(

@@ -85,6 +85,10 @@ TEST_F(ChromiumTest, ReadsTheChatAndPutsATextIntoTheComposerBySelectAllAndPaste)
     ASSERT_EQ(title.size(), 1);
     EXPECT_EQ(axStringAttribute(title.first(), QStringLiteral("AXValue")), QStringLiteral("产品讨论组"));
     EXPECT_TRUE(axFrame(title.first()).has_value());
+    const auto container = axElementAttribute(title.first(), QStringLiteral("AXParent"));
+    ASSERT_TRUE(container.has_value());
+    EXPECT_TRUE(
+        axStringListAttribute(*container, QStringLiteral("AXDOMClassList")).contains(QStringLiteral("chatContainer")));
 
     QStringList texts;
     for (const AXElement& text : byClass(m_app, "message-text")) {
@@ -103,6 +107,10 @@ TEST_F(ChromiumTest, ReadsTheChatAndPutsATextIntoTheComposerBySelectAllAndPaste)
     // Chromium has no EditableText: the text goes in by keys.
     EXPECT_FALSE(axIsSettable(composer, QStringLiteral("AXValue")));
     ASSERT_TRUE(axSetAttribute(composer, QStringLiteral("AXFocused"), true));
+    EXPECT_TRUE(waitUntil([&] {
+        m_ax->clearCache();
+        return axElementAttribute(m_app, QStringLiteral("AXFocusedUIElement")) == composer;
+    }));
 
     ClipboardPasteboard pasteboard;
     ASSERT_TRUE(pasteboard.setString(QStringLiteral("下午三点可以")));
