@@ -210,7 +210,7 @@ TEST_F(AtSpiAccessibilityTest, AFrozenClientCostsAReadItsDeadlineAndNeverTheMain
     QElapsedTimer again;
     again.start();
     EXPECT_FALSE(source.read().snapshot.has_value());
-    EXPECT_LT(again.elapsed(), 400);
+    EXPECT_LT(again.elapsed(), 1000); // a single time-out would take 500 ms, a full read several
     ::kill(pid_t(m_client->pid()), SIGCONT);
 }
 

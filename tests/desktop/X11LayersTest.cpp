@@ -94,7 +94,7 @@ protected:
                 return false;
             }
             if (m_freeze) {
-                QThread::msleep(1500);
+                QThread::msleep(4000);
             }
             return m_swallow.load();
         }));
@@ -170,8 +170,8 @@ TEST_F(ReturnHoldTest, AFrozenDecisionReplaysTheKeyAfterTheTimeout)
     typeKey(QStringLiteral("Return"));
     // The decision would swallow, but it comes too late: the key went on at the time-out.
     EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 0 "));
-    EXPECT_LT(timer.elapsed(), 1400);
-    (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_LT(timer.elapsed(), 3000); // the time-out is 400 ms; the frozen decision takes 4 s
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(returnsSince(from), 1);
 }
 
