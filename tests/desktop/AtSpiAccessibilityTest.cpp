@@ -4,6 +4,7 @@
 #include "chatapps/ConversationSettler.h"
 #include "chatapps/NativeConversationSource.h"
 #include "platform/SimulatedAccessibility.h"
+#include "platform/gui/X11Connection.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QElapsedTimer>
@@ -140,8 +141,18 @@ TEST_F(AtSpiAccessibilityTest, WritesTheComposerAndReportsTheChange)
     const AXElement application = m_ax->applicationElement(m_client->pid());
     const auto composer = composerOf(application);
     ASSERT_TRUE(composer.has_value());
-    // The composer has the keyboard focus: the helper the readers use finds it.
-    EXPECT_EQ(axFocusedTextArea(application), composer);
+    // Once the window is active, the composer has the keyboard focus: the helper the readers use finds it.
+    const auto x = X11Connection::open();
+    ASSERT_NE(x, nullptr);
+    const auto clientWindow = x->windowOfProcess(m_client->pid());
+    ASSERT_TRUE(clientWindow.has_value());
+    x->requestActivation(*clientWindow);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            m_ax->clearCache();
+            return axFocusedTextArea(application) == composer;
+        },
+        std::chrono::seconds(10)));
     const auto window = axElementAttribute(application, QStringLiteral("AXMainWindow"));
     ASSERT_TRUE(window.has_value());
     EXPECT_EQ(axStringAttribute(*window, QStringLiteral("AXSubrole")), QStringLiteral("AXStandardWindow"));
