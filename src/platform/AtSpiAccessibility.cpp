@@ -322,6 +322,12 @@ class AtSpiAccessibility::Worker : public QObject {
     Q_OBJECT
 public:
     explicit Worker(AtSpiAccessibility* owner) : m_owner(owner) {}
+    ~Worker() override
+    {
+        if (m_bus) {
+            QDBusConnection::disconnectFromBus(m_bus->name());
+        }
+    }
 
     void connectBus(const QString& givenAddress);
     void fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren);
@@ -677,7 +683,10 @@ void AtSpiAccessibility::Worker::onEvent(const QDBusMessage& message)
         if (!wanted || !state->context) {
             continue;
         }
-        const auto owner = m_owner->shared_from_this();
+        const auto owner = m_owner->weak_from_this().lock();
+        if (!owner) {
+            return; // the layer is going away
+        }
         QMetaObject::invokeMethod(
             state->context.data(),
             [owner, state, target, pid, notification] {
