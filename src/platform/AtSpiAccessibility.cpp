@@ -557,8 +557,6 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
         false, [record](const QDBusMessage& r) { record->description = unwrapVariant(firstArgument(r)).toString(); });
     auto attributesDone =
         part(false, [record](const QDBusMessage& r) { record->objectAttributes = stringMapFrom(firstArgument(r)); });
-    auto interfacesDone =
-        part(false, [record](const QDBusMessage& r) { record->interfaces = firstArgument(r).toStringList(); });
     auto statesDone = part(false, [record](const QDBusMessage& r) { record->states = statesFrom(firstArgument(r)); });
     auto childrenDone =
         part(false, [record](const QDBusMessage& r) { record->children = referencesFrom(firstArgument(r)); });
@@ -571,7 +569,6 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
     call(target, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Description")}, timeoutMs,
          std::move(descriptionDone));
     call(target, kAccessible, QStringLiteral("GetAttributes"), {}, timeoutMs, std::move(attributesDone));
-    call(target, kAccessible, QStringLiteral("GetInterfaces"), {}, timeoutMs, std::move(interfacesDone));
     call(target, kAccessible, QStringLiteral("GetState"), {}, timeoutMs, std::move(statesDone));
     call(target, kAccessible, QStringLiteral("GetChildren"), {}, timeoutMs, std::move(childrenDone));
     call(target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs, std::move(extentsDone));
@@ -950,7 +947,7 @@ AXResult AtSpiAccessibility::read(const AXElement& element, const Record& record
         if (record.text && (isTextRole(role) || !record.text->isEmpty())) {
             return *record.text;
         }
-        if (isTextRole(role) && !record.interfaces.contains(kText) && !record.name.isEmpty()) {
+        if (isTextRole(role) && !record.text && !record.name.isEmpty()) {
             return record.name; // a painted text (a label, a drawn bubble) carries its text as its name
         }
         return std::unexpected(AXError::noValue);
@@ -1064,13 +1061,19 @@ std::expected<bool, AXError> AtSpiAccessibility::isAttributeSettable(const AXEle
     if (!fetched) {
         return std::unexpected(fetched.error());
     }
-    if (attribute == QLatin1String("AXValue")) {
-        return (*fetched)->interfaces.contains(kEditableText) && hasState((*fetched)->states, stateEditable);
+    const bool value = attribute == QLatin1String("AXValue");
+    if (!value && attribute != QLatin1String("AXFocused")) {
+        return false;
     }
-    if (attribute == QLatin1String("AXFocused")) {
-        return (*fetched)->interfaces.contains(kComponent);
+    if (value && !hasState((*fetched)->states, stateEditable)) {
+        return false;
     }
-    return false;
+    // Which interfaces an element has is asked only here: reads never need it.
+    const auto interfaces = callAndWait(element, kAccessible, QStringLiteral("GetInterfaces"), {});
+    if (!interfaces) {
+        return std::unexpected(interfaces.error());
+    }
+    return firstArgument(*interfaces).toStringList().contains(value ? kEditableText : kComponent);
 }
 
 AXError AtSpiAccessibility::setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value)

@@ -67,7 +67,6 @@ public:
         QString name;
         QString description;
         QHash<QString, QString> objectAttributes;
-        QStringList interfaces;
         quint64 states = 0;
         std::optional<QRect> extents;
         QList<Target> children;
