@@ -1,5 +1,5 @@
 #include "platform/AtSpiAccessibility.h"
-#include "DesktopSession.h"
+#include "ClientProcess.h"
 #include "chatapps/AXHelpers.h"
 #include "chatapps/ConversationSettler.h"
 #include "chatapps/NativeConversationSource.h"

@@ -1,4 +1,4 @@
-#include "DesktopSession.h"
+#include "ClientProcess.h"
 #include "chatapps/AXHelpers.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/ClipboardPasteboard.h"

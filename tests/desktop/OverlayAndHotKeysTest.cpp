@@ -1,4 +1,4 @@
-#include "DesktopSession.h"
+#include "ClientProcess.h"
 #include "platform/gui/ClickThroughOverlay.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11HotKeys.h"

@@ -1,4 +1,4 @@
-#include "DesktopSession.h"
+#include "ClientProcess.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11KeyPoster.h"
 #include "platform/gui/X11ReturnHold.h"

@@ -1,4 +1,4 @@
-#include "DesktopSession.h"
+#include "ClientProcess.h"
 
 #include "support/RunTask.h"
 
