@@ -1,7 +1,7 @@
 #include "account/LoginWindowController.h"
 
-#include "account/BrowserApplicationName.h"
 #include "account/LoginLoadingView.h"
+#include "platform/BrowserApplicationName.h"
 #include "platform/Clock.h"
 
 #include <QtCore/QEvent>

@@ -1,9 +1,9 @@
 #include "chatapps/FeishuWebTransport.h"
 
-#include "chatapps/BrowserApplicationName.h"
 #include "chatapps/FeishuTransportScript.h"
 #include "chatapps/FeishuWebAddressRules.h"
 #include "engine/TextUnits.h"
+#include "platform/BrowserApplicationName.h"
 #include "platform/Clock.h"
 #include "platform/gui/OffscreenWebView.h"
 #include "platform/gui/WebDataStore.h"

@@ -1,8 +1,8 @@
 // The login window in the real browser engine (offscreen), on fixture pages served over loopback.
-#include "account/BrowserApplicationName.h"
 #include "account/LoginLoadingView.h"
 #include "account/LoginWindowController.h"
 #include "account/WindowWebAuthenticator.h"
+#include "platform/BrowserApplicationName.h"
 #include "platform/Clock.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"

@@ -1,4 +1,3 @@
-#include "chatapps/BrowserApplicationName.h"
 #include "chatapps/FeishuConversationItem.h"
 #include "chatapps/FeishuJSBridgeError.h"
 #include "chatapps/FeishuPageHints.h"
@@ -6,6 +5,7 @@
 #include "chatapps/FeishuRichContentJson.h"
 #include "chatapps/FeishuWebJson.h"
 #include "chatapps/FeishuWebRowRules.h"
+#include "platform/BrowserApplicationName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "FeishuFixtureSite.h"
 
-#include "chatapps/BrowserApplicationName.h"
 #include "chatapps/FeishuWebTransport.h"
 #include "platform/AppPaths.h"
+#include "platform/BrowserApplicationName.h"
 #include "platform/Clock.h"
 #include "platform/SystemLog.h"
 #include "platform/gui/OffscreenWebView.h"

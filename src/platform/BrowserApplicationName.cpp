@@ -1,4 +1,4 @@
-#include "chatapps/BrowserApplicationName.h"
+#include "platform/BrowserApplicationName.h"
 
 #include <QtCore/QOperatingSystemVersion>
 
