@@ -157,15 +157,7 @@ bool LoginWindowController::acceptNavigation(const QUrl& url, bool isMainFrame)
     case Decision::allow:
         return true;
     case Decision::callback: {
-        // Finish on the next turn: the engine is inside its navigation here.
-        QPointer<LoginWindowController> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, url] {
-                if (self)
-                    self->finish(url);
-            },
-            Qt::QueuedConnection);
+        finishOnNextTurn(url);
         emit navigationCancelled();
         return false;
     }
@@ -176,21 +168,26 @@ bool LoginWindowController::acceptNavigation(const QUrl& url, bool isMainFrame)
     return false;
 }
 
+void LoginWindowController::finishOnNextTurn(const QUrl& url)
+{
+    // The engine is inside its navigation or load here; finishing tears the page down.
+    QPointer<LoginWindowController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, url] {
+            if (self)
+                self->finish(url);
+        },
+        Qt::QueuedConnection);
+}
+
 void LoginWindowController::loadingChanged(const QWebEngineLoadingInfo& info)
 {
     // The engine hands neither a redirect nor a link to an unknown scheme to the navigation policy; it
     // reports the main frame's load of that address as stopped instead (the scheme is never handed to
     // another application). That main-frame load is the callback.
     if (isCallback(info.url(), m_callbackScheme)) {
-        const QUrl url = info.url();
-        QPointer<LoginWindowController> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, url] {
-                if (self)
-                    self->finish(url);
-            },
-            Qt::QueuedConnection);
+        finishOnNextTurn(info.url());
         return;
     }
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||

@@ -95,6 +95,8 @@ private:
     friend class Page;
 
     bool acceptNavigation(const QUrl& url, bool isMainFrame);
+    // The callback address ends the window, on the next turn of the event loop.
+    void finishOnNextTurn(const QUrl& url);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void newWindowRequested(QWebEngineNewWindowRequest& request);
     void closePreloadHost();
