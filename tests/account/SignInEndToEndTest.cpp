@@ -1,7 +1,7 @@
 // Sign-in end to end: the real provider (oidc-provider on loopback), the login window in the real browser
 // engine, the backend on the loopback server, the vault in a real keyring on a private bus.
 #include "OidcPeer.h"
-#include "PrivateKeyring.h"
+#include "support/PrivateKeyring.h"
 
 #include "account/AccountService.h"
 #include "account/WindowWebAuthenticator.h"

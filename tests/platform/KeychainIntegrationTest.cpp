@@ -3,66 +3,18 @@
 // known password, so nothing here can reach the developer's own keyring.
 #include "platform/SecretServiceKeychain.h"
 #include "support/KeychainCalls.h"
+#include "support/PrivateKeyring.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QMap>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <csignal>
 #include <gtest/gtest.h>
-#include <memory>
 #include <signal.h>
-
-namespace wexora {
-namespace {
-
-const QString kSecretsName = QStringLiteral("org.freedesktop.secrets");
-const QString kSecretsPath = QStringLiteral("/org/freedesktop/secrets");
-const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
-const QString kDefaultCollection = QStringLiteral("/org/freedesktop/secrets/aliases/default");
-const QByteArray kPassword = "wexora-test";
-
-// The Secret Service's secret struct (session, parameters, value, content type).
-struct ServiceSecret {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-
-QDBusArgument& operator<<(QDBusArgument& arg, const ServiceSecret& secret)
-{
-    arg.beginStructure();
-    arg << secret.session << secret.parameters << secret.value << secret.contentType;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& arg, ServiceSecret& secret)
-{
-    arg.beginStructure();
-    arg >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    arg.endStructure();
-    return arg;
-}
-
-} // namespace
-} // namespace wexora
-
-Q_DECLARE_METATYPE(wexora::ServiceSecret)
 
 namespace wexora {
 namespace {
@@ -70,113 +22,17 @@ namespace {
 using StringMap = QMap<QString, QString>;
 using namespace keychainCalls;
 
-QDBusMessage callSecrets(const QString& path, const QString& interface, const QString& method,
-                         const QVariantList& args = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(kSecretsName, path, interface, method);
-    call.setArguments(args);
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
-}
-
-bool secretsNameOwned()
-{
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(kSecretsName).value();
-}
-
 class KeychainIntegrationTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        m_fatalSetup.clear();
-        // libsecret keeps its session with the first daemon for the life of the process.
-        if (m_started) {
-            m_fatalSetup = "the keyring daemon can only be started once per process (no --gtest_repeat)";
-            return;
-        }
-        m_started = true;
-        if (!QDBusConnection::sessionBus().isConnected()) {
-            m_fatalSetup = "no session bus: run this test under dbus-run-session";
-            return;
-        }
-        // A secrets service already on this bus would be someone's real keyring.
-        if (secretsNameOwned()) {
-            m_fatalSetup = "org.freedesktop.secrets is already owned: run this test on a private bus";
-            return;
-        }
-        m_root = std::make_unique<QTemporaryDir>();
-        if (!m_root->isValid()) {
-            m_fatalSetup = "cannot create a temporary folder";
-            return;
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QStringList folders{QStringLiteral("home"), QStringLiteral("data"), QStringLiteral("config"),
-                                  QStringLiteral("cache"), QStringLiteral("runtime")};
-        for (const QString& folder : folders) {
-            const QString path = m_root->filePath(folder);
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        env.insert(QStringLiteral("HOME"), m_root->filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root->filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root->filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root->filePath(QStringLiteral("runtime")));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-
-        // The daemon asks a prompter (started by the bus) to unlock a locked keyring. With no display it
-        // gives up at once; on a developer's desktop it would open a dialog, so take the display away.
-        qDBusRegisterMetaType<StringMap>();
-        QDBusMessage update = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
-        update << QVariant::fromValue(
-            StringMap{{QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
-        QDBusConnection::sessionBus().call(update, QDBus::Block, 5000);
-
-        m_daemon = std::make_unique<QProcess>();
-        m_daemon->setProcessEnvironment(env);
-        m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon->setStandardOutputFile(QProcess::nullDevice());
-        m_daemon->start(
-            QStringLiteral("gnome-keyring-daemon"),
-            {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"), QStringLiteral("--unlock")});
-        if (!m_daemon->waitForStarted(10000)) {
-            m_fatalSetup = "cannot start gnome-keyring-daemon: " + m_daemon->errorString().toStdString();
-            return;
-        }
-        // The daemon reads the password up to end of input before it takes its bus name.
-        m_daemon->write(kPassword);
-        m_daemon->waitForBytesWritten(5000);
-        m_daemon->closeWriteChannel();
-
-        const QDeadlineTimer deadline(15000);
-        while (!secretsNameOwned()) {
-            if (deadline.hasExpired() || m_daemon->state() != QProcess::Running) {
-                m_fatalSetup = "gnome-keyring-daemon did not take org.freedesktop.secrets";
-                return;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(50);
-        }
-        if (defaultCollection().isEmpty()) {
+        m_fatalSetup = PrivateKeyring::start();
+        if (m_fatalSetup.empty() && PrivateKeyring::defaultCollection().isEmpty()) {
             m_fatalSetup = "the keyring has no default collection";
         }
     }
 
-    static void TearDownTestSuite()
-    {
-        if (m_daemon) {
-            ::kill(static_cast<pid_t>(m_daemon->processId()), SIGCONT);
-            m_daemon->terminate();
-            if (!m_daemon->waitForFinished(5000)) {
-                m_daemon->kill();
-                m_daemon->waitForFinished(5000);
-            }
-            m_daemon.reset();
-        }
-        m_root.reset();
-    }
+    static void TearDownTestSuite() { PrivateKeyring::stop(); }
 
     void SetUp() override
     {
@@ -186,23 +42,11 @@ public:
     }
 
 protected:
-    // The object path of the collection behind the "default" alias, or empty.
-    static QString defaultCollection()
-    {
-        const QDBusMessage reply =
-            callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            return {};
-        }
-        const QString path = qvariant_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
-        return path == QStringLiteral("/") ? QString() : path;
-    }
-
     // Items the service holds for (service, account), as (unlocked, locked) counts.
     static std::pair<int, int> itemCounts(const QString& service, const QString& account)
     {
-        const QDBusMessage reply = callSecrets(
-            kSecretsPath, kServiceInterface, QStringLiteral("SearchItems"),
+        const QDBusMessage reply = PrivateKeyring::callService(
+            QStringLiteral("SearchItems"),
             {QVariant::fromValue(StringMap{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}})});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         if (reply.arguments().size() != 2) {
@@ -212,37 +56,15 @@ protected:
                 static_cast<int>(qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1)).size())};
     }
 
-    static void lockDefaultCollection()
-    {
-        const QDBusMessage reply =
-            callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("Lock"),
-                        {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kDefaultCollection)})});
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    }
+    static void lockDefaultCollection() { ASSERT_EQ(PrivateKeyring::lock(), ""); }
 
-    // Unlocking through the public interface needs a prompt; gnome-keyring's own interface takes the
-    // password directly over a plain session.
-    static void unlockDefaultCollection()
-    {
-        qDBusRegisterMetaType<ServiceSecret>();
-        const QDBusMessage opened =
-            callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("OpenSession"),
-                        {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
-        ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
-        ASSERT_EQ(opened.arguments().size(), 2);
-        const auto session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
-        const ServiceSecret master{session, QByteArray(), kPassword, QStringLiteral("text/plain")};
-        const QDBusMessage reply =
-            callSecrets(kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
-                        QStringLiteral("UnlockWithMasterPassword"),
-                        {QVariant::fromValue(QDBusObjectPath(defaultCollection())), QVariant::fromValue(master)});
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        callSecrets(session.path(), QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close"));
-    }
+    static void unlockDefaultCollection() { ASSERT_EQ(PrivateKeyring::unlock(), ""); }
 
     static void pauseDaemon(bool paused)
     {
-        ASSERT_EQ(::kill(static_cast<pid_t>(m_daemon->processId()), paused ? SIGSTOP : SIGCONT), 0);
+        const qint64 pid = PrivateKeyring::daemonPid();
+        ASSERT_GT(pid, 0); // a signal to pid 0 would reach this whole process group
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), paused ? SIGSTOP : SIGCONT), 0);
     }
 
     // Each test uses its own service names so no test depends on another's leftovers.
@@ -256,10 +78,7 @@ protected:
 
     SecretServiceKeychain m_keychain{10000};
 
-    static inline bool m_started = false;
     static inline std::string m_fatalSetup;
-    static inline std::unique_ptr<QTemporaryDir> m_root;
-    static inline std::unique_ptr<QProcess> m_daemon;
 };
 
 TEST_F(KeychainIntegrationTest, BytesRoundTripExactly)

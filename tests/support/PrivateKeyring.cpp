@@ -1,4 +1,4 @@
-#include "PrivateKeyring.h"
+#include "support/PrivateKeyring.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -13,6 +13,9 @@
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
+
+#include <csignal>
+#include <signal.h>
 
 namespace wexora {
 namespace {
@@ -103,7 +106,8 @@ std::string PrivateKeyring::start()
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-    // The daemon would ask a prompter on a display to unlock; there must be none.
+    // The daemon asks a prompter (started by the bus) to unlock a locked keyring. With no display it gives
+    // up at once; on a developer's desktop it would open a dialog, so take the display away.
     using StringMap = QMap<QString, QString>;
     qDBusRegisterMetaType<StringMap>();
     QDBusMessage update = QDBusMessage::createMethodCall(
@@ -122,6 +126,7 @@ std::string PrivateKeyring::start()
         {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"), QStringLiteral("--unlock")});
     if (!m_daemon->waitForStarted(10000))
         return m_error = "cannot start gnome-keyring-daemon: " + m_daemon->errorString().toStdString();
+    // The daemon reads the password up to end of input before it takes its bus name.
     m_daemon->write(kPassword);
     m_daemon->waitForBytesWritten(5000);
     m_daemon->closeWriteChannel();
@@ -138,7 +143,7 @@ std::string PrivateKeyring::start()
 
 std::string PrivateKeyring::lock()
 {
-    return failure(callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("Lock"),
+    return failure(callService(QStringLiteral("Lock"),
                                {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kDefaultCollection)})}));
 }
 
@@ -147,27 +152,48 @@ std::string PrivateKeyring::unlock()
     // Unlocking through the public interface needs a prompt; gnome-keyring's own interface takes the
     // password directly over a plain session.
     qDBusRegisterMetaType<ServiceSecret>();
-    const QDBusMessage opened = callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("OpenSession"),
+    const QDBusMessage opened = callService(QStringLiteral("OpenSession"),
                                             {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
     if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2)
         return "cannot open a session " + failure(opened);
     const auto session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
-    const QDBusMessage alias =
-        callSecrets(kSecretsPath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
-    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty())
-        return "no default collection " + failure(alias);
+    const QString collection = defaultCollection();
+    if (collection.isEmpty())
+        return "no default collection";
     const ServiceSecret master{session, QByteArray(), kPassword, QStringLiteral("text/plain")};
-    const QDBusMessage reply = callSecrets(
-        kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
-        QStringLiteral("UnlockWithMasterPassword"),
-        {QVariant::fromValue(qvariant_cast<QDBusObjectPath>(alias.arguments().at(0))), QVariant::fromValue(master)});
+    const QDBusMessage reply =
+        callSecrets(kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                    QStringLiteral("UnlockWithMasterPassword"),
+                    {QVariant::fromValue(QDBusObjectPath(collection)), QVariant::fromValue(master)});
     callSecrets(session.path(), QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close"));
     return failure(reply);
+}
+
+QString PrivateKeyring::defaultCollection()
+{
+    const QDBusMessage reply = callService(QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QString path = qvariant_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
+    return path == QStringLiteral("/") ? QString() : path;
+}
+
+QDBusMessage PrivateKeyring::callService(const QString& method, const QVariantList& args)
+{
+    return callSecrets(kSecretsPath, kServiceInterface, method, args);
+}
+
+qint64 PrivateKeyring::daemonPid()
+{
+    return m_daemon ? m_daemon->processId() : 0;
 }
 
 void PrivateKeyring::stop()
 {
     if (m_daemon) {
+        // A daemon a test left frozen would take the terminate only once woken.
+        if (m_daemon->processId() > 0)
+            ::kill(static_cast<pid_t>(m_daemon->processId()), SIGCONT);
         m_daemon->terminate();
         if (!m_daemon->waitForFinished(5000)) {
             m_daemon->kill();
@@ -176,6 +202,8 @@ void PrivateKeyring::stop()
         m_daemon.reset();
     }
     m_root.reset();
+    if (m_started && m_error.empty())
+        m_error = "the keyring daemon can only be started once per process (no --gtest_repeat)";
 }
 
 } // namespace wexora
