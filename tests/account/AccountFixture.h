@@ -11,6 +11,7 @@
 #include "stores/EventLogger.h"
 #include "stores/LogEvent.h"
 #include "stores/ShieldStore.h"
+#include "support/LoggedEvents.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempDir.h"
 
@@ -111,19 +112,7 @@ public:
         return AccountVault::fromJson(it->toUtf8());
     }
 
-    QList<LogEvent> events()
-    {
-        log.flush();
-        QFile file(log.filePath());
-        QList<LogEvent> result;
-        if (!file.open(QIODevice::ReadOnly))
-            return result;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (auto event = LogEvent::fromJsonLine(line))
-                result.append(*event);
-        }
-        return result;
-    }
+    QList<LogEvent> events() { return loggedEvents(log); }
     QStringList eventNames()
     {
         QStringList names;
@@ -131,15 +120,7 @@ public:
             names.append(event.name);
         return names;
     }
-    std::optional<LogEvent> lastEvent(const QString& name)
-    {
-        const QList<LogEvent> all = events();
-        for (auto it = all.crbegin(); it != all.crend(); ++it) {
-            if (it->name == name)
-                return *it;
-        }
-        return std::nullopt;
-    }
+    std::optional<LogEvent> lastEvent(const QString& name) { return lastLoggedEvent(log, name); }
 
     TempDir dir;
     FixedAppPaths paths{dir.path()};

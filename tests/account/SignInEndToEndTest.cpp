@@ -16,6 +16,7 @@
 #include "stores/KeychainSecretStore.h"
 #include "stores/LogEvent.h"
 #include "stores/ShieldStore.h"
+#include "support/LoggedEvents.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
@@ -202,28 +203,7 @@ protected:
                                                 QStringLiteral("1.0"), prefs, log, clock, timing);
     }
 
-    QList<LogEvent> events()
-    {
-        log.flush();
-        QFile file(log.filePath());
-        QList<LogEvent> result;
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                if (auto event = LogEvent::fromJsonLine(line))
-                    result.append(*event);
-            }
-        }
-        return result;
-    }
-    std::optional<LogEvent> lastEvent(const QString& name)
-    {
-        const QList<LogEvent> all = events();
-        for (auto it = all.crbegin(); it != all.crend(); ++it) {
-            if (it->name == name)
-                return *it;
-        }
-        return std::nullopt;
-    }
+    std::optional<LogEvent> lastEvent(const QString& name) { return lastLoggedEvent(log, name); }
     QString everythingLogged()
     {
         log.flush();

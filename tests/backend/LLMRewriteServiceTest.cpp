@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/SystemLog.h"
 #include "stores/EventLogger.h"
+#include "support/LoggedEvents.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
@@ -97,19 +98,7 @@ protected:
           service(std::make_unique<LLMRewriteService>(backend, &logger, 60ms))
     {}
 
-    QList<LogEvent> events()
-    {
-        logger.flush();
-        QList<LogEvent> list;
-        QFile file(logger.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return list;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (const auto event = LogEvent::fromJsonLine(line))
-                list.append(*event);
-        }
-        return list;
-    }
+    QList<LogEvent> events() { return loggedEvents(logger); }
 
     QByteArray logText()
     {
