@@ -1,14 +1,15 @@
 #include "design/DesignWidget.h"
 
 #include "design/DesignScope.h"
-
-#include <QtCore/QEvent>
+#include "design/ScopeFollower.h"
 
 namespace wexora {
 
 DesignWidget::DesignWidget(QWidget* parent) : QWidget(parent)
 {
-    attach();
+    // Owned by this widget; the virtual call is made only once construction is done (a widget being
+    // constructed is not visible).
+    new ScopeFollower(this, [this] { onEnvironmentChanged(); });
 }
 
 const DesignEnvironment& DesignWidget::environment() const
@@ -16,37 +17,10 @@ const DesignEnvironment& DesignWidget::environment() const
     return DesignScope::environmentOf(this);
 }
 
-bool DesignWidget::event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Show:
-    case QEvent::Polish:
-        attach();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
-}
-
 void DesignWidget::onEnvironmentChanged()
 {
     updateGeometry();
     update();
-}
-
-void DesignWidget::attach()
-{
-    DesignScope* scope = DesignScope::nearest(parentWidget());
-    if (scope == m_scope && m_connection)
-        return;
-    disconnect(m_connection);
-    m_scope = scope;
-    if (scope)
-        m_connection = connect(scope, &DesignScope::environmentChanged, this, &DesignWidget::onEnvironmentChanged);
-    if (isVisible())
-        onEnvironmentChanged();
 }
 
 } // namespace wexora
