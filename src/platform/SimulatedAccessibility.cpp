@@ -484,79 +484,68 @@ void SimulatedAccessibility::setAttribute(const AXElement& element, const QStrin
     }
 }
 
-void SimulatedAccessibility::removeAttribute(const AXElement& element, const QString& attribute)
+void SimulatedAccessibility::changeNode(const AXElement& element, const std::function<void(Node&)>& change)
 {
     std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
-        node->attributes.remove(attribute);
-        node->errors.remove(attribute);
-        node->providers.remove(attribute);
-    }
+    if (const auto node = m_nodes.value(element.identity()))
+        change(*node);
+}
+
+void SimulatedAccessibility::removeAttribute(const AXElement& element, const QString& attribute)
+{
+    changeNode(element, [&](Node& node) {
+        node.attributes.remove(attribute);
+        node.errors.remove(attribute);
+        node.providers.remove(attribute);
+    });
 }
 
 void SimulatedAccessibility::setAttributeError(const AXElement& element, const QString& attribute, AXError error)
 {
-    std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
-        node->errors.insert(attribute, error);
-    }
+    changeNode(element, [&](Node& node) { node.errors.insert(attribute, error); });
 }
 
 void SimulatedAccessibility::setAttributeProvider(const AXElement& element, const QString& attribute, Provider provider)
 {
-    std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
+    changeNode(element, [&](Node& node) {
         if (provider) {
-            node->providers.insert(attribute, std::move(provider));
+            node.providers.insert(attribute, std::move(provider));
         } else {
-            node->providers.remove(attribute);
+            node.providers.remove(attribute);
         }
-    }
+    });
 }
 
 void SimulatedAccessibility::setParameterizedResult(const AXElement& element, const QString& attribute,
                                                     const AXResult& result)
 {
-    std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
-        node->parameterized.insert(attribute, result);
-    }
+    changeNode(element, [&](Node& node) { node.parameterized.insert(attribute, result); });
 }
 
 void SimulatedAccessibility::setSettable(const AXElement& element, const QString& attribute, bool settable)
 {
-    std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
+    changeNode(element, [&](Node& node) {
         if (settable) {
-            node->settable.insert(attribute);
+            node.settable.insert(attribute);
         } else {
-            node->settable.remove(attribute);
+            node.settable.remove(attribute);
         }
-    }
+    });
 }
 
 void SimulatedAccessibility::setWriteHook(const AXElement& element, const QString& attribute, WriteHook hook)
 {
-    std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
-        node->writeHooks.insert(attribute, std::move(hook));
-    }
+    changeNode(element, [&](Node& node) { node.writeHooks.insert(attribute, std::move(hook)); });
 }
 
 void SimulatedAccessibility::setValueFilter(const AXElement& element, std::function<QString(const QString&)> filter)
 {
-    std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
-        node->valueFilter = std::move(filter);
-    }
+    changeNode(element, [&](Node& node) { node.valueFilter = std::move(filter); });
 }
 
 void SimulatedAccessibility::setLatency(const AXElement& element, double seconds)
 {
-    std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
-        node->latency = seconds;
-    }
+    changeNode(element, [&](Node& node) { node.latency = seconds; });
 }
 
 void SimulatedAccessibility::setDefaultLatency(double seconds)
@@ -567,10 +556,7 @@ void SimulatedAccessibility::setDefaultLatency(double seconds)
 
 void SimulatedAccessibility::setHung(const AXElement& element, bool hung)
 {
-    std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
-        node->hung = hung;
-    }
+    changeNode(element, [&](Node& node) { node.hung = hung; });
 }
 
 void SimulatedAccessibility::killLocked(quint64 id)
@@ -596,10 +582,7 @@ void SimulatedAccessibility::kill(const AXElement& element)
 
 void SimulatedAccessibility::killAfterRequests(const AXElement& element, int requests)
 {
-    std::lock_guard lock(m_mutex);
-    if (const auto node = m_nodes.value(element.identity())) {
-        node->requestsBeforeDeath = std::max(0, requests);
-    }
+    changeNode(element, [&](Node& node) { node.requestsBeforeDeath = std::max(0, requests); });
 }
 
 void SimulatedAccessibility::setFocusedElement(qint64 pid, const AXElement& element)

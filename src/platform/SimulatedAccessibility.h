@@ -6,6 +6,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
 
+#include <functional>
 #include <mutex>
 
 namespace wexora {
@@ -100,6 +101,8 @@ private:
     QString resolveRefsLocked(const QHash<quint64, QHash<QString, QJsonValue>>& pendingRefs);
     void killLocked(quint64 id);
     Node* focusedEditableLocked(qint64 pid);
+    // Applies a test's change to the element's node under the lock; an unknown element is left alone.
+    void changeNode(const AXElement& element, const std::function<void(Node&)>& change);
     void presentEditableLocked(Node& node);
     std::optional<QRectF> frameLocked(const Node& node) const;
 
