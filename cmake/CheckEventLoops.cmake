@@ -7,14 +7,9 @@
 #
 # Prints "file:line: reason" per violation and fails when there is any.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/SourceLines.cmake)
 
-if(NOT SRC)
-  message(FATAL_ERROR "event loops: pass -DSRC=<source folder>")
-endif()
-get_filename_component(SRC "${SRC}" ABSOLUTE)
-if(NOT IS_DIRECTORY "${SRC}")
-  message(FATAL_ERROR "event loops: ${SRC} is not a folder")
-endif()
+wexora_require_source_folder("event loops")
 
 # Pattern, then the reason printed for it.
 set(_rules
@@ -49,10 +44,7 @@ foreach(_file IN LISTS _files)
   if(NOT _content MATCHES "${_any}")
     continue()
   endif()
-  foreach(_char "\\" ";" "[" "]")
-    string(REPLACE "${_char}" "_" _content "${_content}")
-  endforeach()
-  string(REPLACE "\n" ";" _lines "${_content}")
+  wexora_source_lines("${_content}" _lines)
   set(_line_number 0)
   foreach(_line IN LISTS _lines)
     math(EXPR _line_number "${_line_number} + 1")

@@ -5,14 +5,9 @@
 #
 # Prints "file:line: reason" per violation and fails when there is any.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/SourceLines.cmake)
 
-if(NOT SRC)
-  message(FATAL_ERROR "layering: pass -DSRC=<source folder>")
-endif()
-get_filename_component(SRC "${SRC}" ABSOLUTE)
-if(NOT IS_DIRECTORY "${SRC}")
-  message(FATAL_ERROR "layering: ${SRC} is not a folder")
-endif()
+wexora_require_source_folder(layering)
 
 # Folders in the order of building: a folder may include its own headers and those of folders
 # before it. platform/gui sits just above platform; app is the composition root and comes last,
@@ -108,11 +103,7 @@ foreach(_file IN LISTS _files)
 
   file(READ "${SRC}/${_file}" _content)
   # Characters that CMake lists treat specially never occur in an include line we care about.
-  string(REPLACE "\\" "_" _content "${_content}")
-  string(REPLACE ";" "_" _content "${_content}")
-  string(REPLACE "[" "_" _content "${_content}")
-  string(REPLACE "]" "_" _content "${_content}")
-  string(REPLACE "\n" ";" _lines "${_content}")
+  wexora_source_lines("${_content}" _lines)
 
   set(_line_number 0)
   foreach(_line IN LISTS _lines)

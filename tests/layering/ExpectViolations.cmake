@@ -3,6 +3,7 @@
 #
 #   cmake -DCHECKER=<CheckLayering.cmake> -DSRC=<fixture> -DEXPECTED=<list file> [-DQT_INCLUDE_DIR=...] -P ExpectViolations.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/SourceLines.cmake)
 
 foreach(_required CHECKER SRC EXPECTED)
   if(NOT ${_required})
@@ -29,10 +30,7 @@ if(_result EQUAL 0)
 endif()
 
 # One list element per output line; list-special characters cannot matter in the comparison.
-foreach(_char "\\" ";" "[" "]")
-  string(REPLACE "${_char}" "_" _output "${_output}")
-endforeach()
-string(REPLACE "\n" ";" _output_lines "${_output}")
+wexora_source_lines("${_output}" _output_lines)
 set(_reported 0)
 foreach(_line IN LISTS _output_lines)
   string(FIND "${_line}" "${SRC}/" _at)
@@ -52,9 +50,8 @@ foreach(_expected IN LISTS _expected_lines)
   endif()
   set(_prefix "${SRC}/${CMAKE_MATCH_1}: ")
   set(_reason "${CMAKE_MATCH_2}")
-  foreach(_char "\\" ";" "[" "]")
-    string(REPLACE "${_char}" "_" _reason "${_reason}")
-  endforeach()
+  # Made comparable with the output lines (it is one line).
+  wexora_source_lines("${_reason}" _reason)
   set(_found FALSE)
   foreach(_line IN LISTS _output_lines)
     string(FIND "${_line}" "${_prefix}" _at)
