@@ -9,6 +9,7 @@
 #include "platform/gui/WebDataStore.h"
 #include "platform/gui/WebPage.h"
 #include "stores/EventLogger.h"
+#include "support/LoggedEvents.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
@@ -96,15 +97,10 @@ protected:
     // The events of this run's log, in order.
     std::vector<LogEvent> events(const QString& name)
     {
-        logger.flush();
         std::vector<LogEvent> found;
-        QFile file(logger.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return found;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            auto event = LogEvent::fromJsonLine(line);
-            if (event && event->category == QStringLiteral("feishuWeb") && (name.isEmpty() || event->name == name))
-                found.push_back(*event);
+        for (const LogEvent& event : loggedEvents(logger)) {
+            if (event.category == QStringLiteral("feishuWeb") && (name.isEmpty() || event.name == name))
+                found.push_back(event);
         }
         return found;
     }
