@@ -1,5 +1,7 @@
 #include "app/ProductController.h"
 
+#include "account/AccountConstruction.h"
+#include "account/AccountService.h"
 #include "app/AgencyWindow.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarPopover.h"
@@ -15,8 +17,11 @@
 #include "design/Skin.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
+#include "platform/HardwareId.h"
+#include "platform/SystemLog.h"
 #include "shell/NotificationService.h"
 #include "shell/UpdateService.h"
+#include "stores/EventLogger.h"
 #include "stores/ShieldStore.h"
 
 #include <QApplication>
@@ -24,6 +29,7 @@
 #include <QCursor>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 
 namespace wexora {
 
@@ -45,7 +51,9 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
         m_layers.standard, nullptr, QSet<ChatSource>{ChatSource::wecom, ChatSource::dingtalk},
         ShieldStore::Environment{
             .keychain = m_layers.keychain, .paths = &m_layers.paths, .clock = &m_layers.clock, .log = m_layers.log});
-    // 6. The account service over the store and the backend configuration comes here (account and sign-in).
+    // 6. The account service over the store and the backend configuration.
+    m_account = makeAccountService(*m_store, m_layers.info, network(), hardware(), m_layers.standard, eventLog(),
+                                   m_layers.clock);
     // 7. The Feishu web transport comes here (chat-app access).
     // 8. The shield session over the store, the notifications, the transport and the account comes here.
     // 9. The native shield coordinator over the session and the account comes here.
@@ -61,6 +69,33 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
 }
 
 ProductController::~ProductController() = default;
+
+EventLogger& ProductController::eventLog()
+{
+    if (m_layers.log)
+        return *m_layers.log;
+    if (!m_ownLog)
+        m_ownLog = std::make_unique<EventLogger>(m_layers.paths, QtSystemLog::shared(), m_layers.clock);
+    return *m_ownLog;
+}
+
+QNetworkAccessManager* ProductController::network()
+{
+    if (m_layers.network)
+        return m_layers.network;
+    if (!m_ownNetwork)
+        m_ownNetwork = std::make_unique<QNetworkAccessManager>();
+    return m_ownNetwork.get();
+}
+
+const HardwareId& ProductController::hardware()
+{
+    if (m_layers.hardware)
+        return *m_layers.hardware;
+    if (!m_ownHardware)
+        m_ownHardware = std::make_unique<MachineIdHardwareId>();
+    return *m_ownHardware;
+}
 
 void ProductController::start()
 {
@@ -78,7 +113,8 @@ void ProductController::start()
     // 3.-4. The floating pet with its persistent actions and the pet display come here (desktop pet).
     // 5. The seasonal costume offer (none is made; the answer is not used).
     m_store->refreshCostumeSuggestion(m_layers.clock.now(), QCalendar());
-    // 6.-7. The meta fetch and its 6-hour timer come here (account and sign-in).
+    // 6. The backend's minimum version, once; 7. its 6-hour refresh timer comes here.
+    m_account->refreshMeta();
     // 8. The status item and its popover.
     installStatusItem();
     // 9. The global hot key ⌘⇧H comes here (main window and workspace pages).

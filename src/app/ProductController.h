@@ -16,11 +16,15 @@
 #include <optional>
 
 class QMenuBar;
+class QNetworkAccessManager;
 class QWidget;
 
 namespace wexora {
 
+class AccountService;
 class AgencyWindow;
+class EventLogger;
+class HardwareId;
 class MainWindow;
 class MenuBarPopover;
 class NotificationService;
@@ -64,6 +68,7 @@ public:
     ShieldStore& store() const { return *m_store; }
     NotificationService& notifications() const { return *m_notifications; }
     UpdateService& updates() const { return *m_updates; }
+    AccountService& account() const { return *m_account; }
     const std::optional<BackendConfig>& backendConfig() const { return m_backendConfig; }
 
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
@@ -89,11 +94,19 @@ private:
     AgencyWindow& secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size, QSize minSize,
                                   const QString& autosaveName);
     static void present(QWidget& window);
+    EventLogger& eventLog();
+    QNetworkAccessManager* network();
+    const HardwareId& hardware();
 
     ProductLayers m_layers;
+    // What the layers left out, made here: the event log, the network access and the machine identity.
+    std::unique_ptr<EventLogger> m_ownLog;
+    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
+    std::unique_ptr<HardwareId> m_ownHardware;
     std::unique_ptr<ShieldStore> m_store;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<UpdateService> m_updates;
+    std::unique_ptr<AccountService> m_account;
     std::optional<BackendConfig> m_backendConfig;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<AgencyWindow> m_settingsWindow;

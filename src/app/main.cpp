@@ -90,6 +90,9 @@ QCoro::Task<void> launch(SingleInstance& instance, std::unique_ptr<Application>&
 
 int main(int argc, char* argv[])
 {
+    // The login window's browser engine shares its GL contexts with the application's, which Qt can only set up
+    // before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wexora"));
     const AppInfo& info = BundledAppInfo::shared();

@@ -1,5 +1,7 @@
 #include "app/ProductController.h"
 
+#include "account/AccountService.h"
+
 #include "app/AgencyWindow.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarPopover.h"
@@ -9,12 +11,14 @@
 #include "platform/AppPaths.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
+#include "platform/HardwareId.h"
 #include "platform/MemoryPreferences.h"
 #include "platform/RecordedUpdater.h"
 #include "platform/RecordedUserNotifications.h"
 #include "shell/NotificationService.h"
 #include "shell/UpdateService.h"
 #include "stores/ShieldStore.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
@@ -43,6 +47,7 @@ protected:
                              .notifications = m_centre,
                              .updater = m_updater,
                              .appearance = m_appearance,
+                             .hardware = &m_hardware,
                              .statusIcon =
                                  [this](bool dimmed) {
                                      m_iconRequests.append(dimmed);
@@ -70,6 +75,7 @@ protected:
     RecordedUpdater m_updater{false};
     QList<bool> m_iconRequests;
     SourceApp m_frontmost;
+    FixedHardwareId m_hardware{QStringLiteral("0B7E2A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B")};
 };
 
 TEST_F(ProductControllerTest, ConstructionBuildsServicesAndRunsNothing)
@@ -85,6 +91,39 @@ TEST_F(ProductControllerTest, ConstructionBuildsServicesAndRunsNothing)
     EXPECT_EQ(product.reportTimer(), nullptr);
     EXPECT_EQ(m_centre.queries(), 0);
     EXPECT_FALSE(product.popover().isVisible());
+
+    // The account service is built over the same store, unconfigured here, nobody signed in.
+    EXPECT_FALSE(product.account().isConfigured());
+    EXPECT_EQ(product.account().sessionState(), AccountService::SessionState::signedOut);
+    EXPECT_FALSE(product.account().userId().has_value());
+    EXPECT_FALSE(product.account().deviceId().isEmpty());
+    EXPECT_FALSE(product.account().requiredVersion().has_value());
+}
+
+TEST_F(ProductControllerTest, StartAsksTheBackendForItsMinimumVersionOnce)
+{
+    // A backend on loopback that demands a newer version: the start's one meta fetch applies it.
+    LoopbackHttpServer server;
+    server.respond("GET", "/v1/meta", ScriptedResponse::json(200, R"({"min_app_version":"9.0.0"})"));
+    StaticAppInfo info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")},
+                        {AppInfo::kShortVersion, QStringLiteral("0.1.0")},
+                        {AppInfo::kApiBaseUrl, server.baseUrl().toString()}}};
+    ProductLayers withBackend = layers();
+    ProductController product(ProductLayers{.standard = withBackend.standard,
+                                            .info = info,
+                                            .paths = withBackend.paths,
+                                            .clock = withBackend.clock,
+                                            .notifications = withBackend.notifications,
+                                            .updater = withBackend.updater,
+                                            .appearance = withBackend.appearance,
+                                            .hardware = &m_hardware,
+                                            .statusIcon = withBackend.statusIcon});
+    ASSERT_TRUE(product.account().isConfigured());
+    EXPECT_EQ(server.requestsTo("GET", "/v1/meta").size(), 0) << "nothing is asked before the start";
+    product.start();
+    ASSERT_TRUE(waitUntil([&] { return product.account().requiredVersion().has_value(); }));
+    EXPECT_EQ(product.account().requiredVersion(), QStringLiteral("9.0.0"));
+    EXPECT_EQ(server.requestsTo("GET", "/v1/meta").size(), 1);
 }
 
 TEST_F(ProductControllerTest, StartShowsTrayItemAndMainWindowAndRunsTheReportTimer)
