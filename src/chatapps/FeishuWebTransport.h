@@ -61,6 +61,8 @@ public:
     ~FeishuWebTransport() override;
 
     FeishuAuthState authState() const { return m_authState; }
+    // The messenger page this transport loads.
+    const QUrl& messengerAddress() const { return m_messengerAddress; }
     int lastExtractCount() const { return m_lastExtractCount; }
     // Called after every change of authState.
     std::function<void(FeishuAuthState)> onAuthStateChanged;

@@ -130,6 +130,11 @@ std::optional<RewriteServiceError> ShieldEngine::lastServiceError() const
     return m_state->lastServiceError;
 }
 
+void ShieldEngine::clearLastServiceError()
+{
+    m_state->lastServiceError.reset();
+}
+
 QString ShieldEngine::outcomeKey(QStringView text, SoftenLevel level, bool maskNames)
 {
     return outcomeKeyOf(messageFingerprint(text), level, maskNames);

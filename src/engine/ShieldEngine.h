@@ -46,6 +46,8 @@ public:
     const std::shared_ptr<RewriteService>& service() const;
     // The failure of the last judge call that failed for a reason other than a bad reply.
     std::optional<RewriteServiceError> lastServiceError() const;
+    // A service probe forgets the last failure so the next message is sent to the service again.
+    void clearLastServiceError();
 
     // The message's analysis: from the analysis cache (possibly a model's), else a fresh scan that is kept.
     ThornAnalysis analyze(const QString& text);

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "FeishuFixtureSite.h"
+
+#include "backend/LLMBackend.h"
+#include "chatapps/FeishuWebTransport.h"
+#include "engine/ShieldEngine.h"
+#include "platform/AppInfo.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/LoginItemService.h"
+#include "platform/MemoryPreferences.h"
+#include "platform/RecordedUserNotifications.h"
+#include "platform/SystemLog.h"
+#include "platform/gui/WebDataStore.h"
+#include "session/SessionAccount.h"
+#include "session/ShieldSession.h"
+#include "shell/NotificationService.h"
+#include "stores/EventLogger.h"
+#include "stores/InMemorySecretStore.h"
+#include "stores/LogEvent.h"
+#include "stores/ShieldStore.h"
+#include "support/RunTask.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTimer>
+
+#include <vector>
+
+namespace wexora {
+
+// The account as the session sees it, set by hand.
+class FakeAccount final : public SessionAccount {
+public:
+    std::optional<QString> userId() const override { return m_userId; }
+    std::optional<QString> requiredVersion() const override { return m_required; }
+    std::optional<QString> errorMessage() const override { return m_error; }
+    std::shared_ptr<LLMBackend> relayBackend() const override { return m_userId ? relay : nullptr; }
+    std::optional<QString> userSecret() const override { return m_userId ? secret : std::nullopt; }
+    QCoro::Task<bool> deleteAccount() override
+    {
+        ++deletions;
+        if (deletionSucceeds)
+            setUserId(std::nullopt);
+        co_return deletionSucceeds;
+    }
+
+    void setUserId(std::optional<QString> value)
+    {
+        m_userId = std::move(value);
+        emit userIdChanged();
+    }
+    void setRequiredVersion(std::optional<QString> value)
+    {
+        m_required = std::move(value);
+        emit requiredVersionChanged();
+    }
+    void setErrorMessage(std::optional<QString> value) { m_error = std::move(value); }
+
+    std::shared_ptr<LLMBackend> relay;
+    std::optional<QString> secret;
+    bool deletionSucceeds = true;
+    int deletions = 0;
+
+private:
+    std::optional<QString> m_userId;
+    std::optional<QString> m_required;
+    std::optional<QString> m_error;
+};
+
+// A login item that remembers its calls and fails when told to.
+class RecordingLoginItem final : public LoginItemService {
+public:
+    std::expected<void, QString> registerItem() override
+    {
+        calls.append(QStringLiteral("register"));
+        return failure.isEmpty() ? std::expected<void, QString>{} : std::unexpected(failure);
+    }
+    std::expected<void, QString> unregisterItem() override
+    {
+        calls.append(QStringLiteral("unregister"));
+        return failure.isEmpty() ? std::expected<void, QString>{} : std::unexpected(failure);
+    }
+    QStringList calls;
+    QString failure;
+};
+
+struct SessionHarnessOptions {
+    bool withAccount = true;
+    bool persistentWebData = false;
+    std::optional<bool> loginItemAllowed = true;
+    UserNotifications* centre = nullptr; // a recorded centre when null
+    std::chrono::milliseconds scriptTimeout{5000};
+};
+
+// One session over real stores, a real transport (its page built only when the web path starts) and a
+// manual clock; notifications go to `centre`.
+class SessionHarness {
+public:
+    using Options = SessionHarnessOptions;
+
+    explicit SessionHarness(Options options = {})
+        : m_options(options),
+          m_paths(m_dir.path()),
+          m_logger(m_paths, m_systemLog, SystemClock::shared()),
+          m_store(m_preferences, std::make_shared<InMemorySecretStore>(),
+                  QSet<ChatSource>{ChatSource::feishu, ChatSource::wecom, ChatSource::dingtalk},
+                  ShieldStore::Environment{.paths = &m_paths, .clock = &m_clock, .log = &m_logger}),
+          m_notifications(options.centre ? *options.centre : m_recorded, m_info, &m_logger)
+    {
+        m_webData = options.persistentWebData ? std::make_unique<WebDataStore>(m_dir.filePath(QStringLiteral("web")))
+                                              : WebDataStore::inMemory();
+        m_transport = std::make_unique<FeishuWebTransport>(
+            *m_webData, m_logger, QUrl(FeishuFixtureSite::kNextMessenger),
+            FeishuWebTransportTiming{.hintsInterval = std::chrono::milliseconds(200),
+                                     .scriptTimeout = options.scriptTimeout,
+                                     .retryDelay = std::chrono::milliseconds(300)},
+            &m_clock);
+        m_loginItem = std::make_shared<RecordingLoginItem>();
+    }
+
+    ~SessionHarness()
+    {
+        m_session.reset();
+        m_transport.reset();
+        m_webData.reset();
+        waitForQuietFolder(m_dir.path());
+    }
+
+    ShieldSession& make()
+    {
+        m_session = std::make_unique<ShieldSession>(
+            m_store, m_notifications, *m_transport, m_options.withAccount ? &m_account : nullptr,
+            ShieldSessionEnvironment{.clock = &m_clock,
+                                     .log = &m_logger,
+                                     .applicationActive = [] { return false; },
+                                     .hasBundleIdentifier = [] { return true; },
+                                     .skinTexts = [](SkinID) { return texts(); },
+                                     .loginItem = m_loginItem,
+                                     .loginItemAllowed = m_options.loginItemAllowed});
+        return *m_session;
+    }
+
+    static SessionSkinTexts texts()
+    {
+        return SessionSkinTexts{.loginExpiredTitle = QStringLiteral("飞书登录过期"),
+                                .loginExpiredBody = QStringLiteral("请重新登录飞书"),
+                                .mascot = QStringLiteral("小盾"),
+                                .unit = QStringLiteral("根刺"),
+                                .softening = QStringLiteral("正在软化…"),
+                                .unsafeText = QStringLiteral("这条没能安全改写")};
+    }
+
+    void protect(const QString& title, ChatSource source = ChatSource::feishu,
+                 ProtectedChat::Kind kind = ProtectedChat::Kind::group)
+    {
+        m_store.addChat(title, kind, source);
+    }
+
+    // The events of this run's log in one category, in order.
+    std::vector<LogEvent> events(const QString& name, const QString& category = QStringLiteral("shield"))
+    {
+        m_logger.flush();
+        std::vector<LogEvent> found;
+        QFile file(m_logger.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return found;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            auto event = LogEvent::fromJsonLine(line);
+            if (event && event->category == category && event->name == name)
+                found.push_back(*event);
+        }
+        return found;
+    }
+
+    // Lets the event loop run: queued session work runs.
+    static void settle(int ms = 0)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // The engine writes a profile's last files on its own threads after the profile is gone; the temporary
+    // folder can only be removed once that has ended.
+    static void waitForQuietFolder(const QString& path)
+    {
+        auto snapshot = [&] {
+            QStringList entries;
+            QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                entries.append(it.filePath() + QLatin1Char(':') + QString::number(it.fileInfo().size()));
+            }
+            entries.sort();
+            return entries;
+        };
+        QStringList last = snapshot();
+        int quiet = 0;
+        QTimer tick;
+        tick.start(std::chrono::milliseconds(100));
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const QStringList now = snapshot();
+            quiet = now == last ? quiet + 1 : 0;
+            last = now;
+        });
+        (void)waitUntil([&] { return quiet >= 3; }, std::chrono::seconds(10));
+    }
+
+    Options m_options;
+    TempDir m_dir;
+    FixedAppPaths m_paths;
+    CapturingSystemLog m_systemLog;
+    EventLogger m_logger;
+    ManualClock m_clock{QDateTime::currentDateTimeUtc()};
+    MemoryPreferences m_preferences{QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")};
+    ShieldStore m_store;
+    StaticAppInfo m_info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")},
+                          {AppInfo::kShortVersion, QStringLiteral("0.1.0")}}};
+    RecordedUserNotifications m_recorded;
+    NotificationService m_notifications;
+    FakeAccount m_account;
+    std::shared_ptr<RecordingLoginItem> m_loginItem;
+    std::unique_ptr<WebDataStore> m_webData;
+    std::unique_ptr<FeishuWebTransport> m_transport;
+    std::unique_ptr<ShieldSession> m_session;
+};
+
+} // namespace wexora
