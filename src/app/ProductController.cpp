@@ -2,6 +2,7 @@
 
 #include "account/AccountConstruction.h"
 #include "account/AccountService.h"
+#include "app/AccountSessionAdapter.h"
 #include "app/AgencyWindow.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarPopover.h"
@@ -10,15 +11,19 @@
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
 #include "backend/BackendConfig.h"
+#include "chatapps/FeishuWebTransport.h"
 #include "design/AgencyThemed.h"
 #include "design/DesignResources.h"
 #include "design/MenuBarIcon.h"
 #include "design/NativePalette.h"
 #include "design/Skin.h"
+#include "platform/AppPaths.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/HardwareId.h"
 #include "platform/SystemLog.h"
+#include "platform/gui/WebDataStore.h"
+#include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
 #include "shell/UpdateService.h"
 #include "stores/EventLogger.h"
@@ -54,8 +59,25 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
     // 6. The account service over the store and the backend configuration.
     m_account = makeAccountService(*m_store, m_layers.info, network(), hardware(), m_layers.standard, eventLog(),
                                    m_layers.clock);
-    // 7. The Feishu web transport comes here (chat-app access).
-    // 8. The shield session over the store, the notifications, the transport and the account comes here.
+    // 7. The Feishu web transport over the persistent website data; it builds no page yet.
+    m_webData = std::make_unique<WebDataStore>(m_layers.paths.applicationSupport() + QStringLiteral("/WebData"));
+    m_transport =
+        std::make_unique<FeishuWebTransport>(*m_webData, eventLog(), FeishuWebTransport::defaultMessengerAddress(),
+                                             FeishuWebTransportTiming{}, &m_layers.clock);
+    // 8. The shield session; its web path is not started here nor at start, only by an account deletion or a
+    // lifted required update after a start was asked for.
+    m_sessionAccount = std::make_unique<AccountSessionAdapter>(*m_account);
+    m_session = std::make_unique<ShieldSession>(
+        *m_store, *m_notifications, *m_transport, m_sessionAccount.get(),
+        ShieldSessionEnvironment{.clock = &m_layers.clock, .log = &eventLog(), .skinTexts = [](SkinID skin) {
+                                     const SkinCopy copy = Skin::preset(skin, ColorScheme::light).copy;
+                                     return SessionSkinTexts{.loginExpiredTitle = copy.loginExpiredTitle,
+                                                             .loginExpiredBody = copy.loginExpiredBody,
+                                                             .mascot = copy.mascot,
+                                                             .unit = copy.unit,
+                                                             .softening = copy.softening,
+                                                             .unsafeText = copy.unsafeText};
+                                 }});
     // 9. The native shield coordinator over the session and the account comes here.
     // 10. The workspace controller over the store, the account and the coordinator comes here.
     // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks are set here.

@@ -23,14 +23,18 @@ namespace wexora {
 
 class AccountService;
 class AgencyWindow;
+class AccountSessionAdapter;
 class EventLogger;
+class FeishuWebTransport;
 class HardwareId;
 class MainWindow;
 class MenuBarPopover;
 class NotificationService;
+class ShieldSession;
 class ShieldStore;
 class StatusItem;
 class UpdateService;
+class WebDataStore;
 
 // The composition root: builds every long-lived service in order, wires them to each other and to its
 // window openers, starts them, and owns all of it for the rest of the process. Main thread only.
@@ -69,6 +73,8 @@ public:
     NotificationService& notifications() const { return *m_notifications; }
     UpdateService& updates() const { return *m_updates; }
     AccountService& account() const { return *m_account; }
+    FeishuWebTransport& transport() const { return *m_transport; }
+    ShieldSession& session() const { return *m_session; }
     const std::optional<BackendConfig>& backendConfig() const { return m_backendConfig; }
 
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
@@ -107,6 +113,10 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<UpdateService> m_updates;
     std::unique_ptr<AccountService> m_account;
+    std::unique_ptr<AccountSessionAdapter> m_sessionAccount;
+    std::unique_ptr<WebDataStore> m_webData;
+    std::unique_ptr<FeishuWebTransport> m_transport;
+    std::unique_ptr<ShieldSession> m_session;
     std::optional<BackendConfig> m_backendConfig;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<AgencyWindow> m_settingsWindow;

@@ -7,6 +7,7 @@
 #include "app/MenuBarPopover.h"
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
+#include "chatapps/FeishuWebTransport.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
 #include "platform/Appearance.h"
@@ -15,6 +16,7 @@
 #include "platform/MemoryPreferences.h"
 #include "platform/RecordedUpdater.h"
 #include "platform/RecordedUserNotifications.h"
+#include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
 #include "shell/UpdateService.h"
 #include "stores/ShieldStore.h"
@@ -98,6 +100,13 @@ TEST_F(ProductControllerTest, ConstructionBuildsServicesAndRunsNothing)
     EXPECT_FALSE(product.account().userId().has_value());
     EXPECT_FALSE(product.account().deviceId().isEmpty());
     EXPECT_FALSE(product.account().requiredVersion().has_value());
+
+    // The shield session over the same store and the account, its web path idle: no page, no timers.
+    EXPECT_EQ(&product.session().store(), &product.store());
+    EXPECT_EQ(&product.session().transport(), &product.transport());
+    EXPECT_NE(product.session().account(), nullptr);
+    EXPECT_FALSE(product.session().isRunning());
+    EXPECT_FALSE(product.session().startRequested());
 }
 
 TEST_F(ProductControllerTest, StartAsksTheBackendForItsMinimumVersionOnce)
@@ -151,6 +160,8 @@ TEST_F(ProductControllerTest, StartShowsTrayItemAndMainWindowAndRunsTheReportTim
 
     ASSERT_TRUE(waitUntil([&] { return product.notifications().authorized().has_value(); }));
     EXPECT_EQ(m_centre.queries(), 1);
+    EXPECT_FALSE(product.session().isRunning()) << "an ordinary launch leaves the web path idle";
+    EXPECT_EQ(product.transport().webView(), nullptr);
 
     // What a person sees: the main window's first frame.
     const QImage frame = product.mainWindow()->grab().toImage();
