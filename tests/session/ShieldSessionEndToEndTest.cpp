@@ -5,10 +5,12 @@
 #include "platform/DBusUserNotifications.h"
 #include "platform/NotificationPeer.h"
 #include "platform/gui/WebPage.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnectionInterface>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -143,6 +145,40 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return done; }, kWait));
     }
 
+    // Starts the session and waits until the open chat's messages are all judged.
+    void startAndSettle(ShieldSession& session, const QStringList& texts)
+    {
+        session.start();
+        ASSERT_TRUE(session.isRunning());
+        ASSERT_TRUE(pollUntil(session, [&] {
+            return std::ranges::all_of(texts, [&](const QString& text) { return settled(session, text); });
+        }));
+    }
+
+    bool reaches(ShieldSession& session, const std::function<bool(FeishuAuthState)>& wanted)
+    {
+        return pollUntil(session, [&] { return wanted(session.authState()); });
+    }
+
+    static QByteArray chatPage(const QStringList& incoming)
+    {
+        QByteArray rows;
+        int n = 0;
+        for (const QString& text : incoming) {
+            ++n;
+            rows += "<div class=\"messageList-row-wrapper\"><div class=\"js-message-item message-not-self\" id=\"r-" +
+                    QByteArray::number(n) +
+                    "\"><div class=\"message-section message-section-left\"><div class=\"message-text\">" +
+                    text.toHtmlEscaped().toUtf8() + "</div></div></div></div>";
+        }
+        return "<!DOCTYPE html><html lang=\"zh\"><head><meta charset=\"utf-8\"><title>飞书</title></head><body>"
+               "<div class=\"_feed\" role=\"list\"><div class=\"a11y_feed_card_item _card selected\" role=\"listitem\">"
+               "<div class=\"a11y_feed_card_main\"><div class=\"_h\"><span class=\"_n\">项目群</span></div>"
+               "<div class=\"_p\">好</div></div></div></div><div class=\"lark-chat-right-box\">"
+               "<div class=\"chatWindow_chatName\">项目群</div><div class=\"messageList\">" +
+               rows + "</div></div></body></html>";
+    }
+
     CapturingSystemLog m_systemLog;
     std::unique_ptr<PeerHost> m_host;
     std::unique_ptr<DBusUserNotifications> m_centre;
@@ -151,6 +187,7 @@ protected:
 
 TEST_F(ShieldSessionEndToEnd, ThornyIncomingMessagesAreFoldedAndANewOneIsAnnouncedOnce)
 {
+    FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
     SessionHarness& h = harness();
     ShieldSession& session = h.make();
     session.start();
@@ -189,6 +226,222 @@ TEST_F(ShieldSessionEndToEnd, ThornyIncomingMessagesAreFoldedAndANewOneIsAnnounc
     EXPECT_TRUE(calls[0].body.contains(QStringLiteral("王五："))) << calls[0].body.toStdString();
     EXPECT_FALSE(calls[0].body.contains(QStringLiteral("会不会干活"))) << "the hostile words are not shown";
     EXPECT_EQ(h.events(QStringLiteral("newMessage")).size(), 1u);
+}
+
+// The model relay on a loopback backend: verdicts decide, at most four calls at once, through the
+// application's own rewrite service.
+class ShieldSessionModelEndToEnd : public ShieldSessionEndToEnd {
+protected:
+    void SetUp() override
+    {
+        ShieldSessionEndToEnd::SetUp();
+        m_client = std::make_unique<BackendClient>(
+            m_server.baseUrl(), &m_network,
+            SessionTokens{QStringLiteral("u1"), QStringLiteral("access"), QStringLiteral("refresh")},
+            QStringLiteral("1.0"), BackendClient::TokensChanged{}, BackendClient::UpgradeRequired{});
+        answerVerdicts();
+    }
+
+    void answerVerdicts()
+    {
+        m_server.handle("POST", "/v1/llm/complete", [](const RecordedRequest& request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            const QString message = QJsonDocument::fromJson(body.value(QStringLiteral("user")).toString().toUtf8())
+                                        .object()
+                                        .value(QStringLiteral("message"))
+                                        .toString();
+            QJsonObject verdict{{QStringLiteral("thorny"), false}};
+            if (message.contains(QStringLiteral("破方案"))) {
+                verdict = QJsonObject{{QStringLiteral("thorny"), true},
+                                      {QStringLiteral("fragments"), QJsonArray{QStringLiteral("破方案")}},
+                                      {QStringLiteral("light"), kFaithfulMid},
+                                      {QStringLiteral("mid"), kFaithfulMid},
+                                      {QStringLiteral("points"), QJsonArray{QStringLiteral("重新发方案")}}};
+            }
+            const QByteArray content =
+                QJsonDocument(QJsonObject{{QStringLiteral("content"),
+                                           QString::fromUtf8(QJsonDocument(verdict).toJson(QJsonDocument::Compact))}})
+                    .toJson(QJsonDocument::Compact);
+            return ScriptedResponse::json(200, content).after(300ms);
+        });
+    }
+
+    SessionHarness& modelHarness()
+    {
+        SessionHarness& h = harness();
+        h.m_account.relay = std::make_shared<RelayBackend>(m_client.get(), QByteArray(32, 's'), 5000ms);
+        h.m_account.secret = QStringLiteral("c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0MTI=");
+        h.m_account.setUserId(QStringLiteral("u1"));
+        h.m_store.updateSettings([](ShieldSettings& s) {
+            s.llmEnabled = true;
+            s.llmConsentAt = QDateTime::currentDateTimeUtc();
+        });
+        return h;
+    }
+
+    LoopbackHttpServer m_server;
+    QNetworkAccessManager m_network;
+    std::unique_ptr<BackendClient> m_client;
+};
+
+TEST_F(ShieldSessionModelEndToEnd, TheRelayJudgesEveryIncomingTextAtMostFourAtOnce)
+{
+    QStringList incoming{kThorny};
+    for (int i = 1; i <= 8; ++i)
+        incoming.append(QStringLiteral("第%1项工作今天下午完成").arg(i));
+    FeishuFixtureSite::serveHtml(kMessenger, chatPage(incoming));
+    SessionHarness& h = modelHarness();
+    ShieldSession& session = h.make();
+    ASSERT_TRUE(session.engine().service()->judgesAllMessages());
+    startAndSettle(session, incoming);
+
+    const ShieldedMessage* thorny = shown(session, kThorny);
+    ASSERT_EQ(thorny->outcome.kind(), Kind::softened) << thorny->outcome.describe().toStdString();
+    EXPECT_EQ(thorny->outcome.asSoftened()->text, kFaithfulMid);
+    for (int i = 1; i < incoming.size(); ++i)
+        EXPECT_EQ(shown(session, incoming[i])->outcome.kind(), Kind::clean);
+    EXPECT_EQ(m_server.requestsTo("POST", "/v1/llm/complete").size(), incoming.size()) << "one call per text";
+    EXPECT_LE(m_server.maxInFlight(), 4);
+    EXPECT_GE(m_server.maxInFlight(), 2) << "the calls did overlap";
+    EXPECT_FALSE(session.serviceDown());
+}
+
+TEST_F(ShieldSessionModelEndToEnd, WithTheServerDownTheServiceIsDownAndTheProbeFindsItBack)
+{
+    m_server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(503, "{}"));
+    FeishuFixtureSite::serveHtml(kMessenger, chatPage({kThorny, kCalm}));
+    SessionHarness& h = modelHarness();
+    ShieldSession& session = h.make();
+    startAndSettle(session, {kThorny, kCalm});
+    ASSERT_TRUE(pollUntil(session, [&] { return session.serviceDown(); }));
+    EXPECT_EQ(shown(session, kThorny)->outcome.kind(), Kind::serviceUnavailable) << "never shown unsoftened";
+    EXPECT_NE(shown(session, kCalm)->outcome.kind(), Kind::softened);
+
+    // Unchanged rows while the service is down: a probe, at most every 30 s.
+    ASSERT_TRUE(
+        pollUntil(session, [&] { return !h.events(QStringLiteral("serviceProbe"), QStringLiteral("llm")).empty(); }));
+    auto probes = h.events(QStringLiteral("serviceProbe"), QStringLiteral("llm"));
+    EXPECT_EQ(probes.back().fields.value(QStringLiteral("recovered")), QStringLiteral("false"));
+    for (int i = 0; i < 10; ++i) {
+        h.m_clock.advanceSeconds(0.5);
+        session.pollWebClient();
+        SessionHarness::settle(50);
+    }
+    EXPECT_EQ(h.events(QStringLiteral("serviceProbe"), QStringLiteral("llm")).size(), probes.size())
+        << "no second probe within 30 s";
+
+    answerVerdicts();
+    h.m_clock.advanceSeconds(31);
+    ASSERT_TRUE(pollUntil(session, [&] {
+        const auto all = h.events(QStringLiteral("serviceProbe"), QStringLiteral("llm"));
+        return !all.empty() && all.back().fields.value(QStringLiteral("recovered")) == QStringLiteral("true");
+    }));
+    ASSERT_TRUE(pollUntil(session, [&] { return !session.serviceDown(); }));
+}
+
+TEST_F(ShieldSessionEndToEnd, ASignInWallAfterSigningInEmptiesTheChatAndTellsTheUser)
+{
+    FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
+    SessionHarness& h = harness();
+    ShieldSession& session = h.make();
+    startAndSettle(session, {kThorny});
+    h.m_transport->load(QUrl(QStringLiteral("http://accounts.feishu.cn/accounts/page/login")));
+    ASSERT_TRUE(reaches(session, [](FeishuAuthState s) { return s == FeishuAuthState::needsLogin; }));
+    EXPECT_TRUE(session.sawLoginWall());
+    EXPECT_TRUE(session.loginLost());
+    EXPECT_TRUE(session.messages().isEmpty());
+    EXPECT_TRUE(session.conversations().isEmpty());
+    EXPECT_FALSE(session.currentTitle().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !m_host->peer().calls().isEmpty(); }, kWait));
+    EXPECT_EQ(m_host->peer().calls()[0].summary, SessionHarness::texts().loginExpiredTitle);
+
+    // Signed in again: the loss is over.
+    h.m_transport->load(QUrl(kMessenger));
+    ASSERT_TRUE(reaches(session, [](FeishuAuthState s) { return isReady(s); }));
+    EXPECT_FALSE(session.loginLost());
+}
+
+TEST_F(ShieldSessionEndToEnd, AConnectingPageStallsAfterItsTimeAndIsLoggedOnce)
+{
+    FeishuFixtureSite::serveHtml(kMessenger, "<!DOCTYPE html><html><body><div>正在连接</div></body></html>");
+    SessionHarness& h = harness();
+    ShieldSession& session = h.make();
+    session.start();
+    ASSERT_TRUE(pollUntil(session, [&] { return session.isConnecting(); }));
+    EXPECT_FALSE(session.connectingStalled());
+    h.m_clock.advanceSeconds(150);
+    session.pollWebClient();
+    EXPECT_FALSE(session.isConnecting());
+    EXPECT_TRUE(session.connectingStalled());
+    session.pollWebClient();
+    ASSERT_TRUE(waitUntil([&] { return !h.events(QStringLiteral("connectingStalled")).empty(); }, kWait));
+    SessionHarness::settle(200);
+    const auto stalled = h.events(QStringLiteral("connectingStalled"));
+    ASSERT_EQ(stalled.size(), 1u);
+    EXPECT_EQ(stalled[0].level, LogLevel::warn);
+    EXPECT_EQ(stalled[0].fields.value(QStringLiteral("host")), QStringLiteral("www.feishu.cn"));
+    EXPECT_EQ(stalled[0].fields.value(QStringLiteral("path")), QStringLiteral("next"));
+    EXPECT_EQ(stalled[0].fields.value(QStringLiteral("reloads")), QStringLiteral("0"));
+    EXPECT_TRUE(stalled[0].fields.contains(QStringLiteral("nodes"))) << "annotated by the page probe";
+    EXPECT_EQ(stalled[0].fields.value(QStringLiteral("visibility")), QStringLiteral("visible"))
+        << "the offscreen page is not throttled as hidden";
+}
+
+TEST_F(ShieldSessionEndToEnd, APageThatLeftTheMessengerIsSteeredBack)
+{
+    FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
+    SessionHarness& h = harness();
+    ShieldSession& session = h.make();
+    startAndSettle(session, {kThorny});
+    h.m_transport->load(QUrl(QStringLiteral("http://www.feishu.cn/next/loading/")));
+    ASSERT_TRUE(pollUntil(session, [&] { return !h.events(QStringLiteral("returnToMessenger")).empty(); }));
+    const auto back = h.events(QStringLiteral("returnToMessenger"));
+    EXPECT_EQ(back[0].fields.value(QStringLiteral("path")), QStringLiteral("next"));
+    EXPECT_EQ(back[0].fields.value(QStringLiteral("connectedBefore")), QStringLiteral("true"));
+    ASSERT_TRUE(pollUntil(session, [&] { return settled(session, kThorny); }));
+    EXPECT_EQ(h.m_transport->webView()->url(), QUrl(kMessenger));
+    EXPECT_EQ(shown(session, kThorny)->outcome.kind(), Kind::softened);
+}
+
+TEST_F(ShieldSessionEndToEnd, ACrashedPageIsReloadedAndShieldedAgain)
+{
+    FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
+    SessionHarness& h = harness();
+    ShieldSession& session = h.make();
+    startAndSettle(session, {kThorny});
+    const qint64 pid = h.m_transport->webView()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(pollUntil(session, [&] {
+        return !h.events(QStringLiteral("webContentTerminated"), QStringLiteral("feishuWeb")).empty();
+    }));
+    ASSERT_TRUE(pollUntil(session, [&] {
+        const qint64 now = h.m_transport->webView()->renderProcessPid();
+        return now > 0 && now != pid && isReady(session.authState()) && settled(session, kThorny);
+    }));
+    EXPECT_EQ(shown(session, kThorny)->outcome.kind(), Kind::softened);
+    EXPECT_TRUE(session.isRunning());
+}
+
+TEST_F(ShieldSessionEndToEnd, APageThatNeverAnswersFailsTheListOnceWithoutHanging)
+{
+    FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
+    SessionHarness& h = harness({.scriptTimeout = 1000ms});
+    ShieldSession& session = h.make();
+    startAndSettle(session, {kThorny});
+    // The page's own script now blocks its process for good: no call is answered again.
+    h.m_transport->webView()->runJavaScript(QStringLiteral("setTimeout(function(){ for(;;){} }, 50)"),
+                                            QWebEngineScript::MainWorld);
+    ASSERT_TRUE(pollUntil(session, [&] { return !h.events(QStringLiteral("listFailed")).empty(); }));
+    const auto failed = h.events(QStringLiteral("listFailed"));
+    EXPECT_EQ(failed[0].fields.value(QStringLiteral("error")), QStringLiteral("JS 调用超时"));
+    for (int i = 0; i < 4; ++i) {
+        h.m_clock.advanceSeconds(0.5);
+        session.pollWebClient();
+        SessionHarness::settle(1200);
+    }
+    EXPECT_EQ(h.events(QStringLiteral("listFailed")).size(), 1u) << "the same failure is logged once";
+    EXPECT_FALSE(session.messages().isEmpty()) << "what was shown stays";
 }
 
 } // namespace
