@@ -228,6 +228,28 @@ TEST_F(ShieldSessionEndToEnd, ThornyIncomingMessagesAreFoldedAndANewOneIsAnnounc
     EXPECT_EQ(h.events(QStringLiteral("newMessage")).size(), 1u);
 }
 
+TEST_F(ShieldSessionEndToEnd, PicturesNotYetLoadedAreSweptOnceAndTheListGoesBackToTheBottom)
+{
+    FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("next-messenger.html"));
+    SessionHarness& h = harness();
+    h.protect(QStringLiteral("产品讨论组"));
+    ShieldSession& session = h.make();
+    session.start();
+    ASSERT_TRUE(pollUntil(session, [&] { return session.sweptChat() == QStringLiteral("产品讨论组"); }));
+    ASSERT_TRUE(pollUntil(session, [&] { return !session.isSweeping(); }));
+    const auto sweeps = h.events(QStringLiteral("imageSweep"));
+    ASSERT_EQ(sweeps.size(), 1u);
+    EXPECT_EQ(sweeps[0].fields.value(QStringLiteral("steps")), QStringLiteral("2")) << "the two placeholder pictures";
+    EXPECT_EQ(sweeps[0].fields.value(QStringLiteral("atBottom")), QStringLiteral("true"));
+    EXPECT_EQ(sweeps[0].level, LogLevel::info);
+    for (int i = 0; i < 6; ++i) {
+        h.m_clock.advanceSeconds(0.5);
+        session.pollWebClient();
+        SessionHarness::settle(100);
+    }
+    EXPECT_EQ(h.events(QStringLiteral("imageSweep")).size(), 1u) << "a chat is swept once";
+}
+
 // The model relay on a loopback backend: verdicts decide, at most four calls at once, through the
 // application's own rewrite service.
 class ShieldSessionModelEndToEnd : public ShieldSessionEndToEnd {
