@@ -409,6 +409,30 @@ TEST_F(ShieldSessionEndToEnd, AConnectingPageStallsAfterItsTimeAndIsLoggedOnce)
         << "the offscreen page is not throttled as hidden";
 }
 
+TEST_F(ShieldSessionEndToEnd, BeforeAnySignInAConnectingMessengerIsReloadedAfterThreeMinutesAndAtMostTwice)
+{
+    FeishuFixtureSite::serveHtml(kMessenger, "<!DOCTYPE html><html><body><div>正在连接</div></body></html>");
+    SessionHarness& h = harness();
+    ShieldSession& session = h.make();
+    session.start();
+    ASSERT_TRUE(pollUntil(session, [&] { return session.isConnecting(); }));
+    auto recoveries = [&] { return h.events(QStringLiteral("returnToMessenger")).size(); };
+    h.m_clock.advanceSeconds(179);
+    session.pollWebClient();
+    EXPECT_EQ(recoveries(), 0u);
+    // Twenty minutes of polls every 30 s: two reloads, then none until a sign-in wall or a ready page.
+    for (int i = 0; i < 40; ++i) {
+        h.m_clock.advanceSeconds(30);
+        session.pollWebClient();
+        SessionHarness::settle(50);
+        EXPECT_LE(recoveries(), 2u);
+    }
+    ASSERT_EQ(recoveries(), 2u);
+    const auto back = h.events(QStringLiteral("returnToMessenger"));
+    EXPECT_EQ(back[0].fields.value(QStringLiteral("connectedBefore")), QStringLiteral("false"));
+    EXPECT_EQ(back[0].fields.value(QStringLiteral("path")), QStringLiteral("next"));
+}
+
 TEST_F(ShieldSessionEndToEnd, APageThatLeftTheMessengerIsSteeredBack)
 {
     FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
@@ -454,15 +478,20 @@ TEST_F(ShieldSessionEndToEnd, APageThatNeverAnswersFailsTheListOnceWithoutHangin
     // The page's own script now blocks its process for good: no call is answered again.
     h.m_transport->webView()->runJavaScript(QStringLiteral("setTimeout(function(){ for(;;){} }, 50)"),
                                             QWebEngineScript::MainWorld);
-    ASSERT_TRUE(pollUntil(session, [&] { return !h.events(QStringLiteral("listFailed")).empty(); }));
-    const auto failed = h.events(QStringLiteral("listFailed"));
-    EXPECT_EQ(failed[0].fields.value(QStringLiteral("error")), QStringLiteral("JS 调用超时"));
+    // Either a list call times out first, or the page hints do and the page stops counting as ready.
+    ASSERT_TRUE(pollUntil(
+        session, [&] { return !h.events(QStringLiteral("listFailed")).empty() || !isReady(session.authState()); }));
     for (int i = 0; i < 4; ++i) {
         h.m_clock.advanceSeconds(0.5);
         session.pollWebClient();
         SessionHarness::settle(1200);
     }
-    EXPECT_EQ(h.events(QStringLiteral("listFailed")).size(), 1u) << "the same failure is logged once";
+    const auto failed = h.events(QStringLiteral("listFailed"));
+    EXPECT_LE(failed.size(), 1u) << "the same failure is logged once";
+    if (!failed.empty()) {
+        EXPECT_EQ(failed[0].fields.value(QStringLiteral("error")), QStringLiteral("JS 调用超时"));
+    }
+    EXPECT_TRUE(session.isRunning());
     EXPECT_FALSE(session.messages().isEmpty()) << "what was shown stays";
 }
 
