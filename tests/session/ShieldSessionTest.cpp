@@ -60,6 +60,21 @@ public:
     int calls = 0;
 };
 
+// A model backend that fails every call with one error.
+class FailingBackend final : public LLMBackend {
+public:
+    explicit FailingBackend(RewriteServiceError error) : m_error(error) {}
+    QCoro::Task<LLMResult> complete(LLMRequestKind, QString, std::optional<FaithfulnessFailure>, int) override
+    {
+        ++calls;
+        co_return std::unexpected(m_error);
+    }
+    int calls = 0;
+
+private:
+    RewriteServiceError m_error;
+};
+
 TEST(ShieldSessionRules, ServiceKeyNamesTheRelayOnlyWhenEverythingHolds)
 {
     struct Case {
@@ -385,6 +400,71 @@ TEST(ShieldSessionAccount, AnalysesInFlightAtDeletionWriteNothingAfterTheErase)
     SessionHarness::settle(300);
     EXPECT_EQ(harness.m_store.judgmentCount(), 0) << "no judgment written after the erase";
     EXPECT_EQ(held->calls, 1) << "the erased account's relay is not asked again";
+}
+
+TEST(ShieldSessionProbe, AFailingServiceIsProbedAtMostEvery30sOr300sAfterUnauthorized)
+{
+    for (const auto& [error, interval] :
+         {std::pair{RewriteServiceError::unavailable, 30.0}, std::pair{RewriteServiceError::unauthorized, 300.0}}) {
+        SessionHarness harness;
+        auto backend = std::make_shared<FailingBackend>(error);
+        harness.m_account.relay = backend;
+        harness.m_account.secret = QStringLiteral("c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0MTI=");
+        harness.m_account.setUserId(QStringLiteral("u1"));
+        enableModel(harness.m_store);
+        harness.protect(QStringLiteral("项目群"));
+        ShieldSession& session = harness.make();
+        session.applyConversationTitle(QStringLiteral("项目群"));
+        const QList rows{row(QStringLiteral("k1"), kThorny, QStringLiteral("other"), 1)};
+        session.applyExtraction(QStringLiteral("项目群"), rows);
+        ASSERT_TRUE(waitUntil([&] { return session.serviceDown() && session.pendingCount() == 0; }));
+        EXPECT_EQ(session.messages()[0].outcome.kind(), Kind::serviceUnavailable);
+        EXPECT_EQ(session.engine().lastServiceError(), error);
+
+        auto probes = [&] { return harness.events(QStringLiteral("serviceProbe"), QStringLiteral("llm")).size(); };
+        int completions = 0;
+        // Unchanged rows with the service failing: a probe of the newest incoming text.
+        session.applyExtraction(QStringLiteral("项目群"), rows);
+        ASSERT_TRUE(waitUntil([&] { return probes() == 1; }));
+        EXPECT_EQ(harness.events(QStringLiteral("serviceProbe"), QStringLiteral("llm"))[0].fields.value(
+                      QStringLiteral("recovered")),
+                  QStringLiteral("false"));
+        harness.m_clock.advanceSeconds(interval - 1);
+        session.probeService(kThorny, {}, SoftenLevel::mid, [&] { ++completions; });
+        SessionHarness::settle(50);
+        EXPECT_EQ(probes(), 1u) << "too soon after the last probe";
+        harness.m_clock.advanceSeconds(1);
+        session.probeService(kThorny, {}, SoftenLevel::mid, [&] { ++completions; });
+        ASSERT_TRUE(waitUntil([&] { return completions == 1; }));
+        EXPECT_EQ(probes(), 2u);
+    }
+}
+
+TEST(ShieldSessionProbe, TheLocalServiceIsNeverProbed)
+{
+    SessionHarness harness;
+    ShieldSession& session = harness.make();
+    int completions = 0;
+    session.probeService(kThorny, {}, SoftenLevel::mid, [&] { ++completions; });
+    SessionHarness::settle(50);
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(harness.events(QStringLiteral("serviceProbe"), QStringLiteral("llm")).empty());
+}
+
+TEST(ShieldSessionFold, TheFoldTickFoldsPeekedMessagesBackAfterTheirTime)
+{
+    SessionHarness harness;
+    harness.m_store.updateSettings([](ShieldSettings& s) { s.autoFoldMinutes = 1; });
+    ShieldSession& session = harness.make();
+    session.peek(QStringLiteral("a"));
+    harness.m_clock.advanceSeconds(30);
+    session.peek(QStringLiteral("b"));
+    harness.m_clock.advanceSeconds(30);
+    session.foldTick();
+    EXPECT_EQ(session.peeked().keys(), QStringList{QStringLiteral("b")});
+    harness.m_store.updateSettings([](ShieldSettings& s) { s.autoFoldMinutes = 0; });
+    session.foldTick();
+    EXPECT_TRUE(session.peeked().isEmpty()) << "0 minutes folds everything at the next tick";
 }
 
 TEST(ShieldSessionLoginItem, ARefusedOrNotAllowedLoginItemRollsTheSettingBack)
