@@ -1,9 +1,10 @@
 #include "platform/XdgAutostartLoginItem.h"
 
+#include "platform/FileIo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace wexora {
@@ -66,15 +67,11 @@ QByteArray XdgAutostartLoginItem::entryText() const
 std::expected<void, QString> XdgAutostartLoginItem::registerItem()
 {
     const QString path = entryPath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return std::unexpected(QStringLiteral("无法创建自动启动文件夹"));
-    // Written to a temporary file beside it and renamed over it: a reader never sees half an entry.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(file.errorString());
-    file.write(entryText());
-    if (!file.commit())
-        return std::unexpected(file.errorString());
+    if (const auto made = files::makePrivateFolder(QFileInfo(path).absolutePath()); !made)
+        return std::unexpected(made.error().toString());
+    // Replaced whole through a synced temporary beside it: a reader never sees half an entry.
+    if (const auto written = files::replaceFile(path, entryText(), 0644); !written)
+        return std::unexpected(written.error().toString());
     return {};
 }
 
