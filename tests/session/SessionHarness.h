@@ -20,6 +20,7 @@
 #include "stores/InMemorySecretStore.h"
 #include "stores/LogEvent.h"
 #include "stores/ShieldStore.h"
+#include "support/LoggedEvents.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
@@ -163,15 +164,10 @@ public:
     // The events of this run's log in one category, in order.
     std::vector<LogEvent> events(const QString& name, const QString& category = QStringLiteral("shield"))
     {
-        m_logger.flush();
         std::vector<LogEvent> found;
-        QFile file(m_logger.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return found;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            auto event = LogEvent::fromJsonLine(line);
-            if (event && event->category == category && event->name == name)
-                found.push_back(*event);
+        for (const LogEvent& event : loggedEvents(m_logger)) {
+            if (event.category == category && event.name == name)
+                found.push_back(event);
         }
         return found;
     }
