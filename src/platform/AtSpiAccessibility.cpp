@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <thread>
 
 namespace wexora {
 
@@ -139,6 +140,26 @@ QString axRole(const AtSpiAccessibility::Record& record)
         return QStringLiteral("AXTextArea");
     }
     return roleNames().value(record.role, QStringLiteral("AXGroup"));
+}
+
+// Web content (Chromium) names each element's tag among its object attributes.
+bool isWebContent(const AtSpiAccessibility::Record& record)
+{
+    return record.objectAttributes.contains(QStringLiteral("tag"));
+}
+
+constexpr QChar kEmbeddedObject(0xFFFC);
+// How deep the readings that follow embedded children go.
+constexpr int kEmbeddingDepthLimit = 24;
+
+// The UTF-16 index of a character offset (AT-SPI counts characters).
+qsizetype utf16Index(const QString& text, int characters)
+{
+    qsizetype index = 0;
+    for (int counted = 0; counted < characters && index < text.size(); ++counted) {
+        index += (text[index].isHighSurrogate() && index + 1 < text.size()) ? 2 : 1;
+    }
+    return index;
 }
 
 bool isTextRole(const QString& role)
@@ -944,6 +965,16 @@ AXResult AtSpiAccessibility::read(const AXElement& element, const Record& record
         return frame;
     }
     if (attribute == QLatin1String("AXValue")) {
+        if (isWebContent(record)) {
+            // A web element's text is its children's: only text elements carry a value.
+            if (!isTextRole(role) || !record.text) {
+                return std::unexpected(AXError::noValue);
+            }
+            if (!record.text->contains(kEmbeddedObject)) {
+                return *record.text;
+            }
+            return flattenedText(record, effectiveTimeout(element), 0);
+        }
         if (record.text && (isTextRole(role) || !record.text->isEmpty())) {
             return *record.text;
         }
@@ -976,6 +1007,32 @@ AXResult AtSpiAccessibility::read(const AXElement& element, const Record& record
             return std::unexpected(AXError::noValue);
         }
         return record.objectAttributes.value(QStringLiteral("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    if (attribute == QLatin1String("AXSelectedText") || attribute == QLatin1String("AXSelectedTextRange")) {
+        if (!record.text) {
+            return std::unexpected(AXError::noValue);
+        }
+        const double timeout = effectiveTimeout(element);
+        const auto target = targetOf(element, Clock::now() + std::chrono::milliseconds(milliseconds(timeout)));
+        if (!target) {
+            return std::unexpected(target.error());
+        }
+        if (attribute == QLatin1String("AXSelectedText")) {
+            const auto selected = selectedText(*target, timeout, 0);
+            if (!selected) {
+                return std::unexpected(AXError::noValue);
+            }
+            return *selected;
+        }
+        const auto selection = selectionOf(*target, timeout);
+        if (!selection) {
+            return std::unexpected(AXError::noValue);
+        }
+        const qsizetype from = utf16Index(*record.text, selection->first);
+        return AXRange{from, utf16Index(*record.text, selection->second) - from};
+    }
+    if (attribute == QLatin1String("AXSelectedTextMarkerRange")) {
+        return selectedTextMarker(element);
     }
     if (attribute == QLatin1String("AXMinimized")) {
         return hasState(record.states, stateIconified);
@@ -1046,13 +1103,188 @@ std::expected<QList<AXResult>, AXError> AtSpiAccessibility::attributeValues(cons
     return values;
 }
 
-AXResult AtSpiAccessibility::parameterizedAttributeValue(const AXElement& element, const QString&, const AXValue&)
+AXResult AtSpiAccessibility::parameterizedAttributeValue(const AXElement& element, const QString& attribute,
+                                                         const AXValue& parameter)
 {
     const auto fetched = record(element, false);
     if (!fetched) {
         return std::unexpected(fetched.error());
     }
+    if (attribute == QLatin1String("AXBoundsForTextMarkerRange")) {
+        const auto* marker = std::get_if<AXTextMarkerRange>(&parameter);
+        if (!marker) {
+            return std::unexpected(AXError::illegalArgument);
+        }
+        return boundsForMarker(element, *marker);
+    }
     return std::unexpected(AXError::attributeUnsupported);
+}
+
+QList<AtSpiAccessibility::Target> AtSpiAccessibility::embeddedChildren(const Record& record, double timeout)
+{
+    QList<Target> embedded;
+    for (const Target& child : record.children) {
+        const auto childRecord = recordOf(child, timeout, false);
+        if (!childRecord || (*childRecord)->role != roleStatic) {
+            embedded.append(child); // an unreadable child keeps its place
+        }
+    }
+    return embedded;
+}
+
+QString AtSpiAccessibility::flattenedText(const Record& record, double timeout, int depth)
+{
+    const QString& text = *record.text;
+    if (!text.contains(kEmbeddedObject) || depth >= kEmbeddingDepthLimit) {
+        return text;
+    }
+    const QList<Target> embedded = embeddedChildren(record, timeout);
+    QString result;
+    qsizetype next = 0;
+    for (const QChar c : text) {
+        if (c != kEmbeddedObject) {
+            result.append(c);
+            continue;
+        }
+        const auto child =
+            next < embedded.size()
+                ? recordOf(embedded[next], timeout, false)
+                : std::expected<std::shared_ptr<const Record>, AXError>(std::unexpected(AXError::noValue));
+        if (child && (*child)->text) {
+            result.append(flattenedText(**child, timeout, depth + 1));
+        } else {
+            result.append(c); // unreadable: the reader sees the placeholder character
+        }
+        ++next;
+    }
+    return result;
+}
+
+std::optional<std::pair<int, int>> AtSpiAccessibility::selectionOf(const Target& target, double timeout)
+{
+    const auto reply = callTarget(target, timeout, kText, QStringLiteral("GetSelection"), {0});
+    if (!reply || reply->arguments().size() < 2) {
+        return std::nullopt;
+    }
+    const int start = reply->arguments().at(0).toInt();
+    const int end = reply->arguments().at(1).toInt();
+    if (start < 0 || end <= start) {
+        return std::nullopt; // a caret, or nothing
+    }
+    return std::pair{start, end};
+}
+
+std::optional<QString> AtSpiAccessibility::selectedText(const Target& target, double timeout, int depth)
+{
+    const auto fetched = recordOf(target, timeout, false);
+    if (!fetched || !(*fetched)->text) {
+        return std::nullopt;
+    }
+    const auto selection = selectionOf(target, timeout);
+    if (!selection) {
+        return std::nullopt;
+    }
+    const QString& text = *(*fetched)->text;
+    const qsizetype from = utf16Index(text, selection->first);
+    const qsizetype to = utf16Index(text, selection->second);
+    QList<Target> embedded;
+    qsizetype next = text.left(from).count(kEmbeddedObject);
+    if (next > 0 || text.mid(from, to - from).contains(kEmbeddedObject)) {
+        embedded = embeddedChildren(**fetched, timeout);
+    }
+    QString result;
+    for (qsizetype i = from; i < to; ++i) {
+        if (text[i] != kEmbeddedObject) {
+            result.append(text[i]);
+            continue;
+        }
+        // A child inside the selection: its own selected part, or all of it.
+        if (next < embedded.size() && depth < kEmbeddingDepthLimit) {
+            const Target& child = embedded[next];
+            if (const auto part = selectedText(child, timeout, depth + 1)) {
+                result.append(*part);
+            } else if (const auto childRecord = recordOf(child, timeout, false); childRecord && (*childRecord)->text) {
+                result.append(flattenedText(**childRecord, timeout, depth + 1));
+            }
+        }
+        ++next;
+    }
+    return result;
+}
+
+AXResult AtSpiAccessibility::selectedTextMarker(const AXElement& element)
+{
+    const double timeout = effectiveTimeout(element);
+    const auto start = targetOf(element, Clock::now() + std::chrono::milliseconds(milliseconds(timeout)));
+    if (!start) {
+        return std::unexpected(start.error());
+    }
+    Target target = *start;
+    auto selection = selectionOf(target, timeout);
+    if (!selection) {
+        return std::unexpected(AXError::noValue);
+    }
+    // Down to the innermost element that holds the whole selection: while the selection is exactly one
+    // embedded child, that child holds it.
+    for (int depth = 0; depth < kEmbeddingDepthLimit; ++depth) {
+        const auto fetched = recordOf(target, timeout, false);
+        if (!fetched || !(*fetched)->text) {
+            break;
+        }
+        const QString& text = *(*fetched)->text;
+        const qsizetype from = utf16Index(text, selection->first);
+        const qsizetype to = utf16Index(text, selection->second);
+        if (to - from != 1 || text[from] != kEmbeddedObject) {
+            break;
+        }
+        const QList<Target> embedded = embeddedChildren(**fetched, timeout);
+        const qsizetype index = text.left(from).count(kEmbeddedObject);
+        if (index >= embedded.size()) {
+            break;
+        }
+        const auto inner = selectionOf(embedded[index], timeout);
+        if (!inner) {
+            break;
+        }
+        target = embedded[index];
+        selection = inner;
+    }
+    const QStringList parts{target.service, target.path, QString::number(selection->first),
+                            QString::number(selection->second)};
+    return AXTextMarkerRange{parts.join(QLatin1Char('\n')).toUtf8()};
+}
+
+AXResult AtSpiAccessibility::boundsForMarker(const AXElement& element, const AXTextMarkerRange& marker)
+{
+    const QStringList parts = QString::fromUtf8(marker.data).split(QLatin1Char('\n'));
+    bool startRead = false;
+    bool endRead = false;
+    const int start = parts.value(2).toInt(&startRead);
+    const int end = parts.value(3).toInt(&endRead);
+    if (parts.size() != 4 || !startRead || !endRead) {
+        return std::unexpected(AXError::illegalArgument);
+    }
+    const double timeout = effectiveTimeout(element);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds(timeout));
+    QRectF bounds;
+    // Chromium lays its text out for assistive clients on the first question and answers that one
+    // with an empty rectangle: ask again, within the element's time-out.
+    for (int attempt = 0; attempt < 3 && bounds.isEmpty() && (attempt == 0 || Clock::now() < deadline); ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const auto reply = callTarget({parts[0], parts[1]}, timeout, kText, QStringLiteral("GetRangeExtents"),
+                                      {start, end, quint32(0)});
+        if (!reply) {
+            return std::unexpected(reply.error());
+        }
+        const QList<QVariant> args = reply->arguments();
+        if (args.size() < 4) {
+            return std::unexpected(AXError::noValue);
+        }
+        bounds = QRectF(args[0].toInt(), args[1].toInt(), args[2].toInt(), args[3].toInt());
+    }
+    return bounds;
 }
 
 std::expected<bool, AXError> AtSpiAccessibility::isAttributeSettable(const AXElement& element, const QString& attribute)
@@ -1067,6 +1299,11 @@ std::expected<bool, AXError> AtSpiAccessibility::isAttributeSettable(const AXEle
     }
     if (value && !hasState((*fetched)->states, stateEditable)) {
         return false;
+    }
+    if (value && isWebContent(**fetched)) {
+        // An editable web element's value is the user's to change, as the readers expect of a composer;
+        // Chromium has no EditableText, so a write through this layer fails and callers paste.
+        return true;
     }
     // Which interfaces an element has is asked only here: reads never need it.
     const auto interfaces = callAndWait(element, kAccessible, QStringLiteral("GetInterfaces"), {});
@@ -1122,26 +1359,34 @@ AXError AtSpiAccessibility::setAttributeValue(const AXElement& element, const QS
 std::expected<QDBusMessage, AXError> AtSpiAccessibility::callAndWait(const AXElement& element, const QString& interface,
                                                                      const QString& method, const QVariantList& args)
 {
-    const int timeoutMs = milliseconds(effectiveTimeout(element));
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs) + kWaitSlack;
+    const double timeout = effectiveTimeout(element);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds(timeout)) + kWaitSlack;
     const auto target = targetOf(element, deadline);
     if (!target) {
         return std::unexpected(target.error());
     }
+    return callTarget(*target, timeout, interface, method, args);
+}
+
+std::expected<QDBusMessage, AXError> AtSpiAccessibility::callTarget(const Target& target, double timeout,
+                                                                    const QString& interface, const QString& method,
+                                                                    const QVariantList& args)
+{
+    const int timeoutMs = milliseconds(timeout);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs) + kWaitSlack;
     struct Answer {
         bool done = false;
         QDBusMessage reply;
     };
     auto answer = std::make_shared<Answer>();
-    QMetaObject::invokeMethod(
-        m_worker, [this, worker = m_worker, target = *target, interface, method, args, timeoutMs, answer] {
-            worker->call(target, interface, method, args, timeoutMs, [this, answer](const QDBusMessage& reply) {
-                std::lock_guard lock(m_mutex);
-                answer->reply = reply;
-                answer->done = true;
-                m_changed.notify_all();
-            });
+    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, target, interface, method, args, timeoutMs, answer] {
+        worker->call(target, interface, method, args, timeoutMs, [this, answer](const QDBusMessage& reply) {
+            std::lock_guard lock(m_mutex);
+            answer->reply = reply;
+            answer->done = true;
+            m_changed.notify_all();
         });
+    });
     std::unique_lock lock(m_mutex);
     if (!waitUntil(lock, deadline, [&] { return answer->done; })) {
         return std::unexpected(AXError::cannotComplete);
@@ -1241,7 +1486,9 @@ std::expected<AXElement, AXError> AtSpiAccessibility::elementAtPosition(const AX
         std::optional<Target> next;
         for (const Target& child : (*current)->children) {
             const auto childRecord = recordOf(child, timeout, false);
-            if (childRecord && (*childRecord)->extents && (*childRecord)->extents->contains(int(x), int(y))) {
+            // Chromium keeps hidden views (an overlay over the whole window) in its tree.
+            if (childRecord && (*childRecord)->extents && (*childRecord)->extents->contains(int(x), int(y)) &&
+                (*childRecord)->objectAttributes.value(QStringLiteral("hidden")) != QLatin1String("true")) {
                 next = child;
             }
         }

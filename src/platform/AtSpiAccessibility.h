@@ -93,6 +93,17 @@ private:
     // One call on the element's object, answered within the element's time-out.
     std::expected<QDBusMessage, AXError> callAndWait(const AXElement& element, const QString& interface,
                                                      const QString& method, const QVariantList& args);
+    std::expected<QDBusMessage, AXError> callTarget(const Target& target, double timeout, const QString& interface,
+                                                    const QString& method, const QVariantList& args);
+    // Web content (Chromium) keeps the text of an element's children in its own text, one U+FFFC per
+    // child that is not a static text. These read it as the platform the readers know presents it.
+    QList<Target> embeddedChildren(const Record& record, double timeout);
+    QString flattenedText(const Record& record, double timeout, int depth);
+    // The element's text selection as start and end in characters, when it has one.
+    std::optional<std::pair<int, int>> selectionOf(const Target& target, double timeout);
+    std::optional<QString> selectedText(const Target& target, double timeout, int depth);
+    AXResult selectedTextMarker(const AXElement& element);
+    AXResult boundsForMarker(const AXElement& element, const AXTextMarkerRange& marker);
     bool serviceBlocked(const QString& service);
     // Waits for `done` under the lock until the deadline; false when it passed first.
     bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, const std::function<bool()>& done);

@@ -1,9 +1,14 @@
 #include "ClientProcess.h"
 #include "chatapps/AXHelpers.h"
+#include "chatapps/FeishuDesktopPutBack.h"
+#include "chatapps/FeishuDesktopQuickReply.h"
+#include "chatapps/FeishuDesktopSelection.h"
 #include "platform/AtSpiAccessibility.h"
+#include "platform/SimulatedWorkspace.h"
 #include "platform/gui/ClipboardPasteboard.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11KeyPoster.h"
+#include "platform/gui/X11WindowList.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
@@ -14,32 +19,13 @@
 
 using namespace wexora;
 using namespace wexora::testing;
+namespace feishu = wexora::FeishuDesktopQuickReply;
 
 namespace {
 
-// Every element under `root` that carries `className` among its DOM classes, in tree order.
-void findByClass(const AXElement& root, const QString& className, QList<AXElement>& found, int depth = 0)
-{
-    if (depth > 40) {
-        return;
-    }
-    if (axStringListAttribute(root, QStringLiteral("AXDOMClassList")).contains(className)) {
-        found.append(root);
-    }
-    for (const AXElement& child : axElementsAttribute(root, QStringLiteral("AXChildren"))) {
-        findByClass(child, className, found, depth + 1);
-    }
-}
-
-QList<AXElement> byClass(const AXElement& root, const char* className)
-{
-    QList<AXElement> found;
-    findByClass(root, QString::fromLatin1(className), found);
-    return found;
-}
-
 // Chromium as the Electron client stands in for Feishu's: its tree is on the bus only when it starts
-// with ACCESSIBILITY_ENABLED=1.
+// with ACCESSIBILITY_ENABLED=1. The Feishu readers run on it unchanged, through the real layers; only
+// the workspace (which application is in front) is scripted, as this desktop has no such facility.
 class ChromiumTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,73 +43,118 @@ protected:
             QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                         QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
                         QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                        QStringLiteral("--disable-features=Translate"),
                         QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("--window-size=1200,800"),
                         QStringLiteral("--app=") + page},
             QStringList{QStringLiteral("ACCESSIBILITY_ENABLED=1")});
-        m_ax = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_ax->isProcessTrusted());
-        m_app = m_ax->applicationElement(m_browser->pid());
-        // The page's tree shows once Chromium has loaded it.
+        m_running = {m_browser->pid(), QString::fromLatin1(feishu::kBundleIdentifier)};
+        auto workspace = std::make_shared<SimulatedWorkspace>();
+        workspace->addApplication(m_running);
+        workspace->setFrontmost(m_running.pid);
+        const std::shared_ptr<X11Connection> connection = X11Connection::open();
+        m_context = {AtSpiAccessibility::create(), workspace, std::make_shared<X11KeyPoster>(connection),
+                     std::make_shared<ClipboardPasteboard>(), std::make_shared<X11WindowList>(connection)};
+        ASSERT_TRUE(m_context.accessibility->isProcessTrusted());
+        // The page's tree shows once Chromium has loaded it, and its selection once the page's script
+        // has run: then the client's web area is found from the focused element, as the readers find it.
+        std::optional<std::optional<AXElement>> app;
         ASSERT_TRUE(waitUntil(
             [&] {
-                m_ax->clearCache();
-                const auto names = byClass(m_app, "chatWindow_chatName");
-                return !names.isEmpty();
+                app = runTask(feishu::accessibleApp(m_context, m_running, {}), std::chrono::seconds(10));
+                return app && *app && feishu::webArea(**app) &&
+                       !axStringAttribute(*feishu::webArea(**app), QStringLiteral("AXSelectedText"))
+                            .value_or(QString())
+                            .isEmpty();
             },
             std::chrono::seconds(40)));
+        m_app = **app;
     }
 
     TempDir m_profile;
     std::unique_ptr<ClientProcess> m_browser;
-    std::shared_ptr<AtSpiAccessibility> m_ax;
+    RunningApplication m_running;
+    FeishuDesktopContext m_context;
     AXElement m_app;
 };
 
-TEST_F(ChromiumTest, ReadsTheChatAndPutsATextIntoTheComposerBySelectAllAndPaste)
+TEST_F(ChromiumTest, ReadsTheSelectedMessageWithItsConversationAndRows)
 {
-    const QList<AXElement> title = byClass(m_app, "chatWindow_chatName");
-    ASSERT_EQ(title.size(), 1);
-    EXPECT_EQ(axStringAttribute(title.first(), QStringLiteral("AXValue")), QStringLiteral("产品讨论组"));
-    EXPECT_TRUE(axFrame(title.first()).has_value());
-    const auto container = axElementAttribute(title.first(), QStringLiteral("AXParent"));
-    ASSERT_TRUE(container.has_value());
-    EXPECT_TRUE(
-        axStringListAttribute(*container, QStringLiteral("AXDOMClassList")).contains(QStringLiteral("chatContainer")));
+    const auto selection = feishu::readSelection(m_app);
+    ASSERT_TRUE(selection.has_value());
+    EXPECT_EQ(selection->title, QStringLiteral("产品讨论组"));
+    EXPECT_EQ(selection->text, QStringLiteral("明天的会议改到下午三点"));
+    EXPECT_EQ(feishu::standardWindow(m_app), selection->window);
+    EXPECT_TRUE(feishu::classList(selection->pane).contains(QStringLiteral("chatContainer")));
+    ASSERT_TRUE(selection->message.has_value());
+    ASSERT_TRUE(selection->composer.has_value());
+    EXPECT_TRUE(feishu::isChatEditor(*selection->composer));
+    EXPECT_TRUE(selection->revalidate(m_app).has_value());
 
-    QStringList texts;
-    for (const AXElement& text : byClass(m_app, "message-text")) {
-        texts.append(axStringAttribute(text, QStringLiteral("AXValue")).value_or(QString()));
+    const auto content = feishu::nearestWithClass(*selection->composer, QStringLiteral("chatSidebar_content"));
+    ASSERT_TRUE(content.has_value());
+    const QList<AXElement> rows = feishu::visibleMessageRows(*content);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.first(), *selection->message);
+    struct Expected {
+        const char* id;
+        const char16_t* text;
+        MessageDirection direction;
+        std::optional<QString> sender;
+    };
+    // A row's text is every text of its message: the sender's name shows inside the message here.
+    const Expected expected[] = {
+        {"msg-1", u"李四 明天的会议改到下午三点", MessageDirection::incoming, QStringLiteral("李四")},
+        {"msg-2", u"收到", MessageDirection::outgoing, std::nullopt},
+        {"msg-3", u"王五 你这个方案到底有没有想清楚？", MessageDirection::incoming, QStringLiteral("王五")},
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].id);
+        const auto line = feishu::readMessageRow(rows[i]);
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(line->id, QString::fromLatin1(expected[i].id));
+        EXPECT_EQ(line->text, QString::fromUtf16(expected[i].text));
+        EXPECT_EQ(line->direction, expected[i].direction);
+        EXPECT_EQ(line->sender, expected[i].sender);
     }
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("明天的会议改到下午三点"), QStringLiteral("收到"),
-                                  QStringLiteral("你这个方案到底有没有想清楚？")}));
-    const QList<AXElement> self = byClass(m_app, "message-self");
-    ASSERT_EQ(self.size(), 1);
-    EXPECT_EQ(axStringAttribute(self.first(), QStringLiteral("AXDOMIdentifier")), QStringLiteral("msg-2"));
+}
 
-    const QList<AXElement> composers = byClass(m_app, "editor-kit-container");
-    ASSERT_EQ(composers.size(), 1);
-    const AXElement composer = composers.first();
-    EXPECT_EQ(axStringAttribute(composer, QStringLiteral("AXRole")), QStringLiteral("AXTextArea"));
-    // Chromium has no EditableText: the text goes in by keys.
-    EXPECT_FALSE(axIsSettable(composer, QStringLiteral("AXValue")));
-    ASSERT_TRUE(axSetAttribute(composer, QStringLiteral("AXFocused"), true));
-    EXPECT_TRUE(waitUntil([&] {
-        m_ax->clearCache();
-        return axElementAttribute(m_app, QStringLiteral("AXFocusedUIElement")) == composer;
-    }));
+TEST_F(ChromiumTest, PutsTextsIntoTheComposerBySelectAllAndPasteAndReadsThemBack)
+{
+    const auto selection = feishu::readSelection(m_app);
+    ASSERT_TRUE(selection.has_value());
+    ASSERT_TRUE(selection->composer.has_value());
+    const AXElement composer = *selection->composer;
+    EXPECT_EQ(feishu::normalizedComposerText(composer), QString());
 
-    ClipboardPasteboard pasteboard;
-    ASSERT_TRUE(pasteboard.setString(QStringLiteral("下午三点可以")));
-    X11KeyPoster keys(X11Connection::open());
-    ASSERT_TRUE(keys.postKey(m_browser->pid(), KeyPoster::kKeyA, KeyPoster::kCommandFlag));
-    ASSERT_TRUE(keys.postKey(m_browser->pid(), KeyPoster::kKeyV, KeyPoster::kCommandFlag));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            m_ax->clearCache();
-            return axStringAttribute(composer, QStringLiteral("AXValue")) == QStringLiteral("下午三点可以");
-        },
-        std::chrono::seconds(10)))
-        << axStringAttribute(composer, QStringLiteral("AXValue")).value_or(QStringLiteral("(none)")).toStdString();
+    // Into the empty composer: pasted at the caret.
+    const auto first =
+        runTask(feishu::quickReplyPutBack(m_context, QStringLiteral("下午三点可以"), m_running, *selection, m_app, {}),
+                std::chrono::seconds(20));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, std::nullopt) << first->value_or(QString()).toStdString();
+    EXPECT_EQ(feishu::normalizedComposerText(composer), QStringLiteral("下午三点可以"));
+    EXPECT_EQ(feishu::focusedChatComposer(m_app), composer);
+
+    // In place of that draft: select all, checked through the composer's selection, then paste.
+    m_context.pasteboard->setString(QStringLiteral("用户自己复制的"));
+    const auto second = runTask(
+        feishu::putBack(m_context, QStringLiteral("改到四点吧"), m_app, QStringLiteral("下午三点可以"), *selection, {}),
+        std::chrono::seconds(20));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, std::nullopt) << second->value_or(QString()).toStdString();
+    EXPECT_EQ(feishu::normalizedComposerText(composer), QStringLiteral("改到四点吧"));
+    // The user's clipboard is back.
+    EXPECT_TRUE(waitUntil([&] { return m_context.pasteboard->string() == QStringLiteral("用户自己复制的"); }));
+
+    // The counter capture finds the same conversation around the focused composer.
+    const auto capture = feishu::captureCounter(m_context, m_app, m_running);
+    ASSERT_TRUE(capture.has_value());
+    EXPECT_EQ(capture->title, QStringLiteral("产品讨论组"));
+    EXPECT_EQ(capture->draft, QStringLiteral("改到四点吧"));
+    ASSERT_TRUE(capture->context.has_value());
+    EXPECT_EQ(capture->context->incoming, QStringLiteral("王五 你这个方案到底有没有想清楚？"));
+    EXPECT_EQ(capture->names,
+              (QStringList{QStringLiteral("产品讨论组"), QStringLiteral("李四"), QStringLiteral("王五")}));
 }
 
 } // namespace
