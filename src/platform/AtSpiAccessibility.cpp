@@ -29,8 +29,22 @@ const QString kText = QStringLiteral("org.a11y.atspi.Text");
 const QString kEditableText = QStringLiteral("org.a11y.atspi.EditableText");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// How long fetched attributes serve later requests: one read of a chat window, not longer.
+// How long fetched attributes serve later requests once asked for: one read of a chat window, not
+// longer. Attributes fetched ahead wait longer for their first request: a walk of a large tree reaches
+// the last of them only after the whole subtree came in.
 constexpr auto kRecordLifetime = std::chrono::milliseconds(150);
+constexpr auto kUnaskedRecordLifetime = std::chrono::milliseconds(1000);
+
+bool isFresh(const AtSpiAccessibility::Record& record, Clock::time_point now)
+{
+    if (!record.done) {
+        return true; // on its way
+    }
+    if (record.firstAsked) {
+        return now - *record.firstAsked < kRecordLifetime;
+    }
+    return now - record.fetchedAt < kUnaskedRecordLifetime;
+}
 // A client that timed out this often in a row is not asked again for a while.
 constexpr int kTimeoutsBeforeDrop = 2;
 constexpr auto kDropInterval = std::chrono::seconds(5);
@@ -470,10 +484,7 @@ void AtSpiAccessibility::Worker::call(const Target& target, const QString& inter
     }
     auto message = QDBusMessage::createMethodCall(target.service, target.path, interface, method);
     message.setArguments(args);
-    {
-        std::lock_guard lock(m_owner->m_mutex);
-        ++m_owner->m_calls;
-    }
+    ++m_owner->m_calls;
     ++m_inFlight;
     auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, done = std::move(done)] {
@@ -507,12 +518,10 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
         if (m_owner->m_cache.size() >= kPrefetchLimit) {
             // Keep the cache to what is fresh; everything older is asked again anyway.
             const auto now = Clock::now();
-            m_owner->m_cache.removeIf([now](const auto& entry) {
-                return entry.value()->done && now - entry.value()->fetchedAt >= kRecordLifetime;
-            });
+            m_owner->m_cache.removeIf([now](const auto& entry) { return !isFresh(*entry.value(), now); });
         }
         auto& slot = m_owner->m_cache[id];
-        if (slot && (!slot->done || Clock::now() - slot->fetchedAt < kRecordLifetime)) {
+        if (slot && isFresh(*slot, Clock::now())) {
             return; // already on its way, or fresh
         }
         slot = record;
@@ -523,10 +532,10 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
     };
     auto round = std::make_shared<Round>();
     // Each answer fills its part under the lock; the last one completes the record.
-    const auto part = [this, target, record, round, timeoutMs,
+    const auto part = [this, id, target, record, round, timeoutMs,
                        prefetchChildren](bool essential, std::function<void(const QDBusMessage&)> fill) {
         ++round->pending;
-        return [this, target, record, round, timeoutMs, prefetchChildren, essential,
+        return [this, id, target, record, round, timeoutMs, prefetchChildren, essential,
                 fill = std::move(fill)](const QDBusMessage& reply) {
             QList<Target> children;
             {
@@ -550,7 +559,9 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
                 } else {
                     timeouts = 0;
                 }
-                m_owner->m_changed.notify_all();
+                if (m_owner->m_awaited.contains(id)) {
+                    m_owner->m_changed.notify_all();
+                }
                 if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
                     children = record->children;
                 }
@@ -745,8 +756,7 @@ AtSpiAccessibility::~AtSpiAccessibility()
 
 qint64 AtSpiAccessibility::callCount() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_calls;
+    return m_calls.load();
 }
 
 void AtSpiAccessibility::clearCache()
@@ -896,7 +906,7 @@ AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetch
             m_targets.insert(id, target);
         }
         const auto cached = m_cache.value(id);
-        if (!cached || (cached->done && Clock::now() - cached->fetchedAt >= kRecordLifetime)) {
+        if (!cached || !isFresh(*cached, Clock::now())) {
             lock.unlock();
             QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, target, timeoutMs, prefetchChildren] {
                 worker->fetch(id, target, timeoutMs, prefetchChildren);
@@ -904,16 +914,23 @@ AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetch
             lock.lock();
         }
         std::shared_ptr<Record> found;
+        ++m_awaited[id];
         const bool ready = waitUntil(lock, deadline, [&] {
             found = m_cache.value(id);
             return found && found->done;
         });
+        if (--m_awaited[id] == 0) {
+            m_awaited.remove(id);
+        }
         if (!ready) {
             return std::unexpected(AXError::cannotComplete);
         }
         if (found->error != AXError::success) {
             m_cache.remove(id);
             return std::unexpected(found->error);
+        }
+        if (!found->firstAsked) {
+            found->firstAsked = Clock::now();
         }
         return found;
     }

@@ -6,6 +6,7 @@
 #include <QtCore/QRect>
 #include <QtDBus/QDBusMessage>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -72,6 +73,7 @@ public:
         QList<Target> children;
         std::optional<QString> text;
         std::chrono::steady_clock::time_point fetchedAt;
+        std::optional<std::chrono::steady_clock::time_point> firstAsked; // by a caller, not by fetching ahead
     };
     class Worker;
     class Observer;
@@ -120,6 +122,9 @@ private:
     QHash<quint64, Target> m_targets;                // identity → target
     QHash<QString, QHash<QString, quint64>> m_ids;   // service → path → identity
     QHash<quint64, std::shared_ptr<Record>> m_cache; // identity → latest record
+    // Records callers wait for (identity → callers): only their completion wakes the callers, not
+    // every record fetched ahead.
+    QHash<quint64, int> m_awaited;
     QHash<qint64, QString> m_servicesByPid;
     QHash<QString, qint64> m_pidsByService;
     QHash<QString, int> m_timeouts; // consecutive time-outs per client
@@ -127,7 +132,7 @@ private:
     QHash<quint64, qint64> m_applicationPids; // identity of an application element → its pid
     quint64 m_resolveRounds = 0;              // registry listings finished
     quint64 m_nextId = 1;
-    qint64 m_calls = 0;
+    std::atomic<qint64> m_calls{0};
 };
 
 } // namespace wexora
