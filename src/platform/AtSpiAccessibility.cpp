@@ -77,6 +77,7 @@ bool hasState(quint64 states, StateBit bit)
 enum AtSpiRole : quint32 {
     roleAlert = 2,
     roleCheckBox = 7,
+    roleComboBox = 11,
     roleDialog = 16,
     roleFrame = 23,
     roleIcon = 26,
@@ -88,9 +89,11 @@ enum AtSpiRole : quint32 {
     rolePasswordText = 40,
     rolePushButton = 43,
     roleScrollPane = 49,
+    roleSpinButton = 52,
     roleSplitPane = 53,
     roleTable = 55,
     roleTableCell = 56,
+    roleTerminal = 60,
     roleText = 61,
     roleToggleButton = 62,
     roleTreeTable = 66,
@@ -104,6 +107,7 @@ enum AtSpiRole : quint32 {
     roleSection = 85,
     roleLink = 88,
     roleTableRow = 90,
+    roleDocumentText = 94,
     roleDocumentWeb = 95,
     roleListBox = 98,
     roleStatic = 116,
@@ -174,6 +178,36 @@ qsizetype utf16Index(const QString& text, int characters)
         index += (text[index].isHighSurrogate() && index + 1 < text.size()) ? 2 : 1;
     }
     return index;
+}
+
+// Whether an element may have a Text interface: web content always has one; a toolkit gives it to
+// its text widgets.
+bool mayCarryText(const AtSpiAccessibility::Record& record)
+{
+    if (isWebContent(record)) {
+        return true;
+    }
+    switch (record.role) {
+    case roleLabel:
+    case roleStatic:
+    case roleCaption:
+    case roleText:
+    case roleEntry:
+    case rolePasswordText:
+    case roleParagraph:
+    case roleSection:
+    case roleHeading:
+    case roleLink:
+    case roleComboBox:
+    case roleSpinButton:
+    case roleTerminal:
+    case roleDocumentFrame:
+    case roleDocumentWeb:
+    case roleDocumentText:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isTextRole(const QString& role)
@@ -529,15 +563,19 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
     struct Round {
         int pending = 0;
         AXError error = AXError::success;
+        int gateLeft = 2;                 // the role and the object attributes decide whether text is asked
+        std::function<void()> askForText; // dropped once decided: it refers to this round
     };
     auto round = std::make_shared<Round>();
     // Each answer fills its part under the lock; the last one completes the record.
     const auto part = [this, id, target, record, round, timeoutMs,
-                       prefetchChildren](bool essential, std::function<void(const QDBusMessage&)> fill) {
+                       prefetchChildren](bool essential, bool gate, std::function<void(const QDBusMessage&)> fill) {
         ++round->pending;
-        return [this, id, target, record, round, timeoutMs, prefetchChildren, essential,
+        return [this, id, target, record, round, timeoutMs, prefetchChildren, essential, gate,
                 fill = std::move(fill)](const QDBusMessage& reply) {
             QList<Target> children;
+            std::function<void()> askForText;
+            bool last = false;
             {
                 std::lock_guard lock(m_owner->m_mutex);
                 if (reply.type() == QDBusMessage::ReplyMessage) {
@@ -545,9 +583,25 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
                 } else if (essential && round->error == AXError::success) {
                     round->error = errorOf(reply);
                 }
-                if (--round->pending > 0) {
-                    return;
+                if (gate && --round->gateLeft == 0) {
+                    askForText = std::move(round->askForText);
+                    round->askForText = nullptr;
+                    if (round->error == AXError::success && mayCarryText(*record)) {
+                        ++round->pending;
+                    } else {
+                        askForText = nullptr;
+                    }
                 }
+                last = --round->pending == 0;
+            }
+            if (askForText) {
+                askForText(); // its answer completes the record
+            }
+            if (!last) {
+                return;
+            }
+            {
+                std::lock_guard lock(m_owner->m_mutex);
                 record->error = round->error;
                 record->fetchedAt = Clock::now();
                 record->done = true;
@@ -582,18 +636,27 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
             }
         };
     };
-    auto roleDone = part(true, [record](const QDBusMessage& r) { record->role = firstArgument(r).toUInt(); });
-    auto nameDone =
-        part(false, [record](const QDBusMessage& r) { record->name = unwrapVariant(firstArgument(r)).toString(); });
-    auto descriptionDone = part(
-        false, [record](const QDBusMessage& r) { record->description = unwrapVariant(firstArgument(r)).toString(); });
-    auto attributesDone =
-        part(false, [record](const QDBusMessage& r) { record->objectAttributes = stringMapFrom(firstArgument(r)); });
-    auto statesDone = part(false, [record](const QDBusMessage& r) { record->states = statesFrom(firstArgument(r)); });
+    auto roleDone = part(true, true, [record](const QDBusMessage& r) { record->role = firstArgument(r).toUInt(); });
+    auto nameDone = part(
+        false, false, [record](const QDBusMessage& r) { record->name = unwrapVariant(firstArgument(r)).toString(); });
+    auto descriptionDone = part(false, false, [record](const QDBusMessage& r) {
+        record->description = unwrapVariant(firstArgument(r)).toString();
+    });
+    auto attributesDone = part(
+        false, true, [record](const QDBusMessage& r) { record->objectAttributes = stringMapFrom(firstArgument(r)); });
+    auto statesDone =
+        part(false, false, [record](const QDBusMessage& r) { record->states = statesFrom(firstArgument(r)); });
     auto childrenDone =
-        part(false, [record](const QDBusMessage& r) { record->children = referencesFrom(firstArgument(r)); });
-    auto extentsDone = part(false, [record](const QDBusMessage& r) { record->extents = rectFrom(firstArgument(r)); });
-    auto textDone = part(false, [record](const QDBusMessage& r) { record->text = firstArgument(r).toString(); });
+        part(false, false, [record](const QDBusMessage& r) { record->children = referencesFrom(firstArgument(r)); });
+    auto extentsDone =
+        part(false, false, [record](const QDBusMessage& r) { record->extents = rectFrom(firstArgument(r)); });
+    // The text is asked only of elements that can have one, once the role and attributes are in: most
+    // elements of a toolkit's tree have no Text interface, and asking costs a call each.
+    auto textDone = part(false, false, [record](const QDBusMessage& r) { record->text = firstArgument(r).toString(); });
+    --round->pending; // counted when asked
+    round->askForText = [this, target, timeoutMs, textDone = std::move(textDone)]() mutable {
+        call(target, kText, QStringLiteral("GetText"), {0, -1}, timeoutMs, std::move(textDone));
+    };
 
     call(target, kAccessible, QStringLiteral("GetRole"), {}, timeoutMs, std::move(roleDone));
     call(target, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")}, timeoutMs,
@@ -604,7 +667,6 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
     call(target, kAccessible, QStringLiteral("GetState"), {}, timeoutMs, std::move(statesDone));
     call(target, kAccessible, QStringLiteral("GetChildren"), {}, timeoutMs, std::move(childrenDone));
     call(target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs, std::move(extentsDone));
-    call(target, kText, QStringLiteral("GetText"), {0, -1}, timeoutMs, std::move(textDone));
 }
 
 void AtSpiAccessibility::Worker::resolveApplications(int timeoutMs)
