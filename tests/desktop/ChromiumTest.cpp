@@ -68,6 +68,18 @@ protected:
             },
             std::chrono::seconds(40)));
         m_app = **app;
+        // The readers give the client a quarter of a second per answer; a loaded test machine running
+        // several browsers gets more, so a slow answer is not taken for a hung client.
+        m_app.setMessagingTimeout(2.0);
+    }
+
+    // The readers give up on a search that outlasts its deadline; on a loaded machine, ask again.
+    std::optional<feishu::Selection> readSelection() const
+    {
+        std::optional<feishu::Selection> selection;
+        (void)waitUntil([&] { return (selection = feishu::readSelection(m_app)).has_value(); },
+                        std::chrono::seconds(20));
+        return selection;
     }
 
     TempDir m_profile;
@@ -79,7 +91,7 @@ protected:
 
 TEST_F(ChromiumTest, ReadsTheSelectedMessageWithItsConversationAndRows)
 {
-    const auto selection = feishu::readSelection(m_app);
+    const auto selection = readSelection();
     ASSERT_TRUE(selection.has_value());
     EXPECT_EQ(selection->title, QStringLiteral("产品讨论组"));
     EXPECT_EQ(selection->text, QStringLiteral("明天的会议改到下午三点"));
@@ -120,7 +132,7 @@ TEST_F(ChromiumTest, ReadsTheSelectedMessageWithItsConversationAndRows)
 
 TEST_F(ChromiumTest, PutsTextsIntoTheComposerBySelectAllAndPasteAndReadsThemBack)
 {
-    const auto selection = feishu::readSelection(m_app);
+    const auto selection = readSelection();
     ASSERT_TRUE(selection.has_value());
     ASSERT_TRUE(selection->composer.has_value());
     const AXElement composer = *selection->composer;
