@@ -1,6 +1,7 @@
 #include "session/ShieldSession.h"
 
 #include "backend/LLMRewriteService.h"
+#include "chatapps/FeishuJSBridgeError.h"
 #include "chatapps/FeishuWebAddressRules.h"
 #include "chatapps/FeishuWebRowRules.h"
 #include "chatapps/FeishuWebTransport.h"
@@ -39,19 +40,6 @@ const QString kLLM = QStringLiteral("llm");
 QString flag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString bridgeErrorText(FeishuJSBridgeError error)
-{
-    switch (error) {
-    case FeishuJSBridgeError::transportMissing:
-        return QStringLiteral("window.__feishuTransport 未注入");
-    case FeishuJSBridgeError::badPayload:
-        return QStringLiteral("JS 返回值无法解码");
-    case FeishuJSBridgeError::timeout:
-        return QStringLiteral("JS 调用超时");
-    }
-    return QStringLiteral("JS 调用失败");
 }
 
 std::optional<QUrl> pageAddress(const FeishuWebTransport& transport)
@@ -759,7 +747,7 @@ void ShieldSession::applyConversationList(const FeishuScriptResult<QList<FeishuC
         publish(m_feishuUnreadable, secondsBetween(*m_listEmptySince, current) > kListUnreadableSeconds);
     };
     if (!result) {
-        const QString text = bridgeErrorText(result.error());
+        const QString text = description(result.error());
         if (m_lastListError != text) {
             m_lastListError = text;
             logShield(QStringLiteral("listFailed"), LogLevel::warn, {{QStringLiteral("error"), text}});
