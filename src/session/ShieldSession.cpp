@@ -8,6 +8,7 @@
 #include "engine/EnumNames.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/MockRewriteService.h"
+#include "engine/RantConversion.h"
 #include "engine/ShieldEngine.h"
 #include "engine/TextUnits.h"
 #include "platform/Clock.h"
@@ -455,6 +456,43 @@ QCoro::Task<void> ShieldSession::deleteAccount()
         if (self)
             self->reloadAfterWebsiteDataCleared();
     });
+}
+
+// ---- rant conversion with a time-out ----
+
+namespace {
+
+// Holds the service for as long as the conversion runs, which may be after every caller has let go of it.
+QCoro::Task<RantConversionTask::Result> convertHolding(QString text, std::shared_ptr<RewriteService> service,
+                                                       std::optional<QStringList> namesToMask)
+{
+    auto converting = convertRantViaService(std::move(text), RantTone::firm, *service, std::move(namesToMask));
+    RantConversionTask::Result result = co_await converting;
+    co_return result;
+}
+
+} // namespace
+
+RantConversionTask ShieldSession::convertRantOnMain(QString text, std::shared_ptr<RewriteService> service,
+                                                    std::optional<QStringList> namesToMask)
+{
+    return RantConversionTask::start(convertHolding(std::move(text), std::move(service), std::move(namesToMask)));
+}
+
+QCoro::Task<void> ShieldSession::cancelAfter(double seconds, RantConversionTask conversion, CancellationToken sleep)
+{
+    // Whether the time ran out or the sleep was cancelled, the conversion is cancelled; one that has already
+    // answered keeps its result.
+    const auto duration =
+        std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
+    auto sleeping = cancellableSleep(duration, std::move(sleep));
+    co_await sleeping;
+    conversion.cancel();
+}
+
+void ShieldSession::cancelConversion(const RantConversionTask& conversion)
+{
+    conversion.cancel();
 }
 
 // ---- the web path ----

@@ -7,6 +7,7 @@
 #include "engine/ShieldedMessage.h"
 #include "engine/SoftenLevel.h"
 #include "session/PreviewWatcher.h"
+#include "session/RantConversionTask.h"
 #include "stores/ChatSource.h"
 #include "stores/LogLevel.h"
 #include "stores/ShieldSettings.h"
@@ -31,6 +32,7 @@ class EventLogger;
 class FeishuWebTransport;
 class LoginItemService;
 class NotificationService;
+class RewriteService;
 class SessionAccount;
 class ShieldEngine;
 class ShieldStore;
@@ -145,6 +147,16 @@ public:
     void probeLastIncoming();
     void setLaunchAtLogin(bool on);
     QCoro::Task<void> deleteAccount();
+
+    // A rant conversion with a time-out, put together by its callers: they start the conversion, start
+    // cancelAfter (8 s) with it, have their own cancellation call cancelConversion, and await the
+    // conversion's result(). Nothing here logs or touches the session's state. `service` is held until
+    // it answers, also after a cancellation.
+    static RantConversionTask convertRantOnMain(QString text, std::shared_ptr<RewriteService> service,
+                                                std::optional<QStringList> namesToMask);
+    // Sleeps, then cancels the conversion; cancelling `sleep` ends the sleep early and cancels it too.
+    static QCoro::Task<void> cancelAfter(double seconds, RantConversionTask conversion, CancellationToken sleep = {});
+    static void cancelConversion(const RantConversionTask& conversion);
 
     // The web path.
     void start();
