@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeishuFixtureSite.h"
+#include "support/QuietFolder.h"
 
 #include "backend/LLMBackend.h"
 #include "chatapps/FeishuWebTransport.h"
@@ -178,32 +179,6 @@ public:
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
-    }
-
-    // The engine writes a profile's last files on its own threads after the profile is gone; the temporary
-    // folder can only be removed once that has ended.
-    static void waitForQuietFolder(const QString& path)
-    {
-        auto snapshot = [&] {
-            QStringList entries;
-            QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                it.next();
-                entries.append(it.filePath() + QLatin1Char(':') + QString::number(it.fileInfo().size()));
-            }
-            entries.sort();
-            return entries;
-        };
-        QStringList last = snapshot();
-        int quiet = 0;
-        QTimer tick;
-        tick.start(std::chrono::milliseconds(100));
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const QStringList now = snapshot();
-            quiet = now == last ? quiet + 1 : 0;
-            last = now;
-        });
-        (void)waitUntil([&] { return quiet >= 3; }, std::chrono::seconds(10));
     }
 
     Options m_options;

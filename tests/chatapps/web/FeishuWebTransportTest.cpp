@@ -1,4 +1,5 @@
 #include "FeishuFixtureSite.h"
+#include "support/QuietFolder.h"
 
 #include "chatapps/FeishuWebTransport.h"
 #include "platform/AppPaths.h"
@@ -55,32 +56,6 @@ protected:
         transport.reset();
         store.reset();
         waitForQuietFolder(dir.path());
-    }
-
-    // The engine writes a profile's last files on its own threads after the profile is gone; the
-    // temporary folder can only be removed once that has ended.
-    static void waitForQuietFolder(const QString& path)
-    {
-        auto snapshot = [&] {
-            QStringList entries;
-            QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                it.next();
-                entries.append(it.filePath() + QLatin1Char(':') + QString::number(it.fileInfo().size()));
-            }
-            entries.sort();
-            return entries;
-        };
-        QStringList last = snapshot();
-        int quiet = 0;
-        QTimer tick;
-        tick.start(100ms);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const QStringList now = snapshot();
-            quiet = now == last ? quiet + 1 : 0;
-            last = now;
-        });
-        (void)waitUntil([&] { return quiet >= 3; }, 10s);
     }
 
     std::unique_ptr<FeishuWebTransport> makeTransport(const QString& messenger,
