@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <unistd.h>
 
 #include <xcb/xcb.h>
 
@@ -132,6 +133,9 @@ std::optional<qint64> ShellSession::launch()
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The browser engine's sandbox cannot run as root (as on CI); the engine refuses to start there.
+    if (::geteuid() == 0)
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     m_app = std::make_unique<QProcess>();
     m_app->setProcessEnvironment(environment);
     m_app->setStandardOutputFile(QProcess::nullDevice());
