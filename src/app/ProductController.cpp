@@ -59,7 +59,8 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
     // 6. The account service over the store and the backend configuration.
     m_account = makeAccountService(*m_store, m_layers.info, network(), hardware(), m_layers.standard, eventLog(),
                                    m_layers.clock);
-    // 7. The Feishu web transport over the persistent website data; it builds no page yet.
+    // 7. The Feishu web transport over the persistent website data. Neither builds anything of the browser
+    // engine yet: the store opens its profile, and the transport its page, when the web path first starts.
     m_webData = std::make_unique<WebDataStore>(m_layers.paths.applicationSupport() + QStringLiteral("/WebData"));
     m_transport =
         std::make_unique<FeishuWebTransport>(*m_webData, eventLog(), FeishuWebTransport::defaultMessengerAddress(),

@@ -74,6 +74,7 @@ public:
     UpdateService& updates() const { return *m_updates; }
     AccountService& account() const { return *m_account; }
     FeishuWebTransport& transport() const { return *m_transport; }
+    WebDataStore& webData() const { return *m_webData; }
     ShieldSession& session() const { return *m_session; }
     const std::optional<BackendConfig>& backendConfig() const { return m_backendConfig; }
 

@@ -38,14 +38,11 @@ WebDataStore::WebDataStore(QString rootFolder, QObject* parent) : QObject(parent
         folderName = newFolderName();
         recordCurrent(folderName);
     }
-    openProfile(folderName);
+    m_folderName = folderName;
     deleteStaleFolders();
 }
 
-WebDataStore::WebDataStore(InMemoryTag, QObject* parent) : QObject(parent)
-{
-    openProfile({});
-}
+WebDataStore::WebDataStore(InMemoryTag, QObject* parent) : QObject(parent) {}
 
 std::unique_ptr<WebDataStore> WebDataStore::inMemory(QObject* parent)
 {
@@ -53,6 +50,13 @@ std::unique_ptr<WebDataStore> WebDataStore::inMemory(QObject* parent)
 }
 
 WebDataStore::~WebDataStore() = default;
+
+QWebEngineProfile* WebDataStore::profile()
+{
+    if (!m_profile)
+        openProfile(m_folderName);
+    return m_profile.get();
+}
 
 QString WebDataStore::profileFolder() const
 {
@@ -91,6 +95,8 @@ void WebDataStore::openProfile(const QString& folderName)
 
 void WebDataStore::applyUserAgent()
 {
+    if (!m_profile)
+        return; // applied when the profile is opened
     // Always from the engine's own agent, so a second suffix replaces the first instead of adding to it.
     m_profile->setHttpUserAgent(m_userAgentSuffix.isEmpty() ? m_engineUserAgent
                                                             : m_engineUserAgent + QLatin1Char(' ') + m_userAgentSuffix);
@@ -115,22 +121,25 @@ void WebDataStore::deleteStaleFolders()
 
 void WebDataStore::removeAllData(std::function<void()> completion)
 {
-    std::unique_ptr<QWebEngineProfile> previous = std::move(m_profile);
     const QString previousFolder = profileFolder();
-    if (isPersistent()) {
-        // The new folder is recorded first: if the process ends before the old one is gone, the next
-        // start deletes it instead of reading it again.
-        const QString folderName = newFolderName();
+    // The new folder is recorded first: if the process ends before the old one is gone, the next start
+    // deletes it instead of reading it again.
+    const QString folderName = isPersistent() ? newFolderName() : QString();
+    if (isPersistent())
         recordCurrent(folderName);
+    if (m_profile) {
+        std::unique_ptr<QWebEngineProfile> previous = std::move(m_profile);
         openProfile(folderName);
+        emit profileReplaced(previous.get(), m_profile.get());
+        // Nothing new goes into the old profile's cookies and cache while it shuts down.
+        previous->cookieStore()->deleteAllCookies();
+        previous->clearHttpCache();
+        previous.reset();
     } else {
-        openProfile({});
+        // No page can exist without a profile: nothing to replace, and the fresh folder opens on first use.
+        // The data of an earlier run are still on disk under the old folder, and go with it below.
+        m_folderName = folderName;
     }
-    emit profileReplaced(previous.get(), m_profile.get());
-    // Nothing new goes into the old profile's cookies and cache while it shuts down.
-    previous->cookieStore()->deleteAllCookies();
-    previous->clearHttpCache();
-    previous.reset();
     if (previousFolder.isEmpty()) {
         QTimer::singleShot(0, this, [completion = std::move(completion)] {
             if (completion)

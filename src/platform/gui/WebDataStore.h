@@ -17,6 +17,10 @@ namespace wexora {
 // old profile is destroyed and its folder deleted, and only then is the completion called. The folder in
 // use is recorded in "current" under the root, so the persistent store is found again on the next run and
 // a folder left over from an interrupted removal is deleted at start-up.
+//
+// The profile is opened on first use, not when the store is made: a profile brings the whole browser engine
+// up (over 100 MB and a tenth of a second), which an application that may never show a page should not pay
+// at start-up.
 class WebDataStore : public QObject {
     Q_OBJECT
 
@@ -28,16 +32,20 @@ public:
     ~WebDataStore() override;
 
     bool isPersistent() const { return !m_root.isEmpty(); }
-    // The profile in use; pages made on it must be deleted when profileReplaced arrives.
-    QWebEngineProfile* profile() const { return m_profile.get(); }
-    // The folder of the profile in use; empty in memory.
+    // The profile in use, opened by this first call; pages made on it must be deleted when profileReplaced
+    // arrives.
+    QWebEngineProfile* profile();
+    // Whether a profile has been opened yet.
+    bool hasOpenProfile() const { return m_profile != nullptr; }
+    // The folder of the profile in use (also before it is opened); empty in memory.
     QString profileFolder() const;
 
     // Appended, after a blank, to the engine's own user agent of this and every later profile.
     void setUserAgentSuffix(const QString& suffix);
 
     // Removes every website data type. `completion` runs on the main thread once the old data are gone
-    // from disk (for a persistent store), also when the caller no longer exists.
+    // from disk (for a persistent store), also when the caller no longer exists. Without an open profile
+    // none is opened: the recorded folder is deleted from disk all the same.
     void removeAllData(std::function<void()> completion);
 
 signals:
