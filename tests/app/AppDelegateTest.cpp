@@ -1,18 +1,12 @@
 #include "app/AppDelegate.h"
 
+#include "SimulatedProductLayers.h"
+
 #include "app/AgencyWindow.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarPopover.h"
 #include "app/ProductController.h"
-#include "platform/AppInfo.h"
-#include "platform/AppPaths.h"
-#include "platform/Appearance.h"
-#include "platform/Clock.h"
-#include "platform/MemoryPreferences.h"
-#include "platform/RecordedUpdater.h"
-#include "platform/RecordedUserNotifications.h"
 #include "support/RunTask.h"
-#include "support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,32 +21,13 @@ namespace {
 
 class AppDelegateTest : public ::testing::Test {
 protected:
-    ProductLayers layers()
-    {
-        return ProductLayers{.standard = m_preferences,
-                             .info = m_info,
-                             .paths = m_paths,
-                             .clock = m_clock,
-                             .notifications = m_centre,
-                             .updater = m_updater,
-                             .appearance = m_appearance};
-    }
-
     void TearDown() override
     {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->hide();
     }
 
-    StaticAppInfo m_info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")},
-                          {AppInfo::kShortVersion, QStringLiteral("0.1.0")}}};
-    MemoryPreferences m_preferences{QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")};
-    TempDir m_dir;
-    FixedAppPaths m_paths{m_dir.path()};
-    ManualClock m_clock;
-    RecordedUserNotifications m_centre;
-    ScriptedAppearance m_appearance;
-    RecordedUpdater m_updater;
+    SimulatedProductLayers m_simulated;
 };
 
 struct Item {
@@ -72,7 +47,7 @@ QList<Item> itemsOf(QMenu* menu)
 
 TEST_F(AppDelegateTest, MainMenuHoldsTheThreeMenusWithCommandAsControl)
 {
-    AppDelegate delegate(layers());
+    AppDelegate delegate(m_simulated.layers());
     std::unique_ptr<QMenuBar> bar(delegate.buildMainMenu());
     const QList<QAction*> menus = bar->actions();
     ASSERT_EQ(menus.size(), 3);
@@ -116,17 +91,17 @@ TEST_F(AppDelegateTest, MainMenuHoldsTheThreeMenusWithCommandAsControl)
 
 TEST_F(AppDelegateTest, BeforeLaunchTheActionsDoNothing)
 {
-    AppDelegate delegate(layers());
+    AppDelegate delegate(m_simulated.layers());
     delegate.showAgencyPage(QStringLiteral("ideas"));
     delegate.checkForUpdates();
     EXPECT_TRUE(delegate.handleReopen());
     EXPECT_EQ(delegate.product(), nullptr);
-    EXPECT_EQ(m_updater.checks(), 0);
+    EXPECT_EQ(m_simulated.updater.checks(), 0);
 }
 
 TEST_F(AppDelegateTest, LaunchInstallsTheMenuOnTheMainWindowAndKeepsRunningWithoutWindows)
 {
-    AppDelegate delegate(layers());
+    AppDelegate delegate(m_simulated.layers());
     delegate.applicationDidFinishLaunching();
     ProductController* product = delegate.product();
     ASSERT_NE(product, nullptr);
@@ -140,12 +115,12 @@ TEST_F(AppDelegateTest, LaunchInstallsTheMenuOnTheMainWindowAndKeepsRunningWitho
     frame.save(QStringLiteral("main-window-menus.png"));
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     delegate.checkForUpdates();
-    EXPECT_EQ(m_updater.checks(), 1);
+    EXPECT_EQ(m_simulated.updater.checks(), 1);
 }
 
 TEST_F(AppDelegateTest, PageItemsOpenTheSameMainWindowOnTheirPage)
 {
-    AppDelegate delegate(layers());
+    AppDelegate delegate(m_simulated.layers());
     delegate.applicationDidFinishLaunching();
     MainWindow* window = delegate.product()->mainWindow();
     window->close();
@@ -173,7 +148,7 @@ TEST_F(AppDelegateTest, PageItemsOpenTheSameMainWindowOnTheirPage)
 
 TEST_F(AppDelegateTest, ReopenShowsTheMainWindowOnlyWhenNoMainCapableWindowIsVisible)
 {
-    AppDelegate delegate(layers());
+    AppDelegate delegate(m_simulated.layers());
     delegate.applicationDidFinishLaunching();
     ProductController& product = *delegate.product();
     MainWindow* window = product.mainWindow();
@@ -204,7 +179,7 @@ TEST_F(AppDelegateTest, ReopenShowsTheMainWindowOnlyWhenNoMainCapableWindowIsVis
 
 TEST_F(AppDelegateTest, HideMinimiseAndCloseActOnTheWindowsAndNeverEndTheProcess)
 {
-    AppDelegate delegate(layers());
+    AppDelegate delegate(m_simulated.layers());
     delegate.applicationDidFinishLaunching();
     ProductController& product = *delegate.product();
     MainWindow* window = product.mainWindow();
@@ -236,7 +211,7 @@ TEST_F(AppDelegateTest, HideMinimiseAndCloseActOnTheWindowsAndNeverEndTheProcess
 
 TEST_F(AppDelegateTest, EditCommandsActOnTheFocusedField)
 {
-    AppDelegate delegate(layers());
+    AppDelegate delegate(m_simulated.layers());
     delegate.applicationDidFinishLaunching();
     MainWindow* window = delegate.product()->mainWindow();
     auto* field = new QLineEdit(window);

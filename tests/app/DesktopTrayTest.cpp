@@ -1,18 +1,11 @@
+#include "SimulatedProductLayers.h"
 #include "StatusNotifierWatcher.h"
 #include "app/MenuBarPopover.h"
 #include "app/ProductController.h"
 #include "app/StatusItem.h"
 
-#include "platform/AppInfo.h"
-#include "platform/AppPaths.h"
-#include "platform/Appearance.h"
-#include "platform/Clock.h"
-#include "platform/MemoryPreferences.h"
-#include "platform/RecordedUpdater.h"
-#include "platform/RecordedUserNotifications.h"
 #include "stores/ShieldStore.h"
 #include "support/RunTask.h"
-#include "support/TempDir.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -99,34 +92,18 @@ protected:
         m_thread.wait();
     }
 
-    ProductLayers layers()
-    {
-        return ProductLayers{.standard = m_preferences,
-                             .info = m_info,
-                             .paths = m_paths,
-                             .clock = m_clock,
-                             .notifications = m_centre,
-                             .updater = m_updater,
-                             .appearance = m_appearance};
-    }
-
     QThread m_thread;
     StatusNotifierWatcher* m_watcher = nullptr;
     std::unique_ptr<QDBusConnection> m_bus;
 
-    StaticAppInfo m_info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")}}};
-    MemoryPreferences m_preferences{QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")};
-    TempDir m_dir;
-    FixedAppPaths m_paths{m_dir.path()};
-    ManualClock m_clock;
-    RecordedUserNotifications m_centre;
-    RecordedUpdater m_updater;
-    ScriptedAppearance m_appearance{ColorScheme::dark};
+    // A dark desktop, and an information list with the bundle identifier only.
+    SimulatedProductLayers m_simulated{
+        {.info = {{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")}}, .scheme = ColorScheme::dark}};
 };
 
 TEST_F(DesktopTray, RegistersWithTheWatcherAndActivationTogglesThePopover)
 {
-    ProductController product(layers());
+    ProductController product(m_simulated.layers());
     product.start();
     ASSERT_TRUE(waitUntil([&] { return !m_watcher->registeredItems().isEmpty(); }, 20s))
         << "the status item never registered with the tray host";
@@ -173,7 +150,7 @@ TEST_F(DesktopTray, RegistersWithTheWatcherAndActivationTogglesThePopover)
     ASSERT_TRUE(waitUntil([&] { return !product.popover().isVisible(); }, 20s));
 
     // Pausing the shield dims the mark the host sees.
-    product.store().updateSettings([this](ShieldSettings& s) { s.pausedUntil = m_clock.now().addSecs(600); });
+    product.store().updateSettings([this](ShieldSettings& s) { s.pausedUntil = m_simulated.clock.now().addSecs(600); });
     ASSERT_TRUE(waitUntil([&] { return iconBytes(item) != bright; }, 20s));
 }
 

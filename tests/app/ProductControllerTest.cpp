@@ -1,5 +1,7 @@
 #include "app/ProductController.h"
 
+#include "SimulatedProductLayers.h"
+
 #include "account/AccountService.h"
 
 #include "app/AgencyWindow.h"
@@ -9,22 +11,18 @@
 #include "app/WindowFrames.h"
 #include "chatapps/FeishuWebTransport.h"
 #include "platform/AppInfo.h"
-#include "platform/AppPaths.h"
-#include "platform/Appearance.h"
-#include "platform/Clock.h"
 #include "platform/HardwareId.h"
-#include "platform/MemoryPreferences.h"
-#include "platform/RecordedUpdater.h"
-#include "platform/RecordedUserNotifications.h"
+#include "platform/gui/WebDataStore.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
 #include "shell/UpdateService.h"
 #include "stores/ShieldStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"
-#include "support/TempDir.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -36,28 +34,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The whole root over simulated layers: preferences and secrets in memory, a manual clock, a recorded
-// notification centre and updater.
+// The whole root over simulated layers, with an updater that does not check by itself, a fixed machine
+// identity, a tray mark that counts its redraws and a scripted app in front.
 class ProductControllerTest : public ::testing::Test {
 protected:
     ProductLayers layers()
     {
-        return ProductLayers{.standard = m_preferences,
-                             .info = m_info,
-                             .paths = m_paths,
-                             .clock = m_clock,
-                             .notifications = m_centre,
-                             .updater = m_updater,
-                             .appearance = m_appearance,
-                             .hardware = &m_hardware,
-                             .statusIcon =
-                                 [this](bool dimmed) {
-                                     m_iconRequests.append(dimmed);
-                                     QPixmap mark(18, 18);
-                                     mark.fill(dimmed ? Qt::gray : Qt::black);
-                                     return QIcon(mark);
-                                 },
-                             .frontmostApp = [this] { return m_frontmost; }};
+        ProductLayers layers = m_simulated.layers();
+        layers.hardware = &m_hardware;
+        layers.statusIcon = [this](bool dimmed) {
+            m_iconRequests.append(dimmed);
+            QPixmap mark(18, 18);
+            mark.fill(dimmed ? Qt::gray : Qt::black);
+            return QIcon(mark);
+        };
+        layers.frontmostApp = [this] { return m_frontmost; };
+        return layers;
     }
 
     void TearDown() override
@@ -66,15 +58,7 @@ protected:
             window->hide();
     }
 
-    StaticAppInfo m_info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")},
-                          {AppInfo::kShortVersion, QStringLiteral("0.1.0")}}};
-    MemoryPreferences m_preferences{QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")};
-    TempDir m_dir;
-    FixedAppPaths m_paths{m_dir.path()};
-    ManualClock m_clock;
-    RecordedUserNotifications m_centre;
-    ScriptedAppearance m_appearance;
-    RecordedUpdater m_updater{false};
+    SimulatedProductLayers m_simulated{{.automaticUpdates = false}};
     QList<bool> m_iconRequests;
     SourceApp m_frontmost;
     FixedHardwareId m_hardware{QStringLiteral("0B7E2A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B")};
@@ -84,14 +68,14 @@ TEST_F(ProductControllerTest, ConstructionBuildsServicesAndRunsNothing)
 {
     ProductController product(layers());
     EXPECT_FALSE(product.isStarted());
-    EXPECT_EQ(m_updater.starts(), 1);
+    EXPECT_EQ(m_simulated.updater.starts(), 1);
     EXPECT_FALSE(product.updates().automaticUpdates()) << "the updater's own setting, not a default";
     EXPECT_FALSE(product.backendConfig().has_value()) << "no backend configured";
     EXPECT_EQ(product.store().shieldSources(), (QSet<ChatSource>{ChatSource::wecom, ChatSource::dingtalk}));
     EXPECT_EQ(product.mainWindow(), nullptr);
     EXPECT_EQ(product.statusItem(), nullptr);
     EXPECT_EQ(product.reportTimer(), nullptr);
-    EXPECT_EQ(m_centre.queries(), 0);
+    EXPECT_EQ(m_simulated.centre.queries(), 0);
     EXPECT_FALSE(product.popover().isVisible());
 
     // The account service is built over the same store, unconfigured here, nobody signed in.
@@ -107,6 +91,26 @@ TEST_F(ProductControllerTest, ConstructionBuildsServicesAndRunsNothing)
     EXPECT_NE(product.session().account(), nullptr);
     EXPECT_FALSE(product.session().isRunning());
     EXPECT_FALSE(product.session().startRequested());
+}
+
+TEST_F(ProductControllerTest, BuildingAndStartingOpenNoBrowserProfile)
+{
+    ProductController product(layers());
+    product.start();
+    ASSERT_TRUE(waitUntil([&] { return product.notifications().authorized().has_value(); }));
+
+    // The persistent store is in place and knows its folder, but nothing of the browser engine exists.
+    WebDataStore& webData = product.webData();
+    EXPECT_TRUE(webData.isPersistent());
+    EXPECT_FALSE(webData.hasOpenProfile());
+    EXPECT_EQ(product.transport().webView(), nullptr);
+    const QString root = m_simulated.paths.applicationSupport() + QStringLiteral("/WebData");
+    const QString folderName = webData.profileFolder().section(QLatin1Char('/'), -1);
+    EXPECT_EQ(webData.profileFolder(), root + QLatin1Char('/') + folderName);
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("current")});
+    QFile current(root + QStringLiteral("/current"));
+    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(current.readAll()), folderName);
 }
 
 TEST_F(ProductControllerTest, StartAsksTheBackendForItsMinimumVersionOnce)
@@ -152,14 +156,14 @@ TEST_F(ProductControllerTest, StartShowsTrayItemAndMainWindowAndRunsTheReportTim
     EXPECT_TRUE(product.mainWindow()->isVisible());
     EXPECT_EQ(product.mainWindow()->windowTitle(), QStringLiteral("Wexora"));
     EXPECT_EQ(product.mainWindow()->minimumSize(), QSize(720, 560));
-    EXPECT_TRUE(savedFrame(m_preferences, QStringLiteral("ShieldMain")).has_value());
+    EXPECT_TRUE(savedFrame(m_simulated.preferences, QStringLiteral("ShieldMain")).has_value());
 
     ASSERT_NE(product.reportTimer(), nullptr);
     EXPECT_TRUE(product.reportTimer()->isActive());
     EXPECT_EQ(product.reportTimer()->interval(), 60 * 1000);
 
     ASSERT_TRUE(waitUntil([&] { return product.notifications().authorized().has_value(); }));
-    EXPECT_EQ(m_centre.queries(), 1);
+    EXPECT_EQ(m_simulated.centre.queries(), 1);
     EXPECT_FALSE(product.session().isRunning()) << "an ordinary launch leaves the web path idle";
     EXPECT_EQ(product.transport().webView(), nullptr);
 
@@ -174,7 +178,7 @@ TEST_F(ProductControllerTest, ATapOnAnyNotificationOpensTheMainWindowOnly)
     ProductController product(layers());
     product.start();
     product.mainWindow()->close();
-    m_centre.open({{QStringLiteral("chat"), QStringLiteral("项目群")}});
+    m_simulated.centre.open({{QStringLiteral("chat"), QStringLiteral("项目群")}});
     ASSERT_TRUE(waitUntil([&] { return product.mainWindow()->isVisible(); }));
     EXPECT_EQ(product.page(), AgencyPage::moment);
     EXPECT_EQ(product.chatsWindow(), nullptr);
@@ -214,7 +218,7 @@ TEST_F(ProductControllerTest, SecondaryWindowsHaveTheirTitlesSizesAndComeBackAsT
         EXPECT_EQ(window->windowTitle(), c.title);
         EXPECT_EQ(window->minimumSize(), c.minimum);
         EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(savedFrame(m_preferences, c.autosave).has_value());
+        EXPECT_TRUE(savedFrame(m_simulated.preferences, c.autosave).has_value());
         window->move(window->pos() + QPoint(7, 0));
         const QRect moved = window->geometry();
         window->close();
@@ -230,14 +234,15 @@ TEST_F(ProductControllerTest, TheTrayMarkDimsWhileTheShieldIsPausedOncePerChange
     ProductController product(layers());
     product.start();
     m_iconRequests.clear();
-    product.store().updateSettings([this](ShieldSettings& s) { s.pausedUntil = m_clock.now().addSecs(3600); });
+    product.store().updateSettings(
+        [this](ShieldSettings& s) { s.pausedUntil = m_simulated.clock.now().addSecs(3600); });
     EXPECT_TRUE(product.statusItem()->isPaused());
     EXPECT_EQ(m_iconRequests, QList<bool>{true});
     // A change that leaves the paused state alone redraws nothing.
     product.store().updateSettings([](ShieldSettings& s) { s.skin = SkinID::glass; });
     EXPECT_EQ(m_iconRequests, QList<bool>{true});
     // The pause ending by itself does not redraw: only a change of the settings does.
-    m_clock.advance(2 * 3600 * 1000);
+    m_simulated.clock.advance(2 * 3600 * 1000);
     EXPECT_TRUE(product.statusItem()->isPaused());
     product.store().updateSettings([](ShieldSettings& s) { s.skin = SkinID::soft; });
     EXPECT_FALSE(product.statusItem()->isPaused());
@@ -247,7 +252,7 @@ TEST_F(ProductControllerTest, TheTrayMarkDimsWhileTheShieldIsPausedOncePerChange
 TEST_F(ProductControllerTest, StartingWhilePausedInstallsTheDimmedMark)
 {
     ProductController product(layers());
-    product.store().updateSettings([this](ShieldSettings& s) { s.pausedUntil = m_clock.now().addSecs(60); });
+    product.store().updateSettings([this](ShieldSettings& s) { s.pausedUntil = m_simulated.clock.now().addSecs(60); });
     product.start();
     EXPECT_TRUE(product.statusItem()->isPaused());
     EXPECT_EQ(m_iconRequests.first(), true);
@@ -289,13 +294,13 @@ TEST_F(ProductControllerTest, UpdateResultsAreToldOnlyWhenAskedOrWhenNew)
         }
         return found;
     };
-    emit m_updater.checkFinished({.kind = UpdateCheckResult::Kind::upToDate, .userInitiated = false});
+    emit m_simulated.updater.checkFinished({.kind = UpdateCheckResult::Kind::upToDate, .userInitiated = false});
     EXPECT_TRUE(boxes().isEmpty());
-    emit m_updater.checkFinished({.kind = UpdateCheckResult::Kind::noFeed, .userInitiated = true});
+    emit m_simulated.updater.checkFinished({.kind = UpdateCheckResult::Kind::noFeed, .userInitiated = true});
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes().first()->text().contains(QStringLiteral("软件包"))) << boxes().first()->text().toStdString();
     boxes().first()->close();
-    emit m_updater.checkFinished(
+    emit m_simulated.updater.checkFinished(
         {.kind = UpdateCheckResult::Kind::newerVersion, .version = QStringLiteral("2.0"), .userInitiated = false});
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes().first()->text().contains(QStringLiteral("2.0")));

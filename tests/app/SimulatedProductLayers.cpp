@@ -1,0 +1,22 @@
+#include "SimulatedProductLayers.h"
+
+namespace wexora {
+
+SimulatedProductLayers::SimulatedProductLayers() : SimulatedProductLayers(Options{}) {}
+
+SimulatedProductLayers::SimulatedProductLayers(Options options)
+    : info(std::move(options.info)), appearance(options.scheme), updater(options.automaticUpdates)
+{}
+
+ProductLayers SimulatedProductLayers::layers()
+{
+    return ProductLayers{.standard = preferences,
+                         .info = info,
+                         .paths = paths,
+                         .clock = clock,
+                         .notifications = centre,
+                         .updater = updater,
+                         .appearance = appearance};
+}
+
+} // namespace wexora
