@@ -18,9 +18,8 @@ namespace wexora {
 // use is recorded in "current" under the root, so the persistent store is found again on the next run and
 // a folder left over from an interrupted removal is deleted at start-up.
 //
-// The profile is opened on first use, not when the store is made: a profile brings the whole browser engine
-// up (over 100 MB and a tenth of a second), which an application that may never show a page should not pay
-// at start-up.
+// The profile is opened on first use, not when the store is made: a profile brings the browser engine up,
+// which costs memory and start-up time an application that may never show a page should not pay at launch.
 class WebDataStore : public QObject {
     Q_OBJECT
 
