@@ -13,6 +13,11 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCallWatcher>
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
 
@@ -92,6 +97,7 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
         return;
     }
     const bool full = state.range(0) == 1;
+    const bool warm = state.range(1) == 1;
     Client client({QStringLiteral("--rows"), QStringLiteral("200")});
     const auto ax = AtSpiAccessibility::create();
     ManualClock clock;
@@ -103,8 +109,20 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
     std::size_t messages = 0;
     const qint64 callsBefore = ax->callCount();
     const double cpuBefore = cpuSeconds();
+    if (warm) {
+        // The overlay reads a few times a second: the first read after the events are subscribed
+        // fills what later reads keep.
+        QThread::msleep(1000);
+        source.read();
+    }
     for (auto _ : state) {
-        ax->clearCache();
+        if (warm) {
+            state.PauseTiming();
+            QThread::msleep(250); // past the moment one read's answers serve the next request at once
+            state.ResumeTiming();
+        } else {
+            ax->clearCache();
+        }
         if (full) {
             clock.advanceSeconds(5); // past the remembered window: locate it afresh
         }
@@ -117,7 +135,142 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
     // This process's CPU per read, worker thread included: the rest of the time is the client answering.
     state.counters["cpuMsPerRead"] = (cpuSeconds() - cpuBefore) * 1000 / double(state.iterations());
 }
-BENCHMARK(BM_AtSpiRead200Rows)->Arg(0)->Arg(1)->ArgName("fullLocate")->Unit(benchmark::kMillisecond)->UseRealTime();
+// fullLocate 1: the window is located afresh; warm 1: the reads of a still chat that follow the first,
+// which ask the clients only for the extents (no event tells when a widget moves).
+BENCHMARK(BM_AtSpiRead200Rows)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"fullLocate", "warm"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The floor under any AT-SPI read of the same client: bare asynchronous calls over QtDBus, all sent at
+// once with nothing done with the answers. Arg 1 asks each element its role only; arg 7 asks the seven
+// calls the layer makes per element for the readers (role, name, description, object attributes, state,
+// children, extents). The client's bridge answers every call on its GUI thread, so the time grows with
+// the number of calls, whatever the caller does.
+struct BusObject {
+    QString service;
+    QString path;
+};
+
+QList<BusObject> childrenOf(QDBusConnection& bus, const BusObject& object)
+{
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        object.service, object.path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren")));
+    QList<BusObject> children;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return children;
+    }
+    const auto arg = reply.arguments().first().value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        BusObject child;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> child.service >> path;
+        arg.endStructure();
+        child.path = path.path();
+        children.append(child);
+    }
+    arg.endArray();
+    return children;
+}
+
+QDBusMessage elementCall(const BusObject& object, int kind)
+{
+    const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+    auto property = [&](const char* name) {
+        auto message = QDBusMessage::createMethodCall(
+            object.service, object.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        message.setArguments({accessible, QString::fromLatin1(name)});
+        return message;
+    };
+    auto method = [&](const char* name) {
+        return QDBusMessage::createMethodCall(object.service, object.path, accessible, QString::fromLatin1(name));
+    };
+    switch (kind) {
+    case 0:
+        return method("GetRole");
+    case 1:
+        return property("Name");
+    case 2:
+        return property("Description");
+    case 3:
+        return method("GetAttributes");
+    case 4:
+        return method("GetState");
+    case 5:
+        return method("GetChildren");
+    default: {
+        auto message = QDBusMessage::createMethodCall(
+            object.service, object.path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
+        message.setArguments({quint32(0)});
+        return message;
+    }
+    }
+}
+
+void BM_AtSpiBareCalls200Rows(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
+    const QDBusMessage address = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("bench-bare-calls"));
+    // The client's whole tree, listed once: the registry knows the application a moment after it starts.
+    QList<BusObject> applications;
+    for (int attempt = 0; attempt < 100 && applications.isEmpty(); ++attempt) {
+        applications = childrenOf(
+            bus, {QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});
+        if (applications.isEmpty()) {
+            QThread::msleep(100);
+        }
+    }
+    QList<BusObject> elements;
+    for (const BusObject& application : applications) {
+        elements += childrenOf(bus, application);
+    }
+    for (qsizetype next = 0; next < elements.size() && elements.size() < 20000; ++next) {
+        elements += childrenOf(bus, elements[next]);
+    }
+    if (elements.size() < 800) {
+        state.SkipWithError("the fixture client's tree never showed");
+        return;
+    }
+    const int callsPerElement = int(state.range(0));
+    for (auto _ : state) {
+        QEventLoop loop;
+        qsizetype pending = 0;
+        for (const BusObject& element : elements) {
+            for (int kind = 0; kind < callsPerElement; ++kind) {
+                ++pending;
+                auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(elementCall(element, kind), 5000), &loop);
+                QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &loop, [&pending, &loop, watcher] {
+                    watcher->deleteLater();
+                    if (--pending == 0) {
+                        loop.quit();
+                    }
+                });
+            }
+        }
+        loop.exec();
+    }
+    state.counters["elements"] = double(elements.size());
+    state.counters["callsPerRead"] = double(elements.size() * callsPerElement);
+    QDBusConnection::disconnectFromBus(QStringLiteral("bench-bare-calls"));
+}
+BENCHMARK(BM_AtSpiBareCalls200Rows)
+    ->Arg(1)
+    ->Arg(7)
+    ->ArgName("callsPerElement")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ReturnDecision(benchmark::State& state)
 {

@@ -35,10 +35,22 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr auto kRecordLifetime = std::chrono::milliseconds(150);
 constexpr auto kUnaskedRecordLifetime = std::chrono::milliseconds(1000);
 
+// While the clients' change events reach this layer, what an element is (role, names, text, states,
+// children) is kept this long after it was asked, unless an event about it arrives first; only its
+// extents are asked again on each read (Qt sends no event when a widget moves). The limit bounds
+// what a client that sends no events can leave stale.
+constexpr auto kEventBackedLifetime = std::chrono::seconds(5);
+// Clients learn of a new event registration through the registry a moment later: changes made before
+// then send nothing, so attributes fetched that early are not kept.
+constexpr auto kRegistrationGrace = std::chrono::milliseconds(500);
+
 bool isFresh(const AtSpiAccessibility::Record& record, Clock::time_point now)
 {
     if (!record.done) {
         return true; // on its way
+    }
+    if (record.invalidated) {
+        return false;
     }
     if (record.firstAsked) {
         return now - *record.firstAsked < kRecordLifetime;
@@ -399,6 +411,8 @@ public:
     }
 
     void connectBus(const QString& givenAddress);
+    // Asks the element's attributes, or only its extents when the rest is still known (see
+    // kEventBackedLifetime).
     void fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren);
     // Children fetched ahead wait here while many calls are out, so a client is never buried in
     // requests and the calls a caller waits for go out at once.
@@ -416,6 +430,17 @@ public slots:
 private:
     void connectTo(const QString& address);
     void finish(bool connected);
+    void fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren);
+    void refreshExtents(quint64 id, const Target& target, const std::shared_ptr<const Record>& known, int timeoutMs,
+                        bool prefetchChildren);
+    // Marks the record done with `error`, wakes its callers and fetches its children ahead.
+    void complete(quint64 id, const Target& target, const std::shared_ptr<Record>& record, AXError error,
+                  bool prefetchChildren, int timeoutMs);
+    // Whether a done record's attributes other than its extents still hold (under the owner's lock).
+    bool stillKnown(const Record& record, Clock::time_point now) const;
+    // Forgets what is known of the element an event is about, or of every element of a client whose
+    // tree changed shape.
+    void invalidate(const QDBusMessage& event);
 
     struct Prefetch {
         quint64 id;
@@ -429,6 +454,7 @@ private:
     int m_inFlight = 0;
     std::deque<Prefetch> m_prefetches;
     bool m_subscribed = false;
+    int m_registrationsPending = 0;
     QList<std::weak_ptr<ObserverState>> m_observers;
 };
 
@@ -502,6 +528,9 @@ void AtSpiAccessibility::Worker::connectTo(const QString& address)
 
 void AtSpiAccessibility::Worker::finish(bool connected)
 {
+    if (connected) {
+        subscribe(); // the change events keep what was read valid between reads
+    }
     std::lock_guard lock(m_owner->m_mutex);
     m_owner->m_connectAttempted = true;
     m_owner->m_connected = connected;
@@ -544,21 +573,127 @@ void AtSpiAccessibility::Worker::pump()
     }
 }
 
+bool AtSpiAccessibility::Worker::stillKnown(const Record& record, Clock::time_point now) const
+{
+    return record.done && !record.invalidated && record.error == AXError::success && now < record.stableUntil &&
+           record.shapeEpoch == m_owner->m_shapeEpochs.value(m_owner->m_targets.value(record.id).service);
+}
+
 void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren)
 {
-    auto record = std::make_shared<Record>();
+    std::shared_ptr<const Record> known;
     {
         std::lock_guard lock(m_owner->m_mutex);
+        const auto now = Clock::now();
         if (m_owner->m_cache.size() >= kPrefetchLimit) {
-            // Keep the cache to what is fresh; everything older is asked again anyway.
-            const auto now = Clock::now();
-            m_owner->m_cache.removeIf([now](const auto& entry) { return !isFresh(*entry.value(), now); });
+            // Keep the cache to what is fresh or still known; everything older is asked again anyway.
+            m_owner->m_cache.removeIf([this, now](const auto& entry) {
+                return !isFresh(*entry.value(), now) && !stillKnown(*entry.value(), now);
+            });
         }
-        auto& slot = m_owner->m_cache[id];
-        if (slot && isFresh(*slot, Clock::now())) {
+        const auto slot = m_owner->m_cache.value(id);
+        if (slot && isFresh(*slot, now)) {
             return; // already on its way, or fresh
         }
-        slot = record;
+        if (slot && stillKnown(*slot, now)) {
+            known = slot;
+        }
+    }
+    if (known) {
+        refreshExtents(id, target, known, timeoutMs, prefetchChildren);
+    } else {
+        fetchAll(id, target, timeoutMs, prefetchChildren);
+    }
+}
+
+void AtSpiAccessibility::Worker::refreshExtents(quint64 id, const Target& target,
+                                                const std::shared_ptr<const Record>& known, int timeoutMs,
+                                                bool prefetchChildren)
+{
+    std::shared_ptr<Record> record;
+    {
+        std::lock_guard lock(m_owner->m_mutex); // callers and events touch the known record under it
+        record = std::make_shared<Record>(*known);
+        record->done = false;
+        record->firstAsked.reset();
+        m_owner->m_cache.insert(id, record);
+    }
+    if (!record->extents) {
+        complete(id, target, record, AXError::success, prefetchChildren, timeoutMs); // nothing on screen to follow
+        return;
+    }
+    call(target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs,
+         [this, id, target, record, timeoutMs, prefetchChildren](const QDBusMessage& reply) {
+             if (reply.type() == QDBusMessage::ReplyMessage) {
+                 {
+                     std::lock_guard lock(m_owner->m_mutex);
+                     record->extents = rectFrom(firstArgument(reply));
+                 }
+                 complete(id, target, record, AXError::success, prefetchChildren, timeoutMs);
+                 return;
+             }
+             const AXError error = errorOf(reply);
+             if (error == AXError::failure) {
+                 fetchAll(id, target, timeoutMs, prefetchChildren); // the element changed in a way no event told
+                 return;
+             }
+             complete(id, target, record, error, prefetchChildren, timeoutMs);
+         });
+}
+
+void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, const std::shared_ptr<Record>& record,
+                                          AXError error, bool prefetchChildren, int timeoutMs)
+{
+    QList<Target> children;
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        record->error = error;
+        record->fetchedAt = Clock::now();
+        record->done = true;
+        auto& timeouts = m_owner->m_timeouts[target.service];
+        if (record->error == AXError::cannotComplete) {
+            if (++timeouts >= kTimeoutsBeforeDrop) {
+                m_owner->m_blockedUntil[target.service] = Clock::now() + kDropInterval;
+            }
+        } else {
+            timeouts = 0;
+        }
+        if (m_owner->m_awaited.contains(id)) {
+            m_owner->m_changed.notify_all();
+        }
+        if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
+            children = record->children;
+        }
+    }
+    for (const Target& child : children) {
+        quint64 childId = 0;
+        {
+            std::lock_guard lock(m_owner->m_mutex);
+            auto& ids = m_owner->m_ids[child.service];
+            childId = ids.value(child.path);
+            if (childId == 0) {
+                childId = m_owner->m_nextId++;
+                ids.insert(child.path, childId);
+                m_owner->m_targets.insert(childId, child);
+            }
+        }
+        prefetch(childId, child, timeoutMs);
+    }
+}
+
+void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren)
+{
+    auto record = std::make_shared<Record>();
+    record->id = id;
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        const auto now = Clock::now();
+        record->shapeEpoch = m_owner->m_shapeEpochs.value(target.service);
+        // Kept past this read only when every change made from now on sends an event.
+        if (m_owner->m_eventsReachSince && now >= *m_owner->m_eventsReachSince) {
+            record->stableUntil = now + kEventBackedLifetime;
+        }
+        m_owner->m_cache.insert(id, record);
     }
     struct Round {
         int pending = 0;
@@ -573,7 +708,6 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
         ++round->pending;
         return [this, id, target, record, round, timeoutMs, prefetchChildren, essential, gate,
                 fill = std::move(fill)](const QDBusMessage& reply) {
-            QList<Target> children;
             std::function<void()> askForText;
             bool last = false;
             {
@@ -597,42 +731,8 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
             if (askForText) {
                 askForText(); // its answer completes the record
             }
-            if (!last) {
-                return;
-            }
-            {
-                std::lock_guard lock(m_owner->m_mutex);
-                record->error = round->error;
-                record->fetchedAt = Clock::now();
-                record->done = true;
-                auto& timeouts = m_owner->m_timeouts[target.service];
-                if (record->error == AXError::cannotComplete) {
-                    if (++timeouts >= kTimeoutsBeforeDrop) {
-                        m_owner->m_blockedUntil[target.service] = Clock::now() + kDropInterval;
-                    }
-                } else {
-                    timeouts = 0;
-                }
-                if (m_owner->m_awaited.contains(id)) {
-                    m_owner->m_changed.notify_all();
-                }
-                if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
-                    children = record->children;
-                }
-            }
-            for (const Target& child : children) {
-                quint64 childId = 0;
-                {
-                    std::lock_guard lock(m_owner->m_mutex);
-                    auto& ids = m_owner->m_ids[child.service];
-                    childId = ids.value(child.path);
-                    if (childId == 0) {
-                        childId = m_owner->m_nextId++;
-                        ids.insert(child.path, childId);
-                        m_owner->m_targets.insert(childId, child);
-                    }
-                }
-                prefetch(childId, child, timeoutMs);
+            if (last) {
+                complete(id, target, record, round->error, prefetchChildren, timeoutMs);
             }
         };
     };
@@ -708,13 +808,25 @@ void AtSpiAccessibility::Worker::subscribe()
         return;
     }
     m_subscribed = true;
-    for (const char* event : {"object:text-changed", "object:children-changed", "object:property-change",
-                              "object:bounds-changed", "window:"}) {
+    const std::initializer_list<const char*> events{"object:text-changed",    "object:children-changed",
+                                                    "object:property-change", "object:bounds-changed",
+                                                    "object:state-changed",   "window:"};
+    m_registrationsPending = int(events.size());
+    for (const char* event : events) {
         call({kRegistryService, QStringLiteral("/org/a11y/atspi/registry")}, QStringLiteral("org.a11y.atspi.Registry"),
-             QStringLiteral("RegisterEvent"), {QString::fromLatin1(event)}, 2000, [](const QDBusMessage&) {});
+             QStringLiteral("RegisterEvent"), {QString::fromLatin1(event)}, 2000, [this](const QDBusMessage& reply) {
+                 if (reply.type() != QDBusMessage::ReplyMessage) {
+                     m_registrationsPending = -1; // some change would go unreported: keep nothing between reads
+                 }
+                 if (m_registrationsPending > 0 && --m_registrationsPending == 0) {
+                     std::lock_guard lock(m_owner->m_mutex);
+                     m_owner->m_eventsReachSince = Clock::now() + kRegistrationGrace;
+                 }
+             });
     }
     const QStringList objectMembers{QStringLiteral("TextChanged"), QStringLiteral("ChildrenChanged"),
-                                    QStringLiteral("PropertyChange"), QStringLiteral("BoundsChanged")};
+                                    QStringLiteral("PropertyChange"), QStringLiteral("BoundsChanged"),
+                                    QStringLiteral("StateChanged")};
     for (const QString& member : objectMembers) {
         m_bus->connect({}, {}, QStringLiteral("org.a11y.atspi.Event.Object"), member, this,
                        SLOT(onEvent(QDBusMessage)));
@@ -733,8 +845,33 @@ void AtSpiAccessibility::Worker::addObserver(const std::shared_ptr<ObserverState
     subscribe();
 }
 
+void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
+{
+    const QList<QVariant> args = event.arguments();
+    const QString detail = args.isEmpty() ? QString() : args.first().toString();
+    const bool isObjectEvent = event.interface() == QLatin1String("org.a11y.atspi.Event.Object");
+    // Elements that come, go, show or hide change the shape of the tree; the event names one element
+    // (or its parent), never every list that holds it.
+    const bool reshapes =
+        (isObjectEvent && event.member() == QLatin1String("ChildrenChanged")) ||
+        (isObjectEvent && event.member() == QLatin1String("StateChanged") &&
+         (detail == QLatin1String("showing") || detail == QLatin1String("visible") ||
+          detail == QLatin1String("defunct"))) ||
+        (!isObjectEvent && (event.member() == QLatin1String("Create") || event.member() == QLatin1String("Destroy")));
+    std::lock_guard lock(m_owner->m_mutex);
+    if (reshapes) {
+        ++m_owner->m_shapeEpochs[event.service()];
+    }
+    const quint64 id = m_owner->m_ids.value(event.service()).value(event.path());
+    if (const auto record = m_owner->m_cache.value(id)) {
+        // Kept for callers already waiting on it; the next request asks again.
+        record->invalidated = true;
+    }
+}
+
 void AtSpiAccessibility::Worker::onEvent(const QDBusMessage& message)
 {
+    invalidate(message);
     const QList<QVariant> args = message.arguments();
     const QString detail = args.isEmpty() ? QString() : args.first().toString();
     const QString notification = notificationFor(message.interface(), message.member(), detail);
@@ -750,7 +887,6 @@ void AtSpiAccessibility::Worker::onEvent(const QDBusMessage& message)
         applications = m_owner->m_applicationPids;
         pid = m_owner->m_pidsByService.value(target.service);
         id = m_owner->m_ids.value(target.service).value(target.path);
-        m_owner->m_cache.remove(id); // changed: ask again next time
     }
     if (pid == 0) {
         return;

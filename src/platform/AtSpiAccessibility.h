@@ -20,7 +20,10 @@ namespace wexora {
 // accessibility bus and makes every call asynchronously with the element's time-out as its deadline;
 // a caller waits for its answer no longer than that. One element's attributes are fetched together in
 // one round of parallel calls and kept for a moment, and walking an element's children fetches the
-// children's attributes ahead, so a subtree walk costs round trips per level, not per call.
+// children's attributes ahead, so a subtree walk costs round trips per level, not per call. While the
+// clients' change events arrive, what does not change without one is kept between reads and only the
+// extents are asked again: each call costs the client a turn of its GUI thread, and a chat window has
+// hundreds of elements.
 //
 // Clients must expose their tree: Qt applications with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, Chromium
 // and Electron ones with ACCESSIBILITY_ENABLED=1. This layer never turns the desktop's accessibility
@@ -62,7 +65,9 @@ public:
     };
     // What one round of calls learnt about an element.
     struct Record {
+        quint64 id = 0;
         bool done = false;
+        bool invalidated = false; // an event told of a change since it was asked
         AXError error = AXError::success;
         quint32 role = 0; // AtspiRole
         QString name;
@@ -74,6 +79,10 @@ public:
         std::optional<QString> text;
         std::chrono::steady_clock::time_point fetchedAt;
         std::optional<std::chrono::steady_clock::time_point> firstAsked; // by a caller, not by fetching ahead
+        // Until when the attributes other than the extents may serve later reads, and the shape of the
+        // client's tree they were read in.
+        std::chrono::steady_clock::time_point stableUntil;
+        quint64 shapeEpoch = 0;
     };
     class Worker;
     class Observer;
@@ -131,6 +140,9 @@ private:
     QHash<QString, Clock::time_point> m_blockedUntil;
     QHash<quint64, qint64> m_applicationPids; // identity of an application element → its pid
     quint64 m_resolveRounds = 0;              // registry listings finished
+    QHash<QString, quint64> m_shapeEpochs;    // client → changes of its tree's shape seen
+    // From when on every change of a client reaches this layer as an event; unset while not known.
+    std::optional<std::chrono::steady_clock::time_point> m_eventsReachSince;
     quint64 m_nextId = 1;
     std::atomic<qint64> m_calls{0};
 };

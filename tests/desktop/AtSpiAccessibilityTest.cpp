@@ -11,6 +11,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,58 @@ TEST_F(AtSpiAccessibilityTest, TheNativeSourceReadsTheClientAsItReadsTheSimulate
     }
     EXPECT_EQ(committed, 1);
     EXPECT_EQ(settler, expectedSettler);
+}
+
+// Later reads of a still chat keep what the first one learnt and ask the client only where things are;
+// the client's change events (a text, a new row) and its moves show in the next read all the same.
+TEST_F(AtSpiAccessibilityTest, LaterReadsKeepWhatDidNotChangeAndSeeWhatDid)
+{
+    ManualClock clock;
+    NativeConversationSource source(m_ax, m_client->pid(), QStringLiteral("wecom"), clock);
+    ASSERT_TRUE(readWhenExposed(source).has_value());
+    QThread::msleep(1000); // the client now knows of the layer's event registrations
+
+    m_ax->clearCache();
+    qint64 before = m_ax->callCount();
+    const auto cold = source.read();
+    const qint64 coldCalls = m_ax->callCount() - before;
+    ASSERT_TRUE(cold.snapshot.has_value());
+    QThread::msleep(300); // past the moment one read's answers serve the next request as they are
+    before = m_ax->callCount();
+    const auto warm = source.read();
+    const qint64 warmCalls = m_ax->callCount() - before;
+    ASSERT_TRUE(warm.snapshot.has_value());
+    EXPECT_EQ(shapes(warm.snapshot->messages), shapes(cold.snapshot->messages));
+    EXPECT_EQ(warm.snapshot->rowFrames, cold.snapshot->rowFrames);
+    EXPECT_LT(warmCalls * 3, coldCalls) << warmCalls << " calls against " << coldCalls;
+
+    const auto change = [&](const QString& command, const std::function<bool(const ConversationSnapshot&)>& shows) {
+        const qsizetype from = m_client->lineCount();
+        m_client->process().write((command + QLatin1Char('\n')).toUtf8());
+        if (m_client->waitForLine(QStringLiteral("done ") + command, from).isEmpty()) {
+            return false;
+        }
+        // Well within the time kept attributes serve on their own: only the client's event can tell.
+        return waitUntil(
+            [&] {
+                const auto result = source.read();
+                return result.snapshot && shows(*result.snapshot);
+            },
+            std::chrono::seconds(3));
+    };
+    const auto hasText = [](const QString& text) {
+        return [text](const ConversationSnapshot& snapshot) {
+            return std::ranges::any_of(snapshot.messages,
+                                       [&](const ConversationMessage& message) { return message.text == text; });
+        };
+    };
+    EXPECT_TRUE(change(QStringLiteral("edit 1 这条改过了"), hasText(QStringLiteral("这条改过了"))));
+    EXPECT_TRUE(change(QStringLiteral("say 新来的一条"), hasText(QStringLiteral("新来的一条"))));
+    const QRectF firstRow = cold.snapshot->rowFrames.value(0);
+    EXPECT_TRUE(change(QStringLiteral("move 200 150"), [&](const ConversationSnapshot& snapshot) {
+        return !snapshot.rowFrames.isEmpty() && snapshot.rowFrames.first().topLeft() != firstRow.topLeft() &&
+               snapshot.rowFrames.first().size() == firstRow.size();
+    }));
 }
 
 // The composer: the editable text area below the message table.

@@ -3,9 +3,13 @@
 // bubbles, and a composer. Run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 so its tree is on the
 // accessibility bus. It reports what reaches it on standard output, one line per event, so a test can
 // count keys and clicks: "ready <window id>", "return <shift 0|1> <composer text>", "click <x> <y>".
+// Lines on standard input change the chat the way a running client does, each answered "done <line>":
+// "say <text>" (a new incoming message at the end), "edit <row> <text>" (a message's text) and
+// "move <x> <y>" (the window).
 //
 //   wexora_fixture_chat_client [--rows N]   N generated rows instead of the conversation below
 
+#include <QtCore/QSocketNotifier>
 #include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -20,6 +24,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +113,13 @@ class Bubble : public QWidget {
 public:
     Bubble(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {}
 
+    void setText(const QString& text)
+    {
+        m_text = text;
+        setAccessibleName(text);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -120,9 +132,14 @@ private:
     QString m_text;
 };
 
+// Every bubble in message order, for "edit".
+QList<Bubble*> bubbles;
+
 QWidget* bubble(const QString& text, QWidget* parent)
 {
-    auto* result = withRole(new Bubble(text, parent), QAccessible::EditableText);
+    auto* result = new Bubble(text, parent);
+    bubbles.append(result);
+    withRole(result, QAccessible::EditableText);
     result->setAccessibleName(text);
     result->setFixedSize(300, text.contains(QLatin1Char('\n')) ? 50 : 30);
     return result;
@@ -260,6 +277,36 @@ int main(int argc, char** argv)
     }
     window.show();
     composer->setFocus();
+
+    QSocketNotifier commands(0, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got <= 0) {
+            commands.setEnabled(false); // the test closed its end
+            return;
+        }
+        pending.append(buffer, got);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            const QString verb = line.section(QLatin1Char(' '), 0, 0);
+            if (verb == QLatin1String("say")) {
+                const Message message{Message::incoming, QStringLiteral("李四"), line.section(QLatin1Char(' '), 1)};
+                tableLayout->insertWidget(tableLayout->count() - 1, row(message, table));
+            } else if (verb == QLatin1String("edit")) {
+                const int index = line.section(QLatin1Char(' '), 1, 1).toInt();
+                if (index >= 0 && index < bubbles.size()) {
+                    bubbles[index]->setText(line.section(QLatin1Char(' '), 2));
+                }
+            } else if (verb == QLatin1String("move")) {
+                window.move(line.section(QLatin1Char(' '), 1, 1).toInt(), line.section(QLatin1Char(' '), 2, 2).toInt());
+            }
+            report(QStringLiteral("done ") + line);
+        }
+    });
+
     report(QStringLiteral("ready %1").arg(window.winId()));
     return app.exec();
 }
