@@ -1638,16 +1638,61 @@ AXResult AtSpiAccessibility::parentOf(const AXElement& element)
     return referenceTo({service, path.path()}, element.pid(), element.messagingTimeout());
 }
 
+std::expected<std::optional<AtSpiAccessibility::Target>, AXError>
+AtSpiAccessibility::focusedByCollection(const Target& window, double timeout)
+{
+    // A match rule (AtspiMatchRule, "(aiia{ss}iaiiasib)"): every element whose states include
+    // "focused"; no condition on attributes, roles or interfaces.
+    constexpr int kMatchAll = 1;
+    constexpr quint32 kSortCanonical = 1;
+    QDBusArgument rule;
+    rule.beginStructure();
+    rule << QList<qint32>{qint32(1u << stateFocused), 0} << kMatchAll;
+    rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+    rule.endMap();
+    rule << kMatchAll << QList<qint32>{} << kMatchAll << QStringList{} << kMatchAll << false;
+    rule.endStructure();
+    const auto reply =
+        callTarget(window, timeout, QStringLiteral("org.a11y.atspi.Collection"), QStringLiteral("GetMatches"),
+                   {QVariant::fromValue(rule), kSortCanonical, qint32(1), true});
+    if (!reply) {
+        return std::unexpected(reply.error());
+    }
+    const QList<Target> matches = referencesFrom(firstArgument(*reply));
+    if (matches.isEmpty()) {
+        return std::nullopt;
+    }
+    return matches.first();
+}
+
 AXResult AtSpiAccessibility::focusedElementOf(const AXElement& application, const Record& record)
 {
-    // AT-SPI has no question for it: search the windows' trees, breadth first and bounded, for the one
-    // element in the focused state.
+    // AT-SPI has no question for it. Clients with the Collection interface (Chromium, Electron) find the
+    // element in the focused state in one call per window; the others' trees are searched, breadth first
+    // and bounded.
     const double timeout = effectiveTimeout(application);
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds(timeout));
     QList<Target> level;
     for (const AXElement& window : windowsOf(application, record)) {
         std::lock_guard lock(m_mutex);
         level.append(m_targets.value(window.identity()));
+    }
+    bool searched = !level.isEmpty();
+    for (const Target& window : std::as_const(level)) {
+        const auto found = focusedByCollection(window, timeout);
+        if (!found && found.error() != AXError::failure) {
+            return std::unexpected(found.error()); // gone or not answering: a search would fare no better
+        }
+        if (!found) {
+            searched = false; // no Collection interface
+            break;
+        }
+        if (*found) {
+            return referenceTo(**found, application.pid(), application.messagingTimeout());
+        }
+    }
+    if (searched) {
+        return std::unexpected(AXError::noValue);
     }
     int examined = 0;
     while (!level.isEmpty() && examined < kFocusSearchLimit && Clock::now() < deadline) {

@@ -89,6 +89,22 @@ protected:
     AXElement m_app;
 };
 
+// Chromium answers the question for the focused element through its Collection interface, one call per
+// window, where a client without it has its tree searched element by element.
+TEST_F(ChromiumTest, FindsTheFocusedElementWithACollectionQuery)
+{
+    auto& ax = static_cast<AtSpiAccessibility&>(*m_context.accessibility);
+    ax.clearCache();
+    const qint64 before = ax.callCount();
+    const AXResult focused = ax.attributeValue(m_app, QStringLiteral("AXFocusedUIElement"));
+    const qint64 calls = ax.callCount() - before;
+    ASSERT_TRUE(focused.has_value());
+    const auto* element = std::get_if<AXElement>(&*focused);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(axBoolAttribute(*element, QStringLiteral("AXFocused")), true);
+    EXPECT_LT(calls, 50) << calls << " calls";
+}
+
 TEST_F(ChromiumTest, ReadsTheSelectedMessageWithItsConversationAndRows)
 {
     const auto selection = readSelection();
