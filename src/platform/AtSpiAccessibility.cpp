@@ -1680,11 +1680,12 @@ AXResult AtSpiAccessibility::focusedElementOf(const AXElement& application, cons
     bool searched = !level.isEmpty();
     for (const Target& window : std::as_const(level)) {
         const auto found = focusedByCollection(window, timeout);
-        if (!found && found.error() != AXError::failure) {
-            return std::unexpected(found.error()); // gone or not answering: a search would fare no better
+        if (!found && found.error() == AXError::cannotComplete) {
+            return std::unexpected(found.error()); // not answering: a search would fare no better
         }
         if (!found) {
-            searched = false; // no Collection interface
+            // No Collection interface: Qt answers that the object is unknown, as for a path it never had.
+            searched = false;
             break;
         }
         if (*found) {

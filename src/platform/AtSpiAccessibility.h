@@ -102,7 +102,7 @@ private:
     AXResult parentOf(const AXElement& element);
     AXResult focusedElementOf(const AXElement& application, const Record& record);
     // The focused element below a window through the Collection interface: none when nothing there has
-    // the focus, an error when the client has no such interface or does not answer.
+    // the focus, an error when the client has no such interface (Qt) or does not answer.
     std::expected<std::optional<Target>, AXError> focusedByCollection(const Target& window, double timeout);
     // One call on the element's object, answered within the element's time-out.
     std::expected<QDBusMessage, AXError> callAndWait(const AXElement& element, const QString& interface,
