@@ -53,6 +53,15 @@ struct Client {
             window = output.mid(6, output.indexOf('\n') - 6).toUInt();
         }
     }
+    // Has the client show one more incoming message, and waits until it has.
+    void say(const QString& text)
+    {
+        process.write((QStringLiteral("say ") + text + QLatin1Char('\n')).toUtf8());
+        QByteArray output;
+        while (!output.contains("done say") && process.waitForReadyRead(5000)) {
+            output += process.readAllStandardOutput();
+        }
+    }
     ~Client()
     {
         process.kill();
@@ -97,7 +106,8 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
         return;
     }
     const bool full = state.range(0) == 1;
-    const bool warm = state.range(1) == 1;
+    const bool warm = state.range(1) >= 1;
+    const bool newMessage = state.range(1) == 2;
     Client client({QStringLiteral("--rows"), QStringLiteral("200")});
     const auto ax = AtSpiAccessibility::create();
     ManualClock clock;
@@ -107,17 +117,21 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
         return;
     }
     std::size_t messages = 0;
-    const qint64 callsBefore = ax->callCount();
-    const double cpuBefore = cpuSeconds();
     if (warm) {
         // The overlay reads a few times a second: the first read after the events are subscribed
         // fills what later reads keep.
         QThread::msleep(1000);
         source.read();
     }
+    const qint64 callsBefore = ax->callCount();
+    const double cpuBefore = cpuSeconds();
+    int said = 0;
     for (auto _ : state) {
         if (warm) {
             state.PauseTiming();
+            if (newMessage) {
+                client.say(QStringLiteral("又来了第%1条").arg(++said));
+            }
             QThread::msleep(250); // past the moment one read's answers serve the next request at once
             state.ResumeTiming();
         } else {
@@ -135,12 +149,14 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
     // This process's CPU per read, worker thread included: the rest of the time is the client answering.
     state.counters["cpuMsPerRead"] = (cpuSeconds() - cpuBefore) * 1000 / double(state.iterations());
 }
-// fullLocate 1: the window is located afresh; warm 1: the reads of a still chat that follow the first,
-// which ask the clients only for the extents (no event tells when a widget moves).
+// fullLocate 1: the window is located afresh. warm 1: the reads of a still chat that follow the first,
+// which ask the client only for the extents (no event tells when a widget moves); warm 2: the same with
+// a new message before each read, which has every list of children asked again.
 BENCHMARK(BM_AtSpiRead200Rows)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
     ->ArgNames({"fullLocate", "warm"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -36,9 +36,9 @@ constexpr auto kRecordLifetime = std::chrono::milliseconds(150);
 constexpr auto kUnaskedRecordLifetime = std::chrono::milliseconds(1000);
 
 // While the clients' change events reach this layer, what an element is (role, names, text, states,
-// children) is kept this long after it was asked, unless an event about it arrives first; only its
-// extents are asked again on each read (Qt sends no event when a widget moves). The limit bounds
-// what a client that sends no events can leave stale.
+// children) is kept this long after it was asked, unless an event about it arrives first. Its extents
+// are asked again on each read (Qt sends no event when a widget moves), and its children once the
+// client's tree changed shape. The limit bounds what a client that sends no events can leave stale.
 constexpr auto kEventBackedLifetime = std::chrono::seconds(5);
 // Clients learn of a new event registration through the registry a moment later: changes made before
 // then send nothing, so attributes fetched that early are not kept.
@@ -411,8 +411,8 @@ public:
     }
 
     void connectBus(const QString& givenAddress);
-    // Asks the element's attributes, or only its extents when the rest is still known (see
-    // kEventBackedLifetime).
+    // Asks the element's attributes, or only what may have changed without an event when the rest is
+    // still known (see kEventBackedLifetime).
     void fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren);
     // Children fetched ahead wait here while many calls are out, so a client is never buried in
     // requests and the calls a caller waits for go out at once.
@@ -431,8 +431,10 @@ private:
     void connectTo(const QString& address);
     void finish(bool connected);
     void fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren);
-    void refreshExtents(quint64 id, const Target& target, const std::shared_ptr<const Record>& known, int timeoutMs,
-                        bool prefetchChildren);
+    // Asks again what may have changed without an event: the extents, and the children once the client's
+    // tree changed shape since they were asked.
+    void refresh(quint64 id, const Target& target, const std::shared_ptr<const Record>& known, int timeoutMs,
+                 bool prefetchChildren);
     // Marks the record done with `error`, wakes its callers and fetches its children ahead.
     void complete(quint64 id, const Target& target, const std::shared_ptr<Record>& record, AXError error,
                   bool prefetchChildren, int timeoutMs);
@@ -575,8 +577,7 @@ void AtSpiAccessibility::Worker::pump()
 
 bool AtSpiAccessibility::Worker::stillKnown(const Record& record, Clock::time_point now) const
 {
-    return record.done && !record.invalidated && record.error == AXError::success && now < record.stableUntil &&
-           record.shapeEpoch == m_owner->m_shapeEpochs.value(m_owner->m_targets.value(record.id).service);
+    return record.done && !record.invalidated && record.error == AXError::success && now < record.stableUntil;
 }
 
 void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren)
@@ -600,45 +601,78 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
         }
     }
     if (known) {
-        refreshExtents(id, target, known, timeoutMs, prefetchChildren);
+        refresh(id, target, known, timeoutMs, prefetchChildren);
     } else {
         fetchAll(id, target, timeoutMs, prefetchChildren);
     }
 }
 
-void AtSpiAccessibility::Worker::refreshExtents(quint64 id, const Target& target,
-                                                const std::shared_ptr<const Record>& known, int timeoutMs,
-                                                bool prefetchChildren)
+void AtSpiAccessibility::Worker::refresh(quint64 id, const Target& target, const std::shared_ptr<const Record>& known,
+                                         int timeoutMs, bool prefetchChildren)
 {
     std::shared_ptr<Record> record;
+    bool childrenToo = false;
     {
         std::lock_guard lock(m_owner->m_mutex); // callers and events touch the known record under it
         record = std::make_shared<Record>(*known);
         record->done = false;
         record->firstAsked.reset();
+        const quint64 shape = m_owner->m_shapeEpochs.value(target.service);
+        childrenToo = record->shapeEpoch != shape;
+        record->shapeEpoch = shape;
         m_owner->m_cache.insert(id, record);
     }
-    if (!record->extents) {
-        complete(id, target, record, AXError::success, prefetchChildren, timeoutMs); // nothing on screen to follow
+    struct Round {
+        int pending = 0;
+        AXError error = AXError::success;
+        bool askAfresh = false;
+    };
+    auto round = std::make_shared<Round>();
+    const auto answer = [this, id, target, record, round, timeoutMs,
+                         prefetchChildren](std::function<void(const QDBusMessage&)> fill) {
+        ++round->pending;
+        return [this, id, target, record, round, timeoutMs, prefetchChildren,
+                fill = std::move(fill)](const QDBusMessage& reply) {
+            bool last = false;
+            {
+                std::lock_guard lock(m_owner->m_mutex);
+                if (reply.type() == QDBusMessage::ReplyMessage) {
+                    fill(reply);
+                } else if (const AXError error = errorOf(reply); error == AXError::failure) {
+                    round->askAfresh = true; // the element changed in a way no event told
+                } else if (round->error == AXError::success) {
+                    round->error = error;
+                }
+                last = --round->pending == 0;
+            }
+            if (!last) {
+                return;
+            }
+            if (round->askAfresh && round->error == AXError::success) {
+                fetchAll(id, target, timeoutMs, prefetchChildren);
+            } else {
+                complete(id, target, record, round->error, prefetchChildren, timeoutMs);
+            }
+        };
+    };
+    std::optional<std::function<void(const QDBusMessage&)>> extentsDone;
+    std::optional<std::function<void(const QDBusMessage&)>> childrenDone;
+    if (record->extents) {
+        extentsDone = answer([record](const QDBusMessage& r) { record->extents = rectFrom(firstArgument(r)); });
+    }
+    if (childrenToo) {
+        childrenDone = answer([record](const QDBusMessage& r) { record->children = referencesFrom(firstArgument(r)); });
+    }
+    if (!extentsDone && !childrenDone) {
+        complete(id, target, record, AXError::success, prefetchChildren, timeoutMs); // nothing that may have moved
         return;
     }
-    call(target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs,
-         [this, id, target, record, timeoutMs, prefetchChildren](const QDBusMessage& reply) {
-             if (reply.type() == QDBusMessage::ReplyMessage) {
-                 {
-                     std::lock_guard lock(m_owner->m_mutex);
-                     record->extents = rectFrom(firstArgument(reply));
-                 }
-                 complete(id, target, record, AXError::success, prefetchChildren, timeoutMs);
-                 return;
-             }
-             const AXError error = errorOf(reply);
-             if (error == AXError::failure) {
-                 fetchAll(id, target, timeoutMs, prefetchChildren); // the element changed in a way no event told
-                 return;
-             }
-             complete(id, target, record, error, prefetchChildren, timeoutMs);
-         });
+    if (extentsDone) {
+        call(target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs, std::move(*extentsDone));
+    }
+    if (childrenDone) {
+        call(target, kAccessible, QStringLiteral("GetChildren"), {}, timeoutMs, std::move(*childrenDone));
+    }
 }
 
 void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, const std::shared_ptr<Record>& record,
@@ -684,7 +718,6 @@ void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, cons
 void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren)
 {
     auto record = std::make_shared<Record>();
-    record->id = id;
     {
         std::lock_guard lock(m_owner->m_mutex);
         const auto now = Clock::now();
@@ -850,8 +883,9 @@ void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
     const QList<QVariant> args = event.arguments();
     const QString detail = args.isEmpty() ? QString() : args.first().toString();
     const bool isObjectEvent = event.interface() == QLatin1String("org.a11y.atspi.Event.Object");
-    // Elements that come, go, show or hide change the shape of the tree; the event names one element
-    // (or its parent), never every list that holds it.
+    // Elements that come, go, show or hide change the shape of the tree. The event names one element
+    // (or its parent), never every list that holds it, so every kept list of children of that client is
+    // asked again.
     const bool reshapes =
         (isObjectEvent && event.member() == QLatin1String("ChildrenChanged")) ||
         (isObjectEvent && event.member() == QLatin1String("StateChanged") &&

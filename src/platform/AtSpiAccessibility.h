@@ -22,8 +22,8 @@ namespace wexora {
 // one round of parallel calls and kept for a moment, and walking an element's children fetches the
 // children's attributes ahead, so a subtree walk costs round trips per level, not per call. While the
 // clients' change events arrive, what does not change without one is kept between reads and only the
-// extents are asked again: each call costs the client a turn of its GUI thread, and a chat window has
-// hundreds of elements.
+// extents (and, after the tree changed shape, the children) are asked again: each call costs the
+// client a turn of its GUI thread, and a chat window has hundreds of elements.
 //
 // Clients must expose their tree: Qt applications with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, Chromium
 // and Electron ones with ACCESSIBILITY_ENABLED=1. This layer never turns the desktop's accessibility
@@ -65,7 +65,6 @@ public:
     };
     // What one round of calls learnt about an element.
     struct Record {
-        quint64 id = 0;
         bool done = false;
         bool invalidated = false; // an event told of a change since it was asked
         AXError error = AXError::success;
@@ -80,7 +79,7 @@ public:
         std::chrono::steady_clock::time_point fetchedAt;
         std::optional<std::chrono::steady_clock::time_point> firstAsked; // by a caller, not by fetching ahead
         // Until when the attributes other than the extents may serve later reads, and the shape of the
-        // client's tree they were read in.
+        // client's tree the children were read in.
         std::chrono::steady_clock::time_point stableUntil;
         quint64 shapeEpoch = 0;
     };
