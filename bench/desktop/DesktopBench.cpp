@@ -126,6 +126,8 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
     const qint64 callsBefore = ax->callCount();
     const double cpuBefore = cpuSeconds();
     int said = 0;
+    int failed = 0;
+    double slowest = 0;
     for (auto _ : state) {
         if (warm) {
             state.PauseTiming();
@@ -140,11 +142,17 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
         if (full) {
             clock.advanceSeconds(5); // past the remembered window: locate it afresh
         }
+        QElapsedTimer timer;
+        timer.start();
         const auto result = source.read();
+        slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
         messages = result.snapshot ? result.snapshot->messages.size() : 0;
+        failed += messages == 0 ? 1 : 0;
         benchmark::DoNotOptimize(messages);
     }
     state.counters["messages"] = double(messages);
+    state.counters["failedReads"] = double(failed);
+    state.counters["slowestMs"] = slowest;
     state.counters["callsPerRead"] = double(ax->callCount() - callsBefore) / double(state.iterations());
     // This process's CPU per read, worker thread included: the rest of the time is the client answering.
     state.counters["cpuMsPerRead"] = (cpuSeconds() - cpuBefore) * 1000 / double(state.iterations());

@@ -40,6 +40,14 @@ constexpr auto kUnaskedRecordLifetime = std::chrono::milliseconds(1000);
 // are asked again on each read (Qt sends no event when a widget moves), and its children once the
 // client's tree changed shape. The limit bounds what a client that sends no events can leave stale.
 constexpr auto kEventBackedLifetime = std::chrono::seconds(5);
+// Each element keeps its attributes up to this much longer, by its identity: the elements of one read
+// then expire over several later reads instead of all in one, which would cost a whole first read.
+constexpr auto kLifetimeSpread = std::chrono::milliseconds(2500);
+
+std::chrono::milliseconds lifetimeSpreadOf(quint64 id)
+{
+    return std::chrono::milliseconds((id * 0x9E3779B97F4A7C15ull >> 32) % quint64(kLifetimeSpread.count()));
+}
 // Clients learn of a new event registration through the registry a moment later: changes made before
 // then send nothing, so attributes fetched that early are not kept.
 constexpr auto kRegistrationGrace = std::chrono::milliseconds(500);
@@ -422,6 +430,7 @@ public:
     void call(const Target& target, const QString& interface, const QString& method, const QVariantList& args,
               int timeoutMs, std::function<void(const QDBusMessage&)> done);
     void subscribe();
+    void registerEventsFor(const QString& service);
     void addObserver(const std::shared_ptr<ObserverState>& state);
 
 public slots:
@@ -456,7 +465,6 @@ private:
     int m_inFlight = 0;
     std::deque<Prefetch> m_prefetches;
     bool m_subscribed = false;
-    int m_registrationsPending = 0;
     QList<std::weak_ptr<ObserverState>> m_observers;
 };
 
@@ -723,8 +731,9 @@ void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int 
         const auto now = Clock::now();
         record->shapeEpoch = m_owner->m_shapeEpochs.value(target.service);
         // Kept past this read only when every change made from now on sends an event.
-        if (m_owner->m_eventsReachSince && now >= *m_owner->m_eventsReachSince) {
-            record->stableUntil = now + kEventBackedLifetime;
+        if (const auto since = m_owner->m_eventsReachSince.find(target.service);
+            since != m_owner->m_eventsReachSince.end() && now >= *since) {
+            record->stableUntil = now + kEventBackedLifetime + lifetimeSpreadOf(id);
         }
         m_owner->m_cache.insert(id, record);
     }
@@ -823,9 +832,16 @@ void AtSpiAccessibility::Worker::resolveApplications(int timeoutMs)
                       {application.service}, timeoutMs, [this, application, pending, done](const QDBusMessage& r) {
                           if (r.type() == QDBusMessage::ReplyMessage) {
                               const qint64 pid = firstArgument(r).toLongLong();
-                              std::lock_guard lock(m_owner->m_mutex);
-                              m_owner->m_servicesByPid.insert(pid, application.service);
-                              m_owner->m_pidsByService.insert(application.service, pid);
+                              bool firstSeen = false;
+                              {
+                                  std::lock_guard lock(m_owner->m_mutex);
+                                  firstSeen = !m_owner->m_pidsByService.contains(application.service);
+                                  m_owner->m_servicesByPid.insert(pid, application.service);
+                                  m_owner->m_pidsByService.insert(application.service, pid);
+                              }
+                              if (firstSeen) {
+                                  registerEventsFor(application.service);
+                              }
                           }
                           if (--*pending == 0) {
                               done();
@@ -835,28 +851,37 @@ void AtSpiAccessibility::Worker::resolveApplications(int timeoutMs)
          });
 }
 
+void AtSpiAccessibility::Worker::registerEventsFor(const QString& service)
+{
+    // A client reads the registered events when it starts and again whenever a registration is made, but
+    // one starting while the layer registers can miss it: registering anew once the client is on the
+    // bus makes it read them again.
+    const std::initializer_list<const char*> events{"object:text-changed",    "object:children-changed",
+                                                    "object:property-change", "object:bounds-changed",
+                                                    "object:state-changed",   "window:"};
+    auto pending = std::make_shared<int>(int(events.size()));
+    for (const char* event : events) {
+        call({kRegistryService, QStringLiteral("/org/a11y/atspi/registry")}, QStringLiteral("org.a11y.atspi.Registry"),
+             QStringLiteral("RegisterEvent"), {QString::fromLatin1(event)}, 2000,
+             [this, service, pending](const QDBusMessage& reply) {
+                 if (reply.type() != QDBusMessage::ReplyMessage) {
+                     *pending = -1; // some change would go unreported: keep nothing between reads
+                 }
+                 if (*pending > 0 && --*pending == 0) {
+                     std::lock_guard lock(m_owner->m_mutex);
+                     m_owner->m_eventsReachSince.insert(service, Clock::now() + kRegistrationGrace);
+                 }
+             });
+    }
+}
+
 void AtSpiAccessibility::Worker::subscribe()
 {
     if (m_subscribed || !m_bus) {
         return;
     }
     m_subscribed = true;
-    const std::initializer_list<const char*> events{"object:text-changed",    "object:children-changed",
-                                                    "object:property-change", "object:bounds-changed",
-                                                    "object:state-changed",   "window:"};
-    m_registrationsPending = int(events.size());
-    for (const char* event : events) {
-        call({kRegistryService, QStringLiteral("/org/a11y/atspi/registry")}, QStringLiteral("org.a11y.atspi.Registry"),
-             QStringLiteral("RegisterEvent"), {QString::fromLatin1(event)}, 2000, [this](const QDBusMessage& reply) {
-                 if (reply.type() != QDBusMessage::ReplyMessage) {
-                     m_registrationsPending = -1; // some change would go unreported: keep nothing between reads
-                 }
-                 if (m_registrationsPending > 0 && --m_registrationsPending == 0) {
-                     std::lock_guard lock(m_owner->m_mutex);
-                     m_owner->m_eventsReachSince = Clock::now() + kRegistrationGrace;
-                 }
-             });
-    }
+    registerEventsFor({}); // for the clients already running; each one is registered for again once found
     const QStringList objectMembers{QStringLiteral("TextChanged"), QStringLiteral("ChildrenChanged"),
                                     QStringLiteral("PropertyChange"), QStringLiteral("BoundsChanged"),
                                     QStringLiteral("StateChanged")};
@@ -1137,19 +1162,23 @@ AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetch
             ids.insert(target.path, id);
             m_targets.insert(id, target);
         }
-        const auto cached = m_cache.value(id);
-        if (!cached || !isFresh(*cached, Clock::now())) {
+        // A record past its time stays in the cache until the worker replaces it: wait for the new one,
+        // or the caller would read old attributes while the fetch it asked for is still on its way.
+        std::shared_ptr<Record> outdated = m_cache.value(id);
+        if (!outdated || !isFresh(*outdated, Clock::now())) {
             lock.unlock();
             QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, target, timeoutMs, prefetchChildren] {
                 worker->fetch(id, target, timeoutMs, prefetchChildren);
             });
             lock.lock();
+        } else {
+            outdated.reset();
         }
         std::shared_ptr<Record> found;
         ++m_awaited[id];
         const bool ready = waitUntil(lock, deadline, [&] {
             found = m_cache.value(id);
-            return found && found->done;
+            return found && found != outdated && found->done;
         });
         if (--m_awaited[id] == 0) {
             m_awaited.remove(id);

@@ -143,8 +143,8 @@ private:
     QHash<quint64, qint64> m_applicationPids; // identity of an application element → its pid
     quint64 m_resolveRounds = 0;              // registry listings finished
     QHash<QString, quint64> m_shapeEpochs;    // client → changes of its tree's shape seen
-    // From when on every change of a client reaches this layer as an event; unset while not known.
-    std::optional<std::chrono::steady_clock::time_point> m_eventsReachSince;
+    // Client → from when on every change of it reaches this layer as an event; absent while not known.
+    QHash<QString, std::chrono::steady_clock::time_point> m_eventsReachSince;
     quint64 m_nextId = 1;
     std::atomic<qint64> m_calls{0};
 };

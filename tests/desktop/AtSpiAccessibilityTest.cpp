@@ -162,7 +162,23 @@ TEST_F(AtSpiAccessibilityTest, LaterReadsKeepWhatDidNotChangeAndSeeWhatDid)
                                        [&](const ConversationMessage& message) { return message.text == text; });
         };
     };
-    EXPECT_TRUE(change(QStringLiteral("edit 1 这条改过了"), hasText(QStringLiteral("这条改过了"))));
+    // Once the layer has the client's event, the very next read shows the change: a record the event
+    // made stale is never handed out while its fresh copy is on its way.
+    int titleChanges = 0;
+    auto observer = m_ax->createObserver(m_client->pid(), [&](const AXElement&, const QString& notification) {
+        titleChanges += notification == QLatin1String("AXTitleChanged") ? 1 : 0;
+    });
+    ASSERT_TRUE(observer.has_value());
+    ASSERT_EQ((*observer)->addNotification(m_ax->applicationElement(m_client->pid()), QStringLiteral("AXTitleChanged")),
+              AXError::success);
+    const qsizetype from = m_client->lineCount();
+    m_client->process().write(QStringLiteral("edit 1 这条改过了\n").toUtf8());
+    ASSERT_FALSE(m_client->waitForLine(QStringLiteral("done edit"), from).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return titleChanges > 0; }));
+    const auto afterEdit = source.read();
+    ASSERT_TRUE(afterEdit.snapshot.has_value());
+    EXPECT_TRUE(hasText(QStringLiteral("这条改过了"))(*afterEdit.snapshot));
+
     EXPECT_TRUE(change(QStringLiteral("say 新来的一条"), hasText(QStringLiteral("新来的一条"))));
     const QRectF firstRow = cold.snapshot->rowFrames.value(0);
     EXPECT_TRUE(change(QStringLiteral("move 200 150"), [&](const ConversationSnapshot& snapshot) {
