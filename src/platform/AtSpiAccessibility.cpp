@@ -889,8 +889,10 @@ void AtSpiAccessibility::Worker::subscribe()
         m_bus->connect({}, {}, QStringLiteral("org.a11y.atspi.Event.Object"), member, this,
                        SLOT(onEvent(QDBusMessage)));
     }
-    const QStringList windowMembers{QStringLiteral("Activate"), QStringLiteral("Create"), QStringLiteral("Minimize"),
-                                    QStringLiteral("Restore"),  QStringLiteral("Move"),   QStringLiteral("Resize")};
+    // "Destroy" tells no observer anything, but a window gone changes the shape of its client's tree.
+    const QStringList windowMembers{QStringLiteral("Activate"), QStringLiteral("Create"),  QStringLiteral("Destroy"),
+                                    QStringLiteral("Minimize"), QStringLiteral("Restore"), QStringLiteral("Move"),
+                                    QStringLiteral("Resize")};
     for (const QString& member : windowMembers) {
         m_bus->connect({}, {}, QStringLiteral("org.a11y.atspi.Event.Window"), member, this,
                        SLOT(onEvent(QDBusMessage)));
