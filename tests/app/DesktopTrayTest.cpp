@@ -86,10 +86,11 @@ protected:
             m_bus.reset();
             QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
         }
-        if (m_watcher)
-            QMetaObject::invokeMethod(m_watcher, &QObject::deleteLater);
         m_thread.quit();
         m_thread.wait();
+        // Deleted once its thread has ended: a deleteLater queued before quit() can be dropped with the
+        // thread's event loop, leaking the watcher.
+        delete m_watcher;
     }
 
     QThread m_thread;

@@ -1,5 +1,6 @@
 #include "platform/DBusUserNotifications.h"
 #include "platform/NotificationPeer.h"
+#include "platform/NotificationPeerHost.h"
 #include "platform/SystemLog.h"
 #include "support/RunTask.h"
 
@@ -27,44 +28,7 @@ void pumpFor(int ms)
 }
 const QString kPath = DBusUserNotifications::kPath;
 
-// Runs the peer on its own thread and bus connection, owning the service name.
-class PeerHost {
-public:
-    explicit PeerHost(const QString& connectionName) : m_name(connectionName)
-    {
-        m_thread.start();
-        m_peer = new NotificationPeer;
-        m_peer->moveToThread(&m_thread);
-        m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name));
-        m_bus->registerObject(kPath, m_peer, QDBusConnection::ExportAllSlots);
-        m_owns = m_bus->registerService(kService);
-    }
-    ~PeerHost()
-    {
-        m_bus->unregisterService(kService);
-        m_bus->unregisterObject(kPath);
-        m_bus.reset();
-        QDBusConnection::disconnectFromBus(m_name);
-        QMetaObject::invokeMethod(m_peer, &QObject::deleteLater);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool ownsName() const { return m_owns; }
-    NotificationPeer& peer() { return *m_peer; }
-    void emitSignal(const QString& name, const QVariantList& arguments)
-    {
-        auto message = QDBusMessage::createSignal(kPath, DBusUserNotifications::kInterface, name);
-        message.setArguments(arguments);
-        m_bus->send(message);
-    }
-
-private:
-    QString m_name;
-    QThread m_thread;
-    NotificationPeer* m_peer = nullptr;
-    std::unique_ptr<QDBusConnection> m_bus;
-    bool m_owns = false;
-};
+using PeerHost = NotificationPeerHost;
 
 class DBusNotificationsIntegration : public ::testing::Test {
 protected:

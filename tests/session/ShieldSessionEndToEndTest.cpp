@@ -3,7 +3,7 @@
 #include "backend/BackendClient.h"
 #include "backend/RelayBackend.h"
 #include "platform/DBusUserNotifications.h"
-#include "platform/NotificationPeer.h"
+#include "platform/NotificationPeerHost.h"
 #include "platform/gui/WebPage.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -33,39 +33,6 @@ const QString kArriving = QStringLiteral("你们到底会不会干活？？今�
 const QString kMessenger = QStringLiteral("http://www.feishu.cn/next/messenger/");
 const QString kFaithfulMid = QStringLiteral("方案请在明天下午3点前重新发我。");
 
-// The test's own notification service, on its own thread and bus connection, owning the service name.
-class PeerHost {
-public:
-    PeerHost()
-    {
-        m_thread.start();
-        m_peer = new NotificationPeer;
-        m_peer->moveToThread(&m_thread);
-        m_bus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("session-peer")));
-        m_bus->registerObject(DBusUserNotifications::kPath, m_peer, QDBusConnection::ExportAllSlots);
-        m_owns = m_bus->registerService(DBusUserNotifications::kService);
-    }
-    ~PeerHost()
-    {
-        m_bus->unregisterService(DBusUserNotifications::kService);
-        m_bus->unregisterObject(DBusUserNotifications::kPath);
-        m_bus.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("session-peer"));
-        QMetaObject::invokeMethod(m_peer, &QObject::deleteLater);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool ownsName() const { return m_owns; }
-    NotificationPeer& peer() { return *m_peer; }
-
-private:
-    QThread m_thread;
-    NotificationPeer* m_peer = nullptr;
-    std::unique_ptr<QDBusConnection> m_bus;
-    bool m_owns = false;
-};
-
 class ShieldSessionEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -85,7 +52,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a private session bus";
-        m_host = std::make_unique<PeerHost>();
+        m_host = std::make_unique<NotificationPeerHost>(QStringLiteral("session-peer"));
         ASSERT_TRUE(m_host->ownsName());
         m_centre = std::make_unique<DBusUserNotifications>(QDBusConnection::sessionBus(), QStringLiteral("Wexora"),
                                                            &m_systemLog, 5000);
@@ -180,7 +147,7 @@ protected:
     }
 
     CapturingSystemLog m_systemLog;
-    std::unique_ptr<PeerHost> m_host;
+    std::unique_ptr<NotificationPeerHost> m_host;
     std::unique_ptr<DBusUserNotifications> m_centre;
     std::unique_ptr<SessionHarness> m_harness;
 };
