@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "doubles/ManualClock.h"
 #include "platform/Clock.h"
 #include "stores/JudgmentStore.h"
 

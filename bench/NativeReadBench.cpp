@@ -5,7 +5,7 @@
 
 #include "chatapps/ConversationSettler.h"
 #include "chatapps/NativeConversationSource.h"
-#include "platform/SimulatedAccessibility.h"
+#include "doubles/SimulatedAccessibility.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>

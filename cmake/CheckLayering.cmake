@@ -13,7 +13,7 @@ wexora_require_source_folder(layering)
 # before it. platform/gui sits just above platform; app is the composition root and comes last,
 # so it may include everything and nothing may include it.
 set(_order
-  platform platform/gui engine stores backend shell chatapps session design overlay sendguard counter
+  base platform platform/gui engine stores backend shell chatapps session design overlay sendguard counter
   account workspace moment pet windows app)
 set(_rank 0)
 foreach(_folder IN LISTS _order)
@@ -22,7 +22,7 @@ foreach(_folder IN LISTS _order)
 endforeach()
 
 # Libraries that never link a display: no GUI headers, no platform/gui.
-set(_headless platform engine stores backend shell)
+set(_headless base platform engine stores backend shell)
 
 # GUI header names come from the installed Qt modules that need a display or a browser engine.
 if(NOT QT_INCLUDE_DIR)

@@ -3,6 +3,7 @@
 // tap to its swallow or replay (goal under 5 ms). Also reports the CPU the layers use while they
 // watch a still client.
 #include "chatapps/NativeConversationSource.h"
+#include "doubles/ManualClock.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11ReturnHold.h"

@@ -3,12 +3,12 @@
 // the CPU the web path takes on a page where nothing happens.
 
 #include "chatapps/FeishuWebTransport.h"
+#include "doubles/MemoryPreferences.h"
+#include "doubles/RecordedUserNotifications.h"
 #include "engine/ShieldEngine.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
-#include "platform/MemoryPreferences.h"
-#include "platform/RecordedUserNotifications.h"
 #include "platform/SystemLog.h"
 #include "platform/gui/WebDataStore.h"
 #include "platform/gui/WebPage.h"

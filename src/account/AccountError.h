@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/EnumNames.h"
+
 #include <QtCore/QString>
 
 namespace wexora {
@@ -14,6 +16,21 @@ enum class AccountError {
 };
 
 // The case name, for events.
-QString toString(AccountError error);
+constexpr std::u16string_view caseName(AccountError value)
+{
+    switch (value) {
+    case AccountError::notConfigured:
+        return u"notConfigured";
+    case AccountError::cancelled:
+        return u"cancelled";
+    case AccountError::loginFailed:
+        return u"loginFailed";
+    case AccountError::invalidToken:
+        return u"invalidToken";
+    case AccountError::network:
+        return u"network";
+    }
+    return {};
+}
 
 } // namespace wexora

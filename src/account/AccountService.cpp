@@ -732,17 +732,4 @@ void AccountService::logEvent(const QString& name, LogLevel level, const QMap<QS
     m_log.log(kCategory, name, {.level = level, .fields = fields});
 }
 
-QString toString(AccountService::Deletion value)
-{
-    switch (value) {
-    case AccountService::Deletion::deleted:
-        return u"deleted"_s;
-    case AccountService::Deletion::notSignedIn:
-        return u"notSignedIn"_s;
-    case AccountService::Deletion::failed:
-        return u"failed"_s;
-    }
-    return {};
-}
-
 } // namespace wexora

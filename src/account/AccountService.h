@@ -8,7 +8,8 @@
 #include "backend/OIDCDiscovery.h"
 #include "backend/OIDCRequest.h"
 #include "backend/SessionTokens.h"
-#include "stores/LogLevel.h"
+#include "base/EnumNames.h"
+#include "base/LogLevel.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
@@ -214,6 +215,17 @@ private:
     std::shared_ptr<SharedTask<bool>> m_signInFlight;
 };
 
-QString toString(AccountService::Deletion value);
+constexpr std::u16string_view caseName(AccountService::Deletion value)
+{
+    switch (value) {
+    case AccountService::Deletion::deleted:
+        return u"deleted";
+    case AccountService::Deletion::notSignedIn:
+        return u"notSignedIn";
+    case AccountService::Deletion::failed:
+        return u"failed";
+    }
+    return {};
+}
 
 } // namespace wexora

@@ -156,7 +156,7 @@ void AppDelegate::showAgencyPage(const QVariant& represented)
 {
     if (represented.typeId() != QMetaType::QString)
         return;
-    const auto page = agencyPageFromString(represented.toString());
+    const auto page = fromString<AgencyPage>(represented.toString());
     if (!page || !m_product)
         return;
     m_product->setPage(*page);

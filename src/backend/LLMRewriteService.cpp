@@ -5,9 +5,9 @@
 #include "backend/ModelPayloads.h"
 #include "backend/ModelReplyParser.h"
 #include "backend/SharedTask.h"
+#include "base/TextUnits.h"
 #include "engine/CounterRedLines.h"
 #include "engine/CounterRules.h"
-#include "engine/TextUnits.h"
 #include "stores/EventLogger.h"
 
 #include <QCoro/QCoroTimer>

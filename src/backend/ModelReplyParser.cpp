@@ -2,7 +2,7 @@
 
 #include "engine/JsonValues.h"
 
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "backend/DraftTone.h"
 #include "backend/MomentMode.h"
-#include "engine/EnumNames.h"
+#include "base/EnumNames.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

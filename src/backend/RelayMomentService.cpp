@@ -3,7 +3,7 @@
 #include "engine/JsonValues.h"
 
 #include "backend/IdempotencyKey.h"
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -1,7 +1,7 @@
 #include "chatapps/ConversationDays.h"
 
-#include "engine/Regex.h"
-#include "engine/TextUnits.h"
+#include "base/Regex.h"
+#include "base/TextUnits.h"
 
 namespace wexora {
 

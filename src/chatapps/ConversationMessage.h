@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/EnumNames.h"
+
 #include <QtCore/QHashFunctions>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -35,8 +37,18 @@ struct ConversationMessage {
     }
 };
 
-QString toString(ConversationMessage::Direction direction);
-std::optional<ConversationMessage::Direction> conversationDirectionFromString(QStringView text);
+constexpr std::u16string_view caseName(ConversationMessage::Direction value)
+{
+    switch (value) {
+    case ConversationMessage::Direction::incoming:
+        return u"incoming";
+    case ConversationMessage::Direction::outgoing:
+        return u"outgoing";
+    case ConversationMessage::Direction::system:
+        return u"system";
+    }
+    return {};
+}
 
 // Hashes the case name, as the stored form does.
 inline size_t qHash(ConversationMessage::Direction direction, size_t seed = 0) noexcept

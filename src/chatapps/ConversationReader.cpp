@@ -1,8 +1,8 @@
 #include "chatapps/ConversationReader.h"
 
+#include "base/Regex.h"
+#include "base/TextUnits.h"
 #include "chatapps/ConversationDays.h"
-#include "engine/Regex.h"
-#include "engine/TextUnits.h"
 
 #include <unicode/uchar.h>
 

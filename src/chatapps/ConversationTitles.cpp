@@ -1,6 +1,6 @@
 #include "chatapps/ConversationTitles.h"
 
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 
 #include <unicode/uchar.h>
 

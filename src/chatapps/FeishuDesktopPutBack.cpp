@@ -1,8 +1,8 @@
 #include "chatapps/FeishuDesktopPutBack.h"
 
+#include "base/TextUnits.h"
 #include "chatapps/AXHelpers.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
-#include "engine/TextUnits.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
 #include "chatapps/FeishuDesktopQuickReply.h"
 
+#include "base/TextUnits.h"
 #include "chatapps/AXHelpers.h"
-#include "engine/TextUnits.h"
 
 #include <chrono>
 

@@ -1,10 +1,10 @@
 #include "chatapps/FeishuDesktopSelection.h"
 
+#include "base/TextUnits.h"
 #include "chatapps/AXHelpers.h"
 #include "chatapps/ConversationDays.h"
 #include "chatapps/FeishuDesktopPutBack.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
-#include "engine/TextUnits.h"
 
 #include <QtCore/QSet>
 

@@ -1,9 +1,9 @@
 #include "chatapps/FeishuDesktopSendDraft.h"
 
+#include "base/TextUnits.h"
 #include "chatapps/AXHelpers.h"
 #include "chatapps/FeishuDesktopPutBack.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
-#include "engine/TextUnits.h"
 
 namespace wexora::FeishuDesktopQuickReply {
 

@@ -1,15 +1,15 @@
 #include "chatapps/FeishuWebTransport.h"
 
+#include "base/ChatSource.h"
+#include "base/EventLog.h"
+#include "base/TextUnits.h"
 #include "chatapps/FeishuTransportScript.h"
 #include "chatapps/FeishuWebAddressRules.h"
-#include "engine/TextUnits.h"
 #include "platform/BrowserApplicationName.h"
 #include "platform/Clock.h"
 #include "platform/gui/OffscreenWebView.h"
 #include "platform/gui/WebDataStore.h"
 #include "platform/gui/WebPage.h"
-#include "stores/ChatSource.h"
-#include "stores/EventLogger.h"
 #include "stores/Stopwatch.h"
 
 #include <QtCore/QJsonObject>
@@ -76,7 +76,7 @@ QUrl FeishuWebTransport::defaultMessengerAddress()
     return QUrl(QStringLiteral("https://www.feishu.cn/messenger/"));
 }
 
-FeishuWebTransport::FeishuWebTransport(WebDataStore& dataStore, EventLogger& log, QUrl messengerAddress, Timing timing,
+FeishuWebTransport::FeishuWebTransport(WebDataStore& dataStore, EventLog& log, QUrl messengerAddress, Timing timing,
                                        const Clock* clock, QObject* parent)
     : QObject(parent),
       m_dataStore(&dataStore),

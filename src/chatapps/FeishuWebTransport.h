@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/LogLevel.h"
 #include "chatapps/FeishuAuthDebouncer.h"
 #include "chatapps/FeishuAuthState.h"
 #include "chatapps/FeishuRawWebMessage.h"
 #include "chatapps/FeishuScriptEvaluation.h"
-#include "stores/LogLevel.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QObject>
@@ -24,7 +24,7 @@ class QWebEngineProfile;
 namespace wexora {
 
 class Clock;
-class EventLogger;
+class EventLog;
 class OffscreenWebView;
 class WebDataStore;
 class WebPage;
@@ -56,7 +56,7 @@ public:
     static QUrl defaultMessengerAddress();
 
     // Makes no page, window or timer yet. `dataStore`, `log` and `clock` must outlive the transport.
-    FeishuWebTransport(WebDataStore& dataStore, EventLogger& log, QUrl messengerAddress = defaultMessengerAddress(),
+    FeishuWebTransport(WebDataStore& dataStore, EventLog& log, QUrl messengerAddress = defaultMessengerAddress(),
                        Timing timing = Timing{}, const Clock* clock = nullptr, QObject* parent = nullptr);
     ~FeishuWebTransport() override;
 
@@ -113,7 +113,7 @@ private:
              std::optional<double> durationMs = std::nullopt);
 
     WebDataStore* m_dataStore;
-    EventLogger* m_log;
+    EventLog* m_log;
     const Clock* m_clock;
     QUrl m_messengerAddress;
     Timing m_timing;

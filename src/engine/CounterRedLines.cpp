@@ -1,7 +1,7 @@
 #include "engine/CounterRedLines.h"
 
+#include "base/TextUnits.h"
 #include "engine/SoftenerTextUnits.h"
-#include "engine/TextUnits.h"
 
 #include <utility>
 #include <vector>

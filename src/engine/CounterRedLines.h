@@ -3,8 +3,8 @@
 // What a counter-reply must never say (red lines) and the gaps a rule-drafted reply leaves for the
 // user (placeholders 【待补：…】). The counter panel refuses to fill a draft that still has either.
 
+#include "base/Regex.h"
 #include "engine/RedLineHit.h"
-#include "engine/Regex.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

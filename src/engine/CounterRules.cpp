@@ -1,8 +1,8 @@
 #include "engine/CounterRules.h"
 
+#include "base/TextUnits.h"
 #include "engine/FactExtraction.h"
 #include "engine/MessageFingerprint.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
 namespace wexora {

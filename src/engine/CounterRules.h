@@ -5,8 +5,8 @@
 // reply, keeps it in the counter-reply and summarises it, and gives the tip line of every draft.
 // Pure functions; the lexicons are compiled once and shared read-only.
 
+#include "base/Regex.h"
 #include "engine/CounterRequest.h"
-#include "engine/Regex.h"
 #include "engine/StanceIntent.h"
 
 #include <QtCore/QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Regex.h"
+#include "base/Regex.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>

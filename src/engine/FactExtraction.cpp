@@ -1,6 +1,6 @@
 #include "engine/FactExtraction.h"
 
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,8 +3,8 @@
 // The facts of a text that no rewrite may lose: numbers, deadlines and date words, at-mentions,
 // a negation and an obligation. Pure functions over strings, safe from any thread.
 
+#include "base/Regex.h"
 #include "engine/LiteralFilter.h"
-#include "engine/Regex.h"
 #include "engine/TextPresence.h"
 
 #include <QtCore/QString>

@@ -1,8 +1,8 @@
 #include "engine/FaithfulnessChecker.h"
 
+#include "base/TextUnits.h"
 #include "engine/SoftenerLexicons.h"
 #include "engine/SoftenerTextUnits.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // Whether a rewrite still says what its original said: the facts a reader acts on are kept, no new
 // hostility or demand is brought in, and no clause is broken off. Pure functions, safe from any thread.
 
+#include "base/Regex.h"
 #include "engine/FactExtraction.h"
 #include "engine/FaithfulnessFailure.h"
-#include "engine/Regex.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>

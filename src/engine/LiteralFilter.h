@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Regex.h"
 #include "engine/Expression.h"
-#include "engine/Regex.h"
 #include "engine/TextPresence.h"
 
 #include <QtCore/QString>

@@ -1,10 +1,10 @@
 #include "engine/MockRewriteService.h"
 
+#include "base/TextUnits.h"
 #include "engine/CounterRules.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/RantConversion.h"
 #include "engine/Softener.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
 namespace wexora {

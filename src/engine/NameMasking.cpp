@@ -1,7 +1,7 @@
 #include "engine/NameMasking.h"
 
-#include "engine/Regex.h"
-#include "engine/TextUnits.h"
+#include "base/Regex.h"
+#include "base/TextUnits.h"
 
 #include <algorithm>
 

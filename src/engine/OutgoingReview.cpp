@@ -1,9 +1,9 @@
 #include "engine/OutgoingReview.h"
 
+#include "base/Regex.h"
+#include "base/TextUnits.h"
 #include "engine/RantConversion.h"
 #include "engine/RantIntent.h"
-#include "engine/Regex.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
 #include <QtCore/QList>

@@ -1,10 +1,10 @@
 #include "engine/RantConversion.h"
 
+#include "base/TextUnits.h"
 #include "engine/FactExtraction.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/NameMasking.h"
 #include "engine/SoftenerMid.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
 #include <QtCore/QHash>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Regex.h"
 #include "engine/OutgoingCheck.h"
 #include "engine/RantIntent.h"
 #include "engine/RantTone.h"
-#include "engine/Regex.h"
 #include "engine/RewriteService.h"
 
 #include <QCoro/QCoroTask>

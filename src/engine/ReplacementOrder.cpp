@@ -1,6 +1,6 @@
 #include "engine/ReplacementOrder.h"
 
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,8 +1,8 @@
 #include "engine/RewriteOutcome.h"
 
+#include "base/TextUnits.h"
 #include "engine/FaithfulnessChecker.h"
 #include "engine/NameMasking.h"
-#include "engine/TextUnits.h"
 
 namespace wexora::RewriteOutcome {
 

@@ -1,11 +1,11 @@
 #include "engine/ShieldEngine.h"
 
+#include "base/Regex.h"
+#include "base/TextUnits.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/MockRewriteService.h"
 #include "engine/NameMasking.h"
-#include "engine/Regex.h"
 #include "engine/RewriteOutcome.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
 #include <QtCore/QDateTime>

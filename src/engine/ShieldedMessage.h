@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EnumNames.h"
+#include "base/EnumNames.h"
 #include "engine/FaithfulnessFailure.h"
 #include "engine/FeishuRichContent.h"
 #include "engine/MessageDirection.h"

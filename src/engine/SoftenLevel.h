@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EnumNames.h"
+#include "base/EnumNames.h"
 
 #include <QtCore/QString>
 

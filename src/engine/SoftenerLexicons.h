@@ -4,8 +4,8 @@
 // recognise insult frames, threat clauses, dangling clause ends, request words and edge punctuation.
 // Each is compiled once, on first use, and shared read-only by every thread.
 
+#include "base/Regex.h"
 #include "engine/LiteralFilter.h"
-#include "engine/Regex.h"
 #include "engine/SoftenerRule.h"
 #include "engine/TextPresence.h"
 

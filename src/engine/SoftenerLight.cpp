@@ -1,9 +1,9 @@
 #include "engine/SoftenerLight.h"
 
+#include "base/TextUnits.h"
 #include "engine/FactExtraction.h"
 #include "engine/SoftenerLexicons.h"
 #include "engine/SoftenerTextUnits.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
 #include <QtCore/QStringList>

@@ -1,11 +1,11 @@
 #include "engine/SoftenerMid.h"
 
+#include "base/TextUnits.h"
 #include "engine/FactExtraction.h"
 #include "engine/FaithfulnessChecker.h"
 #include "engine/SoftenerLexicons.h"
 #include "engine/SoftenerLight.h"
 #include "engine/SoftenerTextUnits.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
 #include <algorithm>

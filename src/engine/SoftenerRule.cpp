@@ -1,7 +1,7 @@
 #include "engine/SoftenerRule.h"
 
+#include "base/TextUnits.h"
 #include "engine/SoftenerLexicons.h"
-#include "engine/TextUnits.h"
 
 namespace wexora::Softener {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Regex.h"
 #include "engine/LiteralFilter.h"
-#include "engine/Regex.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>

@@ -1,9 +1,9 @@
 #include "engine/SoftenerTextUnits.h"
 
+#include "base/TextUnits.h"
 #include "engine/ReferenceMode.h"
 #include "engine/SoftenerLexicons.h"
 #include "engine/TextPresence.h"
-#include "engine/TextUnits.h"
 
 #include <algorithm>
 

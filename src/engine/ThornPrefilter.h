@@ -3,8 +3,8 @@
 #include <QtCore/QStringView>
 #include <QtCore/QtGlobal>
 
+#include "base/Regex.h"
 #include "engine/Expression.h"
-#include "engine/Regex.h"
 #include "engine/TextPresence.h"
 
 #include <array>

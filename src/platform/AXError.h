@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/EnumNames.h"
+
 #include <QtCore/QString>
 
 namespace wexora {
@@ -19,6 +21,29 @@ enum class AXError {
     apiDisabled,
 };
 
-QString toString(AXError error);
+constexpr std::u16string_view caseName(AXError value)
+{
+    switch (value) {
+    case AXError::success:
+        return u"success";
+    case AXError::failure:
+        return u"failure";
+    case AXError::illegalArgument:
+        return u"illegalArgument";
+    case AXError::invalidElement:
+        return u"invalidElement";
+    case AXError::cannotComplete:
+        return u"cannotComplete";
+    case AXError::attributeUnsupported:
+        return u"attributeUnsupported";
+    case AXError::noValue:
+        return u"noValue";
+    case AXError::notImplemented:
+        return u"notImplemented";
+    case AXError::apiDisabled:
+        return u"apiDisabled";
+    }
+    return {};
+}
 
 } // namespace wexora

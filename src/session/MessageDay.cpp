@@ -1,6 +1,6 @@
 #include "session/MessageDay.h"
 
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 
 #include <QtCore/QRegularExpression>
 

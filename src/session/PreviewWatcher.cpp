@@ -1,6 +1,6 @@
 #include "session/PreviewWatcher.h"
 
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 
 namespace wexora {
 

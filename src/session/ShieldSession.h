@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ChatSource.h"
+#include "base/LogLevel.h"
 #include "chatapps/FeishuAuthState.h"
 #include "chatapps/FeishuConversationItem.h"
 #include "chatapps/FeishuRawWebMessage.h"
@@ -8,8 +10,6 @@
 #include "engine/SoftenLevel.h"
 #include "session/PreviewWatcher.h"
 #include "session/RantConversionTask.h"
-#include "stores/ChatSource.h"
-#include "stores/LogLevel.h"
 #include "stores/ShieldSettings.h"
 
 #include <QCoro/QCoroTask>

@@ -1,15 +1,14 @@
 #include "shell/NotificationService.h"
 
+#include "base/EventLog.h"
 #include "platform/AppInfo.h"
 #include "platform/UserNotifications.h"
-#include "stores/EventLogger.h"
 
 #include <QPointer>
 
 namespace wexora {
 
-NotificationService::NotificationService(UserNotifications& centre, const AppInfo& info, EventLogger* log,
-                                         QObject* parent)
+NotificationService::NotificationService(UserNotifications& centre, const AppInfo& info, EventLog* log, QObject* parent)
     : QObject(parent), m_centre(centre), m_info(info), m_log(log)
 {}
 

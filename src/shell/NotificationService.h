@@ -10,7 +10,7 @@
 namespace wexora {
 
 class AppInfo;
-class EventLogger;
+class EventLog;
 class UserNotifications;
 
 // The application's one link to the desktop's notification centre: whether notifications are allowed, the
@@ -25,7 +25,7 @@ public:
     // The key under which a notification carries the title of the chat it is about.
     static inline const QString kChatKey = QStringLiteral("chat");
 
-    NotificationService(UserNotifications& centre, const AppInfo& info, EventLogger* log = nullptr,
+    NotificationService(UserNotifications& centre, const AppInfo& info, EventLog* log = nullptr,
                         QObject* parent = nullptr);
 
     // None until the centre first answers.
@@ -50,7 +50,7 @@ private:
 
     UserNotifications& m_centre;
     const AppInfo& m_info;
-    EventLogger* m_log;
+    EventLog* m_log;
     std::optional<bool> m_authorized;
     bool m_delegate = false;
 };

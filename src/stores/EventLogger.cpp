@@ -1,7 +1,7 @@
 #include "stores/EventLogger.h"
 
+#include "base/TextUnits.h"
 #include "engine/MessageFingerprint.h"
-#include "engine/TextUnits.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/FileIo.h"

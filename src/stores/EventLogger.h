@@ -1,9 +1,7 @@
 #pragma once
 
+#include "base/EventLog.h"
 #include "platform/AppendFile.h"
-#include "stores/ChatSource.h"
-#include "stores/LogEvent.h"
-#include "stores/LogLevel.h"
 
 #include <QtCore/QString>
 
@@ -19,20 +17,6 @@ class AppPaths;
 class Clock;
 class SystemLog;
 
-// What an event carries besides its category and name. Written with designated initialisers:
-//   log.log(QStringLiteral("native"), QStringLiteral("probe"), {.level = LogLevel::warn, .platform = ChatSource::wecom});
-// Every member has a default member initialiser so that naming only some of them does not warn.
-struct LogDetails {
-    LogLevel level = LogLevel::info;
-    std::optional<ChatSource> platform{};
-    std::optional<qint32> pid{};
-    std::optional<double> durationMs{};
-    LogFields fields{};
-    // The body of a message the event is about. Its text is written nowhere: only "bodyLen" (user-perceived
-    // characters) and "bodyFp" (its message fingerprint) are added to the fields, replacing any given ones.
-    std::optional<QString> body{};
-};
-
 // The diagnostic record of the process. Every event goes at once to the system log (only the event name
 // at info level and above, the whole line at debug) and, on the logger's own serial worker, as one JSON
 // line appended to "events-<yyyyMMdd>.jsonl" in the logs folder. The file is chosen once, from the date
@@ -42,16 +26,14 @@ struct LogDetails {
 // one write, so several processes appending to the same file never overwrite each other's lines. When the folder
 // or file cannot be created or opened, the file side is off for the whole run; the system log still gets every
 // event.
-//
-// log() may be called from any thread, never blocks on disk and never fails.
-class EventLogger {
+class EventLogger : public EventLog {
 public:
     // The label of the serial queue that writes the file.
     static constexpr const char* kQueueLabel = "ai.torvix.Quendlewarrow.log";
 
     EventLogger(const AppPaths& paths, SystemLog& systemLog, const Clock& clock);
     // Writes whatever is still queued, then stops the worker.
-    ~EventLogger();
+    ~EventLogger() override;
     EventLogger(const EventLogger&) = delete;
     EventLogger& operator=(const EventLogger&) = delete;
 
@@ -59,7 +41,7 @@ public:
     // use (once, even when first touched from two threads) and never destroyed.
     static EventLogger& shared();
 
-    void log(const QString& category, const QString& name, LogDetails details = {});
+    void log(const QString& category, const QString& name, LogDetails details = {}) override;
 
     // Builds the event log() would record, fields for the body included; nothing is written.
     LogEvent makeEvent(const QString& category, const QString& name, LogDetails details) const;

@@ -1,8 +1,8 @@
 #include "stores/FeedbackStore.h"
 
+#include "base/IsoDates.h"
 #include "platform/Preferences.h"
 #include "stores/EventLogger.h"
-#include "stores/IsoDates.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -1,6 +1,6 @@
 #include "stores/JudgmentFileDecoder.h"
 
-#include "stores/IsoDates.h"
+#include "base/IsoDates.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QStringDecoder>

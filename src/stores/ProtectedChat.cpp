@@ -1,7 +1,7 @@
 #include "stores/ProtectedChat.h"
 
-#include "engine/TextUnits.h"
-#include "stores/IsoDates.h"
+#include "base/IsoDates.h"
+#include "base/TextUnits.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>

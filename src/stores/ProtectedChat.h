@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/EnumNames.h"
+#include "base/ChatSource.h"
+#include "base/EnumNames.h"
 #include "engine/SoftenLevel.h"
-#include "stores/ChatSource.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>

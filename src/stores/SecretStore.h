@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/EnumNames.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
 
@@ -37,6 +39,15 @@ public:
 };
 
 // "unavailable" / "undecodable", for logs.
-QString toString(SecretStoreError error);
+constexpr std::u16string_view caseName(SecretStoreError value)
+{
+    switch (value) {
+    case SecretStoreError::unavailable:
+        return u"unavailable";
+    case SecretStoreError::undecodable:
+        return u"undecodable";
+    }
+    return {};
+}
 
 } // namespace wexora

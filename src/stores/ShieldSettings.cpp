@@ -1,7 +1,7 @@
 #include "stores/ShieldSettings.h"
 
-#include "engine/TextUnits.h"
-#include "stores/IsoDates.h"
+#include "base/IsoDates.h"
+#include "base/TextUnits.h"
 #include "stores/JsonIntegers.h"
 
 #include <QtCore/QJsonArray>

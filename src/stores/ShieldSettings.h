@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/ChatSource.h"
 #include "engine/CounterStyle.h"
 #include "engine/RantTone.h"
 #include "engine/SoftenLevel.h"
-#include "stores/ChatSource.h"
 #include "stores/SkinID.h"
 #include "stores/WexoraCostumeID.h"
 

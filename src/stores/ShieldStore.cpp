@@ -1,13 +1,13 @@
 #include "stores/ShieldStore.h"
 
+#include "base/IsoDates.h"
+#include "base/TextUnits.h"
 #include "engine/MessageFingerprint.h"
-#include "engine/TextUnits.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "stores/EventLogger.h"
 #include "stores/InMemorySecretStore.h"
-#include "stores/IsoDates.h"
 #include "stores/JudgmentStore.h"
 #include "stores/KeychainSecretStore.h"
 #include "stores/StatsStore.h"
@@ -29,19 +29,6 @@ QString unreadableKey(const QString& key)
 }
 
 } // namespace
-
-QString toString(ShieldStore::AddChatOutcome value)
-{
-    switch (value) {
-    case ShieldStore::AddChatOutcome::added:
-        return QStringLiteral("added");
-    case ShieldStore::AddChatOutcome::unchanged:
-        return QStringLiteral("unchanged");
-    case ShieldStore::AddChatOutcome::refused:
-        return QStringLiteral("refused");
-    }
-    return {};
-}
 
 ShieldStore::ShieldStore(Preferences& defaults, std::shared_ptr<SecretStore> secrets, QSet<ChatSource> shieldSources,
                          const Environment& environment, QObject* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "stores/ChatSource.h"
+#include "base/ChatSource.h"
+#include "base/EnumNames.h"
 #include "stores/FeedbackStore.h"
 #include "stores/ProtectedChat.h"
 #include "stores/ShieldSettings.h"
@@ -155,6 +156,17 @@ private:
     std::optional<QVariant> m_unreadableChats;
 };
 
-QString toString(ShieldStore::AddChatOutcome value);
+constexpr std::u16string_view caseName(ShieldStore::AddChatOutcome value)
+{
+    switch (value) {
+    case ShieldStore::AddChatOutcome::added:
+        return u"added";
+    case ShieldStore::AddChatOutcome::unchanged:
+        return u"unchanged";
+    case ShieldStore::AddChatOutcome::refused:
+        return u"refused";
+    }
+    return {};
+}
 
 } // namespace wexora

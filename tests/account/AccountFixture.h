@@ -2,14 +2,15 @@
 
 #include "ScriptedAuthenticator.h"
 #include "ScriptedSecretStore.h"
+#include "doubles/ManualClock.h"
 
 #include "account/AccountService.h"
+#include "base/LogEvent.h"
+#include "doubles/MemoryPreferences.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
-#include "platform/MemoryPreferences.h"
 #include "platform/SystemLog.h"
 #include "stores/EventLogger.h"
-#include "stores/LogEvent.h"
 #include "stores/ShieldStore.h"
 #include "support/LoggedEvents.h"
 #include "support/LoopbackHttpServer.h"

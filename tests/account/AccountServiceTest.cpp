@@ -1,5 +1,7 @@
 // The account service's own rules: the vault, the session, the version gate, sign-out and deletion.
 #include "AccountFixture.h"
+#include "account/AccountError.h"
+#include "support/CaseNames.h"
 
 #include "account/AccountConstruction.h"
 #include "account/DeviceIdentifier.h"
@@ -396,6 +398,14 @@ TEST(DeviceIdentifierTest, ReadsTheMachineIdFile)
     EXPECT_NE(deviceIdentifier(MachineIdHardwareId(dir.filePath(QStringLiteral("absent")))),
               deviceIdentifier(MachineIdHardwareId(dir.filePath(QStringLiteral("absent")))));
     EXPECT_FALSE(deviceName().isEmpty());
+}
+
+TEST(AccountNames, ErrorsAndDeletionAnswersUseTheirCaseNames)
+{
+    expectCaseNames(allCases<AccountError>(), {"notConfigured", "cancelled", "loginFailed", "invalidToken", "network"},
+                    fromString<AccountError>);
+    expectCaseNames(allCases<AccountService::Deletion>(), {"deleted", "notSignedIn", "failed"},
+                    fromString<AccountService::Deletion>);
 }
 
 } // namespace

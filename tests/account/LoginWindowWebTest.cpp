@@ -2,6 +2,7 @@
 #include "account/LoginLoadingView.h"
 #include "account/LoginWindowController.h"
 #include "account/WindowWebAuthenticator.h"
+#include "doubles/ManualClock.h"
 #include "platform/BrowserApplicationName.h"
 #include "platform/Clock.h"
 #include "support/LoopbackHttpServer.h"

@@ -1,20 +1,21 @@
 // Sign-in end to end: the real provider (oidc-provider on loopback), the login window in the real browser
 // engine, the backend on the loopback server, the vault in a real keyring on a private bus.
 #include "OidcPeer.h"
+#include "doubles/ManualClock.h"
 #include "support/PrivateKeyring.h"
 
 #include "account/AccountService.h"
 #include "account/WindowWebAuthenticator.h"
 #include "backend/BackendClient.h"
+#include "base/LogEvent.h"
+#include "doubles/MemoryPreferences.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
-#include "platform/MemoryPreferences.h"
 #include "platform/SecretServiceKeychain.h"
 #include "platform/SystemLog.h"
 #include "stores/EventLogger.h"
 #include "stores/InMemorySecretStore.h"
 #include "stores/KeychainSecretStore.h"
-#include "stores/LogEvent.h"
 #include "stores/ShieldStore.h"
 #include "support/LoggedEvents.h"
 #include "support/LoopbackHttpServer.h"

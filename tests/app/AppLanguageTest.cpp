@@ -1,6 +1,6 @@
 #include "app/AppLanguage.h"
 
-#include "platform/MemoryPreferences.h"
+#include "doubles/MemoryPreferences.h"
 
 #include <QCoreApplication>
 #include <QLocale>

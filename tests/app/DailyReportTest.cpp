@@ -1,9 +1,10 @@
 #include "app/DailyReport.h"
+#include "doubles/ManualClock.h"
 
+#include "doubles/MemoryPreferences.h"
+#include "doubles/RecordedUserNotifications.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
-#include "platform/MemoryPreferences.h"
-#include "platform/RecordedUserNotifications.h"
 #include "stores/ShieldStore.h"
 #include "stores/StatsStore.h"
 

@@ -1,5 +1,7 @@
 #include "app/MenuBarRow.h"
+#include "app/AgencyPage.h"
 #include "app/PopoverPlacement.h"
+#include "support/CaseNames.h"
 
 #include <QStringList>
 
@@ -87,6 +89,12 @@ TEST(PopoverPlacement, BelowTheIconAboveItAtTheBottomElseAtThePointerAlwaysOnScr
     EXPECT_EQ(popoverPosition(QRect(900, 1056, 24, 24), {}, size, visible), QPoint(770, 760));
     EXPECT_EQ(popoverPosition(QRect(), QPoint(500, 300), size, visible), QPoint(500, 300));
     EXPECT_EQ(popoverPosition(QRect(), QPoint(1910, 1070), size, visible), QPoint(1638, 784));
+}
+
+// The page a menu item represents is stored by name.
+TEST(AgencyPageNames, PagesUseExactlyTheirCaseNames)
+{
+    expectCaseNames(allCases<AgencyPage>(), {"moment", "ideas", "voice", "make", "help"}, fromString<AgencyPage>);
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/ProductLayers.h"
+#include "doubles/ManualClock.h"
+#include "doubles/MemoryPreferences.h"
+#include "doubles/RecordedUpdater.h"
+#include "doubles/RecordedUserNotifications.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
-#include "platform/MemoryPreferences.h"
-#include "platform/RecordedUpdater.h"
-#include "platform/RecordedUserNotifications.h"
 #include "support/TempDir.h"
 
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "app/WindowFrames.h"
 
-#include "platform/MemoryPreferences.h"
+#include "doubles/MemoryPreferences.h"
 
 #include <QWidget>
 

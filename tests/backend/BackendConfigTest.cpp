@@ -1,4 +1,5 @@
 #include "backend/BackendConfig.h"
+#include "doubles/ManualClock.h"
 
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"

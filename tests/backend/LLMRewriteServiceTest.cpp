@@ -3,9 +3,10 @@
 #include "backend/BackendClient.h"
 #include "backend/ModelPayloads.h"
 #include "backend/RelayBackend.h"
+#include "base/TextUnits.h"
+#include "doubles/ManualClock.h"
 #include "engine/CounterRedLines.h"
 #include "engine/CounterRules.h"
-#include "engine/TextUnits.h"
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SimulatedAccessibility.h"
+#include "doubles/SimulatedAccessibility.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -2,10 +2,10 @@
 
 #include "ChatFixtures.h"
 #include "chatapps/FeishuDesktopContext.h"
-#include "platform/MemoryPasteboard.h"
-#include "platform/SimulatedKeyPoster.h"
-#include "platform/SimulatedWindowList.h"
-#include "platform/SimulatedWorkspace.h"
+#include "doubles/MemoryPasteboard.h"
+#include "doubles/SimulatedKeyPoster.h"
+#include "doubles/SimulatedWindowList.h"
+#include "doubles/SimulatedWorkspace.h"
 
 namespace wexora::testing {
 

@@ -1,6 +1,7 @@
 #include "chatapps/NativeConversationSource.h"
 #include "ChatFixtures.h"
 #include "chatapps/ConversationSettler.h"
+#include "doubles/ManualClock.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QElapsedTimer>

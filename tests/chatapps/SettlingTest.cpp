@@ -4,6 +4,7 @@
 #include "chatapps/NativeVisibleFrameStabilizer.h"
 #include "chatapps/NativeWindowMissTracker.h"
 #include "engine/MessageFingerprint.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,8 @@ TEST(ConversationMessageTest, KeyIsDirectionSenderAndTextFingerprints)
                                     QStringLiteral("|") + messageFingerprint(QStringLiteral("你好 世界")));
     EXPECT_EQ(message(QStringLiteral("好"), Direction::outgoing).key(),
               QStringLiteral("outgoing|-|") + messageFingerprint(QStringLiteral("好")));
-    EXPECT_EQ(conversationDirectionFromString(u"system"), Direction::system);
-    EXPECT_EQ(conversationDirectionFromString(u"System"), std::nullopt);
+    EXPECT_EQ(fromString<Direction>(u"system"), Direction::system);
+    EXPECT_EQ(fromString<Direction>(u"System"), std::nullopt);
 }
 
 TEST(ConversationMessageTest, FramesAndDaysDoNotTakePartInEquality)
@@ -311,6 +312,12 @@ TEST(ConversationTitlesTest, TitleChange)
         EXPECT_EQ(conversationTitleChanged(QString::fromUtf8(c.expected), c.observed), c.changed)
             << c.expected << " / " << c.observed.value_or(QStringLiteral("<none>")).toStdString();
     }
+}
+
+// Message keys start with the direction's name.
+TEST(ConversationMessageTest, DirectionsUseExactlyTheirCaseNames)
+{
+    expectCaseNames(allCases<Direction>(), {"incoming", "outgoing", "system"}, fromString<Direction>);
 }
 
 } // namespace

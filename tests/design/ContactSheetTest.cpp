@@ -26,6 +26,7 @@
 #include "design/SkinSegmented.h"
 #include "design/StyledButton.h"
 #include "design/ToneChip.h"
+#include "doubles/ManualClock.h"
 #include "platform/Clock.h"
 
 #include <QtCore/QDir>

@@ -2,6 +2,7 @@
 #include "design/ScanBeam.h"
 #include "design/ScanBeamGeometry.h"
 #include "design/ScanClock.h"
+#include "doubles/ManualClock.h"
 #include "platform/Clock.h"
 
 #include <QtGui/QPainter>

@@ -2,7 +2,7 @@
 
 #include "design/AgencyAppearance.h"
 #include "design/AgencyPalette.h"
-#include "platform/MemoryPreferences.h"
+#include "doubles/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
 

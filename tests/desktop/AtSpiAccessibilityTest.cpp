@@ -3,7 +3,8 @@
 #include "chatapps/AXHelpers.h"
 #include "chatapps/ConversationSettler.h"
 #include "chatapps/NativeConversationSource.h"
-#include "platform/SimulatedAccessibility.h"
+#include "doubles/ManualClock.h"
+#include "doubles/SimulatedAccessibility.h"
 #include "platform/gui/X11Connection.h"
 #include "support/RunTask.h"
 

@@ -2,12 +2,12 @@
 // stand on: the character marks, the reduced insult expressions and the quick character counts.
 #include "engine/LiteralFilter.h"
 #include "PatternSampler.h"
+#include "base/TextUnits.h"
 #include "engine/FactExtraction.h"
 #include "engine/FaithfulnessChecker.h"
 #include "engine/ReferenceMode.h"
 #include "engine/SoftenerLexicons.h"
 #include "engine/TextPresence.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 #include "engine/ThornPrefilter.h"
 #include "support/CsvLastColumn.h"

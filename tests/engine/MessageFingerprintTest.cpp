@@ -1,6 +1,6 @@
 #include "engine/MessageFingerprint.h"
 
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 #include "platform/Crypto.h"
 
 #include <gtest/gtest.h>

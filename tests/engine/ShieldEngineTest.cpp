@@ -1,8 +1,8 @@
 #include "engine/ShieldEngine.h"
+#include "base/TextUnits.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/MockRewriteService.h"
 #include "engine/RewriteOutcome.h"
-#include "engine/TextUnits.h"
 #include "engine/ThornDetector.h"
 
 #include "MemoryJudgmentCache.h"

@@ -1,4 +1,4 @@
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "doubles/ManualClock.h"
 #include "platform/Clock.h"
 
 #include <atomic>

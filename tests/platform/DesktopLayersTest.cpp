@@ -1,8 +1,8 @@
-#include "platform/MemoryPasteboard.h"
-#include "platform/SimulatedAccessibility.h"
-#include "platform/SimulatedKeyPoster.h"
-#include "platform/SimulatedWindowList.h"
-#include "platform/SimulatedWorkspace.h"
+#include "doubles/MemoryPasteboard.h"
+#include "doubles/SimulatedAccessibility.h"
+#include "doubles/SimulatedKeyPoster.h"
+#include "doubles/SimulatedWindowList.h"
+#include "doubles/SimulatedWorkspace.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QJsonDocument>

@@ -1,5 +1,5 @@
-#include "platform/SimulatedEventTap.h"
-#include "platform/SimulatedHotKeys.h"
+#include "doubles/SimulatedEventTap.h"
+#include "doubles/SimulatedHotKeys.h"
 #include "platform/TapDecisionThread.h"
 
 #include <QtCore/QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "platform/FeedUpdater.h"
-#include "platform/MemoryPreferences.h"
+#include "doubles/MemoryPreferences.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"
 

@@ -1,4 +1,4 @@
-#include "platform/MemoryKeychain.h"
+#include "doubles/MemoryKeychain.h"
 #include "platform/SecretServiceKeychain.h"
 #include "support/KeychainCalls.h"
 

@@ -1,6 +1,7 @@
+#include "doubles/ManualClock.h"
+#include "doubles/MemoryPreferences.h"
 #include "platform/Clock.h"
 #include "platform/FilePreferences.h"
-#include "platform/MemoryPreferences.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemLog.h"
 

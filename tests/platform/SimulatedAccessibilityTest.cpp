@@ -1,4 +1,6 @@
-#include "platform/SimulatedAccessibility.h"
+#include "doubles/SimulatedAccessibility.h"
+#include "platform/AXError.h"
+#include "support/CaseNames.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QElapsedTimer>
@@ -217,6 +219,14 @@ TEST_F(SimulatedAccessibilityTest, ReadsFromThreadsWhileScripted)
         reader.join();
     }
     EXPECT_EQ(text(composer, "AXValue"), QStringLiteral("199"));
+}
+
+TEST(AXErrorNames, ErrorsLogUnderTheirCaseNames)
+{
+    expectCaseNames(allCases<AXError>(),
+                    {"success", "failure", "illegalArgument", "invalidElement", "cannotComplete",
+                     "attributeUnsupported", "noValue", "notImplemented", "apiDisabled"},
+                    fromString<AXError>);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "shell/NotificationService.h"
+#include "doubles/ManualClock.h"
 
+#include "doubles/RecordedUserNotifications.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
-#include "platform/RecordedUserNotifications.h"
 #include "platform/SystemLog.h"
 #include "stores/EventLogger.h"
 #include "support/RunTask.h"

@@ -1,6 +1,6 @@
 #include "shell/UpdateService.h"
 
-#include "platform/RecordedUpdater.h"
+#include "doubles/RecordedUpdater.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "stores/EventLogger.h"
+#include "doubles/ManualClock.h"
 
 #include "engine/MessageFingerprint.h"
 #include "platform/AppPaths.h"

@@ -1,4 +1,5 @@
 #include "stores/JudgmentStore.h"
+#include "doubles/ManualClock.h"
 
 #include "platform/Clock.h"
 #include "platform/Crypto.h"

@@ -1,11 +1,12 @@
+#include "doubles/ManualClock.h"
 #include "stores/EventLogger.h"
 #include "stores/InMemorySecretStore.h"
 #include "stores/KeychainSecretStore.h"
 
 #include "SecretStoreCalls.h"
+#include "doubles/MemoryKeychain.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
-#include "platform/MemoryKeychain.h"
 #include "platform/SystemLog.h"
 #include "support/KeychainCalls.h"
 #include "support/TempDir.h"

@@ -1,11 +1,12 @@
 #include "stores/ShieldStore.h"
+#include "doubles/ManualClock.h"
 
 #include "SecretStoreCalls.h"
+#include "doubles/MemoryKeychain.h"
 #include "engine/MessageFingerprint.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/FilePreferences.h"
-#include "platform/MemoryKeychain.h"
 #include "platform/Preferences.h"
 #include "platform/SystemLog.h"
 #include "stores/EventLogger.h"

@@ -1,4 +1,5 @@
 #include "stores/StatsStore.h"
+#include "doubles/ManualClock.h"
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"

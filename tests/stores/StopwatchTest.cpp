@@ -1,4 +1,5 @@
 #include "stores/Stopwatch.h"
+#include "doubles/ManualClock.h"
 
 #include "platform/Clock.h"
 

@@ -1,7 +1,9 @@
-#include "stores/ChatSource.h"
+#include "base/ChatSource.h"
+#include "base/LogLevel.h"
 #include "stores/FeedbackStore.h"
-#include "stores/LogLevel.h"
 #include "stores/ProtectedChat.h"
+#include "stores/SecretStore.h"
+#include "stores/ShieldStore.h"
 #include "stores/SkinID.h"
 #include "stores/WexoraCostumeID.h"
 #include "support/CaseNames.h"
@@ -31,6 +33,14 @@ TEST(StoredEnumNames, LogLevelsShowInUpperCase)
     for (const LogLevel level : allCases<LogLevel>())
         shown.append(upperName(level));
     EXPECT_EQ(shown, QStringList({u"DEBUG"_s, u"INFO"_s, u"WARN"_s, u"ERROR"_s}));
+}
+
+// Logged by name: the event log's readers match on them.
+TEST(StoredEnumNames, LoggedOutcomesUseExactlyTheirCaseNames)
+{
+    expectCaseNames(allCases<SecretStoreError>(), {"unavailable", "undecodable"}, fromString<SecretStoreError>);
+    expectCaseNames(allCases<ShieldStore::AddChatOutcome>(), {"added", "unchanged", "refused"},
+                    fromString<ShieldStore::AddChatOutcome>);
 }
 
 } // namespace

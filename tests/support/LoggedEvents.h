@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/LogEvent.h"
 #include "stores/EventLogger.h"
-#include "stores/LogEvent.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QList>

@@ -7,7 +7,7 @@
 #include "backend/BackendError.h"
 #include "backend/BackendResponse.h"
 #include "backend/MomentDraft.h"
-#include "engine/EnumNames.h"
+#include "base/EnumNames.h"
 #include "engine/ShieldedMessage.h"
 #include "engine/Thorn.h"
 

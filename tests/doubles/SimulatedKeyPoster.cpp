@@ -1,7 +1,7 @@
-#include "platform/SimulatedKeyPoster.h"
+#include "doubles/SimulatedKeyPoster.h"
 
+#include "doubles/SimulatedAccessibility.h"
 #include "platform/Pasteboard.h"
-#include "platform/SimulatedAccessibility.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>

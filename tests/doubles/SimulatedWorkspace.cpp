@@ -1,4 +1,4 @@
-#include "platform/SimulatedWorkspace.h"
+#include "doubles/SimulatedWorkspace.h"
 
 namespace wexora {
 

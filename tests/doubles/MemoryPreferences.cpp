@@ -1,4 +1,4 @@
-#include "platform/MemoryPreferences.h"
+#include "doubles/MemoryPreferences.h"
 
 #include "platform/PropertyList.h"
 

@@ -1,4 +1,4 @@
-#include "stores/LogLevel.h"
+#include "base/LogLevel.h"
 
 namespace wexora {
 

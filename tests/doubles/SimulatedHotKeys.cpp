@@ -1,4 +1,4 @@
-#include "platform/SimulatedHotKeys.h"
+#include "doubles/SimulatedHotKeys.h"
 
 namespace wexora {
 

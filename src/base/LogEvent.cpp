@@ -1,6 +1,6 @@
-#include "stores/LogEvent.h"
+#include "base/LogEvent.h"
 
-#include "stores/IsoDates.h"
+#include "base/IsoDates.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonValue>

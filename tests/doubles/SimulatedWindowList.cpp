@@ -1,4 +1,4 @@
-#include "platform/SimulatedWindowList.h"
+#include "doubles/SimulatedWindowList.h"
 
 namespace wexora {
 

@@ -1,4 +1,4 @@
-#include "platform/SimulatedAccessibility.h"
+#include "doubles/SimulatedAccessibility.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/LogLevel.h"
+#include "base/LogLevel.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>

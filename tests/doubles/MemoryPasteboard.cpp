@@ -1,4 +1,4 @@
-#include "platform/MemoryPasteboard.h"
+#include "doubles/MemoryPasteboard.h"
 
 namespace wexora {
 

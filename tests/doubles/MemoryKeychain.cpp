@@ -1,4 +1,4 @@
-#include "platform/MemoryKeychain.h"
+#include "doubles/MemoryKeychain.h"
 
 namespace wexora {
 

@@ -1,4 +1,4 @@
-#include "platform/SimulatedEventTap.h"
+#include "doubles/SimulatedEventTap.h"
 
 namespace wexora {
 

@@ -1,4 +1,4 @@
-#include "platform/RecordedUserNotifications.h"
+#include "doubles/RecordedUserNotifications.h"
 
 #include <QTimer>
 

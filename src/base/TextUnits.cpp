@@ -1,4 +1,4 @@
-#include "engine/TextUnits.h"
+#include "base/TextUnits.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>

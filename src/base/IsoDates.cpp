@@ -1,4 +1,4 @@
-#include "stores/IsoDates.h"
+#include "base/IsoDates.h"
 
 #include <QtCore/QTimeZone>
 
