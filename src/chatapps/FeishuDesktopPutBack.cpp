@@ -3,6 +3,7 @@
 #include "base/TextUnits.h"
 #include "chatapps/AXHelpers.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
+#include "platform/Keys.h"
 
 #include <chrono>
 
@@ -177,7 +178,7 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
 
     // Select stage.
     if (!expected.isEmpty()) {
-        if (!context.keys->postKey(*pid, KeyPoster::kKeyA, KeyPoster::kCommandFlag)) {
+        if (!context.keys->postKey(*pid, kCommandModifier | Qt::Key_A)) {
             co_return QStringLiteral("没能选中原草稿");
         }
         for (int check = 0; check < 6; ++check) {
@@ -200,7 +201,7 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
         const bool unchanged = !token.isCancelled() && selection.revalidate(app) && composerHasFocus(app, composer) &&
                                composerHolds(composer, expected) && selectionCoversDraft(composer, expected) &&
                                isFrontmost(context, *pid);
-        if (!unchanged || !context.keys->postKey(*pid, KeyPoster::kKeyDelete, 0)) {
+        if (!unchanged || !context.keys->postKey(*pid, Qt::Key_Backspace)) {
             co_return QStringLiteral("飞书输入框已变化，没有恢复原稿");
         }
         auto verify = verifyComposerText(QString(), composer, token);
@@ -227,7 +228,7 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
         co_return kPasteboardUnusable;
     }
     const qint64 ours = pasteboard.changeCount();
-    if (!context.keys->postKey(*pid, KeyPoster::kKeyV, KeyPoster::kCommandFlag)) {
+    if (!context.keys->postKey(*pid, kCommandModifier | Qt::Key_V)) {
         restore(pasteboard, ours, *saved);
         co_return QStringLiteral("没能粘贴到飞书输入框");
     }

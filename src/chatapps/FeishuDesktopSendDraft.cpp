@@ -4,14 +4,16 @@
 #include "chatapps/AXHelpers.h"
 #include "chatapps/FeishuDesktopPutBack.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
+#include "platform/Keys.h"
 
 namespace wexora::FeishuDesktopQuickReply {
 
 namespace {
 
 const QString kChatEditor = QStringLiteral("lark__editor--chat");
-constexpr quint64 kModifierMask = 0x1E0000; // Shift, Control, Option, Command
-constexpr quint64 kCommand = 0x100000;
+// The modifiers that decide whether the key sends; keypad and group switch do not.
+constexpr Qt::KeyboardModifiers kDecidingModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 std::optional<AXElement> composerFromClick(const FeishuDesktopContext& context, qint32 pid, const AXElement& app,
                                            QPointF point)
@@ -49,7 +51,7 @@ std::optional<AXElement> composerFromClick(const FeishuDesktopContext& context, 
     return composers.first();
 }
 
-std::optional<AXElement> composerFromKey(const AXElement& app, quint64 flags)
+std::optional<AXElement> composerFromKey(const AXElement& app, Qt::KeyboardModifiers modifiers)
 {
     const auto composer = focusedChatComposer(app);
     if (!composer) {
@@ -82,8 +84,8 @@ std::optional<AXElement> composerFromKey(const AXElement& app, quint64 flags)
     if (!commandEnter) {
         return std::nullopt;
     }
-    const quint64 mods = flags & kModifierMask;
-    if (mods != (*commandEnter ? kCommand : 0)) {
+    const Qt::KeyboardModifiers held = modifiers & kDecidingModifiers;
+    if (held != (*commandEnter ? Qt::KeyboardModifiers(kCommandModifier) : Qt::NoModifier)) {
         return std::nullopt;
     }
     if (hasMarkedText(*composer)) {
@@ -100,7 +102,7 @@ std::optional<SendDraft> captureSendDraft(const FeishuDesktopContext& context, q
     app.setMessagingTimeout(kSendAppTimeout);
     const auto composer = std::holds_alternative<SendClickTrigger>(trigger)
                               ? composerFromClick(context, pid, app, std::get<SendClickTrigger>(trigger).point)
-                              : composerFromKey(app, std::get<SendKeyTrigger>(trigger).flags);
+                              : composerFromKey(app, std::get<SendKeyTrigger>(trigger).modifiers);
     if (!composer) {
         return std::nullopt;
     }

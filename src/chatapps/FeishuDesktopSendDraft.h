@@ -15,10 +15,10 @@ inline constexpr double kSendAppTimeout = 0.08;
 inline constexpr double kSendSearchDeadline = 0.06;
 inline constexpr int kSendButtonWalkLimit = 6;
 
-// What made the send guard look: Return or keypad Enter with its modifier flags, or a click at a
+// What made the send guard look: Return or keypad Enter with the modifiers held, or a click at a
 // point (global coordinates, top-left origin).
 struct SendKeyTrigger {
-    quint64 flags = 0;
+    Qt::KeyboardModifiers modifiers;
 };
 struct SendClickTrigger {
     QPointF point;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/Keys.h"
+
 #include <QtCore/QPointF>
 #include <QtCore/QtGlobal>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -14,19 +17,13 @@ namespace wexora {
 // a callback is too slow. Key releases that belong to a swallowed press are swallowed with it.
 class EventTap {
 public:
-    // Virtual key codes the send guard watches, and the modifier flags of an event.
-    static constexpr int kKeyReturn = 36;
-    static constexpr int kKeyEscape = 53;
-    static constexpr int kKeyKeypadEnter = 76;
-    static constexpr quint64 kShiftFlag = 0x20000;
-    static constexpr quint64 kControlFlag = 0x40000;
-    static constexpr quint64 kOptionFlag = 0x80000;
-    static constexpr quint64 kCommandFlag = 0x100000;
+    // The keys held; Qt::Key_Enter is the keypad's Enter, as Qt names it.
+    static constexpr std::array<Qt::Key, 3> kHeldKeys = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
 
     struct KeyEvent {
-        int keyCode = 0;
-        quint64 flags = 0;
-        qint64 pid = 0; // the client the key was aimed at
+        Qt::Key key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers; // Shift, Control (kCommandModifier), Alt and Meta held
+        qint64 pid = 0;                  // the client the key was aimed at
     };
     // Runs on the tap thread while the key waits; true swallows it.
     using Callback = std::function<bool(const KeyEvent& event)>;

@@ -34,11 +34,11 @@ protected:
         return result.value_or(QStringLiteral("<timed out>"));
     }
 
-    QList<int> postedKeys() const
+    QList<Qt::Key> postedKeys() const
     {
-        QList<int> keys;
+        QList<Qt::Key> keys;
         for (const Post& post : m_keys->posts()) {
-            keys.append(post.keyCode);
+            keys.append(post.keys.key());
         }
         return keys;
     }
@@ -85,8 +85,8 @@ TEST_F(FeishuPutBackTest, PastesIntoAnEmptyComposerAndRestoresThePasteboard)
 {
     EXPECT_EQ(putBack(QStringLiteral("好的，三点见"), QString()), std::nullopt);
     EXPECT_EQ(composerText(), QStringLiteral("好的，三点见"));
-    EXPECT_EQ(postedKeys(), QList<int>{KeyPoster::kKeyV}); // no select-all into an empty composer
-    EXPECT_EQ(m_keys->posts().first(), (Post{m_pid, KeyPoster::kKeyV, KeyPoster::kCommandFlag}));
+    EXPECT_EQ(postedKeys(), QList<Qt::Key>{Qt::Key_V}); // no select-all into an empty composer
+    EXPECT_EQ(m_keys->posts().first(), (Post{m_pid, kCommandModifier | Qt::Key_V}));
     EXPECT_EQ(m_pasteboard->items(), m_userItems);
 }
 
@@ -96,7 +96,7 @@ TEST_F(FeishuPutBackTest, ReplacesTheOldDraftWithALaggingClient)
     m_keys->setLag(20);
     EXPECT_EQ(putBack(QStringLiteral("更好的说法"), QStringLiteral("原来的\n草稿")), std::nullopt);
     EXPECT_EQ(composerText(), QStringLiteral("更好的说法"));
-    EXPECT_EQ(postedKeys(), (QList<int>{KeyPoster::kKeyA, KeyPoster::kKeyV}));
+    EXPECT_EQ(postedKeys(), (QList<Qt::Key>{Qt::Key_A, Qt::Key_V}));
     EXPECT_EQ(m_pasteboard->items(), m_userItems);
 }
 
@@ -112,9 +112,9 @@ TEST_F(FeishuPutBackTest, EmptyTextDeletesTheOldDraft)
 {
     setComposer(QStringLiteral("要删掉的"));
     EXPECT_EQ(putBack(QString(), QStringLiteral("要删掉的")), std::nullopt);
-    EXPECT_EQ(postedKeys(), (QList<int>{KeyPoster::kKeyA, KeyPoster::kKeyDelete}));
+    EXPECT_EQ(postedKeys(), (QList<Qt::Key>{Qt::Key_A, Qt::Key_Backspace}));
     EXPECT_EQ(composerText(), QString());
-    EXPECT_EQ(m_keys->posts().last().flags, 0u);
+    EXPECT_EQ(m_keys->posts().last().keys.keyboardModifiers(), Qt::NoModifier);
 }
 
 TEST_F(FeishuPutBackTest, AnEmptyPasteboardStaysEmpty)
@@ -161,7 +161,7 @@ TEST_F(FeishuPutBackTest, ASelectionThatCoversOnlyPartOfTheDraftIsRefused)
                                [] { return AXResult(QStringLiteral("原来")); });
     EXPECT_EQ(putBack(QStringLiteral("新的"), QStringLiteral("原来的草稿")), QStringLiteral("没能核对原草稿的选区"));
     EXPECT_EQ(composerText(), QStringLiteral("原来的草稿"));
-    EXPECT_EQ(postedKeys(), QList<int>{KeyPoster::kKeyA});
+    EXPECT_EQ(postedKeys(), QList<Qt::Key>{Qt::Key_A});
 }
 
 TEST_F(FeishuPutBackTest, SelectionCheckIgnoresLineBreaks)
@@ -231,13 +231,13 @@ TEST_F(FeishuPutBackTest, ACancelledPutBackWritesNothing)
               QStringLiteral("飞书输入框已变化，没有放入"));
     EXPECT_EQ(composerText(), QStringLiteral("原稿"));
     EXPECT_EQ(m_pasteboard->items(), m_userItems);
-    EXPECT_EQ(postedKeys(), QList<int>{KeyPoster::kKeyA});
+    EXPECT_EQ(postedKeys(), QList<Qt::Key>{Qt::Key_A});
 }
 
 TEST_F(FeishuPutBackTest, AVerificationThatNeverMatchesFails)
 {
     m_ax->setValueFilter(named("feishu.composer"), [](const QString& text) { return text; });
-    m_keys->setFailingKey(-1);
+    m_keys->setFailingKey(Qt::Key_unknown);
     // The client drops pasted text.
     m_ax->setWriteHook(named("feishu.composer"), QStringLiteral("AXValue"),
                        [](const AXValue&) { return AXError::success; });

@@ -9,15 +9,15 @@ namespace Feishu = wexora::FeishuDesktopQuickReply;
 
 namespace {
 
-constexpr quint64 kShift = 0x20000;
-constexpr quint64 kCommand = 0x100000;
-constexpr quint64 kCapsLock = 0x10000; // outside the modifiers that decide
+constexpr Qt::KeyboardModifier kShift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifier kCommand = kCommandModifier;
+constexpr Qt::KeyboardModifier kKeypad = Qt::KeypadModifier; // outside the modifiers that decide
 
 class FeishuSendDraftTest : public FeishuDesktopFixture {
 protected:
-    std::optional<Feishu::SendDraft> key(quint64 flags)
+    std::optional<Feishu::SendDraft> key(Qt::KeyboardModifiers modifiers)
     {
-        return Feishu::captureSendDraft(context(), qint32(m_pid), Feishu::SendKeyTrigger{flags});
+        return Feishu::captureSendDraft(context(), qint32(m_pid), Feishu::SendKeyTrigger{modifiers});
     }
     std::optional<Feishu::SendDraft> click(QPointF point)
     {
@@ -38,7 +38,7 @@ protected:
 TEST_F(FeishuSendDraftTest, ReturnCapturesTheDraft)
 {
     setComposer(QStringLiteral("\u200b这个方案不行\n"));
-    const auto draft = key(0);
+    const auto draft = key({});
     ASSERT_TRUE(draft.has_value());
     EXPECT_EQ(draft->text, QStringLiteral("这个方案不行"));
     EXPECT_EQ(draft->title, QStringLiteral("产品讨论组"));
@@ -48,7 +48,7 @@ TEST_F(FeishuSendDraftTest, ReturnCapturesTheDraft)
     EXPECT_EQ(draft->composer, named("feishu.composer"));
     EXPECT_DOUBLE_EQ(draft->app.messagingTimeout(), 0.08);
     EXPECT_FALSE(draft->id.isNull());
-    EXPECT_TRUE(key(kCapsLock).has_value());
+    EXPECT_TRUE(key(kKeypad).has_value());
 }
 
 TEST_F(FeishuSendDraftTest, ModifiersMustBeThoseThatSend)
@@ -57,16 +57,17 @@ TEST_F(FeishuSendDraftTest, ModifiersMustBeThoseThatSend)
     struct Case {
         const char* name;
         bool commandSends;
-        quint64 flags;
+        Qt::KeyboardModifiers modifiers;
         bool captured;
     };
     const Case cases[] = {
-        {"Enter sends: Return", false, 0, true},
+        {"Enter sends: Return", false, {}, true},
         {"Enter sends: Shift+Return", false, kShift, false},
         {"Enter sends: Command+Return", false, kCommand, false},
         {"Command sends: Command+Return", true, kCommand, true},
-        {"Command sends: Return", true, 0, false},
+        {"Command sends: Return", true, {}, false},
         {"Command sends: Command+Shift+Return", true, kCommand | kShift, false},
+        {"Command sends: Super+Return", true, Qt::MetaModifier, false}, // Super is not the command key
     };
     for (const Case& c : cases) {
         if (c.commandSends) {
@@ -74,22 +75,22 @@ TEST_F(FeishuSendDraftTest, ModifiersMustBeThoseThatSend)
         } else {
             setHint(QStringLiteral("editor__tip--enter"), QStringLiteral("Enter 发送"));
         }
-        EXPECT_EQ(key(c.flags).has_value(), c.captured) << c.name;
+        EXPECT_EQ(key(c.modifiers).has_value(), c.captured) << c.name;
     }
     setHint(QStringLiteral("editor__tip--x"), QStringLiteral("发送"));
-    EXPECT_FALSE(key(0).has_value()); // the hint does not say which key sends
+    EXPECT_FALSE(key({}).has_value()); // the hint does not say which key sends
 }
 
 TEST_F(FeishuSendDraftTest, NothingToSendOrNotASend)
 {
-    EXPECT_FALSE(key(0).has_value()); // the placeholder: an empty composer
+    EXPECT_FALSE(key({}).has_value()); // the placeholder: an empty composer
     setComposer(QStringLiteral("   "));
-    EXPECT_FALSE(key(0).has_value());
+    EXPECT_FALSE(key({}).has_value());
     setComposer(QStringLiteral("图\uFFFC"));
-    EXPECT_FALSE(key(0).has_value());
+    EXPECT_FALSE(key({}).has_value());
     setComposer(QStringLiteral("nihao"));
     m_ax->setAttribute(named("feishu.composer"), QStringLiteral("AXMarkedTextRange"), AXRange{0, 5});
-    EXPECT_FALSE(key(0).has_value()); // an input method is composing
+    EXPECT_FALSE(key({}).has_value()); // an input method is composing
 }
 
 TEST_F(FeishuSendDraftTest, ClickOnTheSendButton)
@@ -139,7 +140,7 @@ TEST_F(FeishuSendDraftTest, TwoComposersUnderTheEditorGiveNoDraft)
 TEST_F(FeishuSendDraftTest, MatchesAndIsUnchanged)
 {
     setComposer(QStringLiteral("草稿"));
-    const auto first = key(0);
+    const auto first = key({});
     const auto second = click(m_sendIcon);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
@@ -147,7 +148,7 @@ TEST_F(FeishuSendDraftTest, MatchesAndIsUnchanged)
     EXPECT_TRUE(first->isUnchanged());
 
     setComposer(QStringLiteral("草稿改了"));
-    const auto edited = key(0);
+    const auto edited = key({});
     EXPECT_FALSE(first->matches(*edited));
     EXPECT_FALSE(first->isUnchanged());
     setComposer(QString()); // emptied: the placeholder reads as empty

@@ -29,7 +29,7 @@ TEST(X11HotKeysTest, ACombinationFiresOnTheMainThreadAndCannotBeTakenTwice)
     X11HotKeys hotKeys;
     int fired = 0;
     bool onMainThread = false;
-    ASSERT_EQ(hotKeys.registerHotKey(4, HotKeys::kCommand | HotKeys::kShift,
+    ASSERT_EQ(hotKeys.registerHotKey(kCommandModifier | Qt::ShiftModifier | Qt::Key_H,
                                      [&] {
                                          ++fired;
                                          onMainThread = QThread::currentThread() == qApp->thread();
@@ -44,7 +44,7 @@ TEST(X11HotKeysTest, ACombinationFiresOnTheMainThreadAndCannotBeTakenTwice)
     EXPECT_EQ(fired, 1);
 
     X11HotKeys other;
-    EXPECT_EQ(other.registerHotKey(4, HotKeys::kCommand | HotKeys::kShift, [] {}), X11HotKeys::kTaken);
+    EXPECT_EQ(other.registerHotKey(kCommandModifier | Qt::ShiftModifier | Qt::Key_H, [] {}), X11HotKeys::kTaken);
 }
 
 // Index of `window`'s top-level ancestor (a child of the root) in the root's stacking order.

@@ -71,10 +71,10 @@ TEST_F(X11LayersTest, PostedKeysReachTheClient)
 {
     X11KeyPoster poster(m_x);
     const qsizetype from = m_client->lineCount();
-    ASSERT_TRUE(poster.postKey(m_client->pid(), 0, 0)); // "a"
-    ASSERT_TRUE(poster.postKey(m_client->pid(), EventTap::kKeyReturn, 0));
+    ASSERT_TRUE(poster.postKey(m_client->pid(), Qt::Key_A));
+    ASSERT_TRUE(poster.postKey(m_client->pid(), Qt::Key_Return));
     EXPECT_EQ(m_client->waitForLine(QStringLiteral("return 0 a"), from), QStringLiteral("return 0 a"));
-    EXPECT_FALSE(poster.postKey(m_client->pid() + 100000, 0, 0)); // no such window
+    EXPECT_FALSE(poster.postKey(m_client->pid() + 100000, Qt::Key_A)); // no such window
 }
 
 class ReturnHoldTest : public X11LayersTest {
@@ -87,10 +87,11 @@ protected:
         }
         m_hold = std::make_shared<X11ReturnHold>(std::chrono::milliseconds(400));
         ASSERT_TRUE(m_hold->start([this](const EventTap::KeyEvent& event) {
+            m_lastKey = event.key;
+            m_lastModifiers = event.modifiers.toInt();
             ++m_decisions;
             // The guard's rule: a modified Return is not a send.
-            if (event.flags &
-                (EventTap::kShiftFlag | EventTap::kControlFlag | EventTap::kOptionFlag | EventTap::kCommandFlag)) {
+            if (event.modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
                 return false;
             }
             if (m_freeze) {
@@ -123,6 +124,8 @@ protected:
 
     std::shared_ptr<X11ReturnHold> m_hold;
     std::atomic<int> m_decisions = 0;
+    std::atomic<Qt::Key> m_lastKey = Qt::Key_unknown;
+    std::atomic<int> m_lastModifiers = 0;
     std::atomic<bool> m_swallow = true;
     std::atomic<bool> m_freeze = false;
 };
@@ -134,8 +137,8 @@ TEST_F(ReturnHoldTest, AHeldReturnIsSwallowedThenRepostedOnce)
     ASSERT_TRUE(waitUntil([&] { return m_decisions.load() == 1; }));
     // Nothing reached the client; a marker key shows later keys do arrive.
     X11KeyPoster poster(m_x, m_hold);
-    ASSERT_TRUE(poster.postKey(m_client->pid(), 0, 0));
-    ASSERT_TRUE(poster.postKey(m_client->pid(), EventTap::kKeyReturn, 0)); // the guard's re-post
+    ASSERT_TRUE(poster.postKey(m_client->pid(), Qt::Key_A));
+    ASSERT_TRUE(poster.postKey(m_client->pid(), Qt::Key_Return)); // the guard's re-post
     EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 0 a"));
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(300)); // room for a second Return
     EXPECT_EQ(returnsSince(from), 1);
@@ -159,6 +162,19 @@ TEST_F(ReturnHoldTest, ShiftReturnPassesAtOnce)
     typeKey(QStringLiteral("shift+Return"));
     EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 1 "));
     EXPECT_EQ(returnsSince(from), 1);
+}
+
+TEST_F(ReturnHoldTest, TheDecisionSeesQtKeysWithCtrlAsTheCommandKey)
+{
+    m_swallow = false;
+    typeKey(QStringLiteral("ctrl+Return"));
+    ASSERT_TRUE(waitUntil([&] { return m_decisions.load() == 1; }));
+    EXPECT_EQ(m_lastKey.load(), Qt::Key_Return);
+    EXPECT_EQ(m_lastModifiers.load(), int(kCommandModifier));
+    typeKey(QStringLiteral("KP_Enter"));
+    ASSERT_TRUE(waitUntil([&] { return m_decisions.load() == 2; }));
+    EXPECT_EQ(m_lastKey.load(), Qt::Key_Enter);
+    EXPECT_EQ(m_lastModifiers.load(), 0);
 }
 
 TEST_F(ReturnHoldTest, AFrozenDecisionReplaysTheKeyAfterTheTimeout)

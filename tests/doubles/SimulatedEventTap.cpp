@@ -1,5 +1,7 @@
 #include "doubles/SimulatedEventTap.h"
 
+#include <algorithm>
+
 namespace wexora {
 
 SimulatedEventTap::SimulatedEventTap(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
@@ -26,16 +28,15 @@ void SimulatedEventTap::watch(std::optional<qint64> pid)
     m_watched = pid;
 }
 
-bool SimulatedEventTap::press(int keyCode, quint64 flags, qint64 pid)
+bool SimulatedEventTap::press(Qt::Key key, Qt::KeyboardModifiers modifiers, qint64 pid)
 {
-    const KeyEvent event{keyCode, flags, pid};
+    const KeyEvent event{key, modifiers, pid};
     bool watched = false;
     {
         std::lock_guard lock(m_mutex);
         watched = m_watched == pid;
     }
-    const bool held =
-        m_decisions && watched && (keyCode == kKeyReturn || keyCode == kKeyKeypadEnter || keyCode == kKeyEscape);
+    const bool held = m_decisions && watched && std::ranges::find(kHeldKeys, key) != kHeldKeys.end();
     const bool swallowed = held && m_decisions->decide(event).value_or(false);
     if (!swallowed) {
         std::lock_guard lock(m_mutex);

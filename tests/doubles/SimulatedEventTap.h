@@ -14,7 +14,7 @@ public:
     explicit SimulatedEventTap(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
 
     // A key press aimed at `pid`: true when it reached the client (passed, or its decision was too late).
-    bool press(int keyCode, quint64 flags, qint64 pid);
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, qint64 pid);
     // Keys that reached the client, in order.
     QList<KeyEvent> delivered() const;
     bool isRunning() const;

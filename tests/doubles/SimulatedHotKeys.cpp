@@ -2,14 +2,14 @@
 
 namespace wexora {
 
-void SimulatedHotKeys::refuse(int keyCode, quint32 modifiers, int status)
+void SimulatedHotKeys::refuse(QKeyCombination keys, int status)
 {
-    m_refused.insert(keyOf(keyCode, modifiers), status);
+    m_refused.insert(keys, status);
 }
 
-bool SimulatedHotKeys::press(int keyCode, quint32 modifiers)
+bool SimulatedHotKeys::press(QKeyCombination keys)
 {
-    const auto found = m_registered.find(keyOf(keyCode, modifiers));
+    const auto found = m_registered.find(keys);
     if (found == m_registered.end() || !*found) {
         return false;
     }
@@ -17,13 +17,12 @@ bool SimulatedHotKeys::press(int keyCode, quint32 modifiers)
     return true;
 }
 
-int SimulatedHotKeys::registerHotKey(int keyCode, quint32 modifiers, std::function<void()> onPress)
+int SimulatedHotKeys::registerHotKey(QKeyCombination keys, std::function<void()> onPress)
 {
-    const quint64 key = keyOf(keyCode, modifiers);
-    if (const int status = m_refused.value(key); status != 0) {
+    if (const int status = m_refused.value(keys); status != 0) {
         return status;
     }
-    m_registered.insert(key, std::move(onPress));
+    m_registered.insert(keys, std::move(onPress));
     return 0;
 }
 

@@ -19,10 +19,10 @@ void SimulatedKeyPoster::setLag(int milliseconds)
     m_lag = std::max(0, milliseconds);
 }
 
-void SimulatedKeyPoster::setFailingKey(int keyCode)
+void SimulatedKeyPoster::setFailingKey(Qt::Key key)
 {
     std::lock_guard lock(m_mutex);
-    m_failingKey = keyCode;
+    m_failingKey = key;
 }
 
 QList<SimulatedKeyPoster::Post> SimulatedKeyPoster::posts() const
@@ -31,13 +31,13 @@ QList<SimulatedKeyPoster::Post> SimulatedKeyPoster::posts() const
     return m_posts;
 }
 
-bool SimulatedKeyPoster::postKey(qint64 pid, int keyCode, quint64 flags)
+bool SimulatedKeyPoster::postKey(qint64 pid, QKeyCombination keys)
 {
     int lag = 0;
-    const Post post{pid, keyCode, flags};
+    const Post post{pid, keys};
     {
         std::lock_guard lock(m_mutex);
-        if (keyCode == m_failingKey) {
+        if (keys.key() != Qt::Key_unknown && keys.key() == m_failingKey) {
             return false;
         }
         m_posts.append(post);
@@ -59,14 +59,16 @@ bool SimulatedKeyPoster::postKey(qint64 pid, int keyCode, quint64 flags)
 
 void SimulatedKeyPoster::apply(const Post& post)
 {
-    const bool command = (post.flags & kCommandFlag) != 0;
-    if (post.keyCode == kKeyA && command) {
+    const Qt::Key key = post.keys.key();
+    const Qt::KeyboardModifiers modifiers = post.keys.keyboardModifiers();
+    const bool command = modifiers.testFlag(kCommandModifier);
+    if (key == Qt::Key_A && command) {
         m_accessibility->selectAllInFocused(post.pid);
-    } else if (post.keyCode == kKeyV && command) {
+    } else if (key == Qt::Key_V && command) {
         if (const auto text = m_pasteboard->string()) {
             m_accessibility->insertInFocused(post.pid, *text);
         }
-    } else if (post.keyCode == kKeyDelete && post.flags == 0) {
+    } else if (key == Qt::Key_Backspace && modifiers == Qt::NoModifier) {
         m_accessibility->deleteSelectionInFocused(post.pid);
     }
 }

@@ -98,14 +98,14 @@ protected:
 
 TEST_F(KeySinkTest, SelectAllPasteAndDeleteActOnTheFocusedField)
 {
-    EXPECT_TRUE(m_keys.postKey(77, KeyPoster::kKeyA, KeyPoster::kCommandFlag));
+    EXPECT_TRUE(m_keys.postKey(77, kCommandModifier | Qt::Key_A));
     EXPECT_EQ(std::get<QString>(*m_ax->attributeValue(m_field, QStringLiteral("AXSelectedText"))),
               QStringLiteral("旧草稿"));
     m_pasteboard->setString(QStringLiteral("新的话"));
-    EXPECT_TRUE(m_keys.postKey(77, KeyPoster::kKeyV, KeyPoster::kCommandFlag));
+    EXPECT_TRUE(m_keys.postKey(77, kCommandModifier | Qt::Key_V));
     EXPECT_EQ(value(), QStringLiteral("新的话"));
-    m_keys.postKey(77, KeyPoster::kKeyA, KeyPoster::kCommandFlag);
-    m_keys.postKey(77, KeyPoster::kKeyDelete, 0);
+    m_keys.postKey(77, kCommandModifier | Qt::Key_A);
+    m_keys.postKey(77, Qt::Key_Backspace);
     // Empty again: the rich editor's placeholder shape.
     EXPECT_EQ(value(), QStringLiteral("发送给 张三\n\u200b\n\u200b\n\u200b"));
     EXPECT_EQ(m_ax->editableText(m_field), QString());
@@ -115,12 +115,12 @@ TEST_F(KeySinkTest, SelectAllPasteAndDeleteActOnTheFocusedField)
 TEST_F(KeySinkTest, LaggedKeysLandLaterAndFailingKeysPostNothing)
 {
     m_keys.setLag(30);
-    m_keys.postKey(77, KeyPoster::kKeyA, KeyPoster::kCommandFlag);
-    m_keys.postKey(77, KeyPoster::kKeyDelete, 0);
+    m_keys.postKey(77, kCommandModifier | Qt::Key_A);
+    m_keys.postKey(77, Qt::Key_Backspace);
     EXPECT_EQ(value(), QStringLiteral("旧草稿"));
     EXPECT_TRUE(waitUntil([&] { return m_ax->editableText(m_field).isEmpty(); }));
-    m_keys.setFailingKey(KeyPoster::kKeyV);
-    EXPECT_FALSE(m_keys.postKey(77, KeyPoster::kKeyV, KeyPoster::kCommandFlag));
+    m_keys.setFailingKey(Qt::Key_V);
+    EXPECT_FALSE(m_keys.postKey(77, kCommandModifier | Qt::Key_V));
     EXPECT_EQ(m_keys.posts().size(), 2);
 }
 
@@ -129,8 +129,8 @@ TEST_F(KeySinkTest, ASinkDestroyedBeforeItsLagAppliesNothing)
     {
         SimulatedKeyPoster shortLived{m_ax, m_pasteboard};
         shortLived.setLag(20);
-        shortLived.postKey(77, KeyPoster::kKeyA, KeyPoster::kCommandFlag);
-        shortLived.postKey(77, KeyPoster::kKeyDelete, 0);
+        shortLived.postKey(77, kCommandModifier | Qt::Key_A);
+        shortLived.postKey(77, Qt::Key_Backspace);
     }
     // Long enough for the lag to have ended.
     EXPECT_FALSE(waitUntil([] { return false; }, std::chrono::milliseconds(80)));

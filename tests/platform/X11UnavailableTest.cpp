@@ -50,11 +50,11 @@ TEST_P(X11UnavailableTest, EveryLayerReportsItselfUnavailable)
     const std::shared_ptr<X11Connection> x = X11Connection::open();
     EXPECT_EQ(x, nullptr);
     EXPECT_EQ(X11WindowList(x).onScreenWindows(), std::nullopt);
-    EXPECT_FALSE(X11KeyPoster(x).postKey(4101, 0, 0));
+    EXPECT_FALSE(X11KeyPoster(x).postKey(4101, Qt::Key_A));
     X11ReturnHold hold;
     EXPECT_FALSE(hold.start([](const EventTap::KeyEvent&) { return true; }));
     X11HotKeys hotKeys;
-    EXPECT_EQ(hotKeys.registerHotKey(4, HotKeys::kCommand | HotKeys::kShift, [] {}), X11HotKeys::kNoDesktop);
+    EXPECT_EQ(hotKeys.registerHotKey(kCommandModifier | Qt::ShiftModifier | Qt::Key_H, [] {}), X11HotKeys::kNoDesktop);
     QWidget panel;
     ClickThroughOverlay overlay(&panel, [](const QRect& frame) { return frame; });
     EXPECT_FALSE(overlay.follow(0x400001));

@@ -5,11 +5,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
 
 namespace wexora {
 
 namespace {
+
+// Each modifier with its X mask and the key that holds it down; Control first, as the keys are
+// pressed in this order.
+struct ModifierKey {
+    Qt::KeyboardModifier modifier;
+    uint16_t mask;
+    quint32 keysym;
+};
+constexpr ModifierKey kModifierKeys[] = {
+    {Qt::ControlModifier, XCB_MOD_MASK_CONTROL, XK_Control_L},
+    {Qt::ShiftModifier, XCB_MOD_MASK_SHIFT, XK_Shift_L},
+    {Qt::AltModifier, XCB_MOD_MASK_1, XK_Alt_L},
+    {Qt::MetaModifier, XCB_MOD_MASK_4, XK_Super_L},
+};
 
 template <typename Reply>
 struct Freed {
@@ -201,30 +216,59 @@ xcb_keycode_t X11Connection::keycode(quint32 keysym)
     return first;
 }
 
-std::optional<quint32> X11Connection::keysymOfVirtualKey(int keyCode)
+std::optional<quint32> X11Connection::keysymOf(Qt::Key key)
 {
-    switch (keyCode) {
-    case 0:
-        return 0x61; // a
-    case 4:
-        return 0x68; // h
-    case 9:
-        return 0x76; // v
-    case 38:
-        return 0x6a; // j
-    case 36:
-        return 0xff0d; // Return
-    case 51:
-        return 0xff08; // Delete (backwards): BackSpace
-    case 53:
-        return 0xff1b; // Escape
-    case 76:
-        return 0xff8d; // keypad Enter
-    case 117:
-        return 0xffff; // forward Delete
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        // Qt names a letter key by its upper-case character; the key types the lower-case one.
+        return quint32(XK_a + (key - Qt::Key_A));
+    }
+    switch (key) {
+    case Qt::Key_Return:
+        return XK_Return;
+    case Qt::Key_Enter:
+        return XK_KP_Enter;
+    case Qt::Key_Escape:
+        return XK_Escape;
+    case Qt::Key_Backspace:
+        return XK_BackSpace;
+    case Qt::Key_Delete:
+        return XK_Delete;
     default:
         return std::nullopt;
     }
+}
+
+uint16_t X11Connection::modifierMask(Qt::KeyboardModifiers modifiers)
+{
+    uint16_t mask = 0;
+    for (const ModifierKey& m : kModifierKeys) {
+        if (modifiers.testFlag(m.modifier)) {
+            mask |= m.mask;
+        }
+    }
+    return mask;
+}
+
+Qt::KeyboardModifiers X11Connection::modifiersOf(uint16_t state)
+{
+    Qt::KeyboardModifiers modifiers;
+    for (const ModifierKey& m : kModifierKeys) {
+        if (state & m.mask) {
+            modifiers |= m.modifier;
+        }
+    }
+    return modifiers;
+}
+
+QList<quint32> X11Connection::modifierKeysyms(Qt::KeyboardModifiers modifiers)
+{
+    QList<quint32> keysyms;
+    for (const ModifierKey& m : kModifierKeys) {
+        if (modifiers.testFlag(m.modifier)) {
+            keysyms.append(m.keysym);
+        }
+    }
+    return keysyms;
 }
 
 } // namespace wexora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QKeyCombination>
 #include <QtCore/QList>
 #include <QtCore/QRect>
 #include <QtCore/QString>
@@ -49,8 +50,18 @@ public:
 
     // The key code that types a key symbol; 0 when the keyboard has none.
     xcb_keycode_t keycode(quint32 keysym);
-    // The key symbol of an original-platform virtual key code the layers use; none for the others.
-    static std::optional<quint32> keysymOfVirtualKey(int keyCode);
+
+    // Qt's keys and modifiers in X's terms: the layers translate here and nowhere else.
+    // The key symbol of a key the layers type or grab (letters, Return, keypad Enter, Escape,
+    // Backspace, Delete); none for the others.
+    static std::optional<quint32> keysymOf(Qt::Key key);
+    // The X modifier mask of Shift, Control, Alt (Mod1) and Meta (Mod4, the Super key); Qt's keypad
+    // and group-switch modifiers have no X mask and are left out.
+    static uint16_t modifierMask(Qt::KeyboardModifiers modifiers);
+    // The modifiers held in an event's state; Caps Lock, Num Lock and the other masks are left out.
+    static Qt::KeyboardModifiers modifiersOf(uint16_t state);
+    // The key symbols of the (left) keys that hold `modifiers` down when typing, Control first.
+    static QList<quint32> modifierKeysyms(Qt::KeyboardModifiers modifiers);
 
 private:
     X11Connection(xcb_connection_t* connection, int screen);

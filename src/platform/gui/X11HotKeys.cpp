@@ -18,21 +18,6 @@ namespace {
 constexpr uint16_t kIgnoredMasks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 constexpr uint16_t kRelevantMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
-uint16_t maskOf(quint32 modifiers)
-{
-    uint16_t mask = 0;
-    if (modifiers & (HotKeys::kCommand | HotKeys::kControl)) {
-        mask |= XCB_MOD_MASK_CONTROL;
-    }
-    if (modifiers & HotKeys::kShift) {
-        mask |= XCB_MOD_MASK_SHIFT;
-    }
-    if (modifiers & HotKeys::kOption) {
-        mask |= XCB_MOD_MASK_1;
-    }
-    return mask;
-}
-
 quint32 keyOf(xcb_keycode_t code, uint16_t mask)
 {
     return (quint32(code) << 16) | (mask & kRelevantMask);
@@ -63,17 +48,17 @@ X11HotKeys::~X11HotKeys()
     }
 }
 
-int X11HotKeys::registerHotKey(int keyCode, quint32 modifiers, std::function<void()> onPress)
+int X11HotKeys::registerHotKey(QKeyCombination keys, std::function<void()> onPress)
 {
     if (!m_x) {
         return kNoDesktop;
     }
-    const auto keysym = X11Connection::keysymOfVirtualKey(keyCode);
+    const auto keysym = X11Connection::keysymOf(keys.key());
     const xcb_keycode_t code = keysym ? m_x->keycode(*keysym) : 0;
     if (code == 0) {
         return kUnknownKey;
     }
-    const uint16_t mask = maskOf(modifiers);
+    const uint16_t mask = X11Connection::modifierMask(keys.keyboardModifiers());
     xcb_connection_t* c = m_x->connection();
     bool taken = false;
     for (const uint16_t ignored : kIgnoredMasks) {

@@ -17,7 +17,7 @@ class X11Connection;
 
 // Hot keys on X11: a passive grab of the combination on the root window (with and without Caps Lock
 // and Num Lock, which X counts as modifiers), watched on a thread of its own; presses run the
-// function on the main thread. ⌘ is Ctrl here. Make and destroy it on the main thread.
+// function on the main thread. Make and destroy it on the main thread.
 class X11HotKeys final : public HotKeys {
 public:
     // Status answers of registerHotKey.
@@ -28,7 +28,7 @@ public:
     X11HotKeys();
     ~X11HotKeys() override;
 
-    int registerHotKey(int keyCode, quint32 modifiers, std::function<void()> onPress) override;
+    int registerHotKey(QKeyCombination keys, std::function<void()> onPress) override;
 
 private:
     void run();

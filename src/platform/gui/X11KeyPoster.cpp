@@ -1,6 +1,5 @@
 #include "platform/gui/X11KeyPoster.h"
 
-#include "platform/EventTap.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11ReturnHold.h"
 
@@ -11,39 +10,25 @@
 
 namespace wexora {
 
-namespace {
-
-constexpr quint32 kShiftL = 0xffe1;
-constexpr quint32 kControlL = 0xffe3;
-constexpr quint32 kAltL = 0xffe9;
-
-} // namespace
-
 X11KeyPoster::X11KeyPoster(std::shared_ptr<X11Connection> connection, std::shared_ptr<X11ReturnHold> hold,
                            std::chrono::milliseconds activationTimeout)
     : m_connection(std::move(connection)), m_hold(std::move(hold)), m_activationTimeout(activationTimeout)
 {}
 
-bool X11KeyPoster::postKey(qint64 pid, int keyCode, quint64 flags)
+bool X11KeyPoster::postKey(qint64 pid, QKeyCombination keys)
 {
     if (!m_connection) {
         return false;
     }
     X11Connection& x = *m_connection;
-    const auto keysym = X11Connection::keysymOfVirtualKey(keyCode);
+    const auto keysym = X11Connection::keysymOf(keys.key());
     const xcb_keycode_t key = keysym ? x.keycode(*keysym) : 0;
     if (key == 0) {
         return false;
     }
     QList<xcb_keycode_t> modifiers;
-    if (flags & (EventTap::kCommandFlag | EventTap::kControlFlag)) {
-        modifiers.append(x.keycode(kControlL));
-    }
-    if (flags & EventTap::kShiftFlag) {
-        modifiers.append(x.keycode(kShiftL));
-    }
-    if (flags & EventTap::kOptionFlag) {
-        modifiers.append(x.keycode(kAltL));
+    for (const quint32 modifier : X11Connection::modifierKeysyms(keys.keyboardModifiers())) {
+        modifiers.append(x.keycode(modifier));
     }
     if (modifiers.contains(0)) {
         return false;
@@ -66,7 +51,7 @@ bool X11KeyPoster::postKey(qint64 pid, int keyCode, quint64 flags)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (m_hold) {
-        m_hold->letThrough(keyCode);
+        m_hold->letThrough(keys.key());
     }
     xcb_connection_t* c = x.connection();
     for (const xcb_keycode_t modifier : modifiers) {

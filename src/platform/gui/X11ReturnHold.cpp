@@ -13,26 +13,7 @@ namespace wexora {
 
 namespace {
 
-constexpr int kHeldKeys[] = {EventTap::kKeyReturn, EventTap::kKeyKeypadEnter, EventTap::kKeyEscape};
 constexpr auto kLetThroughWindow = std::chrono::seconds(1);
-
-quint64 flagsOf(uint16_t state)
-{
-    quint64 flags = 0;
-    if (state & XCB_MOD_MASK_SHIFT) {
-        flags |= EventTap::kShiftFlag;
-    }
-    if (state & XCB_MOD_MASK_CONTROL) {
-        flags |= EventTap::kControlFlag;
-    }
-    if (state & XCB_MOD_MASK_1) {
-        flags |= EventTap::kOptionFlag;
-    }
-    if (state & XCB_MOD_MASK_4) {
-        flags |= EventTap::kCommandFlag;
-    }
-    return flags;
-}
 
 } // namespace
 
@@ -52,9 +33,9 @@ bool X11ReturnHold::start(Callback callback)
     if (!m_x) {
         return false;
     }
-    for (const int key : kHeldKeys) {
-        if (const xcb_keycode_t code = m_x->keycode(*X11Connection::keysymOfVirtualKey(key)); code != 0) {
-            m_virtualKeys.insert(code, key);
+    for (const Qt::Key key : kHeldKeys) {
+        if (const xcb_keycode_t code = m_x->keycode(*X11Connection::keysymOf(key)); code != 0) {
+            m_heldKeys.insert(code, key);
         }
     }
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -93,10 +74,10 @@ void X11ReturnHold::watch(std::optional<qint64> pid)
     wake();
 }
 
-void X11ReturnHold::letThrough(int keyCode)
+void X11ReturnHold::letThrough(Qt::Key key)
 {
     std::lock_guard lock(m_mutex);
-    m_letThrough.insert(keyCode, std::chrono::steady_clock::now() + kLetThroughWindow);
+    m_letThrough.insert(key, std::chrono::steady_clock::now() + kLetThroughWindow);
 }
 
 int X11ReturnHold::grabbedWindows() const
@@ -137,7 +118,7 @@ void X11ReturnHold::updateGrabs()
     }
     for (const quint32 window : std::as_const(m_grabbed)) {
         if (!wanted.contains(window)) {
-            for (auto it = m_virtualKeys.cbegin(); it != m_virtualKeys.cend(); ++it) {
+            for (auto it = m_heldKeys.cbegin(); it != m_heldKeys.cend(); ++it) {
                 xcb_ungrab_key(c, it.key(), window, XCB_MOD_MASK_ANY);
             }
         }
@@ -149,7 +130,7 @@ void X11ReturnHold::updateGrabs()
             continue;
         }
         bool ok = true;
-        for (auto it = m_virtualKeys.cbegin(); it != m_virtualKeys.cend(); ++it) {
+        for (auto it = m_heldKeys.cbegin(); it != m_heldKeys.cend(); ++it) {
             // Keyboard frozen at each press until we allow events; the pointer runs on.
             const auto cookie =
                 xcb_grab_key_checked(c, 0, window, XCB_MOD_MASK_ANY, it.key(), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
@@ -172,21 +153,21 @@ void X11ReturnHold::handlePress(const void* raw)
     const auto* event = static_cast<const xcb_key_press_event_t*>(raw);
     const auto started = std::chrono::steady_clock::now();
     xcb_connection_t* c = m_x->connection();
-    const int keyCode = m_virtualKeys.value(event->detail, -1);
+    const Qt::Key key = m_heldKeys.value(event->detail, Qt::Key_unknown);
     bool swallow = false;
     bool posted = false;
     std::optional<qint64> pid;
     {
         std::lock_guard lock(m_mutex);
         pid = m_watched;
-        const auto until = m_letThrough.find(keyCode);
+        const auto until = m_letThrough.find(key);
         if (until != m_letThrough.end()) {
             posted = started <= *until;
             m_letThrough.erase(until);
         }
     }
-    if (keyCode >= 0 && pid && !posted) {
-        swallow = m_decisions->decide({keyCode, flagsOf(event->state), *pid}).value_or(false);
+    if (key != Qt::Key_unknown && pid && !posted) {
+        swallow = m_decisions->decide({key, X11Connection::modifiersOf(event->state), *pid}).value_or(false);
     }
     xcb_allow_events(c, swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, event->time);
     xcb_flush(c);

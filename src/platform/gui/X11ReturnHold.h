@@ -29,7 +29,7 @@ public:
     ~X11ReturnHold() override;
 
     // The next press of this key reaches the client without a decision (within a second).
-    void letThrough(int keyCode);
+    void letThrough(Qt::Key key);
     // Windows grabbed now (for tests: grabs follow watch() on the tap thread).
     int grabbedWindows() const;
     // Time from a press reaching the tap to its release, swallowed or replayed, of the last decision.
@@ -54,11 +54,11 @@ private:
 
     mutable std::mutex m_mutex;
     std::optional<qint64> m_watched;
-    QHash<int, std::chrono::steady_clock::time_point> m_letThrough; // key code → until when
-    QList<quint32> m_grabbed;                                       // tap thread only, count mirrored below
+    QHash<Qt::Key, std::chrono::steady_clock::time_point> m_letThrough; // key → until when
+    QList<quint32> m_grabbed;                                           // tap thread only, count mirrored below
     std::atomic<int> m_grabbedCount = 0;
     std::atomic<qint64> m_lastDecisionNs = 0;
-    QHash<quint8, int> m_virtualKeys; // X key code → virtual key code; tap thread only
+    QHash<quint8, Qt::Key> m_heldKeys; // X key code → held key; tap thread only
 };
 
 } // namespace wexora
