@@ -532,13 +532,13 @@ void ShieldSession::rebuildMessages()
         std::optional<QString> id = webrows::messageId(row, seen);
         if (!id)
             continue;
-        const RowJudgment judgment = judgeRow(m_engineHost.engine(), webrows::shieldRow(row), chat, level, maskNames);
+        RowJudgment judgment = judgeRow(m_engineHost.engine(), webrows::shieldRow(row), chat, level, maskNames);
         if (judgment.source == RowJudgment::Source::cache && !judgment.analysis.thorns.isEmpty())
             m_store.stats().recordThorn(title, judgment.analysis.thorns.size(), messageFingerprint(row.text));
         if (judgment.source == RowJudgment::Source::model)
             pending.append(row.text);
         sawUnavailable = sawUnavailable || judgment.outcome.kind() == Outcome::Kind::serviceUnavailable;
-        built.append(webrows::shieldedMessage(row, std::move(*id), judgment));
+        built.append(webrows::shieldedMessage(row, std::move(*id), std::move(judgment)));
     }
     requestAnalyses(pending, title, level, maskNames, m_web.namesInView());
 

@@ -87,14 +87,14 @@ std::optional<QString> messageId(const FeishuRawWebMessage& row, QSet<QString>& 
     return id;
 }
 
-ShieldedMessage shieldedMessage(const FeishuRawWebMessage& row, QString id, const RowJudgment& judgment)
+ShieldedMessage shieldedMessage(const FeishuRawWebMessage& row, QString id, RowJudgment judgment)
 {
     return ShieldedMessage{.id = std::move(id),
                            .original = row.text,
                            .sender = row.sender && !row.sender->isEmpty() ? row.sender : std::nullopt,
                            .direction = directionOf(row.direction),
-                           .analysis = judgment.analysis,
-                           .outcome = judgment.outcome,
+                           .analysis = std::move(judgment.analysis),
+                           .outcome = std::move(judgment.outcome),
                            .edited = row.edited.value_or(false),
                            .day = normalizedDay(row.day),
                            .rich = row.rich};

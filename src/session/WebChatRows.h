@@ -27,7 +27,7 @@ ShieldRow shieldRow(const FeishuRawWebMessage& row);
 // for a page id already met (the row is a copy of a shown one). Records the id in `seen`.
 std::optional<QString> messageId(const FeishuRawWebMessage& row, QSet<QString>& seen);
 
-ShieldedMessage shieldedMessage(const FeishuRawWebMessage& row, QString id, const RowJudgment& judgment);
+ShieldedMessage shieldedMessage(const FeishuRawWebMessage& row, QString id, RowJudgment judgment);
 
 // The counts of the list, the rows and the outcomes for the "domStats" event; never a text.
 QMap<QString, QString> domStats(const QList<FeishuConversationItem>& conversations,
