@@ -8,8 +8,11 @@
 #include "chatapps/FeishuScriptEvaluation.h"
 #include "engine/ShieldedMessage.h"
 #include "engine/SoftenLevel.h"
+#include "session/FeishuWebPath.h"
 #include "session/PreviewWatcher.h"
 #include "session/RantConversionTask.h"
+#include "session/SessionAnnouncements.h"
+#include "session/ShieldEngineHost.h"
 #include "stores/ShieldSettings.h"
 
 #include <QCoro/QCoroTask>
@@ -27,6 +30,7 @@
 
 namespace wexora {
 
+class BrowserWebClient;
 class Clock;
 class EventLogger;
 class FeishuWebTransport;
@@ -36,16 +40,8 @@ class RewriteService;
 class SessionAccount;
 class ShieldEngine;
 class ShieldStore;
-
-// The texts of the user's skin that the session's notifications speak with (always its light preset).
-struct SessionSkinTexts {
-    QString loginExpiredTitle;
-    QString loginExpiredBody;
-    QString mascot;     // written before "挡下 " in a notification's subtitle
-    QString unit;       // after the thorn count
-    QString softening;  // shown while the service cannot soften a message
-    QString unsafeText; // shown when no rewrite could be trusted
-};
+class WebClientTransport;
+struct ProtectedChat;
 
 // What the session takes from its surroundings; every member has a working default.
 struct ShieldSessionEnvironment {
@@ -63,12 +59,12 @@ struct ShieldSessionEnvironment {
     std::optional<bool> loginItemAllowed;
 };
 
-// The one hub of the shield for the whole run: it owns the shield engine (over the model relay or the
-// local rules), follows the settings, the account and the notification permission, and offers the actions
-// the overlay, the pet and the settings call. Once its web path is started it polls the Feishu web client
-// in the transport's offscreen page, rebuilds and judges the open chat's messages, announces new messages
-// of protected chats and logs diagnostics without message text. Main thread only; after an ordinary launch
-// the web path stays idle until start() is called.
+// The one hub of the shield for the whole run: it owns the shield engine (ShieldEngineHost: over the model
+// relay or the local rules), follows the settings, the account and the notification permission, and offers the
+// actions the overlay, the pet and the settings call. Once its web path (FeishuWebPath) is started it polls the
+// Feishu web client, turns the open chat's rows into shown messages by the shield's decisions (judgeRow),
+// announces new messages of protected chats and logs diagnostics without message text. Main thread only; after
+// an ordinary launch the web path stays idle until start() is called.
 class ShieldSession : public QObject {
     Q_OBJECT
 
@@ -76,15 +72,15 @@ public:
     using Outcome = ShieldedMessage::Outcome;
     using Environment = ShieldSessionEnvironment;
 
-    static constexpr std::chrono::milliseconds kPollInterval{500};
+    static constexpr std::chrono::milliseconds kPollInterval = FeishuWebPath::kPollInterval;
     static constexpr std::chrono::milliseconds kFoldInterval{5000};
-    static constexpr double kConnectingStallSeconds = 150.0;
-    static constexpr double kListUnreadableSeconds = 20.0;
-    static constexpr double kFeedResetSpacingSeconds = 15.0;
-    static constexpr double kRecoverySpacingSeconds = 30.0;
+    static constexpr double kConnectingStallSeconds = FeishuWebPath::kConnectingStallSeconds;
+    static constexpr double kListUnreadableSeconds = FeishuWebPath::kListUnreadableSeconds;
+    static constexpr double kFeedResetSpacingSeconds = FeishuWebPath::kFeedResetSpacingSeconds;
+    static constexpr double kRecoverySpacingSeconds = FeishuWebPath::kRecoverySpacingSeconds;
     static constexpr double kRetrySpacingSeconds = 5.0;
-    static constexpr int kImageSweepSteps = 15;
-    static constexpr int kImageScrollAttempts = 8;
+    static constexpr int kImageSweepSteps = FeishuWebPath::kImageSweepSteps;
+    static constexpr int kImageScrollAttempts = FeishuWebPath::kImageScrollAttempts;
     static inline const QString kLoginItemFailedPrefix = QStringLiteral("开机启动设置失败：");
     static inline const QString kNothingToCounterText = QStringLiteral("这里还没有可以回击的消息");
     static inline const QString kDeletionFailedText = QStringLiteral("账号没有删除成功，请联网后再试");
@@ -93,6 +89,9 @@ public:
     // `account` may be null: then the local rules judge every message and no account is followed. Everything
     // given must outlive the session.
     ShieldSession(ShieldStore& store, NotificationService& notifications, FeishuWebTransport& transport,
+                  SessionAccount* account, Environment environment = {}, QObject* parent = nullptr);
+    // Over another page than the browser engine's (a scripted one in tests); transport() must not be called.
+    ShieldSession(ShieldStore& store, NotificationService& notifications, WebClientTransport& webClient,
                   SessionAccount* account, Environment environment = {}, QObject* parent = nullptr);
     ~ShieldSession() override;
 
@@ -103,37 +102,39 @@ public:
 
     // Published state.
     ShieldStore& store() const { return m_store; }
-    FeishuWebTransport& transport() const { return m_transport; }
+    // The browser-backed transport the session was built over.
+    FeishuWebTransport& transport() const;
+    WebClientTransport& webClient() const { return m_webClient; }
     SessionAccount* account() const { return m_account; }
-    ShieldEngine& engine() const { return *m_engine; }
-    const QString& activeServiceKey() const { return m_activeServiceKey; }
-    FeishuAuthState authState() const { return m_authState; }
-    const QList<FeishuConversationItem>& conversations() const { return m_conversations; }
-    const std::optional<QString>& currentTitle() const { return m_currentTitle; }
+    ShieldEngine& engine() const { return m_engineHost.engine(); }
+    const QString& activeServiceKey() const { return m_engineHost.activeServiceKey(); }
+    FeishuAuthState authState() const { return m_web.authState(); }
+    const QList<FeishuConversationItem>& conversations() const { return m_web.conversations(); }
+    const std::optional<QString>& currentTitle() const { return m_web.currentTitle(); }
     const QList<ShieldedMessage>& messages() const { return m_messages; }
     const QHash<QString, QDateTime>& peeked() const { return m_peeked; }
     void peek(const QString& id);
     bool forceOriginalWeb() const { return m_forceOriginalWeb; }
     void setForceOriginalWeb(bool value);
-    bool feishuUnreadable() const { return m_feishuUnreadable; }
+    bool feishuUnreadable() const { return m_web.feishuUnreadable(); }
     bool serviceDown() const { return m_serviceDown; }
     const std::optional<QString>& banner() const { return m_banner; }
-    bool loginLost() const { return m_loginLost; }
-    bool isConnecting() const { return m_isConnecting; }
-    bool connectingStalled() const { return m_connectingStalled; }
+    bool loginLost() const { return m_web.loginLost(); }
+    bool isConnecting() const { return m_web.isConnecting(); }
+    bool connectingStalled() const { return m_web.connectingStalled(); }
     bool notificationsBlocked() const { return m_notificationsBlocked; }
-    bool sawLoginWall() const { return m_sawLoginWall; }
+    bool sawLoginWall() const { return m_web.sawLoginWall(); }
     bool simulateServiceDown() const { return m_simulateServiceDown; }
     void setSimulateServiceDown(bool value);
     bool loginItemAllowed() const { return m_loginItemAllowed; }
-    const PreviewWatcher& watcher() const { return m_watcher; }
-    const QList<FeishuRawWebMessage>& lastRaw() const { return m_lastRaw; }
-    int analysesInFlight() const { return static_cast<int>(m_inFlight.size()); }
-    bool isTicking() const { return m_ticking; }
-    bool isRunning() const { return m_poll.isActive(); }
+    const PreviewWatcher& watcher() const { return m_web.watcher(); }
+    const QList<FeishuRawWebMessage>& lastRaw() const { return m_web.lastRaw(); }
+    int analysesInFlight() const { return m_engineHost.inFlight(); }
+    bool isTicking() const { return m_web.isTicking(); }
+    bool isRunning() const { return m_web.isRunning(); }
     bool startRequested() const { return m_startRequested; }
-    bool isSweeping() const { return m_sweeping; }
-    const std::optional<QString>& sweptChat() const { return m_sweptChat; }
+    bool isSweeping() const { return m_web.isSweeping(); }
+    const std::optional<QString>& sweptChat() const { return m_web.sweptChat(); }
 
     // User actions.
     SoftenLevel effectiveLevel(const std::optional<QString>& title, ChatSource source) const;
@@ -161,26 +162,32 @@ public:
     // The web path.
     void start();
     void stop();
-    void authStateChanged(FeishuAuthState state);
-    void pollWebClient();
-    void checkConnecting(const QDateTime& now);
-    void returnToMessengerIfNeeded(const QDateTime& now);
+    void authStateChanged(FeishuAuthState state) { m_web.authStateChanged(state); }
+    void pollWebClient() { m_web.poll(); }
+    void checkConnecting(const QDateTime& now) { m_web.checkConnecting(now); }
+    void returnToMessengerIfNeeded(const QDateTime& now) { m_web.returnToMessengerIfNeeded(now); }
     void foldTick();
     void reloadAfterWebsiteDataCleared();
-    QStringList namesInView() const;
+    QStringList namesInView() const { return m_web.namesInView(); }
     // The page facts that annotate the connection events; it decides nothing.
-    static QString pageProbeScript();
+    static QString pageProbeScript() { return FeishuWebPath::pageProbeScript(); }
 
     // The poll cycle's steps.
-    void applyConversationList(const FeishuScriptResult<QList<FeishuConversationItem>>& result);
-    void applyConversationTitle(const std::optional<QString>& title);
+    void applyConversationList(const FeishuScriptResult<QList<FeishuConversationItem>>& result)
+    {
+        m_web.applyConversationList(result);
+    }
+    void applyConversationTitle(const std::optional<QString>& title) { m_web.applyConversationTitle(title); }
     void applyExtraction(const std::optional<QString>& titleAtRequest,
-                         const FeishuScriptResult<QList<FeishuRawWebMessage>>& result);
+                         const FeishuScriptResult<QList<FeishuRawWebMessage>>& result)
+    {
+        m_web.applyExtraction(titleAtRequest, result);
+    }
     void rebuildMessages();
     void handleNewMessage(const PreviewWatcher::Event& event);
 
     // The protected Feishu chats' titles, trimmed: the web path never looks at chats of another source.
-    QSet<QString> protectedFeishuTitles() const;
+    QSet<QString> protectedFeishuTitles() const { return m_web.protectedFeishuTitles(); }
 
 signals:
     // Any published value changed.
@@ -189,6 +196,9 @@ signals:
     void conversationsChanged();
 
 private:
+    ShieldSession(ShieldStore& store, NotificationService& notifications, std::unique_ptr<BrowserWebClient> browser,
+                  WebClientTransport* webClient, SessionAccount* account, Environment environment, QObject* parent);
+
     QDateTime now() const;
     void log(const QString& category, const QString& name, LogLevel level, QMap<QString, QString> fields = {});
     void logShield(const QString& name, LogLevel level, QMap<QString, QString> fields = {});
@@ -198,89 +208,53 @@ private:
     template <typename T>
     void publish(T& field, T value);
 
+    FeishuWebPath::Hooks webHooks();
     void observeSettings();
     void observeAccount();
     void updateNotificationsBlocked();
     void queueOnMain(std::function<void(ShieldSession&)> work);
-
-    void conversationsListed(const FeishuScriptResult<QList<FeishuConversationItem>>& list);
-    void finishPollCycle(const FeishuScriptResult<QList<FeishuConversationItem>>& list,
-                         const FeishuScriptResult<std::optional<QString>>& title);
-    void logPreviewChanges(const QList<FeishuConversationItem>& items, const QSet<QString>& protectedTitles);
     void logNotificationPermission();
-    void logFeishuConnected(const QMap<QString, QString>& probe);
-    void logConnectingStalled(const QMap<QString, QString>& probe, QMap<QString, QString> fields);
-    void emptyChatState();
 
-    QCoro::Task<void> analyze(std::shared_ptr<ShieldEngine> engine, QString text, SoftenLevel level, bool maskNames,
-                              QStringList names, QString key, QString chat, quint64 generation);
-    void finishAnalysis(const std::shared_ptr<ShieldEngine>& engine, const QString& text, const QString& key,
-                        const QString& chat, quint64 generation, const Outcome& outcome);
-    QCoro::Task<void> runProbe(std::shared_ptr<ShieldEngine> engine, QString text, SoftenLevel level, bool maskNames,
-                               QStringList names, std::function<void()> completion);
+    void rowsRead(bool changed);
+    void chatLeft(bool opened);
+    void clearMessages();
+    void requestAnalyses(const QStringList& texts, const QString& chat, SoftenLevel level, bool maskNames,
+                         const QStringList& names);
+    void finishAnalysis(const std::shared_ptr<ShieldEngine>& engine, const QString& text, const QString& chat,
+                        const Outcome& outcome);
     QCoro::Task<void> notifySoftened(PreviewWatcher::Event event, SoftenLevel level, bool maskNames,
                                      SessionSkinTexts copy, quint64 generation);
     void postMessageNotification(const PreviewWatcher::Event& event, const QString& text, qsizetype thorns);
+    void announce(const SessionAnnouncement& announcement);
     void rememberOpenChat();
-    void logDomStats(const QList<FeishuRawWebMessage>& rows, const QList<ShieldedMessage>& messages);
-    void sweepImagesIfNeeded(const QList<FeishuRawWebMessage>& rows);
-    void sweepStep(QString chat, int steps);
-    void sweepScroll(int steps, int tries);
-    void finishSweep(int steps, bool atBottom);
-    void evaluateBool(const QString& script, std::function<void(bool)> done);
+    void logDomStats(const QList<FeishuRawWebMessage>& rows, const QList<ShieldedMessage>& messages,
+                     const std::optional<ProtectedChat>& chat);
 
     ShieldStore& m_store;
     NotificationService& m_notifications;
-    FeishuWebTransport& m_transport;
     SessionAccount* m_account;
     Environment m_environment;
     const Clock& m_clock;
     EventLogger& m_log;
+    std::unique_ptr<BrowserWebClient> m_browser;
+    WebClientTransport& m_webClient;
+    ShieldEngineHost m_engineHost;
+    FeishuWebPath m_web;
 
-    std::shared_ptr<ShieldEngine> m_engine;
-    QString m_activeServiceKey;
-
-    FeishuAuthState m_authState = FeishuAuthState::unknown;
-    QList<FeishuConversationItem> m_conversations;
-    std::optional<QString> m_currentTitle;
     QList<ShieldedMessage> m_messages;
-    std::optional<QDateTime> m_conversationOpenedAt;
     QHash<QString, QDateTime> m_peeked;
     bool m_forceOriginalWeb = false;
-    bool m_feishuUnreadable = false;
     bool m_serviceDown = false;
     std::optional<QString> m_banner;
-    bool m_loginLost = false;
-    bool m_isConnecting = false;
-    bool m_connectingStalled = false;
     bool m_notificationsBlocked = false;
-    bool m_sawLoginWall = false;
     bool m_simulateServiceDown = false;
 
-    QTimer m_poll;
     QTimer m_foldTimer;
-    bool m_ticking = false;
-    std::optional<QDateTime> m_listEmptySince;
-    QList<FeishuRawWebMessage> m_lastRaw;
-    PreviewWatcher m_watcher;
-    QSet<QString> m_inFlight;
-    // Raised when the account's data are erased: analyses and notifications started before drop their results.
-    quint64 m_generation = 0;
-    bool m_wasAuthenticated = false;
     QDateTime m_lastRetry;
-    QDateTime m_lastProbe;
     bool m_startRequested = false;
     // An account deletion waits for the website data to be gone before the web path starts again.
     bool m_restartAfterClear = false;
-    std::optional<QDateTime> m_connectingSince;
-    std::optional<QString> m_lastListError;
-    std::optional<QDateTime> m_leftMessengerSince;
-    QDateTime m_lastRecovery;
-    int m_reloadsBeforeLogin = 0;
-    QDateTime m_lastFeedReset;
     QMap<QString, QString> m_lastDomStats;
-    std::optional<QString> m_sweptChat;
-    bool m_sweeping = false;
     std::shared_ptr<LoginItemService> m_loginItem;
     bool m_loginItemAllowed = false;
 

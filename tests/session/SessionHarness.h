@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeishuFixtureSite.h"
+#include "SessionFakes.h"
 #include "doubles/ManualClock.h"
 #include "support/QuietFolder.h"
 
@@ -34,62 +35,6 @@
 #include <vector>
 
 namespace wexora {
-
-// The account as the session sees it, set by hand.
-class FakeAccount final : public SessionAccount {
-public:
-    std::optional<QString> userId() const override { return m_userId; }
-    std::optional<QString> requiredVersion() const override { return m_required; }
-    std::optional<QString> errorMessage() const override { return m_error; }
-    std::shared_ptr<LLMBackend> relayBackend() const override { return m_userId ? relay : nullptr; }
-    std::optional<QString> userSecret() const override { return m_userId ? secret : std::nullopt; }
-    QCoro::Task<bool> deleteAccount() override
-    {
-        ++deletions;
-        if (deletionSucceeds)
-            setUserId(std::nullopt);
-        co_return deletionSucceeds;
-    }
-
-    void setUserId(std::optional<QString> value)
-    {
-        m_userId = std::move(value);
-        emit userIdChanged();
-    }
-    void setRequiredVersion(std::optional<QString> value)
-    {
-        m_required = std::move(value);
-        emit requiredVersionChanged();
-    }
-    void setErrorMessage(std::optional<QString> value) { m_error = std::move(value); }
-
-    std::shared_ptr<LLMBackend> relay;
-    std::optional<QString> secret;
-    bool deletionSucceeds = true;
-    int deletions = 0;
-
-private:
-    std::optional<QString> m_userId;
-    std::optional<QString> m_required;
-    std::optional<QString> m_error;
-};
-
-// A login item that remembers its calls and fails when told to.
-class RecordingLoginItem final : public LoginItemService {
-public:
-    std::expected<void, QString> registerItem() override
-    {
-        calls.append(QStringLiteral("register"));
-        return failure.isEmpty() ? std::expected<void, QString>{} : std::unexpected(failure);
-    }
-    std::expected<void, QString> unregisterItem() override
-    {
-        calls.append(QStringLiteral("unregister"));
-        return failure.isEmpty() ? std::expected<void, QString>{} : std::unexpected(failure);
-    }
-    QStringList calls;
-    QString failure;
-};
 
 struct SessionHarnessOptions {
     bool withAccount = true;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "session/WebClientTransport.h"
+
+#include <QtCore/QObject>
+
+namespace wexora {
+
+class FeishuWebTransport;
+
+// The web path's transport over the browser engine's offscreen page.
+class BrowserWebClient final : public QObject, public WebClientTransport {
+    Q_OBJECT
+
+public:
+    // `transport` must outlive this.
+    explicit BrowserWebClient(FeishuWebTransport& transport, QObject* parent = nullptr);
+
+    FeishuWebTransport& transport() const { return m_transport; }
+
+    FeishuAuthState authState() const override;
+    void setAuthStateHandler(std::function<void(FeishuAuthState)> handler) override;
+    bool hasPage() const override;
+    void openPage() override;
+    std::optional<QUrl> pageAddress() const override;
+    void loadMessenger() override;
+    void reloadMessenger() override;
+    void clearWebsiteData(std::function<void()> completion) override;
+    void probePage(const QString& script, std::function<void(QMap<QString, QString>)> handler) override;
+    void listConversations(std::function<void(FeishuScriptResult<QList<FeishuConversationItem>>)> done) override;
+    void currentConversationTitle(std::function<void(FeishuScriptResult<std::optional<QString>>)> done) override;
+    void extractMessages(std::function<void(FeishuScriptResult<QList<FeishuRawWebMessage>>)> done) override;
+    void scrollFeedTop() override;
+    void stepImageSweep(std::function<void(bool)> done) override;
+    void scrollMessagesToBottom(std::function<void(bool)> done) override;
+
+private:
+    void evaluateBool(const QString& script, std::function<void(bool)> done);
+
+    FeishuWebTransport& m_transport;
+};
+
+} // namespace wexora
