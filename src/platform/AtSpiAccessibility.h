@@ -97,6 +97,13 @@ private:
                                                                    bool prefetchChildren);
     AXElement referenceTo(const Target& target, qint64 pid, double timeout);
     AXResult read(const AXElement& element, const Record& record, const QString& attribute);
+    // The attributes only an application element has; none for any other.
+    std::optional<AXResult> applicationAttribute(const AXElement& element, const Record& record,
+                                                 const QString& attribute);
+    // "AXValue": a text element's text, a web element's with its embedded children read in place.
+    AXResult valueOf(const AXElement& element, const Record& record, const QString& role);
+    // "AXSelectedText" and "AXSelectedTextRange".
+    AXResult selectionAttribute(const AXElement& element, const Record& record, const QString& attribute);
     QList<AXElement> windowsOf(const AXElement& application, const Record& record);
     AXResult parentOf(const AXElement& element);
     AXResult focusedElementOf(const AXElement& application, const Record& record);

@@ -2,6 +2,7 @@
 
 #include "ChatFixtures.h"
 #include "chatapps/FeishuDesktopContext.h"
+#include "platform/AXNames.h"
 #include "platform/MemoryPasteboard.h"
 #include "platform/SimulatedKeyPoster.h"
 #include "platform/SimulatedWindowList.h"
@@ -26,10 +27,7 @@ protected:
 
     FeishuDesktopContext context() const { return {m_ax, m_workspace, m_keys, m_pasteboard, m_windows}; }
 
-    void setComposer(const QString& text)
-    {
-        m_ax->setAttribute(named("feishu.composer"), QStringLiteral("AXValue"), text);
-    }
+    void setComposer(const QString& text) { m_ax->setAttribute(named("feishu.composer"), ax::attr::value, text); }
     QString composerText() { return m_ax->editableText(named("feishu.composer")); }
 
     std::shared_ptr<SimulatedAccessibility> m_ax = SimulatedAccessibility::create();
