@@ -88,6 +88,12 @@ AXElement AtSpiAccessibility::referenceTo(const Target& target, qint64 pid, doub
     handle->pid = pid;
     handle->messagingTimeout.store(timeout);
     std::lock_guard lock(m_mutex);
+    handle->identity = identityOfLocked(target);
+    return AXElement(handle);
+}
+
+quint64 AtSpiAccessibility::identityOfLocked(const Target& target)
+{
     auto& ids = m_ids[target.service];
     quint64 id = ids.value(target.path);
     if (id == 0) {
@@ -95,8 +101,7 @@ AXElement AtSpiAccessibility::referenceTo(const Target& target, qint64 pid, doub
         ids.insert(target.path, id);
         m_targets.insert(id, target);
     }
-    handle->identity = id;
-    return AXElement(handle);
+    return id;
 }
 
 bool AtSpiAccessibility::serviceBlocked(const QString& service)

@@ -276,23 +276,23 @@ AXResult AtSpiAccessibility::parentOf(const AXElement& element)
     if (!reply) {
         return std::unexpected(reply.error());
     }
-    const QVariant value = unwrapVariant(firstArgument(*reply));
-    if (!value.canConvert<QDBusArgument>()) {
+    const auto parent = referenceFrom(firstArgument(*reply));
+    if (!parent) {
         return std::unexpected(AXError::noValue);
     }
-    const auto arg = value.value<QDBusArgument>();
-    QString service;
-    QDBusObjectPath path;
-    arg.beginStructure();
-    arg >> service >> path;
-    arg.endStructure();
-    if (path.path().isEmpty() || path.path() == QLatin1String("/org/a11y/atspi/null")) {
-        return std::unexpected(AXError::noValue);
-    }
-    if (path.path() == kRootPath) {
+    if (parent->path == kRootPath) {
         return applicationElement(element.pid()); // the application is the top of the tree
     }
-    return referenceTo({service, path.path()}, element.pid(), element.messagingTimeout());
+    {
+        // Readers walk up from elements no list of children led to: an element removed above them
+        // takes their records along all the same.
+        std::lock_guard lock(m_mutex);
+        auto& siblings = m_childIds[identityOfLocked(*parent)];
+        if (!siblings.contains(element.identity())) {
+            siblings.append(element.identity());
+        }
+    }
+    return referenceTo(*parent, element.pid(), element.messagingTimeout());
 }
 
 std::expected<std::optional<AtSpiAccessibility::Target>, AXError>

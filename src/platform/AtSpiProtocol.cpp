@@ -51,6 +51,27 @@ QList<AtSpiAccessibility::Target> referencesFrom(const QVariant& value)
     return result;
 }
 
+std::optional<AtSpiAccessibility::Target> referenceFrom(const QVariant& value)
+{
+    const QVariant unwrapped = unwrapVariant(value);
+    if (!unwrapped.canConvert<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    const auto arg = unwrapped.value<QDBusArgument>();
+    if (arg.currentType() != QDBusArgument::StructureType) {
+        return std::nullopt;
+    }
+    QString service;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> service >> path;
+    arg.endStructure();
+    if (path.path().isEmpty() || path.path() == QLatin1String("/org/a11y/atspi/null")) {
+        return std::nullopt;
+    }
+    return AtSpiAccessibility::Target{service, path.path()};
+}
+
 QHash<QString, QString> stringMapFrom(const QVariant& value)
 {
     QHash<QString, QString> result;

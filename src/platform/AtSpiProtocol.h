@@ -88,6 +88,8 @@ AXError errorOf(const QDBusMessage& reply);
 QVariant firstArgument(const QDBusMessage& reply);
 // Decoders of reply arguments; each answers empty for an argument of another shape.
 QList<AtSpiAccessibility::Target> referencesFrom(const QVariant& value);
+// One object reference, "(so)", bare or inside a variant; none for the null object.
+std::optional<AtSpiAccessibility::Target> referenceFrom(const QVariant& value);
 QHash<QString, QString> stringMapFrom(const QVariant& value);
 std::optional<QRect> rectFrom(const QVariant& value);
 quint64 statesFrom(const QVariant& value);

@@ -2,6 +2,8 @@
 #include "platform/AtSpiRoles.h"
 #include "platform/AtSpiWorker.h"
 
+#include <QtCore/QSet>
+
 // The kept records: what one round of calls learnt about an element, how long it serves requests, and
 // what the clients' change events make stale.
 namespace wexora {
@@ -156,7 +158,7 @@ void AtSpiAccessibility::Worker::refresh(quint64 id, const Target& target, const
 void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, const std::shared_ptr<Record>& record,
                                           AXError error, bool prefetchChildren, int timeoutMs)
 {
-    QList<Target> children;
+    QList<std::pair<quint64, Target>> children;
     {
         std::lock_guard lock(m_owner->m_mutex);
         record->error = error;
@@ -173,22 +175,21 @@ void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, cons
         if (m_owner->m_awaited.contains(id)) {
             m_owner->m_changed.notify_all();
         }
-        if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
-            children = record->children;
+        QList<quint64> childIds;
+        if (record->error == AXError::success) {
+            childIds.reserve(record->children.size());
+            for (const Target& child : record->children) {
+                childIds.append(m_owner->identityOfLocked(child));
+            }
+            m_owner->m_childIds.insert(id, childIds);
         }
-    }
-    for (const Target& child : children) {
-        quint64 childId = 0;
-        {
-            std::lock_guard lock(m_owner->m_mutex);
-            auto& ids = m_owner->m_ids[child.service];
-            childId = ids.value(child.path);
-            if (childId == 0) {
-                childId = m_owner->m_nextId++;
-                ids.insert(child.path, childId);
-                m_owner->m_targets.insert(childId, child);
+        if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
+            for (qsizetype i = 0; i < childIds.size(); ++i) {
+                children.append({childIds[i], record->children[i]});
             }
         }
+    }
+    for (const auto& [childId, child] : children) {
         prefetch(childId, child, timeoutMs);
     }
 }
@@ -289,15 +290,24 @@ void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
     const QList<QVariant> args = event.arguments();
     const QString detail = args.isEmpty() ? QString() : args.first().toString();
     const bool isObjectEvent = event.interface() == QLatin1String("org.a11y.atspi.Event.Object");
+    const bool childrenChanged = isObjectEvent && event.member() == QLatin1String("ChildrenChanged");
     // Elements that come, go, show or hide change the shape of the tree. The event names one element
     // (or its parent), never every list that holds it, so every kept list of children of that client is
     // asked again.
     const bool reshapes =
-        (isObjectEvent && event.member() == QLatin1String("ChildrenChanged")) ||
+        childrenChanged ||
         (isObjectEvent && event.member() == QLatin1String("StateChanged") &&
          (detail == QLatin1String("showing") || detail == QLatin1String("visible") ||
           detail == QLatin1String("defunct"))) ||
         (!isObjectEvent && (event.member() == QLatin1String("Create") || event.member() == QLatin1String("Destroy")));
+    // An element removed (a text replaced in a web page removes its text element), gone or a window
+    // destroyed takes its subtree along. The removal names the parent and at most the removed child,
+    // never what lay below it: every record below the element the event names may answer for an element
+    // that is gone.
+    const bool removes =
+        (childrenChanged && detail.startsWith(QLatin1String("remove"))) ||
+        (isObjectEvent && event.member() == QLatin1String("StateChanged") && detail == QLatin1String("defunct")) ||
+        (!isObjectEvent && event.member() == QLatin1String("Destroy"));
     std::lock_guard lock(m_owner->m_mutex);
     if (reshapes) {
         ++m_owner->m_shapeEpochs[event.service()];
@@ -306,6 +316,53 @@ void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
     if (const auto record = m_owner->m_cache.value(id)) {
         // Kept for callers already waiting on it; the next request asks again.
         record->invalidated = true;
+    }
+    if (removes && id != 0) {
+        m_owner->invalidateBelowLocked(id);
+    }
+    if (childrenChanged && args.size() > 3) {
+        if (const auto child = referenceFrom(args[3])) {
+            const quint64 childId = m_owner->m_ids.value(child->service).value(child->path);
+            if (const auto record = m_owner->m_cache.value(childId)) {
+                record->invalidated = true;
+            }
+            if (removes && childId != 0) {
+                m_owner->invalidateBelowLocked(childId);
+            }
+        }
+    }
+}
+
+void AtSpiAccessibility::invalidateBelowLocked(quint64 id)
+{
+    QList<quint64> pending = m_childIds.value(id);
+    QSet<quint64> seen{id};
+    while (!pending.isEmpty()) {
+        const quint64 next = pending.takeLast();
+        if (seen.contains(next)) {
+            continue;
+        }
+        seen.insert(next);
+        if (const auto record = m_cache.value(next)) {
+            record->invalidated = true;
+        }
+        pending.append(m_childIds.value(next));
+    }
+}
+
+void AtSpiAccessibility::forgetServiceLocked(const QString& service)
+{
+    for (const quint64 id : m_ids.value(service)) {
+        if (const auto record = m_cache.value(id)) {
+            record->invalidated = true;
+        }
+    }
+    // The same process on the bus again (or another with its pid) is looked up afresh.
+    if (const auto pid = m_pidsByService.find(service); pid != m_pidsByService.end()) {
+        if (m_servicesByPid.value(*pid) == service) {
+            m_servicesByPid.remove(*pid);
+        }
+        m_pidsByService.erase(pid);
     }
 }
 
@@ -349,13 +406,7 @@ AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetch
         if (serviceBlocked(target.service)) {
             return std::unexpected(AXError::cannotComplete);
         }
-        auto& ids = m_ids[target.service];
-        id = ids.value(target.path);
-        if (id == 0) {
-            id = m_nextId++;
-            ids.insert(target.path, id);
-            m_targets.insert(id, target);
-        }
+        id = identityOfLocked(target);
         // A record past its time stays in the cache until the worker replaces it: wait for the new one,
         // or the caller would read old attributes while the fetch it asked for is still on its way.
         std::shared_ptr<Record> outdated = m_cache.value(id);

@@ -220,6 +220,20 @@ void AtSpiAccessibility::Worker::subscribe()
         m_bus->connect({}, {}, QStringLiteral("org.a11y.atspi.Event.Window"), member, this,
                        SLOT(onEvent(QDBusMessage)));
     }
+    // A client that leaves the bus (it quit, crashed or restarts) says nothing of its elements.
+    m_bus->connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                   SLOT(onNameOwnerChanged(QString, QString, QString)));
+}
+
+void AtSpiAccessibility::Worker::onNameOwnerChanged(const QString& name, const QString& oldOwner,
+                                                    const QString& newOwner)
+{
+    if (!name.startsWith(QLatin1Char(':')) || oldOwner.isEmpty() || !newOwner.isEmpty()) {
+        return;
+    }
+    std::lock_guard lock(m_owner->m_mutex);
+    m_owner->forgetServiceLocked(name);
 }
 
 void AtSpiAccessibility::Worker::addObserver(const std::shared_ptr<ObserverState>& state)

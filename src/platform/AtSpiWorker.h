@@ -47,6 +47,7 @@ public:
 
 public slots:
     void onEvent(const QDBusMessage& message);
+    void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     void connectTo(const QString& address);
