@@ -6,6 +6,7 @@
 #include "chatapps/ConversationSettler.h"
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/SimulatedAccessibility.h"
+#include "platform/AXNames.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -22,7 +23,7 @@ constexpr int kRows = 200;
 
 QJsonObject staticText(const QString& text, double x, double y, double w, double h)
 {
-    return {{"role", "AXStaticText"}, {"value", text}, {"frame", QJsonArray{x, y, w, h}}};
+    return {{"role", ax::role::staticText}, {"value", text}, {"frame", QJsonArray{x, y, w, h}}};
 }
 
 // One row in the shape of the fixture's rows: a cell with an avatar, a sender name and a bubble,
@@ -34,21 +35,21 @@ QJsonObject row(int i)
     if (i % 10 == 0) {
         cell.append(staticText(QStringLiteral("昨天 下午3:05"), 700, y + 6, 100, 16));
     } else if (i % 3 == 0) {
-        cell.append(QJsonObject{{"role", "AXImage"}, {"frame", QJsonArray{1150, y + 4, 40, 40}}});
-        cell.append(QJsonObject{{"role", "AXTextArea"},
+        cell.append(QJsonObject{{"role", ax::role::image}, {"frame", QJsonArray{1150, y + 4, 40, 40}}});
+        cell.append(QJsonObject{{"role", ax::role::textArea},
                                 {"value", QStringLiteral("好的，第%1条收到").arg(i)},
                                 {"frame", QJsonArray{860, y + 8, 280, 30}}});
     } else {
-        cell.append(QJsonObject{{"role", "AXImage"}, {"frame", QJsonArray{310, y + 4, 40, 40}}});
+        cell.append(QJsonObject{{"role", ax::role::image}, {"frame", QJsonArray{310, y + 4, 40, 40}}});
         cell.append(staticText(QStringLiteral("李四"), 360, y + 4, 60, 14));
-        cell.append(QJsonObject{{"role", "AXTextArea"},
+        cell.append(QJsonObject{{"role", ax::role::textArea},
                                 {"value", QStringLiteral("第%1条：明天的会议改到下午三点").arg(i)},
                                 {"frame", QJsonArray{360, y + 20, 300, 30}}});
     }
-    return {{"role", "AXRow"},
+    return {{"role", ax::role::row},
             {"frame", QJsonArray{300, y, 900, 60}},
-            {"children",
-             QJsonArray{QJsonObject{{"role", "AXCell"}, {"frame", QJsonArray{300, y, 900, 60}}, {"children", cell}}}}};
+            {"children", QJsonArray{QJsonObject{
+                             {"role", ax::role::cell}, {"frame", QJsonArray{300, y, 900, 60}}, {"children", cell}}}}};
 }
 
 std::shared_ptr<SimulatedAccessibility> wecomWindowOf200Rows()
@@ -71,7 +72,8 @@ std::shared_ptr<SimulatedAccessibility> wecomWindowOf200Rows()
     for (int i = 0; i < kRows; ++i) {
         rows.append(row(i));
     }
-    const QJsonObject filled{{"role", "AXTable"}, {"frame", QJsonArray{300, 60, 900, 60 * kRows}}, {"children", rows}};
+    const QJsonObject filled{
+        {"role", ax::role::table}, {"frame", QJsonArray{300, 60, 900, 60 * kRows}}, {"children", rows}};
     if (!ax->addSubtree(scroll, filled)) {
         std::abort();
     }

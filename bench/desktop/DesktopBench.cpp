@@ -4,6 +4,7 @@
 // watch a still client.
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
+#include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11ReturnHold.h"
@@ -358,7 +359,7 @@ void BM_IdleWatching(benchmark::State& state)
     const auto observer = ax->createObserver(client.process.processId(), [](const AXElement&, const QString&) {});
     if (observer) {
         (*observer)->addNotification(ax->applicationElement(client.process.processId()),
-                                     QStringLiteral("AXValueChanged"));
+                                     ax::notification::valueChanged);
     }
     X11ReturnHold hold;
     hold.start([](const EventTap::KeyEvent&) { return false; });

@@ -1,21 +1,18 @@
 #include "chatapps/AXHelpers.h"
 
+#include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 
 namespace wexora {
 
 namespace {
 
-const QString kValue = QStringLiteral("AXValue");
-const QString kTitle = QStringLiteral("AXTitle");
-
 // The nine names in the platform's list form, made once.
 const QStringList& nodeBatchNames()
 {
     static const QStringList names{
-        QStringLiteral("AXRole"),     QStringLiteral("AXSubrole"), QStringLiteral("AXIdentifier"),
-        QStringLiteral("AXTitle"),    QStringLiteral("AXValue"),   QStringLiteral("AXDescription"),
-        QStringLiteral("AXPosition"), QStringLiteral("AXSize"),    QStringLiteral("AXChildren"),
+        ax::attr::role,        ax::attr::subrole,  ax::attr::identifier, ax::attr::title,    ax::attr::value,
+        ax::attr::description, ax::attr::position, ax::attr::size,       ax::attr::children,
     };
     return names;
 }
@@ -124,7 +121,7 @@ std::optional<AXRange> axRangeAttribute(const AXElement& element, const QString&
 
 QList<AXElement> axWindows(const AXElement& application)
 {
-    return axElementsAttribute(application, QStringLiteral("AXWindows"));
+    return axElementsAttribute(application, ax::attr::windows);
 }
 
 std::optional<bool> axIsMinimized(const AXElement& window)
@@ -133,7 +130,7 @@ std::optional<bool> axIsMinimized(const AXElement& window)
     if (!backend) {
         return std::nullopt;
     }
-    const AXResult result = backend->attributeValue(window, QStringLiteral("AXMinimized"));
+    const AXResult result = backend->attributeValue(window, ax::attr::minimized);
     if (!result) {
         if (result.error() == AXError::invalidElement) {
             return std::nullopt;
@@ -155,7 +152,7 @@ std::optional<QRectF> axFrame(const AXElement& element)
     if (!backend) {
         return std::nullopt;
     }
-    const auto values = backend->attributeValues(element, {QStringLiteral("AXPosition"), QStringLiteral("AXSize")});
+    const auto values = backend->attributeValues(element, {ax::attr::position, ax::attr::size});
     if (!values || values->size() != 2) {
         return std::nullopt;
     }
@@ -174,7 +171,7 @@ std::optional<QString> axValueOrTitle(const AXElement& element)
     if (!backend) {
         return std::nullopt;
     }
-    const auto values = backend->attributeValues(element, {kValue, kTitle});
+    const auto values = backend->attributeValues(element, {ax::attr::value, ax::attr::title});
     if (!values) {
         return std::nullopt;
     }
@@ -207,11 +204,11 @@ bool axSetAttribute(const AXElement& element, const QString& attribute, const AX
 
 std::optional<AXElement> axFocusedTextArea(const AXElement& application)
 {
-    const auto focused = axElementAttribute(application, QStringLiteral("AXFocusedUIElement"));
-    if (!focused || !axIsSettable(*focused, kValue)) {
+    const auto focused = axElementAttribute(application, ax::attr::focusedUIElement);
+    if (!focused || !axIsSettable(*focused, ax::attr::value)) {
         return std::nullopt;
     }
-    if (axStringAttribute(*focused, QStringLiteral("AXRole")) != QStringLiteral("AXTextArea")) {
+    if (axStringAttribute(*focused, ax::attr::role) != ax::role::textArea) {
         return std::nullopt;
     }
     return focused;
@@ -220,10 +217,10 @@ std::optional<AXElement> axFocusedTextArea(const AXElement& application)
 bool axSetValueVerified(const QString& text, const AXElement& element)
 {
     const auto backend = element.backend();
-    if (!backend || backend->setAttributeValue(element, kValue, text) != AXError{}) {
+    if (!backend || backend->setAttributeValue(element, ax::attr::value, text) != AXError{}) {
         return false;
     }
-    return axStringAttribute(element, kValue) == text;
+    return axStringAttribute(element, ax::attr::value) == text;
 }
 
 std::optional<qint64> axProcessId(const AXElement& element)

@@ -1,5 +1,7 @@
 #include "chatapps/AXNode.h"
 
+#include "platform/AXNames.h"
+
 namespace wexora {
 
 std::optional<QString> AXNode::displayText() const
@@ -7,7 +9,7 @@ std::optional<QString> AXNode::displayText() const
     if (value && !value->isEmpty()) {
         return value;
     }
-    if (role == QLatin1String("AXStaticText")) {
+    if (role == ax::role::staticText) {
         if (title && !title->isEmpty()) {
             return title;
         }

@@ -3,6 +3,7 @@
 #include "base/Regex.h"
 #include "base/TextUnits.h"
 #include "chatapps/ConversationDays.h"
+#include "platform/AXNames.h"
 
 #include <unicode/uchar.h>
 
@@ -13,19 +14,11 @@ namespace wexora {
 
 namespace {
 
-const QString kTable = QStringLiteral("AXTable");
-const QString kScrollArea = QStringLiteral("AXScrollArea");
-const QString kStaticText = QStringLiteral("AXStaticText");
-const QString kRow = QStringLiteral("AXRow");
-const QString kSplitter = QStringLiteral("AXSplitter");
-const QString kTextArea = QStringLiteral("AXTextArea");
-const QString kImage = QStringLiteral("AXImage");
-const QString kButton = QStringLiteral("AXButton");
 const QChar kObjectReplacement(0xFFFC);
 
 bool isComposerRole(const QString& role)
 {
-    return role == kScrollArea || role == QLatin1String("AXList") || role == kButton;
+    return role == ax::role::scrollArea || role == ax::role::list || role == ax::role::button;
 }
 
 // Whether `ancestor` lies on the parent chain above `index` (the node itself excluded).
@@ -128,7 +121,7 @@ std::optional<Layout> layout(const QList<AXNode>& nodes, const std::optional<QRe
     } else {
         QList<QRectF> splitters;
         for (const AXNode& node : nodes) {
-            if (node.role == kSplitter && node.frame) {
+            if (node.role == ax::role::splitter && node.frame) {
                 splitters.append(*node.frame);
             }
         }
@@ -141,7 +134,7 @@ std::optional<Layout> layout(const QList<AXNode>& nodes, const std::optional<QRe
     double bestArea = -1;
     for (int i = 0; i < nodes.size(); ++i) {
         const AXNode& node = nodes[i];
-        if (node.role != kTable || !node.frame) {
+        if (node.role != ax::role::table || !node.frame) {
             continue;
         }
         const double midX = node.frame->center().x();
@@ -160,7 +153,7 @@ std::optional<Layout> layout(const QList<AXNode>& nodes, const std::optional<QRe
     const QRectF tableFrame = *nodes[*table].frame;
     std::optional<int> scrollArea;
     for (auto parent = nodes[*table].parent; parent; parent = nodes[*parent].parent) {
-        if (nodes[*parent].role == kScrollArea) {
+        if (nodes[*parent].role == ax::role::scrollArea) {
             scrollArea = *parent;
             break;
         }
@@ -174,7 +167,7 @@ std::optional<Layout> layout(const QList<AXNode>& nodes, const std::optional<QRe
     QList<int> header;
     for (int i = 0; i < nodes.size(); ++i) {
         const AXNode& node = nodes[i];
-        if (node.role != kStaticText || !node.frame) {
+        if (node.role != ax::role::staticText || !node.frame) {
             continue;
         }
         const auto text = node.displayText();
@@ -186,7 +179,7 @@ std::optional<Layout> layout(const QList<AXNode>& nodes, const std::optional<QRe
         if (!(left < midX && midX < right) || frame.bottom() > visible.top() + 4 || frame.top() < window->top()) {
             continue;
         }
-        if (isDescendant(nodes, i, *table) || hasAncestorWithRole(nodes, i, kRow) || isTimestampText(*text)) {
+        if (isDescendant(nodes, i, *table) || hasAncestorWithRole(nodes, i, ax::role::row) || isTimestampText(*text)) {
             continue;
         }
         header.append(i);
@@ -239,7 +232,7 @@ QList<RowGroup> rowGroups(const QList<AXNode>& nodes, int table)
 {
     QList<int> rows;
     for (int i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].role == kRow && isDescendant(nodes, i, table)) {
+        if (nodes[i].role == ax::role::row && isDescendant(nodes, i, table)) {
             rows.append(i);
         }
     }
@@ -324,8 +317,8 @@ std::optional<ConversationMessage> message(const RowGroup& group, const QList<AX
     QList<int> texts;
     for (const int member : group.members) {
         const AXNode& node = nodes[member];
-        if (node.role == kTextArea && node.value && !node.value->isEmpty() && node.frame && node.frame->width() > 0 &&
-            node.frame->height() > 0) {
+        if (node.role == ax::role::textArea && node.value && !node.value->isEmpty() && node.frame &&
+            node.frame->width() > 0 && node.frame->height() > 0) {
             texts.append(member);
         }
     }
@@ -344,13 +337,13 @@ std::optional<ConversationMessage> message(const RowGroup& group, const QList<AX
     result.text = text::trimmedWhitespaceAndNewlines(lines.join(QLatin1Char('\n')));
     result.hasAttachment =
         std::any_of(group.members.begin(), group.members.end(),
-                    [&](int member) { return nodes[member].subrole == QStringLiteral("AXTextAttachment"); }) ||
+                    [&](int member) { return nodes[member].subrole == ax::subrole::textAttachment; }) ||
         result.text.contains(kObjectReplacement);
 
     std::optional<QRectF> avatar;
     for (const int member : group.members) {
         const AXNode& node = nodes[member];
-        if (node.role != kImage || !node.frame) {
+        if (node.role != ax::role::image || !node.frame) {
             continue;
         }
         const double w = node.frame->width();
@@ -374,9 +367,9 @@ std::optional<ConversationMessage> message(const RowGroup& group, const QList<AX
                 continue;
             }
             std::optional<QString> candidate;
-            if (node.role == kStaticText) {
+            if (node.role == ax::role::staticText) {
                 candidate = node.displayText();
-            } else if (node.role == kButton && node.title && !node.title->isEmpty()) {
+            } else if (node.role == ax::role::button && node.title && !node.title->isEmpty()) {
                 candidate = node.title;
             }
             if (!candidate || node.frame->bottom() > bubble.top() + 2 || isCentred(*node.frame, tableFrame)) {
@@ -399,7 +392,7 @@ std::optional<QString> dayLabel(const QList<int>& members, const QList<AXNode>& 
 {
     for (const int member : members) {
         const AXNode& node = nodes[member];
-        if (node.role != kStaticText || !node.frame || node.frame->width() <= 0) {
+        if (node.role != ax::role::staticText || !node.frame || node.frame->width() <= 0) {
             continue;
         }
         const auto text = node.displayText();

@@ -3,6 +3,7 @@
 #include "base/TextUnits.h"
 #include "chatapps/AXHelpers.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
+#include "platform/AXNames.h"
 #include "platform/Keys.h"
 
 #include <chrono>
@@ -13,8 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kValue = QStringLiteral("AXValue");
-const QString kFocusedElement = QStringLiteral("AXFocusedUIElement");
 const QChar kZeroWidthSpace(0x200B);
 const QChar kObjectReplacement(0xFFFC);
 constexpr char16_t kLineBreaks[] = u"\n\u000B\u000C\r\u0085\u2028\u2029";
@@ -49,7 +48,7 @@ bool isFrontmost(const FeishuDesktopContext& context, qint64 pid)
 
 bool composerHasFocus(const AXElement& app, const AXElement& composer)
 {
-    const auto focused = axElementAttribute(app, kFocusedElement);
+    const auto focused = axElementAttribute(app, ax::attr::focusedUIElement);
     return focused && *focused == composer;
 }
 
@@ -113,7 +112,7 @@ std::optional<QString> normalizedComposerValue(const AXElement& composer, const 
 
 std::optional<QString> normalizedComposerText(const AXElement& composer)
 {
-    const auto value = axStringAttribute(composer, kValue);
+    const auto value = axStringAttribute(composer, ax::attr::value);
     if (!value) {
         return std::nullopt;
     }
@@ -122,8 +121,8 @@ std::optional<QString> normalizedComposerText(const AXElement& composer)
 
 bool selectionCoversDraft(const AXElement& composer, const QString& expected)
 {
-    const auto selected = axStringAttribute(composer, QStringLiteral("AXSelectedText"));
-    const auto range = axRangeAttribute(composer, QStringLiteral("AXSelectedTextRange"));
+    const auto selected = axStringAttribute(composer, ax::attr::selectedText);
+    const auto range = axRangeAttribute(composer, ax::attr::selectedTextRange);
     if (!selected || !range || range->location != 0 || range->length < 1) {
         return false;
     }
@@ -136,7 +135,7 @@ QCoro::Task<std::optional<QString>> verifyComposerText(QString text, AXElement c
     for (int attempt = 0; attempt < 8; ++attempt) {
         auto wait = cancellableSleep(45ms, token);
         co_await wait;
-        const auto value = axStringAttribute(composer, kValue);
+        const auto value = axStringAttribute(composer, ax::attr::value);
         if (!value) {
             continue;
         }
@@ -161,7 +160,7 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
     // Focus stage. Focusing is already a change to the client: an abandoned put-back does not start it.
     const auto pid = axProcessId(app);
     if (token.isCancelled() || !pid || !isFrontmost(context, *pid) ||
-        !axSetAttribute(composer, QStringLiteral("AXFocused"), true)) {
+        !axSetAttribute(composer, ax::attr::focused, true)) {
         co_return kFocusFailed;
     }
     for (int read = 0; read < 6; ++read) {

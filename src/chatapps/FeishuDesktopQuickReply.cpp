@@ -2,6 +2,7 @@
 
 #include "base/TextUnits.h"
 #include "chatapps/AXHelpers.h"
+#include "platform/AXNames.h"
 
 #include <chrono>
 
@@ -11,11 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kChildren = QStringLiteral("AXChildren");
-const QString kParent = QStringLiteral("AXParent");
-const QString kRole = QStringLiteral("AXRole");
-const QString kValue = QStringLiteral("AXValue");
-const QString kClassList = QStringLiteral("AXDOMClassList");
 const QString kListItems = QStringLiteral("list_items");
 const QString kRowWrapper = QStringLiteral("messageList-row-wrapper");
 const QString kChatEditor = QStringLiteral("lark__editor--chat");
@@ -29,7 +25,7 @@ QList<AXElement> boundedSearch(const AXElement& root, double deadlineSeconds, co
     const auto deadline =
         std::chrono::steady_clock::now() +
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(deadlineSeconds));
-    QList<AXElement> stack = axElementsAttribute(root, kChildren);
+    QList<AXElement> stack = axElementsAttribute(root, ax::attr::children);
     std::reverse(stack.begin(), stack.end());
     QList<AXElement> matches;
     for (int taken = 0; taken < kSearchLimit; ++taken) {
@@ -48,7 +44,7 @@ QList<AXElement> boundedSearch(const AXElement& root, double deadlineSeconds, co
         if (classes.contains(kListItems) || classes.contains(kRowWrapper)) {
             continue;
         }
-        QList<AXElement> children = axElementsAttribute(element, kChildren);
+        QList<AXElement> children = axElementsAttribute(element, ax::attr::children);
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             stack.append(*it);
         }
@@ -66,7 +62,7 @@ std::optional<AXElement> walkUp(const AXElement& start, int limit, Visit&& visit
         if (visit(*current)) {
             return current;
         }
-        current = axElementAttribute(*current, kParent);
+        current = axElementAttribute(*current, ax::attr::parent);
     }
     return std::nullopt;
 }
@@ -123,7 +119,7 @@ QCoro::Task<std::optional<AXElement>> accessibleApp(FeishuDesktopContext context
     app.setMessagingTimeout(kAppTimeout);
     if (!webArea(app)) {
         // Electron builds its web tree for assistive clients that ask for it.
-        axSetAttribute(app, QStringLiteral("AXEnhancedUserInterface"), true);
+        axSetAttribute(app, ax::attr::enhancedUserInterface, true);
         for (int wait = 0; wait < 12; ++wait) {
             auto sleep = cancellableSleep(200ms, token);
             co_await sleep;
@@ -143,29 +139,29 @@ QCoro::Task<std::optional<AXElement>> accessibleApp(FeishuDesktopContext context
 
 std::optional<AXElement> webArea(const AXElement& application)
 {
-    const auto focused = axElementAttribute(application, QStringLiteral("AXFocusedUIElement"));
+    const auto focused = axElementAttribute(application, ax::attr::focusedUIElement);
     if (!focused) {
         return std::nullopt;
     }
     return walkUp(*focused, kAncestorWalkLimit, [](const AXElement& element) {
-        return axStringAttribute(element, kRole) == QStringLiteral("AXWebArea");
+        return axStringAttribute(element, ax::attr::role) == ax::role::webArea;
     });
 }
 
 std::optional<AXElement> standardWindow(const AXElement& application)
 {
-    auto window = axElementAttribute(application, QStringLiteral("AXFocusedWindow"));
+    auto window = axElementAttribute(application, ax::attr::focusedWindow);
     if (!window) {
-        window = axElementAttribute(application, QStringLiteral("AXMainWindow"));
+        window = axElementAttribute(application, ax::attr::mainWindow);
     }
     if (!window) {
-        window = axElementAttribute(application, QStringLiteral("AXFocusedWindow"));
+        window = axElementAttribute(application, ax::attr::focusedWindow);
     }
     if (!window) {
         return std::nullopt;
     }
-    if (axBoolAttribute(*window, QStringLiteral("AXMinimized")) != false ||
-        axStringAttribute(*window, QStringLiteral("AXSubrole")) != QStringLiteral("AXStandardWindow")) {
+    if (axBoolAttribute(*window, ax::attr::minimized) != false ||
+        axStringAttribute(*window, ax::attr::subrole) != ax::subrole::standardWindow) {
         return std::nullopt;
     }
     return window;
@@ -173,7 +169,7 @@ std::optional<AXElement> standardWindow(const AXElement& application)
 
 QStringList classList(const AXElement& element)
 {
-    return axStringListAttribute(element, kClassList);
+    return axStringListAttribute(element, ax::attr::domClassList);
 }
 
 std::optional<MessageDirection> directionFromClasses(const QStringList& classes)
@@ -216,7 +212,7 @@ std::optional<QString> chatName(const AXElement& container, double deadlineSecon
     if (texts.isEmpty()) {
         return std::nullopt;
     }
-    const auto value = axStringAttribute(texts.first(), kValue);
+    const auto value = axStringAttribute(texts.first(), ax::attr::value);
     if (!value) {
         return std::nullopt;
     }
@@ -229,14 +225,14 @@ std::optional<QString> chatName(const AXElement& container, double deadlineSecon
 
 bool isChatEditor(const AXElement& element)
 {
-    return axStringAttribute(element, kRole) == QStringLiteral("AXTextArea") &&
+    return axStringAttribute(element, ax::attr::role) == ax::role::textArea &&
            classList(element).contains(kEditorKit) && nearestWithClass(element, kChatEditor) &&
-           axIsSettable(element, kValue);
+           axIsSettable(element, ax::attr::value);
 }
 
 std::optional<AXElement> focusedChatComposer(const AXElement& application)
 {
-    const auto focused = axElementAttribute(application, QStringLiteral("AXFocusedUIElement"));
+    const auto focused = axElementAttribute(application, ax::attr::focusedUIElement);
     if (!focused || !isChatEditor(*focused) || !nearestWithClass(*focused, QStringLiteral("chatContainer"))) {
         return std::nullopt;
     }
@@ -272,14 +268,14 @@ std::optional<AXElement> composerForRow(const AXElement& row, const AXElement& c
 
 bool composerIsEmpty(const AXElement& composer, const QString& value)
 {
-    const QList<AXElement> children = axElementsAttribute(composer, kChildren);
+    const QList<AXElement> children = axElementsAttribute(composer, ax::attr::children);
     if (value.isEmpty()) {
         return children.isEmpty();
     }
     if (children.size() != 1) {
         return false;
     }
-    const auto lines = axValue(children.first(), kChildren);
+    const auto lines = axValue(children.first(), ax::attr::children);
     if (!lines || !std::holds_alternative<QList<AXElement>>(*lines)) {
         return false;
     }
@@ -289,10 +285,10 @@ bool composerIsEmpty(const AXElement& composer, const QString& value)
     }
     QString placeholder;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (axStringAttribute(texts[i], kRole) != QStringLiteral("AXStaticText")) {
+        if (axStringAttribute(texts[i], ax::attr::role) != ax::role::staticText) {
             return false;
         }
-        const auto lineValue = axStringAttribute(texts[i], kValue);
+        const auto lineValue = axStringAttribute(texts[i], ax::attr::value);
         if (!lineValue) {
             return false;
         }
@@ -313,7 +309,7 @@ bool composerIsEmpty(const AXElement& composer, const QString& value)
     if (!backend) {
         return false;
     }
-    const auto settable = backend->isAttributeSettable(texts.first(), kValue);
+    const auto settable = backend->isAttributeSettable(texts.first(), ax::attr::value);
     return settable && !*settable;
 }
 
@@ -347,8 +343,8 @@ std::optional<bool> sendsWithCommandEnter(const QStringList& hintClasses, const 
 QString childValuesText(const AXElement& element)
 {
     QStringList parts;
-    for (const AXElement& child : axElementsAttribute(element, kChildren)) {
-        if (const auto value = axStringAttribute(child, kValue)) {
+    for (const AXElement& child : axElementsAttribute(element, ax::attr::children)) {
+        if (const auto value = axStringAttribute(child, ax::attr::value)) {
             parts.append(*value);
         }
     }
@@ -357,17 +353,17 @@ QString childValuesText(const AXElement& element)
 
 bool hasMarkedText(const AXElement& element)
 {
-    const auto range = axRangeAttribute(element, QStringLiteral("AXMarkedTextRange"));
+    const auto range = axRangeAttribute(element, ax::attr::markedTextRange);
     return range && range->length > 0;
 }
 
 std::optional<QRectF> selectionBounds(const AXElement& web)
 {
-    const auto marker = axValue(web, QStringLiteral("AXSelectedTextMarkerRange"));
+    const auto marker = axValue(web, ax::attr::selectedTextMarkerRange);
     if (!marker) {
         return std::nullopt;
     }
-    const auto bounds = axParameterizedRect(web, QStringLiteral("AXBoundsForTextMarkerRange"), *marker);
+    const auto bounds = axParameterizedRect(web, ax::param::boundsForTextMarkerRange, *marker);
     if (!bounds || bounds->width() <= 0 || bounds->height() <= 0) {
         return std::nullopt;
     }
@@ -397,13 +393,13 @@ QList<AXElement> visibleMessageRows(const AXElement& content)
     if (lists.size() != 1) {
         return {};
     }
-    const auto viewport = axElementAttribute(lists.first(), kParent);
+    const auto viewport = axElementAttribute(lists.first(), ax::attr::parent);
     const auto viewportFrame = viewport ? axFrame(*viewport) : std::nullopt;
     if (!viewportFrame) {
         return {};
     }
     QList<AXElement> rows;
-    for (const AXElement& child : axElementsAttribute(lists.first(), kChildren)) {
+    for (const AXElement& child : axElementsAttribute(lists.first(), ax::attr::children)) {
         if (!classList(child).contains(kRowWrapper)) {
             continue;
         }
@@ -475,7 +471,7 @@ QList<AXElement> messageTextElements(const AXElement& root, double deadlineSecon
 QList<AXElement> staticTexts(const AXElement& root, double deadlineSeconds)
 {
     return boundedSearch(root, deadlineSeconds, [](const AXElement& element, const QStringList&) {
-        return axStringAttribute(element, kRole) == QStringLiteral("AXStaticText");
+        return axStringAttribute(element, ax::attr::role) == ax::role::staticText;
     });
 }
 

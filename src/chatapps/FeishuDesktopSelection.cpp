@@ -5,6 +5,7 @@
 #include "chatapps/ConversationDays.h"
 #include "chatapps/FeishuDesktopPutBack.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
+#include "platform/AXNames.h"
 
 #include <QtCore/QSet>
 
@@ -12,7 +13,6 @@ namespace wexora::FeishuDesktopQuickReply {
 
 namespace {
 
-const QString kValue = QStringLiteral("AXValue");
 const QString kChatContainer = QStringLiteral("chatContainer");
 const QString kMessageItem = QStringLiteral("js-message-item");
 
@@ -106,7 +106,7 @@ std::optional<Selection> readSelection(const AXElement& application)
     if (!web) {
         return std::nullopt;
     }
-    const auto selected = axStringAttribute(*web, QStringLiteral("AXSelectedText"));
+    const auto selected = axStringAttribute(*web, ax::attr::selectedText);
     if (!selected) {
         return std::nullopt;
     }
@@ -184,7 +184,7 @@ std::optional<CounterCapture> captureCounter(const FeishuDesktopContext& context
     if (!title) {
         return std::nullopt;
     }
-    const auto value = axStringAttribute(*composer, kValue);
+    const auto value = axStringAttribute(*composer, ax::attr::value);
     if (!value) {
         return std::nullopt;
     }
@@ -232,12 +232,12 @@ std::optional<ContextLine> readMessageRow(const AXElement& row)
     }
     QStringList parts;
     for (const AXElement& element : messageTextElements(item, kSearchDeadline)) {
-        if (const auto value = axStringAttribute(element, kValue)) {
+        if (const auto value = axStringAttribute(element, ax::attr::value)) {
             parts.append(*value);
         }
     }
     for (const AXElement& element : staticTexts(item, kSearchDeadline)) {
-        if (const auto value = axStringAttribute(element, kValue)) {
+        if (const auto value = axStringAttribute(element, ax::attr::value)) {
             parts.append(*value);
         }
     }
@@ -253,7 +253,7 @@ std::optional<ContextLine> readMessageRow(const AXElement& row)
         }
     }
     ContextLine line;
-    line.id = axStringAttribute(item, QStringLiteral("AXDOMIdentifier")).value_or(QString());
+    line.id = axStringAttribute(item, ax::attr::domIdentifier).value_or(QString());
     line.text = text::prefixCharacters(joined, kLineCharacterLimit);
     line.direction = *direction;
     line.sender = sender;
@@ -262,14 +262,14 @@ std::optional<ContextLine> readMessageRow(const AXElement& row)
 
 std::optional<QString> senderName(const AXElement& element)
 {
-    if (auto value = axStringAttribute(element, kValue)) {
+    if (auto value = axStringAttribute(element, ax::attr::value)) {
         return value;
     }
     const QList<AXElement> texts = staticTexts(element, kSearchDeadline);
     if (texts.isEmpty()) {
         return std::nullopt;
     }
-    return axStringAttribute(texts.first(), kValue);
+    return axStringAttribute(texts.first(), ax::attr::value);
 }
 
 std::optional<CounterContext> counterContext(const QList<ContextLine>& lines, const QString& fallbackSender,

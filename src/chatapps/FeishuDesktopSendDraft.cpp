@@ -4,6 +4,7 @@
 #include "chatapps/AXHelpers.h"
 #include "chatapps/FeishuDesktopPutBack.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
+#include "platform/AXNames.h"
 #include "platform/Keys.h"
 
 namespace wexora::FeishuDesktopQuickReply {
@@ -31,13 +32,13 @@ std::optional<AXElement> composerFromClick(const FeishuDesktopContext& context, 
         const QStringList classes = classList(*current);
         if (classes.contains(QStringLiteral("send-button-container")) &&
             !classes.contains(QStringLiteral("send-button-container--disable")) &&
-            axStringAttribute(*current, QStringLiteral("AXRole")) == QStringLiteral("AXButton")) {
+            axStringAttribute(*current, ax::attr::role) == ax::role::button) {
             button = current;
             break;
         }
-        current = axElementAttribute(*current, QStringLiteral("AXParent"));
+        current = axElementAttribute(*current, ax::attr::parent);
     }
-    if (!button || axBoolAttribute(*button, QStringLiteral("AXEnabled")) == false) {
+    if (!button || axBoolAttribute(*button, ax::attr::enabled) == false) {
         return std::nullopt;
     }
     const auto editor = nearestWithClass(*button, kChatEditor);
@@ -58,11 +59,11 @@ std::optional<AXElement> composerFromKey(const AXElement& app, Qt::KeyboardModif
         return std::nullopt;
     }
     const auto editor = nearestWithClass(*composer, kChatEditor);
-    const auto parent = editor ? axElementAttribute(*editor, QStringLiteral("AXParent")) : std::nullopt;
+    const auto parent = editor ? axElementAttribute(*editor, ax::attr::parent) : std::nullopt;
     if (!parent) {
         return std::nullopt;
     }
-    const auto children = axValue(*parent, QStringLiteral("AXChildren"));
+    const auto children = axValue(*parent, ax::attr::children);
     if (!children || !std::holds_alternative<QList<AXElement>>(*children)) {
         return std::nullopt;
     }

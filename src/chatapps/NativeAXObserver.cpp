@@ -1,21 +1,23 @@
 #include "chatapps/NativeAXObserver.h"
 
+#include "platform/AXNames.h"
+
 namespace wexora {
 
 const QStringList& NativeAXObserver::observedNotifications()
 {
     static const QStringList names{
-        QStringLiteral("AXCreated"),
-        QStringLiteral("AXValueChanged"),
-        QStringLiteral("AXLayoutChanged"),
-        QStringLiteral("AXUIElementDestroyed"),
-        QStringLiteral("AXWindowCreated"),
-        QStringLiteral("AXTitleChanged"),
-        QStringLiteral("AXFocusedWindowChanged"),
-        QStringLiteral("AXWindowMiniaturized"),
-        QStringLiteral("AXWindowDeminiaturized"),
-        QStringLiteral("AXWindowMoved"),
-        QStringLiteral("AXWindowResized"),
+        ax::notification::created,
+        ax::notification::valueChanged,
+        ax::notification::layoutChanged,
+        ax::notification::uiElementDestroyed,
+        ax::notification::windowCreated,
+        ax::notification::titleChanged,
+        ax::notification::focusedWindowChanged,
+        ax::notification::windowMiniaturized,
+        ax::notification::windowDeminiaturized,
+        ax::notification::windowMoved,
+        ax::notification::windowResized,
     };
     return names;
 }

@@ -2,6 +2,7 @@
 
 #include "chatapps/AXHelpers.h"
 #include "chatapps/ConversationReader.h"
+#include "platform/AXNames.h"
 
 #include <chrono>
 
@@ -91,7 +92,7 @@ std::optional<NativeConversationSource::Result> NativeConversationSource::readCa
     }
     std::optional<int> table;
     for (int i = 0; i < dump.nodes.size(); ++i) {
-        if (dump.nodes[i].role == QLatin1String("AXTable")) {
+        if (dump.nodes[i].role == ax::role::table) {
             table = i;
             break;
         }
@@ -140,11 +141,11 @@ NativeConversationSource::Result NativeConversationSource::locate()
     if (m_lastChatWindow && axIsMinimized(*m_lastChatWindow) == false) {
         addCandidate(*m_lastChatWindow);
     }
-    auto main = axElementAttribute(m_appElement, QStringLiteral("AXMainWindow"));
+    auto main = axElementAttribute(m_appElement, ax::attr::mainWindow);
     if (!main) {
-        main = axElementAttribute(m_appElement, QStringLiteral("AXFocusedWindow"));
+        main = axElementAttribute(m_appElement, ax::attr::focusedWindow);
     }
-    if (main && axBoolAttribute(*main, QStringLiteral("AXMinimized")) != true) {
+    if (main && axBoolAttribute(*main, ax::attr::minimized) != true) {
         addCandidate(*main);
     }
     for (const AXElement& window : axWindows(m_appElement)) {
@@ -193,7 +194,7 @@ NativeConversationSource::Result NativeConversationSource::readWindow(const AXEl
 
     QList<QRectF> splitters;
     for (const AXNode& node : dump.nodes) {
-        if (node.role == QLatin1String("AXSplitter") && node.frame) {
+        if (node.role == ax::role::splitter && node.frame) {
             splitters.append(*node.frame);
         }
     }

@@ -97,6 +97,13 @@ private:
                                                                    bool prefetchChildren);
     AXElement referenceTo(const Target& target, qint64 pid, double timeout);
     AXResult read(const AXElement& element, const Record& record, const QString& attribute);
+    // The attributes only an application element has; none for any other.
+    std::optional<AXResult> applicationAttribute(const AXElement& element, const Record& record,
+                                                 const QString& attribute);
+    // "AXValue": a text element's text, a web element's with its embedded children read in place.
+    AXResult valueOf(const AXElement& element, const Record& record, const QString& role);
+    // "AXSelectedText" and "AXSelectedTextRange".
+    AXResult selectionAttribute(const AXElement& element, const Record& record, const QString& attribute);
     QList<AXElement> windowsOf(const AXElement& application, const Record& record);
     AXResult parentOf(const AXElement& element);
     AXResult focusedElementOf(const AXElement& application, const Record& record);
@@ -118,6 +125,12 @@ private:
     AXResult selectedTextMarker(const AXElement& element);
     AXResult boundsForMarker(const AXElement& element, const AXTextMarkerRange& marker);
     bool serviceBlocked(const QString& service);
+    // The identity of an object on the bus, made on first sight (under m_mutex).
+    quint64 identityOfLocked(const Target& target);
+    // Marks every kept record below `id` stale (under m_mutex).
+    void invalidateBelowLocked(quint64 id);
+    // Marks every kept record of a client that left the bus stale and forgets its pid (under m_mutex).
+    void forgetServiceLocked(const QString& service);
     // Waits for `done` under the lock until the deadline; false when it passed first.
     bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, const std::function<bool()>& done);
 
@@ -145,6 +158,10 @@ private:
     QHash<QString, quint64> m_shapeEpochs;    // client → changes of its tree's shape seen
     // Client → from when on every change of it reaches this layer as an event; absent while not known.
     QHash<QString, std::chrono::steady_clock::time_point> m_eventsReachSince;
+    // Identity → the identities of its children as last read, or as found walking up from them: an
+    // element that leaves the tree takes everything below it along, and the client's event names only
+    // the parent, so the records below it go stale with it.
+    QHash<quint64, QList<quint64>> m_childIds;
     quint64 m_nextId = 1;
     std::atomic<qint64> m_calls{0};
 };

@@ -1,6 +1,7 @@
 #include "chatapps/AXHelpers.h"
 #include "ChatFixtures.h"
 #include "chatapps/NativeAXObserver.h"
+#include "platform/AXNames.h"
 #include "support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +40,14 @@ protected:
 TEST_F(AXHelpersTest, TypedReadsAnswerEmptyOnErrorsAndOtherTypes)
 {
     const AXElement title = named("wecom.title");
-    EXPECT_EQ(axStringAttribute(title, QStringLiteral("AXValue")), QStringLiteral("李四"));
-    EXPECT_EQ(axStringAttribute(title, QStringLiteral("AXPosition")), std::nullopt); // a point, not a text
+    EXPECT_EQ(axStringAttribute(title, ax::attr::value), QStringLiteral("李四"));
+    EXPECT_EQ(axStringAttribute(title, ax::attr::position), std::nullopt); // a point, not a text
     EXPECT_EQ(axStringAttribute(title, QStringLiteral("AXNothing")), std::nullopt);
-    EXPECT_EQ(axBoolAttribute(named("wecom.window"), QStringLiteral("AXMinimized")), false);
-    m_ax->setAttribute(named("wecom.window"), QStringLiteral("AXMinimized"), 1.0);
-    EXPECT_EQ(axBoolAttribute(named("wecom.window"), QStringLiteral("AXMinimized")), true);
-    EXPECT_EQ(axBoolAttribute(title, QStringLiteral("AXValue")), std::nullopt);
-    EXPECT_EQ(axElementAttribute(title, QStringLiteral("AXValue")), std::nullopt);
+    EXPECT_EQ(axBoolAttribute(named("wecom.window"), ax::attr::minimized), false);
+    m_ax->setAttribute(named("wecom.window"), ax::attr::minimized, 1.0);
+    EXPECT_EQ(axBoolAttribute(named("wecom.window"), ax::attr::minimized), true);
+    EXPECT_EQ(axBoolAttribute(title, ax::attr::value), std::nullopt);
+    EXPECT_EQ(axElementAttribute(title, ax::attr::value), std::nullopt);
     EXPECT_EQ(axWindows(m_ax->applicationElement(m_pid)).size(), 1);
     EXPECT_TRUE(axWindows(title).isEmpty());
 }
@@ -55,9 +56,9 @@ TEST_F(AXHelpersTest, MinimisedStateTellsAVanishedWindowFromAnUnreadableOne)
 {
     const AXElement window = named("wecom.window");
     EXPECT_EQ(axIsMinimized(window), false);
-    m_ax->setAttributeError(window, QStringLiteral("AXMinimized"), AXError::cannotComplete);
+    m_ax->setAttributeError(window, ax::attr::minimized, AXError::cannotComplete);
     EXPECT_EQ(axIsMinimized(window), false);
-    m_ax->setAttribute(window, QStringLiteral("AXMinimized"), QStringLiteral("yes"));
+    m_ax->setAttribute(window, ax::attr::minimized, QStringLiteral("yes"));
     EXPECT_EQ(axIsMinimized(window), false);
     m_ax->kill(window);
     EXPECT_EQ(axIsMinimized(window), std::nullopt);
@@ -67,22 +68,22 @@ TEST_F(AXHelpersTest, FrameNeedsBothHalvesAndAcceptsAZeroSize)
 {
     const AXElement title = named("wecom.title");
     EXPECT_EQ(axFrame(title), QRectF(320, 20, 60, 20));
-    m_ax->setAttribute(title, QStringLiteral("AXSize"), QSizeF(0, 0));
+    m_ax->setAttribute(title, ax::attr::size, QSizeF(0, 0));
     EXPECT_EQ(axFrame(title), QRectF(320, 20, 0, 0));
-    m_ax->setAttributeError(title, QStringLiteral("AXSize"), AXError::failure);
+    m_ax->setAttributeError(title, ax::attr::size, AXError::failure);
     EXPECT_EQ(axFrame(title), std::nullopt);
 }
 
 TEST_F(AXHelpersTest, ValueOrTitleSkipsEmptyAndFailedValues)
 {
     const AXElement title = named("wecom.title");
-    m_ax->setAttribute(title, QStringLiteral("AXTitle"), QStringLiteral("标题"));
+    m_ax->setAttribute(title, ax::attr::title, QStringLiteral("标题"));
     EXPECT_EQ(axValueOrTitle(title), QStringLiteral("李四"));
-    m_ax->setAttribute(title, QStringLiteral("AXValue"), QString());
+    m_ax->setAttribute(title, ax::attr::value, QString());
     EXPECT_EQ(axValueOrTitle(title), QStringLiteral("标题"));
-    m_ax->setAttributeError(title, QStringLiteral("AXValue"), AXError::cannotComplete);
+    m_ax->setAttributeError(title, ax::attr::value, AXError::cannotComplete);
     EXPECT_EQ(axValueOrTitle(title), QStringLiteral("标题"));
-    m_ax->removeAttribute(title, QStringLiteral("AXTitle"));
+    m_ax->removeAttribute(title, ax::attr::title);
     EXPECT_EQ(axValueOrTitle(title), std::nullopt);
 }
 
@@ -92,9 +93,9 @@ TEST_F(AXHelpersTest, FocusedTextAreaMustBeASettableTextArea)
     EXPECT_EQ(axFocusedTextArea(app), std::nullopt); // nothing focused
     m_ax->setFocusedElement(m_pid, named("wecom.composer"));
     EXPECT_EQ(axFocusedTextArea(app), named("wecom.composer"));
-    m_ax->setSettable(named("wecom.composer"), QStringLiteral("AXValue"), false);
+    m_ax->setSettable(named("wecom.composer"), ax::attr::value, false);
     EXPECT_EQ(axFocusedTextArea(app), std::nullopt);
-    m_ax->setSettable(named("wecom.title"), QStringLiteral("AXValue"), true);
+    m_ax->setSettable(named("wecom.title"), ax::attr::value, true);
     m_ax->setFocusedElement(m_pid, named("wecom.title")); // settable, but a static text
     EXPECT_EQ(axFocusedTextArea(app), std::nullopt);
 }
@@ -135,7 +136,7 @@ TEST_F(AXHelpersTest, DumpRecordsPathsParentsAndAttributes)
 
 TEST_F(AXHelpersTest, UnreadableRoleIsRecordedAsQuestionMark)
 {
-    m_ax->setAttributeError(named("wecom.tag"), QStringLiteral("AXRole"), AXError::cannotComplete);
+    m_ax->setAttributeError(named("wecom.tag"), ax::attr::role, AXError::cannotComplete);
     const AXNodeDump result = dump(named("wecom.header"));
     ASSERT_EQ(result.nodes.size(), 4);
     EXPECT_EQ(result.nodes[2].role, QStringLiteral("?"));
@@ -159,10 +160,9 @@ TEST_F(AXHelpersTest, DumpLimits)
 TEST_F(AXHelpersTest, NodeAtTheDepthLimitIsRecordedWithoutItsChildren)
 {
     // A chain 62 elements deep.
-    QJsonObject node{{QStringLiteral("role"), QStringLiteral("AXGroup")}};
+    QJsonObject node{{QStringLiteral("role"), ax::role::group}};
     for (int i = 0; i < 61; ++i) {
-        node = QJsonObject{{QStringLiteral("role"), QStringLiteral("AXGroup")},
-                           {QStringLiteral("children"), QJsonArray{node}}};
+        node = QJsonObject{{QStringLiteral("role"), ax::role::group}, {QStringLiteral("children"), QJsonArray{node}}};
     }
     const auto chain = m_ax->addSubtree(named("wecom.window"), node);
     ASSERT_TRUE(chain.has_value());
@@ -180,10 +180,10 @@ TEST_F(AXHelpersTest, DisplayTextRule)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"value wins", {.role = "AXStaticText", .title = "t", .value = "v"}, "v"},
-        {"static text falls back to title", {.role = "AXStaticText", .title = "t", .value = ""}, "t"},
-        {"then description", {.role = "AXStaticText", .title = "", .descriptionText = "d"}, "d"},
-        {"other roles only value", {.role = "AXButton", .title = "t", .descriptionText = "d"}, std::nullopt},
+        {"value wins", {.role = ax::role::staticText, .title = "t", .value = "v"}, "v"},
+        {"static text falls back to title", {.role = ax::role::staticText, .title = "t", .value = ""}, "t"},
+        {"then description", {.role = ax::role::staticText, .title = "", .descriptionText = "d"}, "d"},
+        {"other roles only value", {.role = ax::role::button, .title = "t", .descriptionText = "d"}, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.node.displayText(), c.expected) << c.name;
@@ -199,11 +199,11 @@ TEST_F(AXHelpersTest, ObserverRegistersOnceAndCallsBackOnTheMainThread)
     EXPECT_EQ(observer.start(m_pid), 11);
     EXPECT_EQ(observer.start(m_pid), 11);
     EXPECT_EQ(observer.registered().size(), 11);
-    m_ax->postNotification(named("wecom.bubble1"), QStringLiteral("AXLayoutChanged"));
+    m_ax->postNotification(named("wecom.bubble1"), ax::notification::layoutChanged);
     ASSERT_TRUE(waitUntil([&] { return events == 1; }));
     observer.stop();
     EXPECT_TRUE(observer.registered().isEmpty());
-    m_ax->postNotification(named("wecom.bubble1"), QStringLiteral("AXLayoutChanged"));
+    m_ax->postNotification(named("wecom.bubble1"), ax::notification::layoutChanged);
     QCoreApplication::processEvents();
     EXPECT_EQ(events, 1);
     EXPECT_EQ(observer.start(999), 0); // no such process

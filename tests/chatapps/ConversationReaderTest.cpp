@@ -1,4 +1,5 @@
 #include "chatapps/ConversationReader.h"
+#include "platform/AXNames.h"
 
 #include <gtest/gtest.h>
 
@@ -66,19 +67,19 @@ struct Window {
 Window standardWindow()
 {
     Window w;
-    w.window = w.dump.add(QStringLiteral("AXWindow"), kWindow);
-    w.dump.add(QStringLiteral("AXSplitter"), QRectF(300, 0, 1, 800), w.window);
-    w.title = w.dump.add(QStringLiteral("AXStaticText"), QRectF(320, 20, 60, 20), w.window, QStringLiteral("张三"));
-    w.scroll = w.dump.add(QStringLiteral("AXScrollArea"), QRectF(300, 60, 900, 740), w.window);
-    w.table = w.dump.add(QStringLiteral("AXTable"), QRectF(300, 60, 900, 600), w.scroll);
+    w.window = w.dump.add(ax::role::window, kWindow);
+    w.dump.add(ax::role::splitter, QRectF(300, 0, 1, 800), w.window);
+    w.title = w.dump.add(ax::role::staticText, QRectF(320, 20, 60, 20), w.window, QStringLiteral("张三"));
+    w.scroll = w.dump.add(ax::role::scrollArea, QRectF(300, 60, 900, 740), w.window);
+    w.table = w.dump.add(ax::role::table, QRectF(300, 60, 900, 600), w.scroll);
     return w;
 }
 
 TEST(ConversationReaderLayoutTest, StandardWindow)
 {
     Window w = standardWindow();
-    w.dump.add(QStringLiteral("AXStaticText"), QRectF(390, 23, 40, 16), w.window, QStringLiteral("外部"));
-    w.dump.add(QStringLiteral("AXStaticText"), QRectF(1100, 22, 40, 16), w.window, QStringLiteral("昨天 12:30"));
+    w.dump.add(ax::role::staticText, QRectF(390, 23, 40, 16), w.window, QStringLiteral("外部"));
+    w.dump.add(ax::role::staticText, QRectF(1100, 22, 40, 16), w.window, QStringLiteral("昨天 12:30"));
     const auto layout = ConversationReader::layout(w.dump.nodes(), kWindow, std::nullopt);
     ASSERT_TRUE(layout.has_value());
     EXPECT_EQ(layout->table, w.table);
@@ -92,8 +93,8 @@ TEST(ConversationReaderLayoutTest, TableChoice)
 {
     // Two tables between the bounds: the larger wins; one left of the left bound never does.
     Window w = standardWindow();
-    const int big = w.dump.add(QStringLiteral("AXTable"), QRectF(400, 60, 800, 700), w.window);
-    w.dump.add(QStringLiteral("AXTable"), QRectF(0, 60, 290, 740), w.window);
+    const int big = w.dump.add(ax::role::table, QRectF(400, 60, 800, 700), w.window);
+    w.dump.add(ax::role::table, QRectF(0, 60, 290, 740), w.window);
     EXPECT_EQ(ConversationReader::layout(w.dump.nodes(), kWindow, std::nullopt)->table, big);
     EXPECT_EQ(ConversationReader::layout(w.dump.nodes(), std::nullopt, std::nullopt), std::nullopt);
     EXPECT_EQ(ConversationReader::layout(w.dump.nodes(), QRectF(0, 0, 0, 800), std::nullopt), std::nullopt);
@@ -102,12 +103,12 @@ TEST(ConversationReaderLayoutTest, TableChoice)
 TEST(ConversationReaderLayoutTest, WithoutSplittersTheColumnStartsAt30Percent)
 {
     Dump d;
-    const int window = d.add(QStringLiteral("AXWindow"), kWindow);
-    d.add(QStringLiteral("AXStaticText"), QRectF(400, 20, 60, 20), window, QStringLiteral("张三"));
+    const int window = d.add(ax::role::window, kWindow);
+    d.add(ax::role::staticText, QRectF(400, 20, 60, 20), window, QStringLiteral("张三"));
     // midX 350 lies left of 0.3 × 1200 = 360.
-    d.add(QStringLiteral("AXTable"), QRectF(0, 60, 700, 600), window);
+    d.add(ax::role::table, QRectF(0, 60, 700, 600), window);
     EXPECT_EQ(ConversationReader::layout(d.nodes(), kWindow, std::nullopt), std::nullopt);
-    const int table = d.add(QStringLiteral("AXTable"), QRectF(0, 60, 740, 600), window); // midX 370
+    const int table = d.add(ax::role::table, QRectF(0, 60, 740, 600), window); // midX 370
     EXPECT_EQ(ConversationReader::layout(d.nodes(), kWindow, std::nullopt)->table, table);
     // Given bounds win over the proportions.
     EXPECT_EQ(ConversationReader::layout(d.nodes(), kWindow, NativeChatBounds{380.0, std::nullopt}), std::nullopt);
@@ -131,30 +132,27 @@ TEST(ConversationReaderLayoutTest, HeaderTexts)
     };
     for (const Case& c : cases) {
         Window w = standardWindow();
-        const int index = w.dump.add(QStringLiteral("AXStaticText"), c.frame, w.window, c.text);
+        const int index = w.dump.add(ax::role::staticText, c.frame, w.window, c.text);
         const auto layout = ConversationReader::layout(w.dump.nodes(), kWindow, std::nullopt);
         ASSERT_TRUE(layout.has_value()) << c.name;
         EXPECT_EQ(layout->header.contains(index), c.counts) << c.name;
     }
     // Texts inside the table or a row are never header texts; no header text, no layout.
     Dump d;
-    const int window = d.add(QStringLiteral("AXWindow"), kWindow);
-    const int table = d.add(QStringLiteral("AXTable"), QRectF(300, 60, 900, 600), window);
-    d.add(QStringLiteral("AXStaticText"), QRectF(320, 20, 60, 20), table, QStringLiteral("张三"));
-    const int row = d.add(QStringLiteral("AXRow"), QRectF(300, 0, 900, 40), window);
-    d.add(QStringLiteral("AXStaticText"), QRectF(320, 20, 60, 20), row, QStringLiteral("李四"));
+    const int window = d.add(ax::role::window, kWindow);
+    const int table = d.add(ax::role::table, QRectF(300, 60, 900, 600), window);
+    d.add(ax::role::staticText, QRectF(320, 20, 60, 20), table, QStringLiteral("张三"));
+    const int row = d.add(ax::role::row, QRectF(300, 0, 900, 40), window);
+    d.add(ax::role::staticText, QRectF(320, 20, 60, 20), row, QStringLiteral("李四"));
     EXPECT_EQ(ConversationReader::layout(d.nodes(), kWindow, std::nullopt), std::nullopt);
 }
 
 TEST(ConversationReaderLayoutTest, HeaderReadingOrderUsesTenPointBands)
 {
     Window w = standardWindow();
-    const int right =
-        w.dump.add(QStringLiteral("AXStaticText"), QRectF(600, 10.0, 40, 10), w.window, QStringLiteral("乙"));
-    const int left =
-        w.dump.add(QStringLiteral("AXStaticText"), QRectF(500, 19.9, 40, 10), w.window, QStringLiteral("甲"));
-    const int lower =
-        w.dump.add(QStringLiteral("AXStaticText"), QRectF(400, 20.0, 40, 10), w.window, QStringLiteral("丙"));
+    const int right = w.dump.add(ax::role::staticText, QRectF(600, 10.0, 40, 10), w.window, QStringLiteral("乙"));
+    const int left = w.dump.add(ax::role::staticText, QRectF(500, 19.9, 40, 10), w.window, QStringLiteral("甲"));
+    const int lower = w.dump.add(ax::role::staticText, QRectF(400, 20.0, 40, 10), w.window, QStringLiteral("丙"));
     const auto layout = ConversationReader::layout(w.dump.nodes(), kWindow, std::nullopt);
     ASSERT_TRUE(layout.has_value());
     EXPECT_EQ(layout->header, (QList<int>{left, right, w.title, lower}));
@@ -170,13 +168,12 @@ TEST(ConversationReaderTrimTest, ComposerCutsTheVisibleArea)
         QRectF expected;
     };
     const Case cases[] = {
-        {"scroll area at 70 %", QStringLiteral("AXScrollArea"), QRectF(300, 578, 900, 222), QRectF(300, 60, 900, 514)},
-        {"a text area cuts nothing", QStringLiteral("AXTextArea"), QRectF(300, 578, 900, 222), visible},
-        {"a button in the upper half", QStringLiteral("AXButton"), QRectF(400, 200, 60, 20), visible},
-        {"a list reaching 2 points below", QStringLiteral("AXList"), QRectF(300, 700, 900, 102),
-         QRectF(300, 60, 900, 636)},
-        {"a list reaching 3 points below", QStringLiteral("AXList"), QRectF(300, 700, 900, 103), visible},
-        {"a 4-point-high button", QStringLiteral("AXButton"), QRectF(400, 700, 60, 4), visible},
+        {"scroll area at 70 %", ax::role::scrollArea, QRectF(300, 578, 900, 222), QRectF(300, 60, 900, 514)},
+        {"a text area cuts nothing", ax::role::textArea, QRectF(300, 578, 900, 222), visible},
+        {"a button in the upper half", ax::role::button, QRectF(400, 200, 60, 20), visible},
+        {"a list reaching 2 points below", ax::role::list, QRectF(300, 700, 900, 102), QRectF(300, 60, 900, 636)},
+        {"a list reaching 3 points below", ax::role::list, QRectF(300, 700, 900, 103), visible},
+        {"a 4-point-high button", ax::role::button, QRectF(400, 700, 60, 4), visible},
     };
     for (const Case& c : cases) {
         Window w = standardWindow();
@@ -186,17 +183,17 @@ TEST(ConversationReaderTrimTest, ComposerCutsTheVisibleArea)
     }
     // A button inside the table is part of a message, not the composer.
     Window w = standardWindow();
-    w.dump.add(QStringLiteral("AXButton"), QRectF(400, 700, 60, 20), w.table);
+    w.dump.add(ax::role::button, QRectF(400, 700, 60, 20), w.table);
     EXPECT_EQ(ConversationReader::trimVisibleFrame(w.dump.nodes(), w.table, visible, 300, 1200), visible);
 }
 
 TEST(ConversationReaderRowsTest, RowsWithoutFramesGiveNothing)
 {
     Window w = standardWindow();
-    const int row = w.dump.add(QStringLiteral("AXRow"), std::nullopt, w.table);
-    w.dump.add(QStringLiteral("AXTextArea"), QRectF(360, 100, 200, 30), row, QStringLiteral("你好"));
+    const int row = w.dump.add(ax::role::row, std::nullopt, w.table);
+    w.dump.add(ax::role::textArea, QRectF(360, 100, 200, 30), row, QStringLiteral("你好"));
     // A framed child of the table does not rescue it: rows present means rows only.
-    w.dump.add(QStringLiteral("AXGroup"), QRectF(300, 200, 900, 40), w.table);
+    w.dump.add(ax::role::group, QRectF(300, 200, 900, 40), w.table);
     EXPECT_TRUE(ConversationReader::rowGroups(w.dump.nodes(), w.table).isEmpty());
     EXPECT_TRUE(ConversationReader::messages(w.dump.nodes(), w.table, QRectF(300, 60, 900, 600)).isEmpty());
 }
@@ -205,14 +202,14 @@ TEST(ConversationReaderRowsTest, ChildrenGroupByGeometryWithoutRows)
 {
     Window w = standardWindow();
     const auto child = [&](double top, double bottom) {
-        return w.dump.add(QStringLiteral("AXGroup"), QRectF(300, top, 900, bottom - top), w.table);
+        return w.dump.add(ax::role::group, QRectF(300, top, 900, bottom - top), w.table);
     };
     const int a = child(60 + 0, 60 + 40);
     const int b = child(60 + 35, 60 + 80);
     const int c = child(60 + 100, 60 + 140);
-    const int lineHigh = w.dump.add(QStringLiteral("AXGroup"), QRectF(300, 60 + 90, 900, 2), w.table);
-    const int lineLow = w.dump.add(QStringLiteral("AXGroup"), QRectF(300, 60 + 120, 900, 2), w.table);
-    const int inner = w.dump.add(QStringLiteral("AXStaticText"), QRectF(310, 62, 50, 10), a);
+    const int lineHigh = w.dump.add(ax::role::group, QRectF(300, 60 + 90, 900, 2), w.table);
+    const int lineLow = w.dump.add(ax::role::group, QRectF(300, 60 + 120, 900, 2), w.table);
+    const int inner = w.dump.add(ax::role::staticText, QRectF(310, 62, 50, 10), a);
     const auto groups = ConversationReader::rowGroups(w.dump.nodes(), w.table);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].members, (QList<int>{a, inner, b, lineHigh}));
@@ -228,8 +225,8 @@ struct Row {
     int bubble = 0;
     explicit Row(QRectF bubbleFrame, const QString& text = QStringLiteral("你好"))
     {
-        row = w.dump.add(QStringLiteral("AXRow"), QRectF(300, 100, 900, 80), w.table);
-        bubble = w.dump.add(QStringLiteral("AXTextArea"), bubbleFrame, row, text);
+        row = w.dump.add(ax::role::row, QRectF(300, 100, 900, 80), w.table);
+        bubble = w.dump.add(ax::role::textArea, bubbleFrame, row, text);
     }
     std::optional<ConversationMessage> read()
     {
@@ -262,7 +259,7 @@ TEST(ConversationReaderMessageTest, DirectionByAvatarAndGeometry)
     for (const Case& c : cases) {
         Row r(c.bubble);
         if (c.image) {
-            r.w.dump.add(QStringLiteral("AXImage"), *c.image, r.row);
+            r.w.dump.add(ax::role::image, *c.image, r.row);
         }
         const auto m = r.read();
         ASSERT_TRUE(m.has_value()) << c.name;
@@ -273,30 +270,30 @@ TEST(ConversationReaderMessageTest, DirectionByAvatarAndGeometry)
 TEST(ConversationReaderMessageTest, SenderIsTheLeftmostNameAboveAnIncomingBubble)
 {
     Row r(QRectF(320, 130, 300, 30));
-    r.w.dump.add(QStringLiteral("AXStaticText"), QRectF(320, 110, 60, 14), r.row, QStringLiteral("李四"));
-    r.w.dump.add(QStringLiteral("AXStaticText"), QRectF(310, 112, 8, 14), r.row, QStringLiteral("王五"));
-    r.w.dump.add(QStringLiteral("AXStaticText"), QRectF(700, 100, 100, 14), r.row, QStringLiteral("居中")); // centred
-    r.w.dump.add(QStringLiteral("AXStaticText"), QRectF(300, 140, 10, 14), r.row,
+    r.w.dump.add(ax::role::staticText, QRectF(320, 110, 60, 14), r.row, QStringLiteral("李四"));
+    r.w.dump.add(ax::role::staticText, QRectF(310, 112, 8, 14), r.row, QStringLiteral("王五"));
+    r.w.dump.add(ax::role::staticText, QRectF(700, 100, 100, 14), r.row, QStringLiteral("居中")); // centred
+    r.w.dump.add(ax::role::staticText, QRectF(300, 140, 10, 14), r.row,
                  QStringLiteral("下面")); // below the bubble top
     auto m = r.read();
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->sender, QStringLiteral("王五"));
 
     Row button(QRectF(320, 130, 300, 30));
-    const int b = button.w.dump.add(QStringLiteral("AXButton"), QRectF(320, 110, 60, 14), button.row);
+    const int b = button.w.dump.add(ax::role::button, QRectF(320, 110, 60, 14), button.row);
     button.w.dump[b].title = QStringLiteral("赵六");
     EXPECT_EQ(button.read()->sender, QStringLiteral("赵六"));
 
     Row outgoing(QRectF(880, 130, 300, 30));
-    outgoing.w.dump.add(QStringLiteral("AXStaticText"), QRectF(1100, 110, 60, 14), outgoing.row, QStringLiteral("我"));
+    outgoing.w.dump.add(ax::role::staticText, QRectF(1100, 110, 60, 14), outgoing.row, QStringLiteral("我"));
     EXPECT_EQ(outgoing.read()->sender, std::nullopt);
 }
 
 TEST(ConversationReaderMessageTest, TextAttachmentAndVisibility)
 {
     Row r(QRectF(320, 130, 300, 30), QStringLiteral("  第一行"));
-    r.w.dump.add(QStringLiteral("AXTextArea"), QRectF(320, 160, 300, 30), r.row, QStringLiteral("第二行\n"));
-    r.w.dump.add(QStringLiteral("AXTextArea"), QRectF(320, 190, 0, 30), r.row, QStringLiteral("没有宽度"));
+    r.w.dump.add(ax::role::textArea, QRectF(320, 160, 300, 30), r.row, QStringLiteral("第二行\n"));
+    r.w.dump.add(ax::role::textArea, QRectF(320, 190, 0, 30), r.row, QStringLiteral("没有宽度"));
     auto m = r.read();
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->text, QStringLiteral("第一行\n第二行"));
@@ -306,8 +303,8 @@ TEST(ConversationReaderMessageTest, TextAttachmentAndVisibility)
 
     EXPECT_TRUE(Row(QRectF(320, 130, 300, 30), QStringLiteral("图\uFFFC")).read()->hasAttachment);
     Row attached(QRectF(320, 130, 300, 30));
-    const int image = attached.w.dump.add(QStringLiteral("AXImage"), QRectF(330, 135, 10, 10), attached.bubble);
-    attached.w.dump[image].subrole = QStringLiteral("AXTextAttachment");
+    const int image = attached.w.dump.add(ax::role::image, QRectF(330, 135, 10, 10), attached.bubble);
+    attached.w.dump[image].subrole = ax::subrole::textAttachment;
     EXPECT_TRUE(attached.read()->hasAttachment);
 
     EXPECT_EQ(Row(QRectF(320, 700, 300, 30)).read(), std::nullopt);            // below the visible area
@@ -318,15 +315,15 @@ TEST(ConversationReaderMessagesTest, DaySeparatorsLabelTheMessagesBelowThem)
 {
     Window w = standardWindow();
     const auto row = [&](double top, double height) {
-        return w.dump.add(QStringLiteral("AXRow"), QRectF(300, top, 900, height), w.table);
+        return w.dump.add(ax::role::row, QRectF(300, top, 900, height), w.table);
     };
     const auto separator = [&](double top, const QString& text) {
         const int r = row(top, 30);
-        w.dump.add(QStringLiteral("AXStaticText"), QRectF(700, top + 6, 100, 16), r, text);
+        w.dump.add(ax::role::staticText, QRectF(700, top + 6, 100, 16), r, text);
     };
     const auto bubble = [&](double top, const QString& text) {
         const int r = row(top, 40);
-        w.dump.add(QStringLiteral("AXTextArea"), QRectF(320, top + 5, 200, 30), r, text);
+        w.dump.add(ax::role::textArea, QRectF(320, top + 5, 200, 30), r, text);
     };
     separator(60, QStringLiteral("昨天 下午3:05"));
     bubble(90, QStringLiteral("一"));

@@ -2,6 +2,7 @@
 #include "chatapps/FeishuDesktopPutBack.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
 #include "chatapps/FeishuDesktopSelection.h"
+#include "platform/AXNames.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QElapsedTimer>
@@ -30,11 +31,11 @@ TEST_F(FeishuCaptureTest, ReadsTheSelectedMessage)
 
 TEST_F(FeishuCaptureTest, NoSelectionOfBlanksOrOwnMessages)
 {
-    m_ax->setAttribute(named("feishu.web"), QStringLiteral("AXSelectedText"), QStringLiteral(" \n "));
+    m_ax->setAttribute(named("feishu.web"), ax::attr::selectedText, QStringLiteral(" \n "));
     EXPECT_EQ(Feishu::readSelection(m_app), std::nullopt);
     // The user's own message (row 2).
-    m_ax->setAttribute(named("feishu.web"), QStringLiteral("AXSelectedText"), QStringLiteral("收到"));
-    m_ax->setParameterizedResult(named("feishu.web"), QStringLiteral("AXBoundsForTextMarkerRange"),
+    m_ax->setAttribute(named("feishu.web"), ax::attr::selectedText, QStringLiteral("收到"));
+    m_ax->setParameterizedResult(named("feishu.web"), ax::param::boundsForTextMarkerRange,
                                  AXValue(QRectF(420, 165, 40, 20)));
     EXPECT_EQ(Feishu::readSelection(m_app), std::nullopt);
 }
@@ -55,7 +56,7 @@ TEST_F(FeishuCaptureTest, QuickReplyContextWithAndWithoutAComposer)
               PutBackOutcome::refused(QStringLiteral("输入框里已有内容，不会覆盖")));
 
     // No composer to be found: the context comes without an action.
-    m_ax->setSettable(named("feishu.composer"), QStringLiteral("AXValue"), false);
+    m_ax->setSettable(named("feishu.composer"), ax::attr::value, false);
     auto bare = runTask(Feishu::quickReplyContext(this->context(), m_running, {}));
     ASSERT_TRUE(bare && bare->has_value());
     EXPECT_FALSE(static_cast<bool>((*bare)->putBack));
@@ -66,11 +67,10 @@ TEST_F(FeishuCaptureTest, RevalidateFailsAfterTheConversationChanged)
     const auto selection = Feishu::readSelection(m_app);
     ASSERT_TRUE(selection.has_value());
     const auto titleText =
-        std::get<QList<AXElement>>(*m_ax->attributeValue(named("feishu.chatName"), QStringLiteral("AXChildren")))
-            .first();
-    m_ax->setAttribute(titleText, QStringLiteral("AXValue"), QStringLiteral("另一个会话"));
+        std::get<QList<AXElement>>(*m_ax->attributeValue(named("feishu.chatName"), ax::attr::children)).first();
+    m_ax->setAttribute(titleText, ax::attr::value, QStringLiteral("另一个会话"));
     EXPECT_EQ(selection->revalidate(m_app), std::nullopt);
-    m_ax->setAttribute(titleText, QStringLiteral("AXValue"), QStringLiteral("产品讨论组"));
+    m_ax->setAttribute(titleText, ax::attr::value, QStringLiteral("产品讨论组"));
     EXPECT_EQ(selection->revalidate(m_app), named("feishu.window"));
     m_ax->setTrusted(false);
     EXPECT_EQ(selection->revalidate(m_app), std::nullopt);
@@ -144,7 +144,7 @@ TEST_F(FeishuCaptureTest, MessageRowsBecomeContextLines)
                                  jsonObject(R"({"role": "AXGroup", "classes": ["sender-name"], "value": "我自己"})")));
     EXPECT_EQ(Feishu::readMessageRow(named("feishu.row2"))->sender, std::nullopt);
     // Long texts are cut to 2000 characters.
-    m_ax->setAttribute(named("feishu.text3"), QStringLiteral("AXValue"), QString(2500, QChar(u'长')));
+    m_ax->setAttribute(named("feishu.text3"), ax::attr::value, QString(2500, QChar(u'长')));
     EXPECT_EQ(Feishu::readMessageRow(named("feishu.row3"))->text.size(), 2000);
 }
 

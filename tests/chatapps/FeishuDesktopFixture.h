@@ -6,6 +6,7 @@
 #include "doubles/SimulatedKeyPoster.h"
 #include "doubles/SimulatedWindowList.h"
 #include "doubles/SimulatedWorkspace.h"
+#include "platform/AXNames.h"
 
 namespace wexora::testing {
 
@@ -26,10 +27,7 @@ protected:
 
     FeishuDesktopContext context() const { return {m_ax, m_workspace, m_keys, m_pasteboard, m_windows}; }
 
-    void setComposer(const QString& text)
-    {
-        m_ax->setAttribute(named("feishu.composer"), QStringLiteral("AXValue"), text);
-    }
+    void setComposer(const QString& text) { m_ax->setAttribute(named("feishu.composer"), ax::attr::value, text); }
     QString composerText() { return m_ax->editableText(named("feishu.composer")); }
 
     std::shared_ptr<SimulatedAccessibility> m_ax = SimulatedAccessibility::create();

@@ -1,5 +1,6 @@
 #include "FeishuDesktopFixture.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
+#include "platform/AXNames.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QTimer>
@@ -73,11 +74,11 @@ TEST_F(FeishuLocateTest, AccessibleAppAsksForTheWebTreeAndWaitsForIt)
     m_ax->setFocusedElement(m_pid, {});
     int polls = 0;
     bool enhanced = false;
-    m_ax->setWriteHook(m_app, QStringLiteral("AXEnhancedUserInterface"), [&](const AXValue& value) {
+    m_ax->setWriteHook(m_app, ax::attr::enhancedUserInterface, [&](const AXValue& value) {
         enhanced = std::get<bool>(value);
         return AXError::success;
     });
-    m_ax->setAttributeProvider(m_app, QStringLiteral("AXFocusedUIElement"), [&]() -> AXResult {
+    m_ax->setAttributeProvider(m_app, ax::attr::focusedUIElement, [&]() -> AXResult {
         if (enhanced && ++polls >= 2) {
             return AXValue(m_ax->element(QStringLiteral("feishu.composer")));
         }
@@ -104,13 +105,13 @@ TEST_F(FeishuLocateTest, WindowWebAreaAndComposer)
     EXPECT_EQ(Feishu::standardWindow(m_app), named("feishu.window"));
     EXPECT_EQ(Feishu::focusedChatComposer(m_app), named("feishu.composer"));
     EXPECT_TRUE(Feishu::isChatEditor(named("feishu.composer")));
-    m_ax->setSettable(named("feishu.composer"), QStringLiteral("AXValue"), false);
+    m_ax->setSettable(named("feishu.composer"), ax::attr::value, false);
     EXPECT_FALSE(Feishu::isChatEditor(named("feishu.composer")));
     EXPECT_EQ(Feishu::focusedChatComposer(m_app), std::nullopt);
 
-    m_ax->setAttribute(named("feishu.window"), QStringLiteral("AXMinimized"), true);
+    m_ax->setAttribute(named("feishu.window"), ax::attr::minimized, true);
     EXPECT_EQ(Feishu::standardWindow(m_app), std::nullopt);
-    m_ax->setAttributeError(named("feishu.window"), QStringLiteral("AXMinimized"), AXError::cannotComplete);
+    m_ax->setAttributeError(named("feishu.window"), ax::attr::minimized, AXError::cannotComplete);
     EXPECT_EQ(Feishu::standardWindow(m_app), std::nullopt);
 }
 
@@ -134,12 +135,12 @@ TEST_F(FeishuLocateTest, MessageDirectionWalksTwelveElementsAtMost)
 {
     // The row 11 levels above the message (the 12th element of the walk) is met; 12 levels is not.
     for (const auto& [levels, expected] : {std::pair{11, true}, std::pair{12, false}}) {
-        QJsonObject node{{"name", QStringLiteral("leaf%1").arg(levels)}, {"role", "AXGroup"}};
+        QJsonObject node{{"name", QStringLiteral("leaf%1").arg(levels)}, {"role", ax::role::group}};
         for (int i = 1; i < levels; ++i) {
-            node = QJsonObject{{"role", "AXGroup"}, {"children", QJsonArray{node}}};
+            node = QJsonObject{{"role", ax::role::group}, {"children", QJsonArray{node}}};
         }
         const QJsonObject row{{"name", QStringLiteral("row%1").arg(levels)},
-                              {"role", "AXGroup"},
+                              {"role", ax::role::group},
                               {"classes", QJsonArray{"messageList-row-wrapper", "message-other"}},
                               {"children", QJsonArray{node}}};
         ASSERT_TRUE(m_ax->addSubtree(named("feishu.web"), row).has_value());
@@ -164,18 +165,20 @@ TEST_F(FeishuLocateTest, BoundedSearchGivesNothingWhenItRunsOut)
 {
     // 181 elements to examine: an early match is dropped with the rest.
     QJsonArray children;
-    children.append(QJsonObject{{"role", "AXGroup"}, {"classes", QJsonArray{"wanted"}}});
+    children.append(QJsonObject{{"role", ax::role::group}, {"classes", QJsonArray{"wanted"}}});
     for (int i = 0; i < 180; ++i) {
-        children.append(QJsonObject{{"role", "AXGroup"}});
+        children.append(QJsonObject{{"role", ax::role::group}});
     }
-    const auto big = m_ax->addSubtree(named("feishu.web"), QJsonObject{{"role", "AXGroup"}, {"children", children}});
+    const auto big =
+        m_ax->addSubtree(named("feishu.web"), QJsonObject{{"role", ax::role::group}, {"children", children}});
     ASSERT_TRUE(big.has_value());
     EXPECT_TRUE(Feishu::elementsWithClass(*big, 0.25, QStringLiteral("wanted")).isEmpty());
     // 180 fit.
     m_ax->kill(m_ax->element(QStringLiteral("feishu.chatName"))); // unrelated; the pane stays searchable
     QJsonArray fewer = children;
     fewer.removeLast();
-    const auto fits = m_ax->addSubtree(named("feishu.web"), QJsonObject{{"role", "AXGroup"}, {"children", fewer}});
+    const auto fits =
+        m_ax->addSubtree(named("feishu.web"), QJsonObject{{"role", ax::role::group}, {"children", fewer}});
     EXPECT_EQ(Feishu::elementsWithClass(*fits, 0.25, QStringLiteral("wanted")).size(), 1);
     // A deadline already over.
     EXPECT_TRUE(Feishu::elementsWithClass(*fits, 0, QStringLiteral("wanted")).isEmpty());
@@ -193,11 +196,9 @@ TEST_F(FeishuLocateTest, PlaceholderOnlyComposer)
     EXPECT_FALSE(Feishu::composerIsEmpty(composer, QStringLiteral("发送给 产品讨论组")));
     EXPECT_FALSE(Feishu::composerIsEmpty(composer, QString())); // it has the paragraph child
     // The first line editable: real text, not the placeholder.
-    const auto paragraph =
-        std::get<QList<AXElement>>(*m_ax->attributeValue(composer, QStringLiteral("AXChildren"))).first();
-    const auto first =
-        std::get<QList<AXElement>>(*m_ax->attributeValue(paragraph, QStringLiteral("AXChildren"))).first();
-    m_ax->setSettable(first, QStringLiteral("AXValue"), true);
+    const auto paragraph = std::get<QList<AXElement>>(*m_ax->attributeValue(composer, ax::attr::children)).first();
+    const auto first = std::get<QList<AXElement>>(*m_ax->attributeValue(paragraph, ax::attr::children)).first();
+    m_ax->setSettable(first, ax::attr::value, true);
     EXPECT_FALSE(Feishu::composerIsEmpty(composer, placeholderValue));
     setComposer(QStringLiteral("有字"));
     EXPECT_TRUE(Feishu::composerIsEmpty(composer, QString())); // no children once it holds text
@@ -235,8 +236,7 @@ TEST_F(FeishuLocateTest, SelectionGeometryFindsTheRow)
     EXPECT_EQ(Feishu::messageRowAt(m_app, QRectF(420, 85, 200, 20)), named("feishu.row1"));
     EXPECT_EQ(Feishu::messageRowAt(m_app, QRectF(420, 59, 200, 20)), named("feishu.row1")); // 1 point above the row
     EXPECT_EQ(Feishu::messageRowAt(m_app, QRectF(420, 100, 200, 60)), std::nullopt);        // half in the next row
-    m_ax->setParameterizedResult(named("feishu.web"), QStringLiteral("AXBoundsForTextMarkerRange"),
-                                 AXValue(QRectF(1, 1, 0, 0)));
+    m_ax->setParameterizedResult(named("feishu.web"), ax::param::boundsForTextMarkerRange, AXValue(QRectF(1, 1, 0, 0)));
     EXPECT_EQ(Feishu::selectionBounds(named("feishu.web")), std::nullopt);
 }
 
@@ -245,9 +245,9 @@ TEST_F(FeishuLocateTest, VisibleRowsOverlapTheViewportByMoreThanOnePoint)
     EXPECT_EQ(Feishu::visibleMessageRows(named("feishu.content")),
               (QList<AXElement>{named("feishu.row1"), named("feishu.row2"), named("feishu.row3")}));
     // Scrolled so that exactly one point of the last row shows.
-    m_ax->setAttribute(named("feishu.row4"), QStringLiteral("AXPosition"), QPointF(300, 689));
+    m_ax->setAttribute(named("feishu.row4"), ax::attr::position, QPointF(300, 689));
     EXPECT_EQ(Feishu::visibleMessageRows(named("feishu.content")).size(), 3);
-    m_ax->setAttribute(named("feishu.row4"), QStringLiteral("AXPosition"), QPointF(300, 688));
+    m_ax->setAttribute(named("feishu.row4"), ax::attr::position, QPointF(300, 688));
     EXPECT_EQ(Feishu::visibleMessageRows(named("feishu.content")).size(), 4);
 }
 
@@ -261,10 +261,10 @@ TEST_F(FeishuLocateTest, SenderNameClasses)
 TEST_F(FeishuLocateTest, ComposerForRowAndMarkedText)
 {
     EXPECT_EQ(Feishu::composerForRow(named("feishu.row1"), named("feishu.pane")), named("feishu.composer"));
-    m_ax->setAttribute(named("feishu.composer"), QStringLiteral("AXSize"), QSizeF(1000, 1));
+    m_ax->setAttribute(named("feishu.composer"), ax::attr::size, QSizeF(1000, 1));
     EXPECT_EQ(Feishu::composerForRow(named("feishu.row1"), named("feishu.pane")), std::nullopt);
     EXPECT_FALSE(Feishu::hasMarkedText(named("feishu.composer")));
-    m_ax->setAttribute(named("feishu.composer"), QStringLiteral("AXMarkedTextRange"), AXRange{0, 2});
+    m_ax->setAttribute(named("feishu.composer"), ax::attr::markedTextRange, AXRange{0, 2});
     EXPECT_TRUE(Feishu::hasMarkedText(named("feishu.composer")));
 }
 

@@ -2,6 +2,7 @@
 #include "FeishuDesktopFixture.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
 #include "chatapps/FeishuDesktopSelection.h"
+#include "platform/AXNames.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QTimer>
@@ -156,9 +157,8 @@ TEST_F(FeishuPutBackTest, ASelectionThatCoversOnlyPartOfTheDraftIsRefused)
 {
     setComposer(QStringLiteral("原来的草稿"));
     const AXElement composer = named("feishu.composer");
-    m_ax->setAttributeProvider(composer, QStringLiteral("AXSelectedTextRange"), [] { return AXResult(AXRange{0, 2}); });
-    m_ax->setAttributeProvider(composer, QStringLiteral("AXSelectedText"),
-                               [] { return AXResult(QStringLiteral("原来")); });
+    m_ax->setAttributeProvider(composer, ax::attr::selectedTextRange, [] { return AXResult(AXRange{0, 2}); });
+    m_ax->setAttributeProvider(composer, ax::attr::selectedText, [] { return AXResult(QStringLiteral("原来")); });
     EXPECT_EQ(putBack(QStringLiteral("新的"), QStringLiteral("原来的草稿")), QStringLiteral("没能核对原草稿的选区"));
     EXPECT_EQ(composerText(), QStringLiteral("原来的草稿"));
     EXPECT_EQ(postedKeys(), QList<Qt::Key>{Qt::Key_A});
@@ -168,10 +168,10 @@ TEST_F(FeishuPutBackTest, SelectionCheckIgnoresLineBreaks)
 {
     const AXElement composer = named("feishu.composer");
     const auto select = [&](qint64 location, qint64 length, const QString& text) {
-        m_ax->setAttributeProvider(composer, QStringLiteral("AXSelectedTextRange"), [=] {
+        m_ax->setAttributeProvider(composer, ax::attr::selectedTextRange, [=] {
             return AXResult(AXRange{location, length});
         });
-        m_ax->setAttributeProvider(composer, QStringLiteral("AXSelectedText"), [=] { return AXResult(text); });
+        m_ax->setAttributeProvider(composer, ax::attr::selectedText, [=] { return AXResult(text); });
     };
     select(0, 5, QStringLiteral("第一\n第二\u200b"));
     EXPECT_TRUE(Feishu::selectionCoversDraft(composer, QStringLiteral("第一第二")));
@@ -185,8 +185,7 @@ TEST_F(FeishuPutBackTest, FocusThatNeverComesIsRefused)
 {
     // The client accepts the focus request but never moves its focus.
     m_ax->setFocusedElement(m_pid, named("feishu.web"));
-    m_ax->setWriteHook(named("feishu.composer"), QStringLiteral("AXFocused"),
-                       [](const AXValue&) { return AXError::success; });
+    m_ax->setWriteHook(named("feishu.composer"), ax::attr::focused, [](const AXValue&) { return AXError::success; });
     EXPECT_EQ(putBack(QStringLiteral("回复"), QString()), QStringLiteral("没能在原会话聚焦飞书输入框"));
     EXPECT_TRUE(m_keys->posts().isEmpty());
 }
@@ -195,7 +194,7 @@ TEST_F(FeishuPutBackTest, FocusArrivingAtTheSixthReadStillPasses)
 {
     m_ax->setFocusedElement(m_pid, named("feishu.web"));
     int reads = 0;
-    m_ax->setAttributeProvider(m_app, QStringLiteral("AXFocusedUIElement"), [&]() -> AXResult {
+    m_ax->setAttributeProvider(m_app, ax::attr::focusedUIElement, [&]() -> AXResult {
         return AXValue(m_ax->element(QString::fromLatin1(++reads >= 6 ? "feishu.composer" : "feishu.web")));
     });
     // The selection's revalidation reads the focus as well; count only from here.
@@ -220,8 +219,8 @@ TEST_F(FeishuPutBackTest, ACancelledPutBackWritesNothing)
     const AXElement composer = named("feishu.composer");
     CancellationToken later;
     int checks = 0;
-    m_ax->setAttributeProvider(composer, QStringLiteral("AXSelectedTextRange"), [] { return AXResult(AXRange{0, 2}); });
-    m_ax->setAttributeProvider(composer, QStringLiteral("AXSelectedText"), [&]() -> AXResult {
+    m_ax->setAttributeProvider(composer, ax::attr::selectedTextRange, [] { return AXResult(AXRange{0, 2}); });
+    m_ax->setAttributeProvider(composer, ax::attr::selectedText, [&]() -> AXResult {
         if (++checks == 2) {
             later.cancel();
         }
@@ -239,8 +238,7 @@ TEST_F(FeishuPutBackTest, AVerificationThatNeverMatchesFails)
     m_ax->setValueFilter(named("feishu.composer"), [](const QString& text) { return text; });
     m_keys->setFailingKey(Qt::Key_unknown);
     // The client drops pasted text.
-    m_ax->setWriteHook(named("feishu.composer"), QStringLiteral("AXValue"),
-                       [](const AXValue&) { return AXError::success; });
+    m_ax->setWriteHook(named("feishu.composer"), ax::attr::value, [](const AXValue&) { return AXError::success; });
     const auto result = runTask(Feishu::verifyComposerText(QStringLiteral("不会出现"), named("feishu.composer"), {}));
     EXPECT_EQ(result, QStringLiteral("没能核实飞书输入框里的草稿"));
     // Inner line breaks count; only the ends are trimmed.
@@ -268,7 +266,7 @@ TEST_F(FeishuPutBackTest, NormalisedComposerText)
         setComposer(value);
         EXPECT_EQ(Feishu::normalizedComposerText(named("feishu.composer")), expected) << value.toStdString();
     }
-    m_ax->setAttributeError(named("feishu.composer"), QStringLiteral("AXValue"), AXError::cannotComplete);
+    m_ax->setAttributeError(named("feishu.composer"), ax::attr::value, AXError::cannotComplete);
     EXPECT_EQ(Feishu::normalizedComposerText(named("feishu.composer")), std::nullopt);
 }
 

@@ -1,5 +1,6 @@
 #include "chatapps/FeishuDesktopSendDraft.h"
 #include "FeishuDesktopFixture.h"
+#include "platform/AXNames.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,10 @@ protected:
     }
     void setHint(const QString& className, const QString& text)
     {
-        m_ax->setAttribute(named("feishu.hint"), QStringLiteral("AXDOMClassList"), QStringList{className});
-        const auto lines =
-            std::get<QList<AXElement>>(*m_ax->attributeValue(named("feishu.hint"), QStringLiteral("AXChildren")));
-        m_ax->setAttribute(lines[0], QStringLiteral("AXValue"), text);
-        m_ax->setAttribute(lines[1], QStringLiteral("AXValue"), QString());
+        m_ax->setAttribute(named("feishu.hint"), ax::attr::domClassList, QStringList{className});
+        const auto lines = std::get<QList<AXElement>>(*m_ax->attributeValue(named("feishu.hint"), ax::attr::children));
+        m_ax->setAttribute(lines[0], ax::attr::value, text);
+        m_ax->setAttribute(lines[1], ax::attr::value, QString());
     }
 
     const QPointF m_sendIcon{1350, 825};
@@ -89,7 +89,7 @@ TEST_F(FeishuSendDraftTest, NothingToSendOrNotASend)
     setComposer(QStringLiteral("图\uFFFC"));
     EXPECT_FALSE(key({}).has_value());
     setComposer(QStringLiteral("nihao"));
-    m_ax->setAttribute(named("feishu.composer"), QStringLiteral("AXMarkedTextRange"), AXRange{0, 5});
+    m_ax->setAttribute(named("feishu.composer"), ax::attr::markedTextRange, AXRange{0, 5});
     EXPECT_FALSE(key({}).has_value()); // an input method is composing
 }
 
@@ -102,11 +102,11 @@ TEST_F(FeishuSendDraftTest, ClickOnTheSendButton)
                            WindowInfo{.ownerPid = m_pid, .bounds = QRectF(0, 0, 1400, 900)}});
     EXPECT_FALSE(click(m_sendIcon).has_value());
     m_windows->setWindows({WindowInfo{.ownerPid = m_pid, .bounds = QRectF(0, 0, 1400, 900)}});
-    m_ax->setAttribute(named("feishu.send"), QStringLiteral("AXEnabled"), false);
+    m_ax->setAttribute(named("feishu.send"), ax::attr::enabled, false);
     EXPECT_FALSE(click(m_sendIcon).has_value());
-    m_ax->setAttribute(named("feishu.send"), QStringLiteral("AXEnabled"), true);
+    m_ax->setAttribute(named("feishu.send"), ax::attr::enabled, true);
     m_ax->setAttribute(
-        named("feishu.send"), QStringLiteral("AXDOMClassList"),
+        named("feishu.send"), ax::attr::domClassList,
         QStringList{QStringLiteral("send-button-container"), QStringLiteral("send-button-container--disable")});
     EXPECT_FALSE(click(m_sendIcon).has_value());
     EXPECT_FALSE(click(QPointF(700, 95)).has_value()); // a message, not the button
@@ -117,10 +117,10 @@ TEST_F(FeishuSendDraftTest, TheButtonMustBeWithinSixElementsOfTheHit)
     setComposer(QStringLiteral("草稿"));
     // The hit element 5 levels below the button (the 6th element of the walk) is found; 6 levels is not.
     for (const auto& [levels, expected] : {std::pair{5, true}, std::pair{6, false}}) {
-        QJsonObject node{{"role", "AXImage"}, {"frame", QJsonArray{1380, 842, 4, 4}}};
+        QJsonObject node{{"role", ax::role::image}, {"frame", QJsonArray{1380, 842, 4, 4}}};
         for (int i = 1; i < levels; ++i) {
             node = QJsonObject{
-                {"role", "AXGroup"}, {"frame", QJsonArray{1378, 840, 8, 8}}, {"children", QJsonArray{node}}};
+                {"role", ax::role::group}, {"frame", QJsonArray{1378, 840, 8, 8}}, {"children", QJsonArray{node}}};
         }
         const auto added = m_ax->addSubtree(named("feishu.send"), node);
         ASSERT_TRUE(added.has_value());

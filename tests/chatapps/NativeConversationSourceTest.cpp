@@ -2,6 +2,7 @@
 #include "ChatFixtures.h"
 #include "chatapps/ConversationSettler.h"
 #include "doubles/ManualClock.h"
+#include "platform/AXNames.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QElapsedTimer>
@@ -100,7 +101,7 @@ TEST_F(NativeConversationSourceTest, CachedReadsWithinThreeSecondsThenAFullOne)
 
     // A cached read that fails (the title vanished) falls back to a full read at once.
     m_clock.advanceSeconds(0.5);
-    m_ax->removeAttribute(named("wecom.title"), QStringLiteral("AXValue"));
+    m_ax->removeAttribute(named("wecom.title"), ax::attr::value);
     const auto fallback = source.read();
     EXPECT_TRUE(fallback.full);
 }
@@ -109,7 +110,7 @@ TEST_F(NativeConversationSourceTest, MinimisingTheWindowEndsTheRead)
 {
     NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
     ASSERT_TRUE(source.read().snapshot.has_value());
-    m_ax->setAttribute(named("wecom.window"), QStringLiteral("AXMinimized"), true);
+    m_ax->setAttribute(named("wecom.window"), ax::attr::minimized, true);
     m_clock.advanceSeconds(0.5);
     const auto result = source.read();
     EXPECT_TRUE(result.full);
@@ -120,8 +121,8 @@ TEST_F(NativeConversationSourceTest, MinimisingTheWindowEndsTheRead)
 
 TEST_F(NativeConversationSourceTest, WindowWithOnlyTimestampHeadersIsOpenButUnreadable)
 {
-    m_ax->setAttribute(named("wecom.title"), QStringLiteral("AXValue"), QStringLiteral("12:30"));
-    m_ax->setAttribute(named("wecom.tag"), QStringLiteral("AXValue"), QStringLiteral("昨天 8:00"));
+    m_ax->setAttribute(named("wecom.title"), ax::attr::value, QStringLiteral("12:30"));
+    m_ax->setAttribute(named("wecom.tag"), ax::attr::value, QStringLiteral("昨天 8:00"));
     NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
     const auto result = source.read();
     EXPECT_TRUE(result.windowOpen);
@@ -134,7 +135,7 @@ TEST_F(NativeConversationSourceTest, CachedReadUsesTheRememberedBottomInset)
     NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
     ASSERT_TRUE(source.read().snapshot.has_value());
     ASSERT_EQ(source.cache()->bottomInset, 154);
-    m_ax->setAttribute(named("wecom.scroll"), QStringLiteral("AXSize"), QSizeF(899, 900));
+    m_ax->setAttribute(named("wecom.scroll"), ax::attr::size, QSizeF(899, 900));
     m_clock.advanceSeconds(0.5);
     const auto cached = source.read();
     ASSERT_FALSE(cached.full);

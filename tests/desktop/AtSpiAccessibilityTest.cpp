@@ -5,6 +5,7 @@
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
 #include "doubles/SimulatedAccessibility.h"
+#include "platform/AXNames.h"
 #include "platform/gui/X11Connection.h"
 #include "support/RunTask.h"
 
@@ -167,10 +168,10 @@ TEST_F(AtSpiAccessibilityTest, LaterReadsKeepWhatDidNotChangeAndSeeWhatDid)
     // made stale is never handed out while its fresh copy is on its way.
     int titleChanges = 0;
     auto observer = m_ax->createObserver(m_client->pid(), [&](const AXElement&, const QString& notification) {
-        titleChanges += notification == QLatin1String("AXTitleChanged") ? 1 : 0;
+        titleChanges += notification == ax::notification::titleChanged ? 1 : 0;
     });
     ASSERT_TRUE(observer.has_value());
-    ASSERT_EQ((*observer)->addNotification(m_ax->applicationElement(m_client->pid()), QStringLiteral("AXTitleChanged")),
+    ASSERT_EQ((*observer)->addNotification(m_ax->applicationElement(m_client->pid()), ax::notification::titleChanged),
               AXError::success);
     const qsizetype from = m_client->lineCount();
     m_client->process().write(QStringLiteral("edit 1 这条改过了\n").toUtf8());
@@ -196,8 +197,7 @@ std::optional<AXElement> composerOf(const AXElement& application)
     collectAXNodes(application, QStringLiteral("0"), 0, std::nullopt, nodes, 500,
                    std::chrono::steady_clock::now() + std::chrono::seconds(5), elements, 30);
     for (qsizetype i = 0; i < nodes.nodes.size(); ++i) {
-        if (nodes.nodes[i].role == QLatin1String("AXTextArea") &&
-            axIsSettable(elements[i], QStringLiteral("AXValue"))) {
+        if (nodes.nodes[i].role == ax::role::textArea && axIsSettable(elements[i], ax::attr::value)) {
             return elements[i];
         }
     }
@@ -223,22 +223,22 @@ TEST_F(AtSpiAccessibilityTest, WritesTheComposerAndReportsTheChange)
             return axFocusedTextArea(application) == composer;
         },
         std::chrono::seconds(10)));
-    const auto window = axElementAttribute(application, QStringLiteral("AXMainWindow"));
+    const auto window = axElementAttribute(application, ax::attr::mainWindow);
     ASSERT_TRUE(window.has_value());
-    EXPECT_EQ(axStringAttribute(*window, QStringLiteral("AXSubrole")), QStringLiteral("AXStandardWindow"));
+    EXPECT_EQ(axStringAttribute(*window, ax::attr::subrole), ax::subrole::standardWindow);
 
     QStringList notifications;
     auto observer = m_ax->createObserver(
         m_client->pid(), [&](const AXElement&, const QString& notification) { notifications.append(notification); });
     ASSERT_TRUE(observer.has_value());
-    ASSERT_EQ((*observer)->addNotification(application, QStringLiteral("AXValueChanged")), AXError::success);
+    ASSERT_EQ((*observer)->addNotification(application, ax::notification::valueChanged), AXError::success);
     // Give the registry a moment to tell the client someone listens, then write.
     QThread::msleep(300);
     EXPECT_TRUE(axSetValueVerified(QStringLiteral("下午三点可以"), *composer));
     EXPECT_TRUE(
-        waitUntil([&] { return notifications.contains(QStringLiteral("AXValueChanged")); }, std::chrono::seconds(10)));
+        waitUntil([&] { return notifications.contains(ax::notification::valueChanged); }, std::chrono::seconds(10)));
     // A read-only bubble cannot be written.
-    EXPECT_FALSE(axIsSettable(application, QStringLiteral("AXValue")));
+    EXPECT_FALSE(axIsSettable(application, ax::attr::value));
 }
 
 TEST_F(AtSpiAccessibilityTest, FindsTheElementUnderAPoint)
@@ -249,9 +249,9 @@ TEST_F(AtSpiAccessibilityTest, FindsTheElementUnderAPoint)
     const QRectF bubble = result->snapshot->messages.first().frame.value_or(QRectF());
     const auto found = axElementAtPosition(m_ax->applicationElement(m_client->pid()), bubble.center());
     ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(axStringAttribute(*found, QStringLiteral("AXValue")), QStringLiteral("明天的会议改到下午三点"))
-        << axStringAttribute(*found, QStringLiteral("AXRole")).value_or(QString()).toStdString() << " at "
-        << bubble.center().x() << "," << bubble.center().y();
+    EXPECT_EQ(axStringAttribute(*found, ax::attr::value), QStringLiteral("明天的会议改到下午三点"))
+        << axStringAttribute(*found, ax::attr::role).value_or(QString()).toStdString() << " at " << bubble.center().x()
+        << "," << bubble.center().y();
 }
 
 TEST_F(AtSpiAccessibilityTest, AFrozenClientCostsAReadItsDeadlineAndNeverTheMainThread)
@@ -307,7 +307,7 @@ TEST_F(AtSpiAccessibilityTest, AKilledClientEndsTheReadWithNothing)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(source.read().snapshot.has_value());
-    const auto gone = m_ax->attributeValue(table, QStringLiteral("AXRole"));
+    const auto gone = m_ax->attributeValue(table, ax::attr::role);
     ASSERT_FALSE(gone.has_value());
     EXPECT_EQ(gone.error(), AXError::invalidElement);
     EXPECT_LT(timer.elapsed(), 3000);
@@ -318,7 +318,7 @@ TEST(AtSpiAccessibilityBusTest, WithoutTheAccessibilityBusNothingIsTrustedAndEve
     const auto ax = AtSpiAccessibility::create(QStringLiteral("unix:path=/nonexistent/wexora-a11y-bus"));
     EXPECT_FALSE(ax->isProcessTrusted());
     const AXElement application = ax->applicationElement(4242);
-    const auto role = ax->attributeValue(application, QStringLiteral("AXRole"));
+    const auto role = ax->attributeValue(application, ax::attr::role);
     ASSERT_FALSE(role.has_value());
     EXPECT_EQ(role.error(), AXError::apiDisabled);
     EXPECT_FALSE(ax->createObserver(4242, [](const AXElement&, const QString&) {}).has_value());

@@ -4,6 +4,7 @@
 #include "chatapps/FeishuDesktopQuickReply.h"
 #include "chatapps/FeishuDesktopSelection.h"
 #include "doubles/SimulatedWorkspace.h"
+#include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/ClipboardPasteboard.h"
 #include "platform/gui/X11Connection.h"
@@ -62,7 +63,7 @@ protected:
             [&] {
                 app = runTask(feishu::accessibleApp(m_context, m_running, {}), std::chrono::seconds(10));
                 return app && *app && feishu::webArea(**app) &&
-                       !axStringAttribute(*feishu::webArea(**app), QStringLiteral("AXSelectedText"))
+                       !axStringAttribute(*feishu::webArea(**app), ax::attr::selectedText)
                             .value_or(QString())
                             .isEmpty();
             },
@@ -96,12 +97,12 @@ TEST_F(ChromiumTest, FindsTheFocusedElementWithACollectionQuery)
     auto& ax = static_cast<AtSpiAccessibility&>(*m_context.accessibility);
     ax.clearCache();
     const qint64 before = ax.callCount();
-    const AXResult focused = ax.attributeValue(m_app, QStringLiteral("AXFocusedUIElement"));
+    const AXResult focused = ax.attributeValue(m_app, ax::attr::focusedUIElement);
     const qint64 calls = ax.callCount() - before;
     ASSERT_TRUE(focused.has_value());
     const auto* element = std::get_if<AXElement>(&*focused);
     ASSERT_NE(element, nullptr);
-    EXPECT_EQ(axBoolAttribute(*element, QStringLiteral("AXFocused")), true);
+    EXPECT_EQ(axBoolAttribute(*element, ax::attr::focused), true);
     EXPECT_LT(calls, 50) << calls << " calls";
 }
 

@@ -1,5 +1,7 @@
 #include "doubles/SimulatedAccessibility.h"
 
+#include "platform/AXNames.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -17,16 +19,6 @@ namespace wexora {
 
 namespace {
 
-const QString kChildren = QStringLiteral("AXChildren");
-const QString kParent = QStringLiteral("AXParent");
-const QString kValue = QStringLiteral("AXValue");
-const QString kFocused = QStringLiteral("AXFocused");
-const QString kFocusedElement = QStringLiteral("AXFocusedUIElement");
-const QString kSelectedText = QStringLiteral("AXSelectedText");
-const QString kSelectedRange = QStringLiteral("AXSelectedTextRange");
-const QString kRole = QStringLiteral("AXRole");
-const QString kPosition = QStringLiteral("AXPosition");
-const QString kSize = QStringLiteral("AXSize");
 const QChar kZeroWidthSpace(0x200B);
 
 // Application elements of processes without a tree get identities no node can have.
@@ -305,13 +297,13 @@ SimulatedAccessibility::addNodeLocked(const QJsonObject& json, qint64 pid, quint
         m_names.insert(node->name, node->id);
     }
     static const QList<std::pair<QString, QString>> plainTexts{
-        {QStringLiteral("role"), QStringLiteral("AXRole")},
-        {QStringLiteral("subrole"), QStringLiteral("AXSubrole")},
-        {QStringLiteral("identifier"), QStringLiteral("AXIdentifier")},
-        {QStringLiteral("title"), QStringLiteral("AXTitle")},
-        {QStringLiteral("value"), QStringLiteral("AXValue")},
-        {QStringLiteral("description"), QStringLiteral("AXDescription")},
-        {QStringLiteral("domId"), QStringLiteral("AXDOMIdentifier")},
+        {QStringLiteral("role"), ax::attr::role},
+        {QStringLiteral("subrole"), ax::attr::subrole},
+        {QStringLiteral("identifier"), ax::attr::identifier},
+        {QStringLiteral("title"), ax::attr::title},
+        {QStringLiteral("value"), ax::attr::value},
+        {QStringLiteral("description"), ax::attr::description},
+        {QStringLiteral("domId"), ax::attr::domIdentifier},
     };
     for (const auto& [key, attribute] : plainTexts) {
         if (json.contains(key)) {
@@ -319,7 +311,7 @@ SimulatedAccessibility::addNodeLocked(const QJsonObject& json, qint64 pid, quint
         }
     }
     if (json.contains(QStringLiteral("classes"))) {
-        node->attributes.insert(QStringLiteral("AXDOMClassList"),
+        node->attributes.insert(ax::attr::domClassList,
                                 json.value(QStringLiteral("classes")).toVariant().toStringList());
     }
     if (json.contains(QStringLiteral("frame"))) {
@@ -327,8 +319,8 @@ SimulatedAccessibility::addNodeLocked(const QJsonObject& json, qint64 pid, quint
         if (!frame) {
             return std::unexpected(QStringLiteral("a frame is [x, y, width, height]"));
         }
-        node->attributes.insert(kPosition, QPointF((*frame)[0], (*frame)[1]));
-        node->attributes.insert(kSize, QSizeF((*frame)[2], (*frame)[3]));
+        node->attributes.insert(ax::attr::position, QPointF((*frame)[0], (*frame)[1]));
+        node->attributes.insert(ax::attr::size, QSizeF((*frame)[2], (*frame)[3]));
     }
     const QJsonObject attributes = json.value(QStringLiteral("attrs")).toObject();
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
@@ -370,8 +362,8 @@ SimulatedAccessibility::addNodeLocked(const QJsonObject& json, qint64 pid, quint
     }
     if (json.value(QStringLiteral("editable")).toBool()) {
         node->editable = true;
-        node->settable.insert(kValue);
-        node->settable.insert(kFocused);
+        node->settable.insert(ax::attr::value);
+        node->settable.insert(ax::attr::focused);
         node->text = json.value(QStringLiteral("text")).toString();
         node->selection = AXRange{node->text.size(), 0};
         node->placeholder = json.value(QStringLiteral("placeholder")).toString();
@@ -379,14 +371,13 @@ SimulatedAccessibility::addNodeLocked(const QJsonObject& json, qint64 pid, quint
             // The shape an empty rich editor shows: one paragraph, the placeholder text that cannot
             // be edited and three lines holding a zero-width space each.
             QJsonArray lines;
-            lines.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("AXStaticText")},
+            lines.append(QJsonObject{{QStringLiteral("role"), ax::role::staticText},
                                      {QStringLiteral("value"), node->placeholder}});
             for (int i = 0; i < 3; ++i) {
-                lines.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("AXStaticText")},
+                lines.append(QJsonObject{{QStringLiteral("role"), ax::role::staticText},
                                          {QStringLiteral("value"), QString(kZeroWidthSpace)}});
             }
-            const QJsonObject paragraph{{QStringLiteral("role"), QStringLiteral("AXGroup")},
-                                        {QStringLiteral("children"), lines}};
+            const QJsonObject paragraph{{QStringLiteral("role"), ax::role::group}, {QStringLiteral("children"), lines}};
             const auto paragraphId = addNodeLocked(paragraph, pid, node->id, pendingRefs);
             if (!paragraphId) {
                 return paragraphId;
@@ -435,17 +426,17 @@ void SimulatedAccessibility::presentEditableLocked(Node& node)
     node.children.removeAll(node.placeholderParagraph);
     if (showsPlaceholder) {
         node.children.append(node.placeholderParagraph);
-        node.attributes.insert(kValue, node.placeholder + QStringLiteral("\n") + kZeroWidthSpace +
-                                           QStringLiteral("\n") + kZeroWidthSpace + QStringLiteral("\n") +
-                                           kZeroWidthSpace);
+        node.attributes.insert(ax::attr::value, node.placeholder + QStringLiteral("\n") + kZeroWidthSpace +
+                                                    QStringLiteral("\n") + kZeroWidthSpace + QStringLiteral("\n") +
+                                                    kZeroWidthSpace);
     } else {
-        node.attributes.insert(kValue, node.text);
+        node.attributes.insert(ax::attr::value, node.text);
     }
     const qint64 start = std::clamp<qint64>(node.selection.location, 0, node.text.size());
     const qint64 length = std::clamp<qint64>(node.selection.length, 0, node.text.size() - start);
     node.selection = AXRange{start, length};
-    node.attributes.insert(kSelectedRange, node.selection);
-    node.attributes.insert(kSelectedText, node.text.mid(start, length));
+    node.attributes.insert(ax::attr::selectedTextRange, node.selection);
+    node.attributes.insert(ax::attr::selectedText, node.text.mid(start, length));
 }
 
 AXElement SimulatedAccessibility::element(const QString& name)
@@ -469,13 +460,13 @@ void SimulatedAccessibility::setAttribute(const AXElement& element, const QStrin
     std::lock_guard lock(m_mutex);
     if (const auto node = m_nodes.value(element.identity())) {
         node->errors.remove(attribute);
-        if (node->editable && attribute == kValue) {
+        if (node->editable && attribute == ax::attr::value) {
             node->text = std::get_if<QString>(&value) ? std::get<QString>(value) : QString();
             node->selection = AXRange{node->text.size(), 0};
             presentEditableLocked(*node);
             return;
         }
-        if (node->editable && attribute == kSelectedRange && std::holds_alternative<AXRange>(value)) {
+        if (node->editable && attribute == ax::attr::selectedTextRange && std::holds_alternative<AXRange>(value)) {
             node->selection = std::get<AXRange>(value);
             presentEditableLocked(*node);
             return;
@@ -590,9 +581,9 @@ void SimulatedAccessibility::setFocusedElement(qint64 pid, const AXElement& elem
     std::lock_guard lock(m_mutex);
     if (const auto app = m_nodes.value(m_applications.value(pid))) {
         if (element.isNull()) {
-            app->attributes.remove(kFocusedElement);
+            app->attributes.remove(ax::attr::focusedUIElement);
         } else {
-            app->attributes.insert(kFocusedElement, makeReference(element.identity(), pid, 0.0));
+            app->attributes.insert(ax::attr::focusedUIElement, makeReference(element.identity(), pid, 0.0));
         }
     }
 }
@@ -637,7 +628,7 @@ SimulatedAccessibility::Node* SimulatedAccessibility::focusedEditableLocked(qint
     if (!app) {
         return nullptr;
     }
-    const auto it = app->attributes.constFind(kFocusedElement);
+    const auto it = app->attributes.constFind(ax::attr::focusedUIElement);
     const auto* focused = it == app->attributes.cend() ? nullptr : std::get_if<AXElement>(&*it);
     if (!focused) {
         return nullptr;
@@ -762,7 +753,7 @@ AXResult SimulatedAccessibility::readLocked(const Node& node, const QString& att
     if (const auto error = node.errors.find(attribute); error != node.errors.end()) {
         return std::unexpected(*error);
     }
-    if (attribute == kChildren && !node.attributes.contains(kChildren)) {
+    if (attribute == ax::attr::children && !node.attributes.contains(ax::attr::children)) {
         QList<AXElement> children;
         children.reserve(node.children.size());
         for (const quint64 child : node.children) {
@@ -773,7 +764,7 @@ AXResult SimulatedAccessibility::readLocked(const Node& node, const QString& att
         }
         return AXValue(children);
     }
-    if (attribute == kParent) {
+    if (attribute == ax::attr::parent) {
         const auto parent = m_nodes.value(node.parent);
         if (!parent || parent->dead) {
             return std::unexpected(AXError::noValue);
@@ -878,7 +869,7 @@ AXError SimulatedAccessibility::setAttributeValue(const AXElement& element, cons
             if (!node->settable.contains(attribute)) {
                 return AXError::attributeUnsupported;
             }
-            if (node->editable && attribute == kValue) {
+            if (node->editable && attribute == ax::attr::value) {
                 const auto* text = std::get_if<QString>(&value);
                 if (!text) {
                     return AXError::illegalArgument;
@@ -888,9 +879,9 @@ AXError SimulatedAccessibility::setAttributeValue(const AXElement& element, cons
                 presentEditableLocked(*node);
                 return {};
             }
-            if (attribute == kFocused && std::get_if<bool>(&value) && std::get<bool>(value)) {
+            if (attribute == ax::attr::focused && std::get_if<bool>(&value) && std::get<bool>(value)) {
                 if (const auto app = m_nodes.value(m_applications.value(node->pid))) {
-                    app->attributes.insert(kFocusedElement, makeReference(node->id, node->pid, 0.0));
+                    app->attributes.insert(ax::attr::focusedUIElement, makeReference(node->id, node->pid, 0.0));
                 }
                 return {};
             }
@@ -920,8 +911,8 @@ std::expected<bool, AXError> SimulatedAccessibility::isAttributeSettable(const A
 
 std::optional<QRectF> SimulatedAccessibility::frameLocked(const Node& node) const
 {
-    const auto positionIt = node.attributes.constFind(kPosition);
-    const auto sizeIt = node.attributes.constFind(kSize);
+    const auto positionIt = node.attributes.constFind(ax::attr::position);
+    const auto sizeIt = node.attributes.constFind(ax::attr::size);
     if (positionIt == node.attributes.cend() || sizeIt == node.attributes.cend()) {
         return std::nullopt;
     }

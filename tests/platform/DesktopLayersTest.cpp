@@ -3,6 +3,7 @@
 #include "doubles/SimulatedKeyPoster.h"
 #include "doubles/SimulatedWindowList.h"
 #include "doubles/SimulatedWorkspace.h"
+#include "platform/AXNames.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QJsonDocument>
@@ -88,7 +89,7 @@ protected:
         m_ax->setFocusedElement(77, m_field);
     }
 
-    QString value() { return std::get<QString>(*m_ax->attributeValue(m_field, QStringLiteral("AXValue"))); }
+    QString value() { return std::get<QString>(*m_ax->attributeValue(m_field, ax::attr::value)); }
 
     std::shared_ptr<SimulatedAccessibility> m_ax = SimulatedAccessibility::create();
     std::shared_ptr<MemoryPasteboard> m_pasteboard = std::make_shared<MemoryPasteboard>();
@@ -99,8 +100,7 @@ protected:
 TEST_F(KeySinkTest, SelectAllPasteAndDeleteActOnTheFocusedField)
 {
     EXPECT_TRUE(m_keys.postKey(77, kCommandModifier | Qt::Key_A));
-    EXPECT_EQ(std::get<QString>(*m_ax->attributeValue(m_field, QStringLiteral("AXSelectedText"))),
-              QStringLiteral("旧草稿"));
+    EXPECT_EQ(std::get<QString>(*m_ax->attributeValue(m_field, ax::attr::selectedText)), QStringLiteral("旧草稿"));
     m_pasteboard->setString(QStringLiteral("新的话"));
     EXPECT_TRUE(m_keys.postKey(77, kCommandModifier | Qt::Key_V));
     EXPECT_EQ(value(), QStringLiteral("新的话"));

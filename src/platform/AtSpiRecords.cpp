@@ -1,0 +1,445 @@
+#include "platform/AtSpiProtocol.h"
+#include "platform/AtSpiRoles.h"
+#include "platform/AtSpiWorker.h"
+
+#include <QtCore/QSet>
+
+// The kept records: what one round of calls learnt about an element, how long it serves requests, and
+// what the clients' change events make stale.
+namespace wexora {
+
+using namespace atspi;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long fetched attributes serve later requests once asked for: one read of a chat window, not
+// longer. Attributes fetched ahead wait longer for their first request: a walk of a large tree reaches
+// the last of them only after the whole subtree came in.
+constexpr auto kRecordLifetime = std::chrono::milliseconds(150);
+constexpr auto kUnaskedRecordLifetime = std::chrono::milliseconds(1000);
+
+// While the clients' change events reach this layer, what an element is (role, names, text, states,
+// children) is kept this long after it was asked, unless an event about it arrives first. Its extents
+// are asked again on each read (Qt sends no event when a widget moves), and its children once the
+// client's tree changed shape. The limit bounds what a client that sends no events can leave stale.
+constexpr auto kEventBackedLifetime = std::chrono::seconds(5);
+// Each element keeps its attributes up to this much longer, by its identity: the elements of one read
+// then expire over several later reads instead of all in one, which would cost a whole first read.
+constexpr auto kLifetimeSpread = std::chrono::milliseconds(2500);
+
+std::chrono::milliseconds lifetimeSpreadOf(quint64 id)
+{
+    return std::chrono::milliseconds((id * 0x9E3779B97F4A7C15ull >> 32) % quint64(kLifetimeSpread.count()));
+}
+
+bool isFresh(const AtSpiAccessibility::Record& record, Clock::time_point now)
+{
+    if (!record.done) {
+        return true; // on its way
+    }
+    if (record.invalidated) {
+        return false;
+    }
+    if (record.firstAsked) {
+        return now - *record.firstAsked < kRecordLifetime;
+    }
+    return now - record.fetchedAt < kUnaskedRecordLifetime;
+}
+// A client that timed out this often in a row is not asked again for a while.
+constexpr int kTimeoutsBeforeDrop = 2;
+constexpr auto kDropInterval = std::chrono::seconds(5);
+// Records kept at most; children are fetched ahead only below it.
+constexpr qsizetype kPrefetchLimit = 20000;
+
+} // namespace
+
+bool AtSpiAccessibility::Worker::stillKnown(const Record& record, Clock::time_point now) const
+{
+    return record.done && !record.invalidated && record.error == AXError::success && now < record.stableUntil;
+}
+
+void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren)
+{
+    std::shared_ptr<const Record> known;
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        const auto now = Clock::now();
+        if (m_owner->m_cache.size() >= kPrefetchLimit) {
+            // Keep the cache to what is fresh or still known; everything older is asked again anyway.
+            m_owner->m_cache.removeIf([this, now](const auto& entry) {
+                return !isFresh(*entry.value(), now) && !stillKnown(*entry.value(), now);
+            });
+        }
+        const auto slot = m_owner->m_cache.value(id);
+        if (slot && isFresh(*slot, now)) {
+            return; // already on its way, or fresh
+        }
+        if (slot && stillKnown(*slot, now)) {
+            known = slot;
+        }
+    }
+    if (known) {
+        refresh(id, target, known, timeoutMs, prefetchChildren);
+    } else {
+        fetchAll(id, target, timeoutMs, prefetchChildren);
+    }
+}
+
+void AtSpiAccessibility::Worker::refresh(quint64 id, const Target& target, const std::shared_ptr<const Record>& known,
+                                         int timeoutMs, bool prefetchChildren)
+{
+    std::shared_ptr<Record> record;
+    bool childrenToo = false;
+    {
+        std::lock_guard lock(m_owner->m_mutex); // callers and events touch the known record under it
+        record = std::make_shared<Record>(*known);
+        record->done = false;
+        record->firstAsked.reset();
+        const quint64 shape = m_owner->m_shapeEpochs.value(target.service);
+        childrenToo = record->shapeEpoch != shape;
+        record->shapeEpoch = shape;
+        m_owner->m_cache.insert(id, record);
+    }
+    struct Round {
+        int pending = 0;
+        AXError error = AXError::success;
+        bool askAfresh = false;
+    };
+    auto round = std::make_shared<Round>();
+    const auto answer = [this, id, target, record, round, timeoutMs,
+                         prefetchChildren](std::function<void(const QDBusMessage&)> fill) {
+        ++round->pending;
+        return [this, id, target, record, round, timeoutMs, prefetchChildren,
+                fill = std::move(fill)](const QDBusMessage& reply) {
+            bool last = false;
+            {
+                std::lock_guard lock(m_owner->m_mutex);
+                if (reply.type() == QDBusMessage::ReplyMessage) {
+                    fill(reply);
+                } else if (const AXError error = errorOf(reply); error == AXError::failure) {
+                    round->askAfresh = true; // the element changed in a way no event told
+                } else if (round->error == AXError::success) {
+                    round->error = error;
+                }
+                last = --round->pending == 0;
+            }
+            if (!last) {
+                return;
+            }
+            if (round->askAfresh && round->error == AXError::success) {
+                fetchAll(id, target, timeoutMs, prefetchChildren);
+            } else {
+                complete(id, target, record, round->error, prefetchChildren, timeoutMs);
+            }
+        };
+    };
+    std::optional<std::function<void(const QDBusMessage&)>> extentsDone;
+    std::optional<std::function<void(const QDBusMessage&)>> childrenDone;
+    if (record->extents) {
+        extentsDone = answer([record](const QDBusMessage& r) { record->extents = rectFrom(firstArgument(r)); });
+    }
+    if (childrenToo) {
+        childrenDone = answer([record](const QDBusMessage& r) { record->children = referencesFrom(firstArgument(r)); });
+    }
+    if (!extentsDone && !childrenDone) {
+        complete(id, target, record, AXError::success, prefetchChildren, timeoutMs); // nothing that may have moved
+        return;
+    }
+    if (extentsDone) {
+        call(target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs, std::move(*extentsDone));
+    }
+    if (childrenDone) {
+        call(target, kAccessible, QStringLiteral("GetChildren"), {}, timeoutMs, std::move(*childrenDone));
+    }
+}
+
+void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, const std::shared_ptr<Record>& record,
+                                          AXError error, bool prefetchChildren, int timeoutMs)
+{
+    QList<std::pair<quint64, Target>> children;
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        record->error = error;
+        record->fetchedAt = Clock::now();
+        record->done = true;
+        auto& timeouts = m_owner->m_timeouts[target.service];
+        if (record->error == AXError::cannotComplete) {
+            if (++timeouts >= kTimeoutsBeforeDrop) {
+                m_owner->m_blockedUntil[target.service] = Clock::now() + kDropInterval;
+            }
+        } else {
+            timeouts = 0;
+        }
+        if (m_owner->m_awaited.contains(id)) {
+            m_owner->m_changed.notify_all();
+        }
+        QList<quint64> childIds;
+        if (record->error == AXError::success) {
+            childIds.reserve(record->children.size());
+            for (const Target& child : record->children) {
+                childIds.append(m_owner->identityOfLocked(child));
+            }
+            m_owner->m_childIds.insert(id, childIds);
+        }
+        if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
+            for (qsizetype i = 0; i < childIds.size(); ++i) {
+                children.append({childIds[i], record->children[i]});
+            }
+        }
+    }
+    for (const auto& [childId, child] : children) {
+        prefetch(childId, child, timeoutMs);
+    }
+}
+
+std::function<void(const QDBusMessage&)>
+AtSpiAccessibility::Worker::fetchPart(const std::shared_ptr<FetchRound>& round, bool essential, bool gate,
+                                      std::function<void(const QDBusMessage&)> fill)
+{
+    ++round->pending;
+    return [this, round, essential, gate, fill = std::move(fill)](const QDBusMessage& reply) {
+        std::function<void()> askForText;
+        bool last = false;
+        {
+            std::lock_guard lock(m_owner->m_mutex);
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                fill(reply);
+            } else if (essential && round->error == AXError::success) {
+                round->error = errorOf(reply);
+            }
+            if (gate && --round->gateLeft == 0) {
+                askForText = std::move(round->askForText);
+                round->askForText = nullptr;
+                if (round->error == AXError::success && mayCarryText(*round->record)) {
+                    ++round->pending;
+                } else {
+                    askForText = nullptr;
+                }
+            }
+            last = --round->pending == 0;
+        }
+        if (askForText) {
+            askForText(); // its answer completes the record
+        }
+        if (last) {
+            complete(round->id, round->target, round->record, round->error, round->prefetchChildren, round->timeoutMs);
+        }
+    };
+}
+
+void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren)
+{
+    auto record = std::make_shared<Record>();
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        const auto now = Clock::now();
+        record->shapeEpoch = m_owner->m_shapeEpochs.value(target.service);
+        // Kept past this read only when every change made from now on sends an event.
+        if (const auto since = m_owner->m_eventsReachSince.find(target.service);
+            since != m_owner->m_eventsReachSince.end() && now >= *since) {
+            record->stableUntil = now + kEventBackedLifetime + lifetimeSpreadOf(id);
+        }
+        m_owner->m_cache.insert(id, record);
+    }
+    auto round = std::make_shared<FetchRound>();
+    round->id = id;
+    round->target = target;
+    round->record = record;
+    round->timeoutMs = timeoutMs;
+    round->prefetchChildren = prefetchChildren;
+    const auto part = [this, round](bool essential, bool gate, std::function<void(const QDBusMessage&)> fill) {
+        return fetchPart(round, essential, gate, std::move(fill));
+    };
+    auto roleDone = part(true, true, [record](const QDBusMessage& r) { record->role = firstArgument(r).toUInt(); });
+    auto nameDone = part(
+        false, false, [record](const QDBusMessage& r) { record->name = unwrapVariant(firstArgument(r)).toString(); });
+    auto descriptionDone = part(false, false, [record](const QDBusMessage& r) {
+        record->description = unwrapVariant(firstArgument(r)).toString();
+    });
+    auto attributesDone = part(
+        false, true, [record](const QDBusMessage& r) { record->objectAttributes = stringMapFrom(firstArgument(r)); });
+    auto statesDone =
+        part(false, false, [record](const QDBusMessage& r) { record->states = statesFrom(firstArgument(r)); });
+    auto childrenDone =
+        part(false, false, [record](const QDBusMessage& r) { record->children = referencesFrom(firstArgument(r)); });
+    auto extentsDone =
+        part(false, false, [record](const QDBusMessage& r) { record->extents = rectFrom(firstArgument(r)); });
+    // The text is asked only of elements that can have one, once the role and attributes are in: most
+    // elements of a toolkit's tree have no Text interface, and asking costs a call each.
+    auto textDone = part(false, false, [record](const QDBusMessage& r) { record->text = firstArgument(r).toString(); });
+    --round->pending; // counted when asked
+    round->askForText = [this, target, timeoutMs, textDone = std::move(textDone)]() mutable {
+        call(target, kText, QStringLiteral("GetText"), {0, -1}, timeoutMs, std::move(textDone));
+    };
+
+    call(target, kAccessible, QStringLiteral("GetRole"), {}, timeoutMs, std::move(roleDone));
+    call(target, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")}, timeoutMs,
+         std::move(nameDone));
+    call(target, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Description")}, timeoutMs,
+         std::move(descriptionDone));
+    call(target, kAccessible, QStringLiteral("GetAttributes"), {}, timeoutMs, std::move(attributesDone));
+    call(target, kAccessible, QStringLiteral("GetState"), {}, timeoutMs, std::move(statesDone));
+    call(target, kAccessible, QStringLiteral("GetChildren"), {}, timeoutMs, std::move(childrenDone));
+    call(target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs, std::move(extentsDone));
+}
+
+void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
+{
+    const QList<QVariant> args = event.arguments();
+    const QString detail = args.isEmpty() ? QString() : args.first().toString();
+    const bool isObjectEvent = event.interface() == QLatin1String("org.a11y.atspi.Event.Object");
+    const bool childrenChanged = isObjectEvent && event.member() == QLatin1String("ChildrenChanged");
+    // Elements that come, go, show or hide change the shape of the tree. The event names one element
+    // (or its parent), never every list that holds it, so every kept list of children of that client is
+    // asked again.
+    const bool reshapes =
+        childrenChanged ||
+        (isObjectEvent && event.member() == QLatin1String("StateChanged") &&
+         (detail == QLatin1String("showing") || detail == QLatin1String("visible") ||
+          detail == QLatin1String("defunct"))) ||
+        (!isObjectEvent && (event.member() == QLatin1String("Create") || event.member() == QLatin1String("Destroy")));
+    // An element removed (a text replaced in a web page removes its text element), gone or a window
+    // destroyed takes its subtree along. The removal names the parent and at most the removed child,
+    // never what lay below it: every record below the element the event names may answer for an element
+    // that is gone.
+    const bool removes =
+        (childrenChanged && detail.startsWith(QLatin1String("remove"))) ||
+        (isObjectEvent && event.member() == QLatin1String("StateChanged") && detail == QLatin1String("defunct")) ||
+        (!isObjectEvent && event.member() == QLatin1String("Destroy"));
+    std::lock_guard lock(m_owner->m_mutex);
+    if (reshapes) {
+        ++m_owner->m_shapeEpochs[event.service()];
+    }
+    const quint64 id = m_owner->m_ids.value(event.service()).value(event.path());
+    if (const auto record = m_owner->m_cache.value(id)) {
+        // Kept for callers already waiting on it; the next request asks again.
+        record->invalidated = true;
+    }
+    if (removes && id != 0) {
+        m_owner->invalidateBelowLocked(id);
+    }
+    if (childrenChanged && args.size() > 3) {
+        if (const auto child = referenceFrom(args[3])) {
+            const quint64 childId = m_owner->m_ids.value(child->service).value(child->path);
+            if (const auto record = m_owner->m_cache.value(childId)) {
+                record->invalidated = true;
+            }
+            if (removes && childId != 0) {
+                m_owner->invalidateBelowLocked(childId);
+            }
+        }
+    }
+}
+
+void AtSpiAccessibility::invalidateBelowLocked(quint64 id)
+{
+    QList<quint64> pending = m_childIds.value(id);
+    QSet<quint64> seen{id};
+    while (!pending.isEmpty()) {
+        const quint64 next = pending.takeLast();
+        if (seen.contains(next)) {
+            continue;
+        }
+        seen.insert(next);
+        if (const auto record = m_cache.value(next)) {
+            record->invalidated = true;
+        }
+        pending.append(m_childIds.value(next));
+    }
+}
+
+void AtSpiAccessibility::forgetServiceLocked(const QString& service)
+{
+    for (const quint64 id : m_ids.value(service)) {
+        if (const auto record = m_cache.value(id)) {
+            record->invalidated = true;
+        }
+    }
+    // The same process on the bus again (or another with its pid) is looked up afresh.
+    if (const auto pid = m_pidsByService.find(service); pid != m_pidsByService.end()) {
+        if (m_servicesByPid.value(*pid) == service) {
+            m_servicesByPid.remove(*pid);
+        }
+        m_pidsByService.erase(pid);
+    }
+}
+
+void AtSpiAccessibility::clearCache()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cache.clear();
+    }
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->dropPrefetches(); });
+}
+
+std::expected<std::shared_ptr<const AtSpiAccessibility::Record>, AXError>
+AtSpiAccessibility::record(const AXElement& element, bool prefetchChildren)
+{
+    const double timeout = effectiveTimeout(element);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds(timeout)) + kWaitSlack;
+    auto target = targetOf(element, deadline);
+    if (!target) {
+        return std::unexpected(target.error());
+    }
+    auto fetched = recordOf(*target, timeout, prefetchChildren);
+    if (!fetched && fetched.error() == AXError::invalidElement) {
+        // An application that left the bus (or restarted) is looked up afresh next time.
+        std::lock_guard lock(m_mutex);
+        if (m_applicationPids.contains(element.identity())) {
+            m_servicesByPid.remove(element.pid());
+        }
+    }
+    return fetched;
+}
+
+std::expected<std::shared_ptr<const AtSpiAccessibility::Record>, AXError>
+AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetchChildren)
+{
+    const int timeoutMs = milliseconds(timeout);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs) + kWaitSlack;
+    quint64 id = 0;
+    {
+        std::unique_lock lock(m_mutex);
+        if (serviceBlocked(target.service)) {
+            return std::unexpected(AXError::cannotComplete);
+        }
+        id = identityOfLocked(target);
+        // A record past its time stays in the cache until the worker replaces it: wait for the new one,
+        // or the caller would read old attributes while the fetch it asked for is still on its way.
+        std::shared_ptr<Record> outdated = m_cache.value(id);
+        if (!outdated || !isFresh(*outdated, Clock::now())) {
+            lock.unlock();
+            QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, target, timeoutMs, prefetchChildren] {
+                worker->fetch(id, target, timeoutMs, prefetchChildren);
+            });
+            lock.lock();
+        } else {
+            outdated.reset();
+        }
+        std::shared_ptr<Record> found;
+        ++m_awaited[id];
+        const bool ready = waitUntil(lock, deadline, [&] {
+            found = m_cache.value(id);
+            return found && found != outdated && found->done;
+        });
+        if (--m_awaited[id] == 0) {
+            m_awaited.remove(id);
+        }
+        if (!ready) {
+            return std::unexpected(AXError::cannotComplete);
+        }
+        if (found->error != AXError::success) {
+            m_cache.remove(id);
+            return std::unexpected(found->error);
+        }
+        if (!found->firstAsked) {
+            found->firstAsked = Clock::now();
+        }
+        return found;
+    }
+}
+
+} // namespace wexora
