@@ -1,6 +1,7 @@
 #include "ClientProcess.h"
 #include "chatapps/ConversationSettler.h"
 #include "chatapps/NativeConversationSource.h"
+#include "doubles/ManualClock.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/X11Connection.h"
 #include "support/RunTask.h"
