@@ -411,7 +411,9 @@ TEST_F(ShieldSessionEndToEnd, APageThatLeftTheMessengerIsSteeredBack)
     const auto back = h.events(QStringLiteral("returnToMessenger"));
     EXPECT_EQ(back[0].fields.value(QStringLiteral("path")), QStringLiteral("next"));
     EXPECT_EQ(back[0].fields.value(QStringLiteral("connectedBefore")), QStringLiteral("true"));
-    ASSERT_TRUE(pollUntil(session, [&] { return settled(session, kThorny); }));
+    // The messages read before the page left stay shown meanwhile: wait for the messenger to be back first.
+    ASSERT_TRUE(pollUntil(
+        session, [&] { return h.m_transport->webView()->url() == QUrl(kMessenger) && settled(session, kThorny); }));
     EXPECT_EQ(h.m_transport->webView()->url(), QUrl(kMessenger));
     EXPECT_EQ(shown(session, kThorny)->outcome.kind(), Kind::softened);
 }
