@@ -298,3 +298,6 @@ void AtSpiAccessibility::Worker::onEvent(const QDBusMessage& message)
 }
 
 } // namespace wexora
+
+// The worker's meta-object goes with this file, so a program that never makes the AT-SPI layer does not link it.
+#include "moc_AtSpiWorker.cpp"
