@@ -1,15 +1,52 @@
 #pragma once
 
 #include "backend/LLMBackend.h"
+#include "base/LogEvent.h"
 #include "platform/LoginItemService.h"
 #include "session/SessionAccount.h"
+#include "session/ShieldSession.h"
+#include "stores/EventLogger.h"
+#include "support/LoggedEvents.h"
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace wexora {
+
+// The skin texts the session tests' notifications speak with.
+inline SessionSkinTexts testSkinTexts()
+{
+    return SessionSkinTexts{.loginExpiredTitle = QStringLiteral("飞书登录过期"),
+                            .loginExpiredBody = QStringLiteral("请重新登录飞书"),
+                            .mascot = QStringLiteral("小盾"),
+                            .unit = QStringLiteral("根刺"),
+                            .softening = QStringLiteral("正在软化…"),
+                            .unsafeText = QStringLiteral("这条没能安全改写")};
+}
+
+// The events of a logger's file with one name in one category, in order.
+inline std::vector<LogEvent> eventsNamed(EventLogger& logger, const QString& name, const QString& category)
+{
+    std::vector<LogEvent> found;
+    for (const LogEvent& event : loggedEvents(logger)) {
+        if (event.category == category && event.name == name)
+            found.push_back(event);
+    }
+    return found;
+}
+
+// Lets the event loop run for a while, so queued session work runs.
+inline void settleEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // The account as the session sees it, set by hand.
 class FakeAccount final : public SessionAccount {

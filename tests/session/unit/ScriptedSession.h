@@ -116,33 +116,15 @@ public:
         return *m_session;
     }
 
-    static SessionSkinTexts texts()
-    {
-        return SessionSkinTexts{.loginExpiredTitle = QStringLiteral("飞书登录过期"),
-                                .loginExpiredBody = QStringLiteral("请重新登录飞书"),
-                                .mascot = QStringLiteral("小盾"),
-                                .unit = QStringLiteral("根刺"),
-                                .softening = QStringLiteral("正在软化…"),
-                                .unsafeText = QStringLiteral("这条没能安全改写")};
-    }
+    static SessionSkinTexts texts() { return testSkinTexts(); }
 
     std::vector<LogEvent> events(const QString& name, const QString& category = QStringLiteral("shield"))
     {
-        std::vector<LogEvent> found;
-        for (const LogEvent& event : loggedEvents(m_logger)) {
-            if (event.category == category && event.name == name)
-                found.push_back(event);
-        }
-        return found;
+        return eventsNamed(m_logger, name, category);
     }
 
     // Lets queued work run.
-    static void settle(int ms = 0)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    static void settle(int ms = 0) { settleEvents(ms); }
 
     TempDir m_dir;
     FixedAppPaths m_paths;

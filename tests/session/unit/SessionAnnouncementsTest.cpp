@@ -1,4 +1,5 @@
 #include "session/SessionAnnouncements.h"
+#include "../SessionFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,7 @@ using Outcome = ShieldedMessage::Outcome;
 
 SessionSkinTexts texts()
 {
-    return SessionSkinTexts{.loginExpiredTitle = QStringLiteral("飞书登录过期"),
-                            .loginExpiredBody = QStringLiteral("请重新登录飞书"),
-                            .mascot = QStringLiteral("小盾"),
-                            .unit = QStringLiteral("根刺"),
-                            .softening = QStringLiteral("正在软化…"),
-                            .unsafeText = QStringLiteral("这条没能安全改写")};
+    return testSkinTexts();
 }
 
 TEST(SessionAnnouncements, EachFactIsWordedWithTheSkinsTexts)
