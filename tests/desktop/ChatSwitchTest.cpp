@@ -32,17 +32,8 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
             GTEST_SKIP() << "Debian's chromium is not installed";
         }
-        const QString page =
-            QUrl::fromLocalFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/desktop/dingtalk-chat.html")).toString();
-        m_browser = std::make_unique<ClientProcess>(
-            QStringLiteral("chromium"),
-            QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                        QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                        QStringLiteral("--disable-features=Translate"), QStringLiteral("--test-type"),
-                        QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("--window-size=1200,800"),
-                        QStringLiteral("--app=") + page},
-            QStringList{QStringLiteral("ACCESSIBILITY_ENABLED=1")});
+        m_browser =
+            startChromiumPage(QStringLiteral("dingtalk-chat.html"), m_profile.path(), {QStringLiteral("--test-type")});
         m_ax = AtSpiAccessibility::create();
         ASSERT_TRUE(m_ax->isProcessTrusted());
         m_source =

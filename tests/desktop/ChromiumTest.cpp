@@ -37,17 +37,7 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
             GTEST_SKIP() << "Debian's chromium is not installed";
         }
-        const QString page =
-            QUrl::fromLocalFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/desktop/feishu-desktop.html")).toString();
-        m_browser = std::make_unique<ClientProcess>(
-            QStringLiteral("chromium"),
-            QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                        QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                        QStringLiteral("--disable-features=Translate"),
-                        QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("--window-size=1200,800"),
-                        QStringLiteral("--app=") + page},
-            QStringList{QStringLiteral("ACCESSIBILITY_ENABLED=1")});
+        m_browser = startChromiumPage(QStringLiteral("feishu-desktop.html"), m_profile.path());
         m_running = {m_browser->pid(), QString::fromLatin1(feishu::kBundleIdentifier)};
         auto workspace = std::make_shared<SimulatedWorkspace>();
         workspace->addApplication(m_running);

@@ -3,6 +3,7 @@
 #include "support/RunTask.h"
 
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QUrl>
 
 #include <csignal>
 
@@ -92,6 +93,23 @@ quint32 windowIdOf(ClientProcess& client)
 {
     const QString ready = client.waitForLine(QStringLiteral("ready "));
     return ready.isEmpty() ? 0 : ready.section(QLatin1Char(' '), 1, 1).toUInt();
+}
+
+std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QString& profileFolder,
+                                                 const QStringList& extraArguments)
+{
+    const QString address = QUrl::fromLocalFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/desktop/") + page).toString();
+    QStringList arguments{QStringLiteral("--no-sandbox"),
+                          QStringLiteral("--disable-gpu"),
+                          QStringLiteral("--no-first-run"),
+                          QStringLiteral("--disable-background-networking"),
+                          QStringLiteral("--disable-component-update"),
+                          QStringLiteral("--disable-sync"),
+                          QStringLiteral("--disable-features=Translate")};
+    arguments << extraArguments << QStringLiteral("--user-data-dir=") + profileFolder
+              << QStringLiteral("--window-size=1200,800") << QStringLiteral("--app=") + address;
+    return std::make_unique<ClientProcess>(QStringLiteral("chromium"), arguments,
+                                           QStringList{QStringLiteral("ACCESSIBILITY_ENABLED=1")});
 }
 
 } // namespace wexora::testing

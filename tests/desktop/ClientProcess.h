@@ -34,6 +34,11 @@ private:
     QByteArray m_partial;
 };
 
+// Chromium showing one fixture page of tests/data/desktop/ as an application window, its tree on the
+// accessibility bus (ACCESSIBILITY_ENABLED=1), with a profile of its own in `profileFolder`.
+std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QString& profileFolder,
+                                                 const QStringList& extraArguments = {});
+
 // The fixture chat client, with its tree on the accessibility bus. Answers its X window id once shown.
 std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments = {});
 quint32 windowIdOf(ClientProcess& client);
