@@ -15,6 +15,8 @@ public:
     // status when the combination cannot be had (taken by another application, or no desktop to
     // register with).
     virtual int registerHotKey(QKeyCombination keys, std::function<void()> onPress) = 0;
+    // Gives the combination back; nothing when it is not registered.
+    virtual void unregisterHotKey(QKeyCombination keys) = 0;
 };
 
 } // namespace wexora

@@ -3,17 +3,21 @@
 #include <QtCore/QList>
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
+#include <QtCore/QString>
 
 #include <optional>
 
 namespace wexora {
 
-// One on-screen window: its owner, bounds (top-left origin, points), level and opacity.
+// One on-screen window: its owner, bounds (top-left origin, points), level, opacity, the desktop's number
+// for it and the owning application's name (on X11 the window class).
 struct WindowInfo {
     qint64 ownerPid = 0;
     QRectF bounds;
     int layer = 0;
     double alpha = 1.0;
+    quint32 windowId = 0;
+    QString ownerName;
     bool operator==(const WindowInfo&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
 namespace wexora {
@@ -34,6 +35,17 @@ public:
     virtual std::optional<QString> applicationLocation(const QString& bundleIdentifier) const = 0;
     // Starts the application at a location; a failed launch goes unnoticed.
     virtual void openApplication(const QString& location) = 0;
+
+    // What the desktop tells about applications, delivered on the main thread: one became active,
+    // the current desktop (space) changed, one was hidden (minimised as a whole).
+    struct Observer {
+        std::function<void(const RunningApplication& application)> didActivate;
+        std::function<void()> spaceDidChange;
+        std::function<void(const RunningApplication& application)> didHide;
+    };
+    // Answers a token for removeObserver (never 0). Empty functions are not called.
+    virtual int addObserver(Observer observer) = 0;
+    virtual void removeObserver(int token) = 0;
 };
 
 } // namespace wexora

@@ -26,4 +26,14 @@ int SimulatedHotKeys::registerHotKey(QKeyCombination keys, std::function<void()>
     return 0;
 }
 
+void SimulatedHotKeys::unregisterHotKey(QKeyCombination keys)
+{
+    m_registered.remove(keys);
+}
+
+bool SimulatedHotKeys::isRegistered(QKeyCombination keys) const
+{
+    return m_registered.contains(keys);
+}
+
 } // namespace wexora

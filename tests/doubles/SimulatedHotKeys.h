@@ -14,7 +14,10 @@ public:
     // Runs the combination's function; false when none is registered.
     bool press(QKeyCombination keys);
 
+    bool isRegistered(QKeyCombination keys) const;
+
     int registerHotKey(QKeyCombination keys, std::function<void()> onPress) override;
+    void unregisterHotKey(QKeyCombination keys) override;
 
 private:
     QHash<QKeyCombination, std::function<void()>> m_registered;

@@ -138,4 +138,79 @@ void SimulatedWorkspace::openApplication(const QString& location)
     m_opened.append(location);
 }
 
+int SimulatedWorkspace::addObserver(Observer observer)
+{
+    std::lock_guard lock(m_mutex);
+    const int token = m_nextObserver++;
+    m_observers.insert(token, std::move(observer));
+    return token;
+}
+
+void SimulatedWorkspace::removeObserver(int token)
+{
+    std::lock_guard lock(m_mutex);
+    m_observers.remove(token);
+}
+
+int SimulatedWorkspace::observerCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_observers.size());
+}
+
+// Observers run without the lock held: they may ask the workspace again.
+void SimulatedWorkspace::announceActivation(qint64 pid)
+{
+    QList<Observer> observers;
+    RunningApplication application{pid, {}};
+    {
+        std::lock_guard lock(m_mutex);
+        observers = m_observers.values();
+        for (const auto& known : m_applications) {
+            if (known.pid == pid) {
+                application = known;
+            }
+        }
+    }
+    for (const auto& observer : observers) {
+        if (observer.didActivate) {
+            observer.didActivate(application);
+        }
+    }
+}
+
+void SimulatedWorkspace::announceSpaceChange()
+{
+    QList<Observer> observers;
+    {
+        std::lock_guard lock(m_mutex);
+        observers = m_observers.values();
+    }
+    for (const auto& observer : observers) {
+        if (observer.spaceDidChange) {
+            observer.spaceDidChange();
+        }
+    }
+}
+
+void SimulatedWorkspace::announceHide(qint64 pid)
+{
+    QList<Observer> observers;
+    RunningApplication application{pid, {}};
+    {
+        std::lock_guard lock(m_mutex);
+        observers = m_observers.values();
+        for (const auto& known : m_applications) {
+            if (known.pid == pid) {
+                application = known;
+            }
+        }
+    }
+    for (const auto& observer : observers) {
+        if (observer.didHide) {
+            observer.didHide(application);
+        }
+    }
+}
+
 } // namespace wexora

@@ -22,6 +22,12 @@ public:
     void setActivationDelay(int checks);
     void setInstalled(const QString& bundleIdentifier, const QString& location);
 
+    // Tell the observers, as the desktop would.
+    void announceActivation(qint64 pid);
+    void announceSpaceChange();
+    void announceHide(qint64 pid);
+    int observerCount() const;
+
     QList<qint64> activations() const;
     QStringList openedLocations() const;
 
@@ -33,6 +39,8 @@ public:
     void activate(const RunningApplication& application) override;
     std::optional<QString> applicationLocation(const QString& bundleIdentifier) const override;
     void openApplication(const QString& location) override;
+    int addObserver(Observer observer) override;
+    void removeObserver(int token) override;
 
 private:
     mutable std::mutex m_mutex;
@@ -47,6 +55,8 @@ private:
     mutable int m_pendingChecks = 0;
     QList<qint64> m_activations;
     QStringList m_opened;
+    QHash<int, Observer> m_observers;
+    int m_nextObserver = 1;
 };
 
 } // namespace wexora

@@ -81,6 +81,29 @@ int X11HotKeys::registerHotKey(QKeyCombination keys, std::function<void()> onPre
     return 0;
 }
 
+void X11HotKeys::unregisterHotKey(QKeyCombination keys)
+{
+    if (!m_x) {
+        return;
+    }
+    const auto keysym = X11Connection::keysymOf(keys.key());
+    const xcb_keycode_t code = keysym ? m_x->keycode(*keysym) : 0;
+    if (code == 0) {
+        return;
+    }
+    const uint16_t mask = X11Connection::modifierMask(keys.keyboardModifiers());
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_functions.remove(keyOf(code, mask)) == 0) {
+            return;
+        }
+    }
+    for (const uint16_t ignored : kIgnoredMasks) {
+        xcb_ungrab_key(m_x->connection(), code, m_x->root(), mask | ignored);
+    }
+    xcb_flush(m_x->connection());
+}
+
 void X11HotKeys::run()
 {
     xcb_connection_t* c = m_x->connection();

@@ -29,6 +29,7 @@ public:
     ~X11HotKeys() override;
 
     int registerHotKey(QKeyCombination keys, std::function<void()> onPress) override;
+    void unregisterHotKey(QKeyCombination keys) override;
 
 private:
     void run();
