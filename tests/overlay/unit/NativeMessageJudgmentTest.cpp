@@ -2,6 +2,7 @@
 
 #include "engine/MessageFingerprint.h"
 #include "engine/MockRewriteService.h"
+#include "engine/ScriptedRewriteService.h"
 #include "engine/ShieldEngine.h"
 #include "stores/ProtectedChat.h"
 #include "support/RunTask.h"
@@ -144,22 +145,28 @@ TEST(NativeMessageJudgment, AThornyMessageAsksTheModelWithTitleAndSenderThenCome
 
 TEST(NativeMessageJudgment, TheServiceDownProbeMasksTheSameNamesAsTheRequest)
 {
-    ShieldEngine engine(std::make_shared<MockRewriteService>(true));
-    const ConversationMessage thorny = message(kThorny, QStringLiteral("王总"));
+    // A relay that judges every message and is down: the sender named in the text must not reach it.
+    auto service = std::make_shared<ScriptedRewriteService>(true);
+    service->judgeAnswers.push_back(RewriteServiceError::unavailable);
+    ShieldEngine engine(service);
+    const QString text = QStringLiteral("王总说了，这是什么破方案？？明天下午3点前重新发我");
+    const ConversationMessage thorny = message(text, QStringLiteral("王总"));
+
     const NativeMessageJudgment request =
         judgeNativeMessage(engine, thorny, group(), kTitle, SoftenLevel::mid, true, true);
     ASSERT_EQ(request.effect, Effect::needsModel);
-    const std::optional<Outcome> failed =
-        runTask(engine.resolveOutcome(thorny.text, SoftenLevel::mid, true, request.names));
+    const std::optional<Outcome> failed = runTask(engine.resolveOutcome(text, SoftenLevel::mid, true, request.names));
     ASSERT_TRUE(failed);
-    ASSERT_EQ(failed->kind(), Outcome::Kind::serviceUnavailable);
+    EXPECT_EQ(failed->kind(), Outcome::Kind::serviceUnavailable);
+    ASSERT_EQ(service->log().size(), 1);
+    EXPECT_FALSE(service->log()[0].text.contains(QStringLiteral("王总"))) << service->log()[0].text.toStdString();
 
-    // Whether the engine keeps the failure or the caller passes it on, the probe gets title and sender.
-    NativeMessageJudgment down = judgeNativeMessage(engine, thorny, group(), kTitle, SoftenLevel::mid, true, true);
-    if (down.effect == Effect::needsModel)
-        down = judgmentForOutcome(*failed, down.analysis, SoftenLevel::mid, true, namesToMask(kTitle, thorny));
+    // With the service known down, the next render's decision is the notice, and its probe takes the same names.
+    const NativeMessageJudgment down =
+        judgeNativeMessage(engine, thorny, group(), kTitle, SoftenLevel::mid, true, true);
     EXPECT_EQ(down.effect, Effect::serviceDown);
     EXPECT_EQ(down.decision, NativeMessageDecision::notice(QStringLiteral("消息正在处理，稍后补上。")));
+    EXPECT_EQ(down.names, (QStringList{kTitle, QStringLiteral("王总")}));
     EXPECT_EQ(down.names, request.names);
 }
 
