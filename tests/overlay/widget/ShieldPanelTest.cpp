@@ -186,6 +186,23 @@ TEST_F(ShieldPanelTest, ShapesArePublishedOnlyWhenTheyChange)
     EXPECT_EQ(inputs.size(), inputCount + 2);
 }
 
+TEST_F(ShieldPanelTest, AnOccluderOverEverythingShowsAndTakesNothingUntilItGoes)
+{
+    apply(chatLayout());
+    panel.setOccluders({QRectF(-10, -10, 600, 600)});
+    panel.rebuildOcclusion();
+    EXPECT_TRUE(panel.occlusionPath().isEmpty());
+    EXPECT_FALSE(panel.container()->isVisibleTo(&panel));
+    EXPECT_TRUE(inputs.last().isEmpty());
+    EXPECT_TRUE(visibles.last().isEmpty());
+
+    panel.setOccluders({});
+    panel.rebuildOcclusion();
+    EXPECT_TRUE(panel.container()->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.container()->clip().has_value());
+    EXPECT_FALSE(inputs.last().isEmpty());
+}
+
 TEST_F(ShieldPanelTest, CardsHostFollowsTheLayoutAndTheModelsLife)
 {
     auto owned = std::make_unique<NativeShieldModel>();
