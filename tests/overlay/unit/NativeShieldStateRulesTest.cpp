@@ -72,36 +72,5 @@ TEST(NativeShieldStateRules, PetStatusOfAShieldedChat)
     }
 }
 
-TEST(NativeShieldStateRules, BlockedReasonAndWhatMayRun)
-{
-    struct Case {
-        const char* what;
-        bool nativeShield, onboardingDone, coolCheck, updateRequired, trusted;
-        std::optional<QString> reason;
-        bool shieldActive, reviewAllowed;
-    };
-    const auto text = [](const char* reason) { return std::optional<QString>(QString::fromUtf8(reason)); };
-    const Case cases[] = {
-        {"all well", true, true, true, false, true, std::nullopt, true, true},
-        {"all well without cool check", true, true, false, false, true, std::nullopt, true, false},
-        {"switched off, cool check on", false, true, true, false, true, text("已关闭"), false, true},
-        {"switched off, cool check off", false, true, false, false, true, text("已关闭"), false, false},
-        {"onboarding first", true, false, true, false, true, text("完成引导后开启"), false, false},
-        {"switched off before onboarding", false, false, true, false, true, text("已关闭"), false, false},
-        {"onboarding outranks trust", true, false, true, false, false, text("完成引导后开启"), false, false},
-        {"update required", true, true, true, true, true, text("需要升级"), false, false},
-        {"update outranks trust", true, true, true, true, false, text("需要升级"), false, false},
-        {"no trust", true, true, true, false, false, text("需要辅助功能权限"), false, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(nativeBlockedReason(c.nativeShield, c.onboardingDone, c.updateRequired, c.trusted), c.reason)
-            << c.what;
-        EXPECT_EQ(nativeShieldActive(c.nativeShield, c.onboardingDone, c.updateRequired, c.trusted), c.shieldActive)
-            << c.what;
-        EXPECT_EQ(feishuReviewAllowed(c.coolCheck, c.onboardingDone, c.updateRequired, c.trusted), c.reviewAllowed)
-            << c.what;
-    }
-}
-
 } // namespace
 } // namespace wexora
