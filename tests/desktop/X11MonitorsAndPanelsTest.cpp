@@ -278,7 +278,8 @@ TEST_F(X11DesktopTest, ThePanelsShapesLetClicksAndPixelsThroughItsHoles)
     // The left half takes clicks and is drawn; the right half is a hole.
     const QRegion solid(0, 0, 100, 100);
     ASSERT_TRUE(overlay.setInputRegion(solid));
-    ASSERT_FALSE(overlay.compositingManagerRunning()) << "xcompmgr is not installed here; this run has none";
+    // The desktop run-in-desktop makes has no compositing manager.
+    ASSERT_FALSE(overlay.compositingManagerRunning());
     ASSERT_TRUE(overlay.setShownRegion(solid));
     settle();
 
@@ -314,6 +315,41 @@ TEST_F(X11DesktopTest, ThePanelsShapesLetClicksAndPixelsThroughItsHoles)
     EXPECT_EQ(m_client->waitForLine(QStringLiteral("click "), emptyFrom),
               QStringLiteral("click %1 %2").arg(inSolid.x()).arg(inSolid.y()));
     EXPECT_EQ(panel.presses, 2);
+}
+
+TEST_F(X11DesktopTest, WithACompositingManagerThePanelKeepsItsWholeShape)
+{
+    Panel panel;
+    const auto placement = [](const QRect& frame) {
+        return QRect(frame.topLeft() + QPoint(620, 460), QSize(200, 100));
+    };
+    ClickThroughOverlay overlay(&panel, placement);
+    panel.show();
+    ASSERT_TRUE(overlay.follow(m_window));
+    ASSERT_TRUE(waitUntil([&] { return panel.geometry() == placement(m_frame); }));
+    const QPoint inHole = panel.geometry().topLeft() + QPoint(150, 50);
+
+    // What a compositing manager does first: own the screen's selection. The window below stands in for one.
+    xcb_connection_t* c = m_x->connection();
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, m_x->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t selection = m_x->atom("_NET_WM_CM_S0");
+    xcb_set_selection_owner(c, owner, selection, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    ASSERT_TRUE(waitUntil([&] { return overlay.compositingManagerRunning(); }));
+    ASSERT_TRUE(overlay.setShownRegion(QRegion(0, 0, 100, 100)));
+    settle();
+    // Blending is the compositor's: the window is not cut (this opaque panel shows whole).
+    EXPECT_EQ(grabScreen(QStringLiteral("panel-shape-with-compositor")).pixelColor(inHole), QColor(255, 0, 0));
+
+    // It goes away: the next shape cuts the hole.
+    xcb_destroy_window(c, owner);
+    xcb_flush(c);
+    ASSERT_TRUE(waitUntil([&] { return !overlay.compositingManagerRunning(); }));
+    ASSERT_TRUE(overlay.setShownRegion(QRegion(0, 0, 100, 100)));
+    settle();
+    EXPECT_NE(grabScreen(QStringLiteral("panel-shape-without-compositor")).pixelColor(inHole), QColor(255, 0, 0));
 }
 
 TEST_F(X11DesktopTest, ThePanelStaysJustAboveItsClientAndUnderWindowsRaisedOverIt)
