@@ -1,7 +1,7 @@
 // The desktop layers against the fixture chat client under Xvfb: reading a chat of 200 message rows
 // through AT-SPI (goal under 50 ms), and the Return hold's decision from the key press reaching the
-// tap to its swallow or replay (goal under 5 ms). Also reports the CPU the layers use while they
-// watch a still client.
+// tap to its swallow or replay (goal under 5 ms), and a panel following its client's move (goal: median
+// within one 8 ms tick). Also reports the CPU the layers use while they watch a still client.
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
 #include "platform/AXNames.h"
