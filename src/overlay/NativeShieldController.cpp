@@ -190,6 +190,12 @@ struct NativeShieldController::State {
     QMap<QString, QString> lastRenderLog;
     // The client was hidden as a whole (the desktop told so); cleared when it becomes active again.
     bool appHidden = false;
+    // The chat window's number in the desktop's window list, from the last stacking that found it.
+    quint32 chatWindowNumber = 0;
+    // The desktop's frame of the chat window at the last tick (window-state path).
+    std::optional<QRectF> watchedFrame;
+    // The client reported a change since the header was last found unchanged (window-state path).
+    bool clientChanged = true;
     // The window level each of our panels was last ordered at.
     QHash<const QWidget*, int> levels;
 
@@ -243,7 +249,10 @@ struct NativeShieldController::State {
     void forgetChat();
 
     // Window tracking.
+    bool trackWindow(std::optional<bool> minimized);
     bool followWindowFrame();
+    bool followWatchedFrame(const QRectF& frame);
+    void moveBy(double dx, double dy);
     bool followTableScroll();
     StackingResult stackingResult();
     void applyStacking(const StackingResult& result);
@@ -431,6 +440,8 @@ bool NativeShieldController::State::attachIfRunning()
 void NativeShieldController::State::detachProcess()
 {
     pid = 0;
+    chatWindowNumber = 0;
+    watchedFrame.reset();
     source.reset();
     tableElement.reset();
     headerElement.reset();
@@ -442,6 +453,8 @@ void NativeShieldController::State::detachProcess()
 void NativeShieldController::State::dropChatWindow(NativeProbeState reason)
 {
     windowElement.reset();
+    chatWindowNumber = 0;
+    watchedFrame.reset();
     windowFrame.reset();
     failedReads = 0;
     settler.reset();
@@ -776,6 +789,7 @@ void NativeShieldController::poll()
 
 void NativeShieldController::accessibilityEvent()
 {
+    d->clientChanged = true;
     d->followTableScroll();
     poll();
 }
@@ -993,30 +1007,88 @@ void NativeShieldController::windowTick()
     }
     if (!s.panelVisible())
         return;
-    if (s.windowElement) {
-        const double now = s.monotonic();
-        const std::optional<bool> minimized = axIsMinimized(*s.windowElement);
-        if (minimized == true) {
-            s.windowMisses.reset();
-            if (s.minimizeMisses.recordMiss(now))
-                s.dropChatWindow(NativeProbeState::imHidden);
+    const bool watched = s.layers.windowState && s.chatWindowNumber != 0;
+    std::optional<QRectF> observedFrame;
+    if (watched) {
+        const NativeWindowState state = s.layers.windowState(s.chatWindowNumber);
+        if (!s.trackWindow(state.frame ? std::optional<bool>(state.minimized) : std::nullopt))
             return;
-        }
-        if (!minimized) {
-            s.minimizeMisses.reset();
-            if (s.windowMisses.recordMiss(now))
-                s.dropChatWindow(NativeProbeState::noWindow);
+        observedFrame = state.frame;
+    } else if (s.windowElement) {
+        if (!s.trackWindow(axIsMinimized(*s.windowElement)))
             return;
-        }
-        s.windowMisses.reset();
-        s.minimizeMisses.reset();
     }
-    if (s.followWindowFrame())
+    if (watched ? s.followWatchedFrame(*observedFrame) : s.followWindowFrame())
+        return;
+    // Watched: the header and the table are asked only after the client told of a change.
+    if (watched && !s.clientChanged)
         return;
     if (detectConversationSwitch())
         return;
     if (s.panel->opaqueCover() && s.followTableScroll())
         poll();
+    if (watched && !s.pendingSwitchTitle)
+        s.clientChanged = false;
+}
+
+bool NativeShieldController::State::trackWindow(std::optional<bool> minimized)
+{
+    const double now = monotonic();
+    if (minimized == true) {
+        windowMisses.reset();
+        if (minimizeMisses.recordMiss(now))
+            dropChatWindow(NativeProbeState::imHidden);
+        return false;
+    }
+    if (!minimized) {
+        minimizeMisses.reset();
+        if (windowMisses.recordMiss(now))
+            dropChatWindow(NativeProbeState::noWindow);
+        return false;
+    }
+    windowMisses.reset();
+    minimizeMisses.reset();
+    return true;
+}
+
+bool NativeShieldController::State::followWatchedFrame(const QRectF& frame)
+{
+    // The desktop's frame of the window may differ from the accessibility frame by its decorations: moves
+    // are taken from the desktop's own frames, relative to the one seen last.
+    const std::optional<QRectF> last = watchedFrame;
+    watchedFrame = frame;
+    if (!last || *last == frame || !windowFrame || !panel)
+        return false;
+    if (leftButtonPressed() && clientFrontmost()) {
+        q.windowDragStarted();
+        return true;
+    }
+    const double dx = frame.x() - last->x();
+    const double dy = frame.y() - last->y();
+    if (frame.size() == last->size())
+        moveBy(dx, dy);
+    else
+        windowFrame =
+            QRectF(windowFrame->topLeft() + QPointF(dx, dy), windowFrame->size() + (frame.size() - last->size()));
+    q.poll();
+    return true;
+}
+
+void NativeShieldController::State::moveBy(double dx, double dy)
+{
+    windowFrame = windowFrame->translated(dx, dy);
+    // Screen frames grow upwards: a move down by dy is -dy there.
+    if (panel->frame())
+        panel->setFrame(panel->frame()->translated(dx, -dy));
+    if (compactPetPanel && compactPetFrame) {
+        compactPetFrame = compactPetFrame->translated(dx, -dy);
+        compactPetPanel->move(compactPetPanel->pos() + QPointF(dx, dy).toPoint());
+    }
+    if (tableFrame)
+        tableFrame = tableFrame->translated(dx, dy);
+    if (applied)
+        applied->frame = applied->frame.translated(dx, -dy);
+    q.refreshStacking();
 }
 
 bool NativeShieldController::State::followWindowFrame()
@@ -1031,23 +1103,9 @@ bool NativeShieldController::State::followWindowFrame()
         return true;
     }
     const QRectF old = *windowFrame;
+    if (frame->size() == old.size())
+        moveBy(frame->x() - old.x(), frame->y() - old.y());
     windowFrame = frame;
-    if (frame->size() == old.size()) {
-        const double dx = frame->x() - old.x();
-        const double dy = frame->y() - old.y();
-        // Screen frames grow upwards: a move down by dy is -dy there.
-        if (panel->frame())
-            panel->setFrame(panel->frame()->translated(dx, -dy));
-        if (compactPetPanel && compactPetFrame) {
-            compactPetFrame = compactPetFrame->translated(dx, -dy);
-            compactPetPanel->move(compactPetPanel->pos() + QPointF(dx, dy).toPoint());
-        }
-        if (tableFrame)
-            tableFrame = tableFrame->translated(dx, dy);
-        if (applied)
-            applied->frame = applied->frame.translated(dx, -dy);
-        q.refreshStacking();
-    }
     q.poll();
     return true;
 }
@@ -1163,6 +1221,7 @@ StackingResult NativeShieldController::State::stackingResult()
         return miss();
     stackingMisses.reset();
     const NativeOverlayStacking::ListedWindow& chat = (*windows)[*index];
+    chatWindowNumber = quint32(chat.windowNumber);
     StackingResult result{.kind = StackingResult::Kind::stack, .windowNumber = quint32(chat.windowNumber)};
     bool lowered = false;
     for (qsizetype i = 0; i < *index; ++i) {

@@ -89,6 +89,12 @@ protected:
                                             .monitors = &m_monitors,
                                             .clock = &m_harness.m_clock,
                                             .log = &m_harness.m_logger};
+        if (m_watchWindows) {
+            layers.windowState = [this](quint32 window) {
+                ++m_windowStateAsks;
+                return window == kChatWindow ? m_windowState : NativeWindowState{};
+            };
+        }
         layers.orderAbove = [this](QWidget& panel, quint32 window, int level) {
             m_orders.append({&panel, window, level});
             panel.show();
@@ -140,6 +146,10 @@ protected:
     std::unique_ptr<NativeShieldController> m_controller;
     QList<Order> m_orders;
     int m_conversationChanges = 0;
+    // The desktop's own view of the chat window, for the tick's window-state path.
+    bool m_watchWindows = false;
+    NativeWindowState m_windowState{.frame = QRectF(0, 0, 1200, 800)};
+    int m_windowStateAsks = 0;
     QList<bool> m_dragVisibility;
 };
 
@@ -578,6 +588,50 @@ TEST_F(NativeShieldControllerTest, AMoveByOtherMeansIsFollowedOnTheNextTickWitho
     EXPECT_EQ(*c.panel()->frame(), before.translated(30, -20)) << "screen frames grow upwards";
     EXPECT_EQ(c.windowFrame(), QRectF(30, 20, 1200, 800));
     EXPECT_TRUE(events(QStringLiteral("windowDragOverlaysHidden")).empty());
+}
+
+// With the desktop's window state, a still chat costs the tick no accessibility request; moves, minimising
+// and a switch the client reported are still seen.
+TEST_F(NativeShieldControllerTest, WithTheDesktopsWindowStateAStillTickAsksTheAccessibilityLayerNothing)
+{
+    m_watchWindows = true;
+    protect();
+    protect(QStringLiteral("王五"));
+    NativeShieldController& c = make();
+    readUntilSettled();
+    ASSERT_TRUE(c.panel()->isVisible());
+    c.windowTick();
+    c.windowTick();
+    const qint64 before = m_ax->requestCount();
+    for (int i = 0; i < 10; ++i)
+        c.windowTick();
+    EXPECT_EQ(m_ax->requestCount(), before);
+    EXPECT_GE(m_windowStateAsks, 10);
+
+    // Decorations: the desktop's frame is offset from the accessibility frame; only its moves count.
+    const QRectF panelBefore = *c.panel()->frame();
+    m_windowState.frame = QRectF(30, 20, 1200, 800);
+    c.windowTick();
+    EXPECT_EQ(*c.panel()->frame(), panelBefore.translated(30, -20));
+    EXPECT_EQ(c.windowFrame(), QRectF(30, 20, 1200, 800));
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+
+    // A switch the client reported is looked for in the header on the next ticks.
+    m_ax->setAttribute(m_ax->element(QStringLiteral("wecom.title")), ax::attr::value, AXValue(QStringLiteral("王五")));
+    c.windowTick();
+    c.windowTick();
+    EXPECT_FALSE(c.panel()->holes().isEmpty()) << "no notification yet";
+    c.accessibilityEvent();
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    c.windowTick();
+    c.windowTick();
+    EXPECT_TRUE(c.panel()->holes().isEmpty()) << "covered for the switch";
+
+    m_windowState.minimized = true;
+    c.windowTick();
+    m_harness.m_clock.advanceSeconds(0.1);
+    c.windowTick();
+    EXPECT_EQ(c.probe(), NativeProbeState::imHidden);
 }
 
 TEST_F(NativeShieldControllerTest, AMinimisedWindowIsDroppedAfterItsGraceAndAClosedOneAfterItsOwn)
