@@ -42,6 +42,8 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
+#include <chrono>
+
 namespace wexora {
 
 namespace {
@@ -57,6 +59,8 @@ constexpr int kNudgeClearMs = 8000;
 constexpr int kUnreadableFromRead = 4;
 constexpr double kDragFrameTolerance = 8;
 constexpr int kFloatingLevel = 3;
+constexpr auto kSlowClientAnswer = std::chrono::milliseconds(50);
+constexpr double kSlowClientQuietSeconds = 1.0;
 
 QString flag(bool value)
 {
@@ -108,6 +112,14 @@ struct StackingResult {
     quint32 windowNumber = 0;
     int level = 0;
     QList<QRectF> occluders;
+};
+
+// A read and what was asked of its window on the reader's queue right after it.
+struct ReadOutcome {
+    NativeConversationSource::Result read;
+    std::optional<bool> minimized; // none: the window element is no longer valid
+    std::optional<QRectF> windowFrame;
+    std::optional<QString> previousHeaderText; // no conversation read: the last read's header now
 };
 
 // What was last put on the panel.
@@ -196,6 +208,9 @@ struct NativeShieldController::State {
     std::optional<QRectF> watchedFrame;
     // The client reported a change since the header was last found unchanged (window-state path).
     bool clientChanged = true;
+    // A client that answered the main thread's requests slowly is left alone by the fast ticks until then
+    // (monotonic seconds); the reads off the main thread still see what became of it.
+    double accessibilityQuietUntil = 0;
     // The window level each of our panels was last ordered at.
     QHash<const QWidget*, int> levels;
 
@@ -231,6 +246,18 @@ struct NativeShieldController::State {
         return layers.monitors && layers.monitors->pressedButtons().testFlag(Qt::LeftButton);
     }
     bool panelVisible() const { return panel && panel->isVisible(); }
+    bool accessibilityQuiet() const { return monotonic() < accessibilityQuietUntil; }
+
+    // Measures the main thread's requests of one tick; a slow answer (a hung client) quiets the ticks.
+    struct SlowClientGuard {
+        State& state;
+        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+        ~SlowClientGuard()
+        {
+            if (std::chrono::steady_clock::now() - started > kSlowClientAnswer)
+                state.accessibilityQuietUntil = state.monotonic() + kSlowClientQuietSeconds;
+        }
+    };
 
     // Lifecycle.
     bool attachIfRunning();
@@ -242,9 +269,9 @@ struct NativeShieldController::State {
     void orderOutCompanions();
 
     // Reading.
-    void readFinished(quint64 serial, int generation, const NativeConversationSource::Result& result);
-    void applyRead(const NativeConversationSource::Result& result);
-    void applyUnreadable(bool windowOpen);
+    void readFinished(quint64 serial, int generation, const ReadOutcome& result);
+    void applyRead(const ReadOutcome& outcome);
+    void applyUnreadable(bool windowOpen, const std::optional<QString>& headerText);
     void coverWholeArea();
     void forgetChat();
 
@@ -770,8 +797,17 @@ void NativeShieldController::poll()
     const quint64 serial = s.sourceSerial;
     NativeConversationSource* reader = s.source.get();
     QPointer<NativeShieldController> self(this);
-    reader->queue().async([reader, self, generation, serial, keep = s.source]() mutable {
-        NativeConversationSource::Result result = reader->read();
+    const std::optional<AXElement> header = s.headerElement;
+    reader->queue().async([reader, self, generation, serial, header, keep = s.source]() mutable {
+        // Everything the result is checked with is asked here too, so a hung client never holds the main thread.
+        ReadOutcome result{.read = reader->read()};
+        if (result.read.window) {
+            result.minimized = axIsMinimized(*result.read.window);
+            if (result.minimized == false)
+                result.windowFrame = axFrame(*result.read.window);
+        }
+        if (!result.read.snapshot && header)
+            result.previousHeaderText = axValueOrTitle(*header);
         QObject* context = QCoreApplication::instance();
         if (!context)
             return;
@@ -794,8 +830,7 @@ void NativeShieldController::accessibilityEvent()
     poll();
 }
 
-void NativeShieldController::State::readFinished(quint64 serial, int generation,
-                                                 const NativeConversationSource::Result& result)
+void NativeShieldController::State::readFinished(quint64 serial, int generation, const ReadOutcome& result)
 {
     reading = false;
     if (source && serial == sourceSerial && generation == windowReadGeneration)
@@ -806,12 +841,13 @@ void NativeShieldController::State::readFinished(quint64 serial, int generation,
     }
 }
 
-void NativeShieldController::State::applyRead(const NativeConversationSource::Result& result)
+void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
 {
+    const NativeConversationSource::Result& result = outcome.read;
     if (appHidden)
         return;
     if (result.window) {
-        const std::optional<bool> minimized = axIsMinimized(*result.window);
+        const std::optional<bool> minimized = outcome.minimized;
         if (minimized == true)
             return;
         if (!minimized) {
@@ -821,11 +857,11 @@ void NativeShieldController::State::applyRead(const NativeConversationSource::Re
         }
     }
     if (!result.snapshot) {
-        applyUnreadable(result.windowOpen);
+        applyUnreadable(result.windowOpen, outcome.previousHeaderText);
         return;
     }
     ConversationSnapshot snapshot = *result.snapshot;
-    const std::optional<QRectF> newWindowFrame = result.window ? axFrame(*result.window) : std::nullopt;
+    const std::optional<QRectF> newWindowFrame = result.window ? outcome.windowFrame : std::nullopt;
     const bool endsDrag = windowDragPhase.kind != WindowDragPhase::Kind::idle;
     if (endsDrag) {
         const bool inside =
@@ -897,7 +933,7 @@ void NativeShieldController::State::applyRead(const NativeConversationSource::Re
     }
 }
 
-void NativeShieldController::State::applyUnreadable(bool windowOpen)
+void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::optional<QString>& headerText)
 {
     if (!windowOpen) {
         if (windowMisses.recordMiss(monotonic()))
@@ -905,7 +941,7 @@ void NativeShieldController::State::applyUnreadable(bool windowOpen)
         return;
     }
     ++failedReads;
-    const std::optional<QString> header = headerElement ? axValueOrTitle(*headerElement) : std::nullopt;
+    const std::optional<QString> header = headerElement ? headerText : std::nullopt;
     const bool sameChat = (header && lastTitle && *header == *lastTitle) || (!header && !lastTitle);
     if (sameChat && lastTitle && lastSnapshot && isProtected(*lastTitle)) {
         const ShieldSettings& settings = session->store().settings();
@@ -1008,6 +1044,9 @@ void NativeShieldController::windowTick()
     if (!s.panelVisible())
         return;
     const bool watched = s.layers.windowState && s.chatWindowNumber != 0;
+    if (!watched && s.accessibilityQuiet())
+        return;
+    const State::SlowClientGuard guard{s};
     std::optional<QRectF> observedFrame;
     if (watched) {
         const NativeWindowState state = s.layers.windowState(s.chatWindowNumber);
@@ -1175,8 +1214,9 @@ void NativeShieldController::refreshStacking()
 {
     State& s = *d;
     if (s.windowDragPhase.kind != WindowDragPhase::Kind::idle || !s.panel ||
-        s.model->shieldState() == NativeShieldState::hidden || s.pid == 0 || !s.windowElement)
+        s.model->shieldState() == NativeShieldState::hidden || s.pid == 0 || !s.windowElement || s.accessibilityQuiet())
         return;
+    const State::SlowClientGuard guard{s};
     s.applyStacking(s.stackingResult());
 }
 

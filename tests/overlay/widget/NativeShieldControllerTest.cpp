@@ -634,6 +634,29 @@ TEST_F(NativeShieldControllerTest, WithTheDesktopsWindowStateAStillTickAsksTheAc
     EXPECT_EQ(c.probe(), NativeProbeState::imHidden);
 }
 
+// A hung client holds the main thread for one tick at most; then the fast ticks leave it alone for a second.
+TEST_F(NativeShieldControllerTest, AHungChatWindowQuietsTheFastTicksInsteadOfBlockingEveryOne)
+{
+    protect();
+    NativeShieldController& c = make();
+    readUntilSettled();
+    ASSERT_TRUE(c.panel()->isVisible());
+    m_ax->setHung(m_ax->element(QStringLiteral("wecom.window")), true);
+    c.windowTick();
+    const qint64 afterSlowTick = m_ax->requestCount();
+    for (int i = 0; i < 5; ++i) {
+        c.windowTick();
+        c.refreshStacking();
+    }
+    EXPECT_EQ(m_ax->requestCount(), afterSlowTick) << "no request while quiet";
+    EXPECT_TRUE(c.panel()->isVisible()) << "a slow answer is no lost window";
+
+    m_ax->setHung(m_ax->element(QStringLiteral("wecom.window")), false);
+    m_harness.m_clock.advanceSeconds(1.1);
+    c.windowTick();
+    EXPECT_GT(m_ax->requestCount(), afterSlowTick) << "asked again after the quiet second";
+}
+
 TEST_F(NativeShieldControllerTest, AMinimisedWindowIsDroppedAfterItsGraceAndAClosedOneAfterItsOwn)
 {
     struct Case {
