@@ -200,6 +200,11 @@ TEST_F(NativeShieldControllerTest, AProtectedChatIsReadAndThePanelLiesOverItsMes
         });
     }));
     EXPECT_EQ(c.model().layout().cards.size(), 2) << "李四's and 王五's thorny lines";
+    EXPECT_EQ(c.model().nudge(), QStringLiteral("我先看着，你按自己的节奏来。")) << "a new thorn, once per chat";
+    // Turning the pet's speech off clears the line at once.
+    c.model().callbacks().onSpeaks(false);
+    EXPECT_FALSE(c.model().nudge().has_value());
+    EXPECT_FALSE(m_harness.m_store.settings().wexoraSpeaks);
     EXPECT_EQ(c.model().shieldState(), NativeShieldState::protectedChat);
     ASSERT_NE(c.panel(), nullptr);
     EXPECT_TRUE(c.panel()->isVisible());
