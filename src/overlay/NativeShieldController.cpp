@@ -1239,7 +1239,10 @@ StackingResult NativeShieldController::State::stackingResult()
     const auto miss = [&] {
         return stackingMisses.recordMiss(now) ? StackingResult{.kind = StackingResult::Kind::hide} : StackingResult{};
     };
-    const std::optional<QRectF> frame = axFrame(*windowElement);
+    // Once the window is known by number, the desktop's own frame of it serves (the list's space, no bus call).
+    const std::optional<QRectF> frame = layers.windowState && chatWindowNumber != 0
+                                            ? layers.windowState(chatWindowNumber).frame
+                                            : axFrame(*windowElement);
     std::optional<QList<NativeOverlayStacking::ListedWindow>> windows;
     if (frame && layers.windowList)
         windows = NativeOverlayStacking::listedWindows(*layers.windowList, QCoreApplication::applicationPid(),

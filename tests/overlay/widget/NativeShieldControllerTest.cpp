@@ -608,9 +608,12 @@ TEST_F(NativeShieldControllerTest, WithTheDesktopsWindowStateAStillTickAsksTheAc
     c.windowTick();
     c.windowTick();
     const qint64 before = m_ax->requestCount();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         c.windowTick();
-    EXPECT_EQ(m_ax->requestCount(), before);
+        c.refreshStacking();
+    }
+    EXPECT_EQ(m_ax->requestCount(), before) << "neither the tick nor the stacking asks the accessibility layer";
+    EXPECT_TRUE(c.panel()->isVisible());
     EXPECT_GE(m_windowStateAsks, 10);
 
     // Decorations: the desktop's frame is offset from the accessibility frame; only its moves count.
