@@ -534,6 +534,43 @@ TEST_F(NativeShieldControllerTest, TheServiceDownProbeMasksTheSenderAsTheModelRe
     EXPECT_TRUE(notice);
 }
 
+// Texts a chat can hold that the shield must survive: at worst a message shows or a card is hidden.
+TEST_F(NativeShieldControllerTest, OverlongAndBlankMessagesNeverBreakTheRender)
+{
+    struct Case {
+        const char* name;
+        QString text;        // in place of 李四's thorny line
+        bool foldedAsBefore; // the line is still folded
+    };
+    const QString overlong = kThorny + QString(6500, QChar(u'啊'));
+    const Case cases[] = {
+        {"over 6,000 characters", overlong, true},
+        {"object replacement and blanks only", QStringLiteral("\ufffc  \ufffc"), false},
+        {"blank", QStringLiteral("   "), false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        m_harness.m_store.setChats({});
+        protect();
+        QFile file(fixturePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString json = QString::fromUtf8(file.readAll());
+        json.replace(QStringLiteral("你这个方案到底\\n有没有想清楚？"), test.text);
+        json.replace(QStringLiteral("附件在这里￼"), kNamingThorny);
+        m_ax = SimulatedAccessibility::create();
+        ASSERT_TRUE(m_ax->loadApplication(QJsonDocument::fromJson(json.toUtf8()).object()).has_value());
+        NativeShieldController& c = make();
+        readUntilSettled();
+        ASSERT_EQ(c.probe(), NativeProbeState::attached);
+        ASSERT_TRUE(waitUntil([&] { return c.model().status() != NativePetStatus::processing; }));
+        EXPECT_EQ(c.model().shieldState(), NativeShieldState::protectedChat);
+        EXPECT_TRUE(c.panel()->isVisible());
+        const auto& cards = c.model().layout().cards;
+        EXPECT_EQ(cards.size(), test.foldedAsBefore ? 2 : 1) << "王五's line is folded in every case";
+    }
+}
+
 // MARK: window tracking
 
 TEST_F(NativeShieldControllerTest, ADragHidesThePanelsAndTheFirstReadInsideTheNewFrameAfterTheSettleBringsThemBack)
