@@ -56,13 +56,18 @@ void BM_ControllerWindowTickStillWindow(benchmark::State& state)
     ShieldSession& session = harness.make();
     harness.m_store.addChat(QStringLiteral("李四"), ProtectedChat::Kind::direct, ChatSource::wecom);
 
-    NativeShieldController controller(NativeIMApp::wecom, &session,
-                                      {.accessibility = ax,
-                                       .workspace = &workspace,
-                                       .windowList = &windows,
-                                       .monitors = &monitors,
-                                       .clock = &harness.m_clock,
-                                       .log = &harness.m_logger});
+    NativeShieldControllerLayers layers{.accessibility = ax,
+                                        .workspace = &workspace,
+                                        .windowList = &windows,
+                                        .monitors = &monitors,
+                                        .clock = &harness.m_clock,
+                                        .log = &harness.m_logger};
+    // watched:1 takes the window's state from the desktop (as NativeWindowWatch keeps it) instead of the
+    // accessibility element.
+    if (state.range(0) == 1) {
+        layers.windowState = [](quint32) { return NativeWindowState{.frame = QRectF(0, 0, 1200, 800)}; };
+    }
+    NativeShieldController controller(NativeIMApp::wecom, &session, std::move(layers));
     // Two reads: a new conversation settles on its second one.
     for (int read = 0; read < 2; ++read) {
         harness.m_clock.advanceSeconds(1);
@@ -76,11 +81,12 @@ void BM_ControllerWindowTickStillWindow(benchmark::State& state)
         std::fprintf(stderr, "the controller did not attach\n");
         std::abort();
     }
+    controller.refreshStacking();
     for (auto _ : state)
         controller.windowTick();
     if (controller.isReading() || !controller.panel()->isVisible())
         state.SkipWithError("a still window made the tick read or hide");
 }
-BENCHMARK(BM_ControllerWindowTickStillWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ControllerWindowTickStillWindow)->ArgName("watched")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
