@@ -11,6 +11,8 @@
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldModel.h"
 #include "overlay/NativeShieldPanel.h"
+#include "overlay/NativeShieldRantEntryPanel.h"
+#include "overlay/WexoraCompactPetTileModel.h"
 #include "platform/AXNames.h"
 #include "platform/gui/ScreenCoordinates.h"
 #include "session/unit/ScriptedSession.h"
@@ -95,6 +97,12 @@ protected:
                 return window == kChatWindow ? m_windowState : NativeWindowState{};
             };
         }
+        if (m_withTile) {
+            layers.compactPetTilePanel = [this](WexoraCompactPetTileModel&) {
+                ++m_tilesMade;
+                return std::make_unique<QWidget>();
+            };
+        }
         layers.orderAbove = [this](QWidget& panel, quint32 window, int level) {
             m_orders.append({&panel, window, level});
             panel.show();
@@ -150,6 +158,8 @@ protected:
     bool m_watchWindows = false;
     NativeWindowState m_windowState{.frame = QRectF(0, 0, 1200, 800)};
     int m_windowStateAsks = 0;
+    bool m_withTile = false;
+    int m_tilesMade = 0;
     QList<bool> m_dragVisibility;
 };
 
@@ -569,6 +579,44 @@ TEST_F(NativeShieldControllerTest, OverlongAndBlankMessagesNeverBreakTheRender)
         const auto& cards = c.model().layout().cards;
         EXPECT_EQ(cards.size(), test.foldedAsBefore ? 2 : 1) << "王五's line is folded in every case";
     }
+}
+
+TEST_F(NativeShieldControllerTest, TheTileAndTheRantEntrySitOverAProtectedChatAndStepAsideForAnOccluder)
+{
+    m_withTile = true;
+    protect();
+    NativeShieldController& c = make();
+    c.setCompactPetVisible(true);
+    readUntilSettled();
+    ASSERT_TRUE(c.panel()->isVisible());
+    ASSERT_EQ(m_tilesMade, 1);
+    ASSERT_TRUE(c.compactPetFrame());
+    EXPECT_EQ(*c.compactPetFrame(), compactPetTileFrame(*c.panel()->frame()));
+    EXPECT_TRUE(c.compactPetPanel()->isVisible());
+    ASSERT_NE(c.rantEntryPanel(), nullptr);
+    EXPECT_TRUE(c.rantEntryPanel()->isVisible());
+
+    // A window over the top-right corner of the chat: the tile and the entry are not drawn over it.
+    const QRectF panel = *c.panel()->frame();
+    const double height = primaryScreenHeight();
+    const QRectF corner(panel.right() - 300, height - panel.bottom(), 300, 120);
+    m_windows.setWindows(
+        {WindowInfo{.ownerPid = 999, .bounds = corner, .windowId = 5, .ownerName = QStringLiteral("firefox")},
+         chatWindow()});
+    c.refreshStacking();
+    EXPECT_TRUE(c.panel()->isVisible());
+    EXPECT_FALSE(c.compactPetPanel()->isVisible());
+    EXPECT_FALSE(c.rantEntryPanel()->isVisible());
+
+    // The chat no longer protected: no rant entry, and the memory forgets it at the next settled read.
+    m_windows.setWindows({chatWindow()});
+    ASSERT_FALSE(c.memory().lines(kTitle).isEmpty());
+    m_harness.m_store.removeChat(kTitle, ChatSource::wecom);
+    m_harness.m_clock.advanceSeconds(0.2);
+    readNow();
+    EXPECT_EQ(c.model().shieldState(), NativeShieldState::unprotected);
+    EXPECT_FALSE(c.rantEntryPanel()->isVisible());
+    EXPECT_TRUE(c.memory().lines(kTitle).isEmpty());
 }
 
 // MARK: window tracking
