@@ -83,9 +83,10 @@ struct NativeShieldControllerLayers {
     std::function<void(QWidget& panel, quint32 clientWindow, int level)> orderAbove;
     // Called once the shield panel exists, to hand it the desktop's window shapes.
     std::function<void(NativeShieldPanel& panel)> preparePanel;
-    // The chat window's state by its window number, asked by the 8 ms tick instead of the accessibility
-    // element once the stacking found the window. With it the tick asks the accessibility layer nothing while
-    // the chat is still: the header is read again only after the client reported a change.
+    // The chat window's state by its window number (NativeWindowWatch on X11), asked by the 8 ms tick and the
+    // stacking refresh instead of the accessibility element once the stacking found the window. With it they ask
+    // the accessibility layer nothing while the chat is still: the header is read again only after the client
+    // reported a change.
     std::function<NativeWindowState(quint32 window)> windowState;
 };
 
