@@ -2,8 +2,10 @@
 // through AT-SPI (goal under 50 ms), and the Return hold's decision from the key press reaching the
 // tap to its swallow or replay (goal under 5 ms), and a panel following its client's move (goal: median
 // within one 8 ms tick). Also reports the CPU the layers use while they watch a still client.
+#include "chatapps/AXHelpers.h"
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
+#include "overlay/NativeWindowWatch.h"
 #include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/ClickThroughOverlay.h"
@@ -239,6 +241,51 @@ QDBusMessage elementCall(const BusObject& object, int kind)
     }
     }
 }
+
+// What the overlay's 8 ms window tick asks about a still chat window: through AT-SPI (minimised state,
+// frame and the header's title of the chat read before: bus calls), or, watched:1, through the X events
+// NativeWindowWatch keeps (no request while nothing changes).
+void BM_WindowTickQueries(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    const bool watched = state.range(0) == 1;
+    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
+    const auto ax = AtSpiAccessibility::create();
+    ManualClock clock;
+    NativeConversationSource source(ax, client.process.processId(), QStringLiteral("bench"), clock);
+    if (!readable(source, *ax, clock)) {
+        state.SkipWithError("the fixture client's tree never became readable");
+        return;
+    }
+    const auto result = source.read();
+    if (!result.window || !result.header) {
+        state.SkipWithError("no chat window read");
+        return;
+    }
+    NativeWindowWatch watch;
+    const auto x = X11Connection::open();
+    const quint32 window = x ? x->windowOfProcess(client.process.processId()).value_or(0) : 0;
+    if (watched && (!watch.isAvailable() || window == 0)) {
+        state.SkipWithError("no X window to watch");
+        return;
+    }
+    const qint64 callsBefore = ax->callCount();
+    const int fetchesBefore = watch.fetches();
+    for (auto _ : state) {
+        if (watched) {
+            benchmark::DoNotOptimize(watch.state(window));
+        } else {
+            benchmark::DoNotOptimize(axIsMinimized(*result.window));
+            benchmark::DoNotOptimize(axFrame(*result.window));
+            benchmark::DoNotOptimize(axValueOrTitle(*result.header));
+        }
+    }
+    state.counters["busCallsPerTick"] = double(ax->callCount() - callsBefore) / double(state.iterations());
+    state.counters["xFetchesPerTick"] = double(watch.fetches() - fetchesBefore) / double(state.iterations());
+}
+BENCHMARK(BM_WindowTickQueries)->ArgName("watched")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_AtSpiBareCalls200Rows(benchmark::State& state)
 {
