@@ -98,6 +98,10 @@ TEST(NativeShieldControllerDesktopTest, ThePanelLiesOverTheFixtureChatAndFollows
         std::chrono::seconds(5)))
         << "the panel moved with the window";
     EXPECT_TRUE(controller.panel()->isVisible());
+
+    // A read still on the reader's queue uses the harness's clock: let it come back before the harness goes.
+    controller.stop();
+    EXPECT_TRUE(waitUntil([&] { return !controller.isReading(); }));
 }
 
 } // namespace
