@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chatapps/ContextLine.h"
 #include "chatapps/ConversationMessage.h"
 
 #include <QtCore/QList>
@@ -17,6 +18,11 @@ struct ConversationSnapshot {
     QList<ConversationMessage> messages; // top to bottom
     std::optional<QRectF> visibleFrame;  // the message area really visible (composer cut off)
     QList<QRectF> rowFrames;             // row groups intersecting the visible area, top to bottom
+
+    // One context line per message with text, in order, system messages left out: id "fp:", direction,
+    // "|", sender fingerprint (or "-"), "|", text fingerprint; incoming lines without a sender take
+    // `fallbackSender`; outgoing lines have none.
+    QList<ContextLine> contextLines(const QString& fallbackSender) const;
 
     bool operator==(const ConversationSnapshot& other) const
     {

@@ -1,0 +1,10 @@
+#include "overlay/NativeAppearance.h"
+
+namespace wexora {
+
+bool systemIsDarkMode(const Appearance* appearance)
+{
+    return appearance && appearance->colorScheme() == ColorScheme::dark;
+}
+
+} // namespace wexora

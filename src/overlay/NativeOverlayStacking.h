@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/WindowList.h"
+
+#include <QtCore/QList>
+#include <QtCore/QRectF>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <optional>
+
+// The desktop's window list as the overlay's stacking reads it.
+namespace wexora::NativeOverlayStacking {
+
+// One on-screen window. Bounds are global points with the origin at the top left (the space of the
+// accessibility frames). Equal when every field is.
+struct ListedWindow {
+    qint32 pid = 0;
+    qint64 windowNumber = 0;
+    int layer = 0; // ordinary application windows are on layer 0
+    QRectF bounds;
+    double alpha = 1.0;
+    bool isWexora = false; // shown by this process
+    QString ownerName;
+
+    bool operator==(const ListedWindow&) const = default;
+};
+
+// Owner names that mark a window as one of the chat clients' own, whatever process shows it.
+const QSet<QString>& chatOwnerNames();
+
+// The record of one window; none when it belongs to this process (`ownPid`) and its number is among
+// `excludedNumbers` (our own overlay panels), or when the entry cannot be a real window (an owner id
+// outside the 32-bit range, bounds that are not finite numbers).
+std::optional<ListedWindow> listedWindow(const WindowInfo& entry, qint64 ownPid, const QSet<quint32>& excludedNumbers);
+// The records of the entries that parse, in the list's order (front to back).
+QList<ListedWindow> listedWindows(const QList<WindowInfo>& entries, qint64 ownPid,
+                                  const QSet<quint32>& excludedNumbers);
+// The same over the desktop's list; none when the list cannot be read.
+std::optional<QList<ListedWindow>> listedWindows(const WindowList& windowList, qint64 ownPid,
+                                                 const QSet<quint32>& excludedNumbers);
+
+// The index of the chat window whose accessibility frame is `frame` in process `pid`: first an entry on
+// layer 0 within 3 points in left, top and width (height ignored), else one within 24 points in all four;
+// none otherwise. Differences must be strictly below the tolerance.
+std::optional<qsizetype> chatWindowIndex(const QList<ListedWindow>& windows, qint32 pid, const QRectF& frame);
+
+} // namespace wexora::NativeOverlayStacking
