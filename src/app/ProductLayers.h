@@ -4,21 +4,30 @@
 #include "app/StatusItem.h"
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
 namespace wexora {
 
+class Accessibility;
 class AppInfo;
 class Appearance;
 class AppPaths;
 class Clock;
 class EventLogger;
+class EventMonitors;
+class EventTap;
 class HardwareId;
+class HotKeys;
+class KeyPoster;
 class Keychain;
+class Pasteboard;
 class Preferences;
 class UserNotifications;
 class Updater;
+class WindowList;
+class Workspace;
 
 // The platform layers the composition root builds on: the real ones in the executable, simulated ones in
 // tests. Everything here outlives the root.
@@ -41,6 +50,17 @@ struct ProductLayers {
     StatusItem::IconSource statusIcon{};
     // The process in front when the popover opens; none when it cannot be told.
     std::function<SourceApp()> frontmostApp{};
+    // The desktop's layers for reading and guarding chat clients: AT-SPI and X11 on an X11 session, ones that
+    // decline everything elsewhere (never trusted), simulated ones in tests. Null only where a test builds
+    // the root without them.
+    std::shared_ptr<Accessibility> accessibility{};
+    std::shared_ptr<Workspace> workspace{};
+    std::shared_ptr<WindowList> windowList{};
+    std::shared_ptr<EventTap> eventTap{};
+    std::shared_ptr<KeyPoster> keyPoster{};
+    std::shared_ptr<HotKeys> hotKeys{};
+    std::shared_ptr<EventMonitors> eventMonitors{};
+    std::shared_ptr<Pasteboard> pasteboard{};
 };
 
 } // namespace wexora

@@ -4,6 +4,7 @@
 #include "backend/AppVersion.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
+#include "platform/AtSpiAccessibility.h"
 #include "platform/Clock.h"
 #include "platform/DBusUserNotifications.h"
 #include "platform/FeedUpdater.h"
@@ -12,6 +13,15 @@
 #include "platform/SecretServiceKeychain.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
+#include "platform/UnavailableDesktop.h"
+#include "platform/gui/ClipboardPasteboard.h"
+#include "platform/gui/X11Connection.h"
+#include "platform/gui/X11EventMonitors.h"
+#include "platform/gui/X11HotKeys.h"
+#include "platform/gui/X11KeyPoster.h"
+#include "platform/gui/X11ReturnHold.h"
+#include "platform/gui/X11WindowList.h"
+#include "platform/gui/X11Workspace.h"
 #include "stores/EventLogger.h"
 
 #include <QApplication>
@@ -27,6 +37,45 @@
 using namespace wexora;
 
 namespace {
+
+// The desktop's layers for the chat clients: AT-SPI and X11 where this is an X11 session we can reach;
+// elsewhere (Wayland, no display) ones that decline everything, so nothing is trusted and nothing watched.
+// AT-SPI itself would answer on Wayland, but without coordinates the native readers place nothing right.
+struct DesktopLayers {
+    DesktopLayers()
+    {
+        std::shared_ptr<X11Connection> x = X11Connection::open();
+        if (x) {
+            accessibility = AtSpiAccessibility::create();
+            workspace = std::make_shared<X11Workspace>();
+            windowList = std::make_shared<X11WindowList>(x);
+            auto hold = std::make_shared<X11ReturnHold>();
+            eventTap = hold;
+            keyPoster = std::make_shared<X11KeyPoster>(x, hold);
+            hotKeys = std::make_shared<X11HotKeys>();
+            eventMonitors = std::make_shared<X11EventMonitors>();
+        } else {
+            accessibility = std::make_shared<UnavailableAccessibility>();
+            workspace = std::make_shared<UnavailableWorkspace>();
+            windowList = std::make_shared<UnavailableWindowList>();
+            eventTap = std::make_shared<UnavailableEventTap>();
+            keyPoster = std::make_shared<UnavailableKeyPoster>();
+            hotKeys = std::make_shared<UnavailableHotKeys>();
+            eventMonitors = std::make_shared<UnavailableEventMonitors>();
+        }
+        // The clipboard is Qt's on every session.
+        pasteboard = std::make_shared<ClipboardPasteboard>();
+    }
+
+    std::shared_ptr<Accessibility> accessibility;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<WindowList> windowList;
+    std::shared_ptr<EventTap> eventTap;
+    std::shared_ptr<KeyPoster> keyPoster;
+    std::shared_ptr<HotKeys> hotKeys;
+    std::shared_ptr<EventMonitors> eventMonitors;
+    std::shared_ptr<Pasteboard> pasteboard;
+};
 
 // Everything the running application is made of, in the order it is built: the preferences are migrated and
 // the language set before any service reads them.
@@ -49,7 +98,15 @@ struct Application {
                                                                .log = &EventLogger::shared(),
                                                                .notifications = *notifications,
                                                                .updater = *updater,
-                                                               .appearance = appearance});
+                                                               .appearance = appearance,
+                                                               .accessibility = desktop.accessibility,
+                                                               .workspace = desktop.workspace,
+                                                               .windowList = desktop.windowList,
+                                                               .eventTap = desktop.eventTap,
+                                                               .keyPoster = desktop.keyPoster,
+                                                               .hotKeys = desktop.hotKeys,
+                                                               .eventMonitors = desktop.eventMonitors,
+                                                               .pasteboard = desktop.pasteboard});
     }
 
     XdgAppPaths paths;
@@ -57,6 +114,7 @@ struct Application {
     SecretServiceKeychain keychain;
     PortalAppearance appearance;
     QNetworkAccessManager network;
+    DesktopLayers desktop;
     std::unique_ptr<DBusUserNotifications> notifications;
     std::unique_ptr<FeedUpdater> updater;
     std::unique_ptr<AppDelegate> delegate;

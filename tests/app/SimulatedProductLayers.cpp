@@ -16,7 +16,15 @@ ProductLayers SimulatedProductLayers::layers()
                          .clock = clock,
                          .notifications = centre,
                          .updater = updater,
-                         .appearance = appearance};
+                         .appearance = appearance,
+                         .accessibility = accessibility,
+                         .workspace = workspace,
+                         .windowList = windowList,
+                         .eventTap = eventTap,
+                         .keyPoster = keyPoster,
+                         .hotKeys = hotKeys,
+                         .eventMonitors = eventMonitors,
+                         .pasteboard = pasteboard};
 }
 
 } // namespace wexora

@@ -1,9 +1,11 @@
 #include "platform/gui/ClickThroughOverlay.h"
 #include "platform/gui/X11Connection.h"
+#include "platform/gui/X11EventMonitors.h"
 #include "platform/gui/X11HotKeys.h"
 #include "platform/gui/X11KeyPoster.h"
 #include "platform/gui/X11ReturnHold.h"
 #include "platform/gui/X11WindowList.h"
+#include "platform/gui/X11Workspace.h"
 
 #include <QtWidgets/QWidget>
 
@@ -58,6 +60,16 @@ TEST_P(X11UnavailableTest, EveryLayerReportsItselfUnavailable)
     QWidget panel;
     ClickThroughOverlay overlay(&panel, [](const QRect& frame) { return frame; });
     EXPECT_FALSE(overlay.follow(0x400001));
+    EXPECT_FALSE(overlay.setInputRegion(QRegion(0, 0, 10, 10)));
+    EXPECT_FALSE(overlay.stackAbove(0x400001));
+
+    X11Workspace workspace;
+    EXPECT_TRUE(workspace.runningApplications().isEmpty());
+    EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);
+    EXPECT_FALSE(workspace.isSelfActive());
+    X11EventMonitors monitors;
+    EXPECT_EQ(monitors.addGlobalMonitor([](const EventMonitors::MouseEvent&) {}), 0);
+    EXPECT_EQ(monitors.pressedButtons(), Qt::NoButton);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, X11UnavailableTest,

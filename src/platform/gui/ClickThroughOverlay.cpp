@@ -3,11 +3,41 @@
 #include "platform/gui/X11Connection.h"
 
 #include <QtCore/QSocketNotifier>
+#include <QtGui/QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QWidget>
 
 #include <cstdlib>
 
+#include <xcb/shape.h>
+
 namespace wexora {
+
+namespace {
+
+// Qt's own connection, where the panel's window lives; none on another platform (offscreen).
+xcb_connection_t* qtConnection()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A region in device pixels as X rectangles.
+std::vector<xcb_rectangle_t> rectanglesOf(const QRegion& region, qreal ratio)
+{
+    std::vector<xcb_rectangle_t> rectangles;
+    for (const QRect& r : region) {
+        const QRect scaled =
+            ratio == 1.0 ? r
+                         : QRect(QPoint(qFloor(r.left() * ratio), qFloor(r.top() * ratio)),
+                                 QPoint(qCeil((r.right() + 1) * ratio) - 1, qCeil((r.bottom() + 1) * ratio) - 1));
+        rectangles.push_back(
+            {int16_t(scaled.x()), int16_t(scaled.y()), uint16_t(scaled.width()), uint16_t(scaled.height())});
+    }
+    return rectangles;
+}
+
+} // namespace
 
 ClickThroughOverlay::ClickThroughOverlay(QWidget* panel, Placement placement, QObject* parent)
     : QObject(parent), m_panel(panel), m_placement(std::move(placement)), m_x(X11Connection::open())
@@ -19,6 +49,9 @@ ClickThroughOverlay::ClickThroughOverlay(QWidget* panel, Placement placement, QO
         m_notifier =
             std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_x->connection()), QSocketNotifier::Read);
         connect(m_notifier.get(), &QSocketNotifier::activated, this, &ClickThroughOverlay::readEvents);
+    }
+    if (m_panel) {
+        m_panel->installEventFilter(this);
     }
 }
 
@@ -63,7 +96,92 @@ void ClickThroughOverlay::place()
         return;
     }
     m_panel->setGeometry(m_placement(*frame));
-    m_panel->raise();
+    stackAbove(m_window);
+}
+
+bool ClickThroughOverlay::stackAbove(quint32 window)
+{
+    xcb_connection_t* c = qtConnection();
+    if (!m_panel || !m_x || !c || window == 0) {
+        return false;
+    }
+    // Siblings only: the client sits inside the window manager's frame, a child of the root like the panel.
+    const auto frame = m_x->topLevelOf(window);
+    if (!frame) {
+        return false;
+    }
+    const uint32_t values[] = {*frame, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, xcb_window_t(m_panel->winId()), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values);
+    xcb_flush(c);
+    return true;
+}
+
+bool ClickThroughOverlay::setInputRegion(const QRegion& region)
+{
+    if (!m_x || !qtConnection()) {
+        return false;
+    }
+    m_inputRegion = region;
+    applyShapes();
+    return true;
+}
+
+bool ClickThroughOverlay::setShownRegion(const QRegion& region)
+{
+    if (!m_x || !qtConnection()) {
+        return false;
+    }
+    m_shownRegion = region;
+    applyShapes();
+    return true;
+}
+
+bool ClickThroughOverlay::compositingManagerRunning() const
+{
+    if (!m_x) {
+        return false;
+    }
+    xcb_connection_t* c = m_x->connection();
+    const xcb_atom_t selection = m_x->atom("_NET_WM_CM_S0");
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool running = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    return running;
+}
+
+void ClickThroughOverlay::applyShapes()
+{
+    xcb_connection_t* c = qtConnection();
+    if (!m_panel || !c) {
+        return;
+    }
+    const auto window = xcb_window_t(m_panel->winId());
+    const qreal ratio = m_panel->devicePixelRatioF();
+    if (m_inputRegion) {
+        const auto rectangles = rectanglesOf(*m_inputRegion, ratio);
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                             uint32_t(rectangles.size()), rectangles.data());
+    }
+    if (m_shownRegion) {
+        if (compositingManagerRunning()) {
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+        } else {
+            const auto rectangles = rectanglesOf(*m_shownRegion, ratio);
+            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                                 uint32_t(rectangles.size()), rectangles.data());
+        }
+    }
+    xcb_flush(c);
+}
+
+bool ClickThroughOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window made again (or shown for the first time) starts with Qt's shapes: give it ours.
+    if (watched == m_panel && (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)) {
+        applyShapes();
+    }
+    return false;
 }
 
 void ClickThroughOverlay::readEvents()

@@ -3,9 +3,11 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
+#include <QtGui/QRegion>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 class QWidget;
@@ -15,11 +17,12 @@ namespace wexora {
 class X11Connection;
 
 // Keeps a panel of ours over another application's window, letting clicks through to it. The panel
-// gets an empty input shape (Qt::WindowTransparentForInput) and bypasses the window manager
-// (Qt::X11BypassWindowManagerHint): a managed window would catch the click in its frame, and an
-// unmanaged one stays above the client when the client is raised. The panel follows the client:
-// moves and resizes (ConfigureNotify) and restacking (the window manager's stacking list) place it
-// again. Make, use and destroy it on the main thread; without an X11 desktop it does nothing.
+// gets an empty input shape (Qt::WindowTransparentForInput) until given one, and bypasses the window
+// manager (Qt::X11BypassWindowManagerHint): a managed window would catch the click in its frame. The panel
+// follows the client: moves and resizes (ConfigureNotify) and restacking (the window manager's stacking
+// list) place it again, stacked just above the client, so a window raised over the client covers the panel
+// too. Requests on the panel's window go through Qt's own connection, in order with Qt's. Make, use and
+// destroy it on the main thread; without an X11 desktop it does nothing.
 class ClickThroughOverlay : public QObject {
     Q_OBJECT
 public:
@@ -34,17 +37,36 @@ public:
 
     // Follows this X window (0: none, the panel stays where it is). False without an X11 desktop.
     bool follow(quint32 window);
-    // Places and raises the panel from the client's current frame.
+    // Places the panel from the client's current frame, just above the client.
     void place();
+
+    // Where the panel takes clicks, in its own coordinates; an empty region lets every click through.
+    // Kept over hiding and showing. False without an X11 desktop.
+    bool setInputRegion(const QRegion& region);
+    // The part of the panel that is drawn, in its own coordinates. Without a compositing manager an ARGB
+    // window is not blended, so the rest is cut out of the window's shape to show the client; with one
+    // the window keeps its whole shape and its transparent pixels do that. Checked at every call. False
+    // without an X11 desktop.
+    bool setShownRegion(const QRegion& region);
+    // Whether a compositing manager owns the first screen's selection (_NET_WM_CM_S0).
+    bool compositingManagerRunning() const;
+    // Stacks the panel right above this client window's top-level frame, not above everything.
+    bool stackAbove(quint32 window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void readEvents();
+    void applyShapes();
 
     QPointer<QWidget> m_panel;
     Placement m_placement;
     std::unique_ptr<X11Connection> m_x;
     std::unique_ptr<QSocketNotifier> m_notifier;
     quint32 m_window = 0;
+    std::optional<QRegion> m_inputRegion;
+    std::optional<QRegion> m_shownRegion;
 };
 
 } // namespace wexora

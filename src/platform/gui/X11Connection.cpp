@@ -1,6 +1,7 @@
 #include "platform/gui/X11Connection.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QStringDecoder>
 
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,7 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : m_conne
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection, &m_ewmh);
     xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, nullptr);
     m_symbols = xcb_key_symbols_alloc(connection);
+    m_wmState = atom("WM_STATE");
 }
 
 X11Connection::~X11Connection()
@@ -97,6 +99,55 @@ std::optional<QList<xcb_window_t>> X11Connection::stackingOrder()
     QList<xcb_window_t> result(windows.windows, windows.windows + windows.windows_len);
     xcb_ewmh_get_windows_reply_wipe(&windows);
     return result;
+}
+
+std::optional<QList<xcb_window_t>> X11Connection::clientList()
+{
+    xcb_ewmh_get_windows_reply_t windows;
+    if (!xcb_ewmh_get_client_list_reply(&m_ewmh, xcb_ewmh_get_client_list(&m_ewmh, 0), &windows, nullptr)) {
+        return std::nullopt;
+    }
+    QList<xcb_window_t> result(windows.windows, windows.windows + windows.windows_len);
+    xcb_ewmh_get_windows_reply_wipe(&windows);
+    return result;
+}
+
+std::optional<X11Connection::WindowClass> X11Connection::windowClass(xcb_window_t window)
+{
+    const Freed reply{xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr)};
+    if (!reply || reply->type != XCB_ATOM_STRING || reply->format != 8) {
+        return std::nullopt;
+    }
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply.reply)),
+                           xcb_get_property_value_length(reply.reply));
+    // Latin-1 by the book, but clients with Chinese names write UTF-8.
+    const auto decode = [](const QByteArray& bytes) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(bytes);
+        return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    };
+    const QList<QByteArray> parts = value.split('\0');
+    WindowClass result;
+    result.instance = decode(parts.value(0));
+    result.className = decode(parts.value(1));
+    return result;
+}
+
+std::optional<xcb_window_t> X11Connection::topLevelOf(xcb_window_t window)
+{
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 32; ++depth) {
+        const Freed tree{xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, current), nullptr)};
+        if (!tree) {
+            return std::nullopt;
+        }
+        if (tree->parent == m_root || tree->parent == XCB_NONE) {
+            return current;
+        }
+        current = tree->parent;
+    }
+    return std::nullopt;
 }
 
 std::optional<qint64> X11Connection::processId(xcb_window_t window)
@@ -127,15 +178,21 @@ bool X11Connection::isViewable(xcb_window_t window)
 
 bool X11Connection::isHidden(xcb_window_t window)
 {
+    const auto iconicCookie = xcb_get_property(m_connection, 0, window, m_wmState, m_wmState, 0, 1);
     xcb_ewmh_get_atoms_reply_t states;
-    if (!xcb_ewmh_get_wm_state_reply(&m_ewmh, xcb_ewmh_get_wm_state(&m_ewmh, window), &states, nullptr)) {
-        return false;
-    }
     bool hidden = false;
-    for (uint32_t i = 0; i < states.atoms_len; ++i) {
-        hidden = hidden || states.atoms[i] == m_ewmh._NET_WM_STATE_HIDDEN;
+    if (xcb_ewmh_get_wm_state_reply(&m_ewmh, xcb_ewmh_get_wm_state(&m_ewmh, window), &states, nullptr)) {
+        for (uint32_t i = 0; i < states.atoms_len; ++i) {
+            hidden = hidden || states.atoms[i] == m_ewmh._NET_WM_STATE_HIDDEN;
+        }
+        xcb_ewmh_get_atoms_reply_wipe(&states);
     }
-    xcb_ewmh_get_atoms_reply_wipe(&states);
+    // ICCCM's WM_STATE: 3 is IconicState.
+    constexpr uint32_t kIconicState = 3;
+    const Freed iconic{xcb_get_property_reply(m_connection, iconicCookie, nullptr)};
+    if (iconic && xcb_get_property_value_length(iconic.reply) >= 4) {
+        hidden = hidden || *static_cast<const uint32_t*>(xcb_get_property_value(iconic.reply)) == kIconicState;
+    }
     return hidden;
 }
 

@@ -35,11 +35,22 @@ public:
 
     // The managed windows, bottom to top; none without a window manager that lists them.
     std::optional<QList<xcb_window_t>> stackingOrder();
+    // The managed windows in the order they were mapped; none without a window manager that lists them.
+    std::optional<QList<xcb_window_t>> clientList();
+    // The two parts of WM_CLASS (instance, class); none when the window sets none.
+    struct WindowClass {
+        QString instance;
+        QString className;
+    };
+    std::optional<WindowClass> windowClass(xcb_window_t window);
+    // The window's ancestor that is a child of the root (the window manager's frame of a managed window).
+    std::optional<xcb_window_t> topLevelOf(xcb_window_t window);
     std::optional<qint64> processId(xcb_window_t window);
     std::optional<xcb_window_t> activeWindow();
     // The window's area in root coordinates, without the shadows a client draws around itself.
     std::optional<QRect> clientFrame(xcb_window_t window);
     bool isViewable(xcb_window_t window);
+    // Minimised or hidden: _NET_WM_STATE_HIDDEN, or WM_STATE iconic.
     bool isHidden(xcb_window_t window);
     // The top-level window of a process that is on screen, topmost first.
     std::optional<xcb_window_t> windowOfProcess(qint64 pid);
@@ -69,6 +80,7 @@ private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root = 0;
     xcb_ewmh_connection_t m_ewmh{};
+    xcb_atom_t m_wmState = XCB_ATOM_NONE;
     std::mutex m_mutex; // the key symbol table is not thread-safe
     _XCBKeySymbols* m_symbols = nullptr;
 };

@@ -23,6 +23,14 @@ quint32 keyOf(xcb_keycode_t code, uint16_t mask)
     return (quint32(code) << 16) | (mask & kRelevantMask);
 }
 
+// Combinations of Control and Alt also fire with Shift held: the keys they stand for look at those two
+// modifiers only.
+bool alsoWithShift(uint16_t mask)
+{
+    constexpr uint16_t controlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    return (mask & controlAlt) == controlAlt && !(mask & XCB_MOD_MASK_SHIFT);
+}
+
 } // namespace
 
 X11HotKeys::X11HotKeys() : m_x(X11Connection::open()), m_context(std::make_unique<QObject>())
@@ -76,8 +84,19 @@ int X11HotKeys::registerHotKey(QKeyCombination keys, std::function<void()> onPre
         xcb_flush(c);
         return kTaken;
     }
+    if (alsoWithShift(mask)) {
+        // Best effort: without the Shift form the combination still works as registered.
+        for (const uint16_t ignored : kIgnoredMasks) {
+            xcb_grab_key(c, 1, m_x->root(), mask | XCB_MOD_MASK_SHIFT | ignored, code, XCB_GRAB_MODE_ASYNC,
+                         XCB_GRAB_MODE_ASYNC);
+        }
+        xcb_flush(c);
+    }
     std::lock_guard lock(m_mutex);
-    m_functions.insert(keyOf(code, mask), std::move(onPress));
+    m_functions.insert(keyOf(code, mask), onPress);
+    if (alsoWithShift(mask)) {
+        m_shifted.insert(keyOf(code, mask | XCB_MOD_MASK_SHIFT), std::move(onPress));
+    }
     return 0;
 }
 
@@ -92,16 +111,33 @@ void X11HotKeys::unregisterHotKey(QKeyCombination keys)
         return;
     }
     const uint16_t mask = X11Connection::modifierMask(keys.keyboardModifiers());
+    bool ungrabShifted = false;
+    bool ungrab = true;
     {
         std::lock_guard lock(m_mutex);
         if (m_functions.remove(keyOf(code, mask)) == 0) {
             return;
         }
+        ungrab = !m_shifted.contains(keyOf(code, mask)); // still the Shift form of another combination
+        const quint32 shifted = keyOf(code, mask | XCB_MOD_MASK_SHIFT);
+        // The Shift form stays grabbed while it is registered in its own right.
+        ungrabShifted = m_shifted.remove(shifted) > 0 && !m_functions.contains(shifted);
     }
     for (const uint16_t ignored : kIgnoredMasks) {
-        xcb_ungrab_key(m_x->connection(), code, m_x->root(), mask | ignored);
+        if (ungrab) {
+            xcb_ungrab_key(m_x->connection(), code, m_x->root(), mask | ignored);
+        }
+        if (ungrabShifted) {
+            xcb_ungrab_key(m_x->connection(), code, m_x->root(), mask | XCB_MOD_MASK_SHIFT | ignored);
+        }
     }
     xcb_flush(m_x->connection());
+}
+
+bool X11HotKeys::isSelfActive()
+{
+    const auto window = m_x->activeWindow();
+    return window && m_x->processId(*window) == qint64(::getpid());
 }
 
 void X11HotKeys::run()
@@ -115,9 +151,11 @@ void X11HotKeys::run()
                 std::function<void()> function;
                 {
                     std::lock_guard lock(m_mutex);
-                    function = m_functions.value(keyOf(press->detail, press->state));
+                    const quint32 key = keyOf(press->detail, press->state);
+                    function = m_functions.value(key, m_shifted.value(key));
                 }
-                if (function) {
+                // The keys act on other applications: a press while this one is in front is not for us.
+                if (function && !isSelfActive()) {
                     QMetaObject::invokeMethod(m_context.get(), function, Qt::QueuedConnection);
                 }
             }

@@ -28,11 +28,21 @@ std::optional<QList<WindowInfo>> X11WindowList::onScreenWindows() const
     QList<WindowInfo> windows;
     for (auto it = stacking->crbegin(); it != stacking->crend(); ++it) {
         const xcb_window_t window = *it;
-        if (!x.isViewable(window)) {
+        auto* attributes =
+            xcb_get_window_attributes_reply(x.connection(), xcb_get_window_attributes(x.connection(), window), nullptr);
+        // Unmanaged windows (our own panels among them) are no client's window, whoever lists them.
+        const bool listed =
+            attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect;
+        std::free(attributes);
+        if (!listed) {
             continue;
         }
         WindowInfo info;
+        info.windowId = window;
         info.ownerPid = x.processId(window).value_or(0);
+        if (const auto windowClass = x.windowClass(window)) {
+            info.ownerName = windowClass->className;
+        }
         const auto frame = x.clientFrame(window);
         if (!frame) {
             continue; // gone meanwhile

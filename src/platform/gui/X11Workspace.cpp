@@ -1,0 +1,396 @@
+#include "platform/gui/X11Workspace.h"
+
+#include "platform/DesktopEntry.h"
+#include "platform/gui/X11Connection.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace wexora {
+
+namespace {
+
+// The window classes the Linux builds of the chat clients set (either part of WM_CLASS, lower-cased):
+// the native clients, WeCom under Wine, and the Chinese names some packages give their windows.
+struct KnownClass {
+    const char16_t* windowClass;
+    const char* bundleIdentifier;
+};
+constexpr KnownClass kKnownClasses[] = {
+    {u"wxwork", "com.tencent.WeWorkMac"},
+    {u"wxwork.exe", "com.tencent.WeWorkMac"},
+    {u"wecom", "com.tencent.WeWorkMac"},
+    {u"企业微信", "com.tencent.WeWorkMac"},
+    {u"dingtalk", "com.alibaba.DingTalkMac"},
+    {u"com.alibabainc.dingtalk", "com.alibaba.DingTalkMac"},
+    {u"钉钉", "com.alibaba.DingTalkMac"},
+    {u"feishu", "com.electron.lark"},
+    {u"bytedance-feishu", "com.electron.lark"},
+    {u"飞书", "com.electron.lark"},
+    {u"lark", "com.electron.lark"},
+};
+
+} // namespace
+
+X11Workspace::X11Workspace(QHash<QString, QString> extraWindowClasses, QStringList applicationFolders, QObject* parent)
+    : QObject(parent),
+      m_folders(std::move(applicationFolders)),
+      m_x(X11Connection::open()),
+      m_events(X11Connection::open())
+{
+    for (auto it = extraWindowClasses.cbegin(); it != extraWindowClasses.cend(); ++it) {
+        m_extraClasses.insert(it.key().toLower(), it.value());
+    }
+    if (m_folders.isEmpty()) {
+        m_folders = desktopentry::applicationFolders();
+    }
+    if (!m_x || !m_events) {
+        m_x.reset();
+        m_events.reset();
+        return;
+    }
+    m_wmState = m_x->atom("WM_STATE");
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_events->connection(), m_events->root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_events->connection());
+    m_lastActivePid = activePid().value_or(0);
+    uint32_t desktop = 0;
+    if (xcb_ewmh_get_current_desktop_reply(&m_x->ewmh(), xcb_ewmh_get_current_desktop(&m_x->ewmh(), 0), &desktop,
+                                           nullptr)) {
+        m_lastDesktop = desktop;
+    }
+    watchClients();
+    m_notifier =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_events->connection()), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11Workspace::readEvents);
+}
+
+X11Workspace::~X11Workspace() = default;
+
+QString X11Workspace::bundleIdentifierOf(const QString& instance, const QString& className,
+                                         const QHash<QString, QString>& extraWindowClasses)
+{
+    for (const QString& name : {className.toLower(), instance.toLower()}) {
+        if (name.isEmpty()) {
+            continue;
+        }
+        for (auto it = extraWindowClasses.cbegin(); it != extraWindowClasses.cend(); ++it) {
+            if (it.key().toLower() == name) {
+                return it.value();
+            }
+        }
+        for (const KnownClass& known : kKnownClasses) {
+            if (QStringView(known.windowClass) == name) {
+                return QString::fromLatin1(known.bundleIdentifier);
+            }
+        }
+    }
+    return {};
+}
+
+QStringList X11Workspace::windowClassesOf(const QString& bundleIdentifier,
+                                          const QHash<QString, QString>& extraWindowClasses)
+{
+    QStringList classes;
+    for (auto it = extraWindowClasses.cbegin(); it != extraWindowClasses.cend(); ++it) {
+        if (it.value() == bundleIdentifier) {
+            classes.append(it.key());
+        }
+    }
+    for (const KnownClass& known : kKnownClasses) {
+        if (bundleIdentifier == QLatin1String(known.bundleIdentifier)) {
+            classes.append(QString::fromUtf16(known.windowClass));
+        }
+    }
+    return classes;
+}
+
+RunningApplication X11Workspace::applicationOf(quint32 window, qint64 pid) const
+{
+    RunningApplication application{.pid = pid};
+    if (const auto windowClass = m_x->windowClass(window)) {
+        application.bundleIdentifier =
+            bundleIdentifierOf(windowClass->instance, windowClass->className, m_extraClasses);
+    }
+    return application;
+}
+
+QList<RunningApplication> X11Workspace::runningApplications() const
+{
+    QList<RunningApplication> applications;
+    if (!m_x) {
+        return applications;
+    }
+    for (const xcb_window_t window : m_x->clientList().value_or(QList<xcb_window_t>{})) {
+        const auto pid = m_x->processId(window);
+        if (!pid || *pid <= 0) {
+            continue; // a window that does not name its process cannot be activated through it
+        }
+        const auto known = std::find_if(applications.begin(), applications.end(),
+                                        [&](const RunningApplication& a) { return a.pid == *pid; });
+        if (known == applications.end()) {
+            applications.append(applicationOf(window, *pid));
+        } else if (known->bundleIdentifier.isEmpty()) {
+            known->bundleIdentifier = applicationOf(window, *pid).bundleIdentifier;
+        }
+    }
+    return applications;
+}
+
+std::optional<qint64> X11Workspace::activePid() const
+{
+    const auto window = m_x ? m_x->activeWindow() : std::nullopt;
+    const auto pid = window ? m_x->processId(*window) : std::nullopt;
+    return pid && *pid > 0 ? pid : std::nullopt;
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() const
+{
+    const auto window = m_x ? m_x->activeWindow() : std::nullopt;
+    const auto pid = window ? m_x->processId(*window) : std::nullopt;
+    if (!pid || *pid <= 0) {
+        return std::nullopt;
+    }
+    // The class is read from every client window of the process: the active one may be a dialog without one.
+    for (const RunningApplication& application : runningApplications()) {
+        if (application.pid == *pid) {
+            return application;
+        }
+    }
+    return applicationOf(*window, *pid);
+}
+
+bool X11Workspace::isActive(const RunningApplication& application) const
+{
+    return application.pid > 0 && activePid() == application.pid;
+}
+
+bool X11Workspace::isTerminated(const RunningApplication& application) const
+{
+    if (application.pid <= 0) {
+        return true;
+    }
+    if (::kill(pid_t(application.pid), 0) != 0 && errno == ESRCH) {
+        return true;
+    }
+    // A process that ended but was not yet reaped by its parent is a zombie: gone as far as anyone can use it.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(application.pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end > 0 && line.mid(end + 2, 1) == "Z";
+    }
+    return false;
+}
+
+bool X11Workspace::isSelfActive() const
+{
+    return activePid() == QCoreApplication::applicationPid();
+}
+
+void X11Workspace::activate(const RunningApplication& application)
+{
+    if (!m_x || application.pid <= 0) {
+        return;
+    }
+    // The topmost window of the process, minimised or not: the window manager restores it on request.
+    const auto stacking = m_x->stackingOrder().value_or(QList<xcb_window_t>{});
+    for (auto it = stacking.crbegin(); it != stacking.crend(); ++it) {
+        if (m_x->processId(*it) == application.pid) {
+            m_x->requestActivation(*it);
+            return;
+        }
+    }
+}
+
+std::optional<QString> X11Workspace::applicationLocation(const QString& bundleIdentifier) const
+{
+    if (bundleIdentifier.isEmpty()) {
+        return std::nullopt;
+    }
+    QStringList names = windowClassesOf(bundleIdentifier, m_extraClasses);
+    names.append(bundleIdentifier);
+    return desktopentry::find(names, m_folders);
+}
+
+void X11Workspace::openApplication(const QString& location)
+{
+    const auto entry = desktopentry::read(location);
+    if (!entry || entry->hidden || entry->type != QLatin1String("Application")) {
+        return;
+    }
+    const auto arguments = desktopentry::execArguments(entry->exec);
+    if (!arguments) {
+        return;
+    }
+    // The program and its arguments as they are: no shell ever sees the line.
+    QProcess::startDetached(arguments->first(), arguments->mid(1));
+}
+
+int X11Workspace::addObserver(Observer observer)
+{
+    const int token = m_nextObserver++;
+    m_observers.insert(token, std::move(observer));
+    return token;
+}
+
+void X11Workspace::removeObserver(int token)
+{
+    m_observers.remove(token);
+}
+
+template <typename Call>
+void X11Workspace::tell(Call call)
+{
+    // An observer may remove itself or others while it is told.
+    const QList<int> tokens = m_observers.keys();
+    for (const int token : tokens) {
+        const auto it = m_observers.constFind(token);
+        if (it != m_observers.cend()) {
+            const Observer observer = it.value();
+            call(observer);
+        }
+    }
+}
+
+void X11Workspace::readEvents()
+{
+    xcb_connection_t* c = m_events->connection();
+    const xcb_ewmh_connection_t& ewmh = m_events->ewmh();
+    bool active = false;
+    bool desktop = false;
+    bool clients = false;
+    QList<quint32> states;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (change->window == m_events->root()) {
+                active = active || change->atom == ewmh._NET_ACTIVE_WINDOW;
+                desktop = desktop || change->atom == ewmh._NET_CURRENT_DESKTOP;
+                clients = clients || change->atom == ewmh._NET_CLIENT_LIST;
+            } else if ((change->atom == ewmh._NET_WM_STATE || change->atom == m_wmState) &&
+                       !states.contains(change->window)) {
+                states.append(change->window);
+            }
+        }
+        std::free(event); // errors too: a client window may be gone before its selection arrived
+    }
+    if (clients) {
+        watchClients();
+    }
+    for (const quint32 window : states) {
+        windowStateChanged(window);
+    }
+    if (desktop) {
+        currentDesktopChanged();
+    }
+    if (active) {
+        activeWindowChanged();
+    }
+}
+
+void X11Workspace::watchClients()
+{
+    const auto list = m_x->clientList();
+    if (!list) {
+        return;
+    }
+    QHash<quint32, qint64> current;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    for (const xcb_window_t window : *list) {
+        if (!m_clientPids.contains(window)) {
+            xcb_change_window_attributes(m_events->connection(), window, XCB_CW_EVENT_MASK, &mask);
+        }
+        current.insert(window,
+                       m_clientPids.contains(window) ? m_clientPids.value(window) : m_x->processId(window).value_or(0));
+    }
+    xcb_flush(m_events->connection());
+    m_clientPids = current;
+    // Windows coming and going hide nothing; only a state change does. Track where each process stands.
+    QSet<qint64> hidden;
+    for (const qint64 pid : std::as_const(m_clientPids)) {
+        if (pid > 0 && allWindowsHidden(pid)) {
+            hidden.insert(pid);
+        }
+    }
+    m_hiddenPids = hidden;
+}
+
+bool X11Workspace::allWindowsHidden(qint64 pid) const
+{
+    bool any = false;
+    for (auto it = m_clientPids.cbegin(); it != m_clientPids.cend(); ++it) {
+        if (it.value() == pid) {
+            if (!m_x->isHidden(it.key())) {
+                return false;
+            }
+            any = true;
+        }
+    }
+    return any;
+}
+
+void X11Workspace::windowStateChanged(quint32 window)
+{
+    const qint64 pid = m_clientPids.value(window);
+    if (pid <= 0) {
+        return;
+    }
+    if (!allWindowsHidden(pid)) {
+        m_hiddenPids.remove(pid);
+        return;
+    }
+    if (m_hiddenPids.contains(pid)) {
+        return;
+    }
+    m_hiddenPids.insert(pid);
+    const RunningApplication application = applicationOf(window, pid);
+    tell([&](const Observer& observer) {
+        if (observer.didHide) {
+            observer.didHide(application);
+        }
+    });
+}
+
+void X11Workspace::currentDesktopChanged()
+{
+    uint32_t desktop = 0;
+    if (!xcb_ewmh_get_current_desktop_reply(&m_x->ewmh(), xcb_ewmh_get_current_desktop(&m_x->ewmh(), 0), &desktop,
+                                            nullptr) ||
+        m_lastDesktop == desktop) {
+        return;
+    }
+    m_lastDesktop = desktop;
+    tell([](const Observer& observer) {
+        if (observer.spaceDidChange) {
+            observer.spaceDidChange();
+        }
+    });
+}
+
+void X11Workspace::activeWindowChanged()
+{
+    const auto front = frontmostApplication();
+    if (!front) {
+        m_lastActivePid = 0; // nothing in front: the next activation is news even for the same process
+        return;
+    }
+    if (front->pid == m_lastActivePid) {
+        return;
+    }
+    m_lastActivePid = front->pid;
+    const RunningApplication application = *front;
+    tell([&](const Observer& observer) {
+        if (observer.didActivate) {
+            observer.didActivate(application);
+        }
+    });
+}
+
+} // namespace wexora
