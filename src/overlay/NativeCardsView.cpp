@@ -11,6 +11,8 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
+#include <cmath>
+
 namespace wexora {
 
 namespace {
@@ -23,6 +25,17 @@ constexpr double kTabGap = 4;
 QFont tabFont()
 {
     return designFont(12, FontWeight::semibold);
+}
+
+// Frames read from another process can be anything; what cannot be on a screen is not drawn.
+bool drawable(const QRectF& rect)
+{
+    constexpr double kFar = 1e6;
+    for (const double v : {rect.x(), rect.y(), rect.width(), rect.height()}) {
+        if (!std::isfinite(v) || std::abs(v) > kFar)
+            return false;
+    }
+    return rect.width() > 0 && rect.height() > 0;
 }
 } // namespace
 
@@ -100,6 +113,10 @@ void NativeCardsView::syncLayout()
                     m_model->fold(id);
             });
         }
+        if (!drawable(reveal.tab)) {
+            tab->hide();
+            continue;
+        }
         const QSize size = tab->sizeFor(reveal.tab.height());
         tab->setGeometry(QRect(reveal.tab.topLeft().toPoint(), size));
         tab->show();
@@ -121,6 +138,10 @@ void NativeCardsView::syncLayout()
             view = new NativeCardView(card, *m_model, m_clock, this);
         else
             view->setCard(card);
+        if (!drawable(card.rect)) {
+            view->hide();
+            continue;
+        }
         view->setGeometry(card.rect.toRect());
         // Cards stand above the reveals' tabs.
         view->raise();
@@ -153,11 +174,15 @@ void NativeCardsView::paintEvent(QPaintEvent*)
     dashed.setMiterLimit(10);
     painter.setPen(dashed);
     painter.setBrush(Qt::NoBrush);
-    for (const NativeReveal& reveal : layout.reveals)
-        painter.drawPath(continuousRoundedRect(reveal.outline, 10));
+    for (const NativeReveal& reveal : layout.reveals) {
+        if (drawable(reveal.outline))
+            painter.drawPath(continuousRoundedRect(reveal.outline, 10));
+    }
     const QColor shadow = NativeCardColors::of(skin).shadow;
-    for (const NativeCard& card : layout.cards)
-        paintDropShadow(painter, continuousRoundedRect(card.rect, NativeCardView::kRadius), shadow, 4, 1);
+    for (const NativeCard& card : layout.cards) {
+        if (drawable(card.rect))
+            paintDropShadow(painter, continuousRoundedRect(card.rect, NativeCardView::kRadius), shadow, 4, 1);
+    }
 }
 
 } // namespace wexora

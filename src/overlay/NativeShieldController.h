@@ -2,6 +2,7 @@
 
 #include "base/EnumNames.h"
 #include "chatapps/ConversationSnapshot.h"
+#include "overlay/NativeIMApp.h"
 #include "platform/AXElement.h"
 
 #include <QtCore/QObject>
@@ -28,9 +29,8 @@ class NativeShieldModel;
 class NativeShieldPanel;
 class NativeShieldRantEntryPanel;
 class WexoraCompactPetTileModel;
-struct ConversationMemory;
+class ConversationMemory;
 struct WexoraFloatingPetContext;
-enum class NativeIMApp;
 
 // How far a controller got towards a readable chat; published per client by the coordinator.
 enum class NativeProbeState { stopped, searching, noAccess, imHidden, noWindow, noChat, attached };
@@ -60,7 +60,7 @@ constexpr std::u16string_view caseName(NativeProbeState value)
 using CompactPetTilePanelFactory = std::function<std::unique_ptr<QWidget>(WexoraCompactPetTileModel& model)>;
 
 // The desktop layers a controller works through. Null members fall back: the system clock, the shared
-// event log, a light appearance; a controller without accessibility, workspace or window list never attaches.
+// event log, a light appearance; a controller without accessibility or workspace never attaches.
 struct NativeShieldControllerLayers {
     std::shared_ptr<Accessibility> accessibility;
     Workspace* workspace = nullptr;
@@ -70,6 +70,11 @@ struct NativeShieldControllerLayers {
     EventLog* log = nullptr;
     Appearance* appearance = nullptr;
     CompactPetTilePanelFactory compactPetTilePanel;
+    // Puts one of our panels just above a client window (its window number) at a window level; on X11 the
+    // overlay helper does it. None: the panel is shown and raised.
+    std::function<void(QWidget& panel, quint32 clientWindow, int level)> orderAbove;
+    // Called once the shield panel exists, to hand it the desktop's window shapes.
+    std::function<void(NativeShieldPanel& panel)> preparePanel;
 };
 
 // The per-client half of the native shield overlay: while started it finds the chat client's process, reads
@@ -109,6 +114,8 @@ public:
     bool isStarted() const;
 
     NativeProbeState probe() const;
+    // A read of the chat window runs on the reader's queue.
+    bool isReading() const;
     const std::optional<ConversationSnapshot>& lastSnapshot() const;
     const ConversationMemory& memory() const;
     // The chat window's frame, accessibility coordinates (top-left origin).
@@ -142,7 +149,6 @@ public:
     void readTick();
     void windowTick();
     void refreshStacking();
-    void clickThroughTick();
     void poll();
     void render();
     void autoFoldRevealed();

@@ -5,6 +5,7 @@
 #include "overlay/NativeFlippedView.h"
 #include "overlay/NativeShieldLayout.h"
 #include "overlay/NativeShieldModel.h"
+#include "platform/gui/ClickThroughOverlay.h"
 #include "platform/gui/ScreenCoordinates.h"
 
 #include <algorithm>
@@ -50,10 +51,10 @@ NativeShieldPanel::NativeShieldPanel(NativeShieldModel& model, const Clock& cloc
     : QWidget(parent), m_model(&model)
 {
     // Unmanaged, so no frame, no focus and no place in the window cycle; the stacking step puts it above
-    // the chat window. X11 has no sharing type, and an unmanaged window is on every desktop.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus |
-                   Qt::X11BypassWindowManagerHint);
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    // the chat window. It lets every click through until it is given an input shape. X11 has no sharing
+    // type, and an unmanaged window is on every desktop.
+    ClickThroughOverlay::prepare(this);
+    setWindowFlag(Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);

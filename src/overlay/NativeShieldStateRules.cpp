@@ -36,27 +36,4 @@ NativePetStatus nativePetStatus(bool unreadable, const std::optional<NativePetSt
     return NativePetStatus::idle;
 }
 
-std::optional<QString> nativeBlockedReason(bool nativeShield, bool onboardingDone, bool updateRequired, bool trusted)
-{
-    if (!nativeShield)
-        return QStringLiteral("已关闭");
-    if (!onboardingDone)
-        return QStringLiteral("完成引导后开启");
-    if (updateRequired)
-        return QStringLiteral("需要升级");
-    if (!trusted)
-        return QStringLiteral("需要辅助功能权限");
-    return std::nullopt;
-}
-
-bool nativeShieldActive(bool nativeShield, bool onboardingDone, bool updateRequired, bool trusted)
-{
-    return trusted && onboardingDone && nativeShield && !updateRequired;
-}
-
-bool feishuReviewAllowed(bool coolCheck, bool onboardingDone, bool updateRequired, bool trusted)
-{
-    return trusted && onboardingDone && coolCheck && !updateRequired;
-}
-
 } // namespace wexora

@@ -4,7 +4,6 @@
 #include "overlay/NativeShieldState.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QString>
 
 #include <optional>
 
@@ -33,13 +32,5 @@ NativeShieldChoice chooseShieldState(const std::optional<QDateTime>& pausedUntil
 // then a new thorn, else idle.
 NativePetStatus nativePetStatus(bool unreadable, const std::optional<NativePetStatus>& renderIssue,
                                 bool renderProcessing, bool renderThorn);
-
-// Why the native shield does not run, first row that applies: switched off, onboarding not done, an update
-// required, no accessibility trust; none when it may run.
-std::optional<QString> nativeBlockedReason(bool nativeShield, bool onboardingDone, bool updateRequired, bool trusted);
-// Whether the per-client controllers may run.
-bool nativeShieldActive(bool nativeShield, bool onboardingDone, bool updateRequired, bool trusted);
-// Whether the Feishu desktop client's review before send may run.
-bool feishuReviewAllowed(bool coolCheck, bool onboardingDone, bool updateRequired, bool trusted);
 
 } // namespace wexora

@@ -107,6 +107,8 @@ public:
     WebClientTransport& webClient() const { return m_webClient; }
     SessionAccount* account() const { return m_account; }
     ShieldEngine& engine() const { return m_engineHost.engine(); }
+    // The model work of every client's decisions goes through the one host, one task per outcome key.
+    ShieldEngineHost& engineHost() { return m_engineHost; }
     const QString& activeServiceKey() const { return m_engineHost.activeServiceKey(); }
     FeishuAuthState authState() const { return m_web.authState(); }
     const QList<FeishuConversationItem>& conversations() const { return m_web.conversations(); }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace wexora {
 namespace {
@@ -144,6 +145,27 @@ TEST_F(CardsTest, IdenticalMessagesGiveIndependentCards)
     EXPECT_NE(a, b);
     QTest::mouseClick(b->peekButton(), Qt::LeftButton);
     EXPECT_EQ(peeked, QStringList{key + QStringLiteral("#1")});
+}
+
+TEST_F(CardsTest, CardsWithImpossibleFramesAreHiddenNotDrawn)
+{
+    NativeShieldLayout layout = chatLayout();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    layout.cards[0].rect = QRectF(nan, 10, 300, 60);
+    layout.cards[1].rect = QRectF(10, 1e12, 300, 60);
+    layout.reveals[0].tab = QRectF(10, 10, std::numeric_limits<double>::infinity(), 24);
+    model.setLayout(layout);
+    showView();
+    view.grab();
+    EXPECT_FALSE(view.cardView(layout.cards[0].id)->isVisible());
+    EXPECT_FALSE(view.cardView(layout.cards[1].id)->isVisible());
+    EXPECT_TRUE(view.cardView(layout.cards[2].id)->isVisible());
+    EXPECT_FALSE(view.foldTab(layout.reveals[0].id)->isVisible());
+
+    // A later read with sound frames brings them back.
+    model.setLayout(chatLayout());
+    EXPECT_TRUE(view.cardView(layout.cards[0].id)->isVisible());
+    EXPECT_TRUE(view.foldTab(layout.reveals[0].id)->isVisible());
 }
 
 // The card's height comes from the layout's measure; the label inside must fit it whatever the text.

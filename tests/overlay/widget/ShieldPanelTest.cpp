@@ -54,6 +54,9 @@ TEST_F(ShieldPanelTest, StartsClickThroughAndCoveringNothing)
 {
     ASSERT_EQ(inputs.size(), 1);
     EXPECT_TRUE(inputs[0].isEmpty());
+    // Until a shape arrives the window takes no click at all, and never the focus.
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_FALSE(panel.coverShown());
     EXPECT_TRUE(panel.backgroundPath().isEmpty());
 }

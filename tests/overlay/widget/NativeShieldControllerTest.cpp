@@ -1,0 +1,682 @@
+#include "overlay/NativeShieldController.h"
+
+#include "backend/BackendClient.h"
+#include "backend/RelayBackend.h"
+#include "chatapps/ConversationMemory.h"
+#include "doubles/SimulatedAccessibility.h"
+#include "doubles/SimulatedEventMonitors.h"
+#include "doubles/SimulatedWindowList.h"
+#include "doubles/SimulatedWorkspace.h"
+#include "engine/ShieldEngine.h"
+#include "overlay/NativeIMApp.h"
+#include "overlay/NativeShieldModel.h"
+#include "overlay/NativeShieldPanel.h"
+#include "platform/AXNames.h"
+#include "platform/gui/ScreenCoordinates.h"
+#include "session/unit/ScriptedSession.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/RunTask.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace wexora {
+namespace {
+
+const QString kTitle = QStringLiteral("李四");
+const QString kThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
+// The other sender's message names him, so masking has something to hide.
+const QString kNamingThorny = QStringLiteral("王五，这是什么破方案？？明天下午3点前重新发我");
+constexpr qint64 kPid = 4101;
+constexpr quint32 kChatWindow = 77;
+
+QString fixturePath()
+{
+    return QFileInfo(QStringLiteral(__FILE__))
+        .dir()
+        .absoluteFilePath(QStringLiteral("../../data/accessibility/wecom-chat.json"));
+}
+
+// The WeCom fixture with 李四's question made thorny (or calm) and 王五's attachment line made a thorny line
+// naming him.
+QJsonObject wecomFixture(bool thornyQuestion = true)
+{
+    QFile file(fixturePath());
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QStringLiteral("你这个方案到底\\n有没有想清楚？"),
+                 thornyQuestion ? kThorny : QStringLiteral("好的，我下午看一下"));
+    text.replace(QStringLiteral("附件在这里￼"), kNamingThorny);
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+class NativeShieldControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_ax = SimulatedAccessibility::create();
+        ASSERT_TRUE(m_ax->loadApplication(wecomFixture()).has_value());
+        m_workspace.addApplication({kPid, bundleIdentifier(NativeIMApp::wecom)});
+        m_workspace.setFrontmost(kPid);
+        m_windows.setWindows({chatWindow()});
+    }
+
+    static WindowInfo chatWindow()
+    {
+        return WindowInfo{.ownerPid = kPid,
+                          .bounds = QRectF(0, 0, 1200, 800),
+                          .layer = 0,
+                          .alpha = 1.0,
+                          .windowId = kChatWindow,
+                          .ownerName = QStringLiteral("WeCom")};
+    }
+
+    NativeShieldController& make()
+    {
+        ShieldSession& session = m_harness.make();
+        NativeShieldControllerLayers layers{.accessibility = m_ax,
+                                            .workspace = &m_workspace,
+                                            .windowList = &m_windows,
+                                            .monitors = &m_monitors,
+                                            .clock = &m_harness.m_clock,
+                                            .log = &m_harness.m_logger};
+        layers.orderAbove = [this](QWidget& panel, quint32 window, int level) {
+            m_orders.append({&panel, window, level});
+            panel.show();
+        };
+        m_controller = std::make_unique<NativeShieldController>(NativeIMApp::wecom, &session, std::move(layers));
+        m_controller->onConversationChange = [this] { ++m_conversationChanges; };
+        m_controller->onWindowDragVisibilityChange = [this](bool hidden) { m_dragVisibility.append(hidden); };
+        return *m_controller;
+    }
+
+    void protect(const QString& title = kTitle)
+    {
+        m_harness.m_store.addChat(title, ProtectedChat::Kind::direct, ChatSource::wecom);
+    }
+
+    // One read, waited for.
+    void readNow()
+    {
+        m_controller->poll();
+        ASSERT_TRUE(waitUntil([&] { return !m_controller->isReading(); }));
+    }
+
+    // A new conversation settles on its second read with the same messages; until then it is under a full cover.
+    void readUntilSettled()
+    {
+        readNow();
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+    }
+
+    std::vector<LogEvent> events(const QString& name) { return m_harness.events(name, QStringLiteral("native")); }
+
+    QRectF expectedPanelFrame() const
+    {
+        return screenRectFromAX(*m_controller->lastSnapshot()->visibleFrame, primaryScreenHeight());
+    }
+
+    struct Order {
+        QWidget* panel = nullptr;
+        quint32 window = 0;
+        int level = 0;
+    };
+
+    ScriptedHarness m_harness;
+    std::shared_ptr<SimulatedAccessibility> m_ax;
+    SimulatedWorkspace m_workspace;
+    SimulatedWindowList m_windows;
+    SimulatedEventMonitors m_monitors;
+    std::unique_ptr<NativeShieldController> m_controller;
+    QList<Order> m_orders;
+    int m_conversationChanges = 0;
+    QList<bool> m_dragVisibility;
+};
+
+// MARK: lifecycle
+
+TEST_F(NativeShieldControllerTest, StartIsOnceAndStopUndoesItAndAStartAfterALogsAgain)
+{
+    NativeShieldController& c = make();
+    EXPECT_FALSE(c.isStarted());
+    EXPECT_EQ(c.probe(), NativeProbeState::stopped);
+    c.start();
+    c.start();
+    EXPECT_TRUE(c.isStarted());
+    EXPECT_EQ(c.probe(), NativeProbeState::searching);
+    EXPECT_EQ(m_workspace.observerCount(), 1) << "a second start adds nothing";
+    EXPECT_EQ(events(QStringLiteral("shieldStarted")).size(), 1u);
+
+    c.stop();
+    EXPECT_FALSE(c.isStarted());
+    EXPECT_EQ(c.probe(), NativeProbeState::stopped);
+    EXPECT_EQ(m_workspace.observerCount(), 0);
+    c.start();
+    EXPECT_EQ(events(QStringLiteral("shieldStarted")).size(), 2u);
+    const auto probes = events(QStringLiteral("probe"));
+    ASSERT_EQ(probes.size(), 3u);
+    EXPECT_EQ(probes[0].fields.value(QStringLiteral("state")), QStringLiteral("searching"));
+    EXPECT_EQ(probes[1].fields.value(QStringLiteral("state")), QStringLiteral("stopped"));
+    EXPECT_EQ(probes[2].fields.value(QStringLiteral("state")), QStringLiteral("searching"));
+}
+
+TEST_F(NativeShieldControllerTest, AProtectedChatIsReadAndThePanelLiesOverItsMessageAreaWithTheThornFolded)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_EQ(c.probe(), NativeProbeState::attached);
+    ASSERT_TRUE(c.lastSnapshot());
+    EXPECT_EQ(c.lastSnapshot()->title, kTitle);
+    EXPECT_EQ(c.pid(), kPid);
+    EXPECT_EQ(m_conversationChanges, 2) << "entering attached, then the first title";
+
+    // The thorny texts need the engine's rewrite: pending first, softened once it answered.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& cards = c.model().layout().cards;
+        return !cards.isEmpty() && std::ranges::all_of(cards, [](const NativeCard& card) {
+            return card.kind == NativeCard::Kind::softened;
+        });
+    }));
+    EXPECT_EQ(c.model().layout().cards.size(), 2) << "李四's and 王五's thorny lines";
+    EXPECT_EQ(c.model().shieldState(), NativeShieldState::protectedChat);
+    ASSERT_NE(c.panel(), nullptr);
+    EXPECT_TRUE(c.panel()->isVisible());
+    EXPECT_EQ(c.panel()->frame(), expectedPanelFrame());
+    EXPECT_TRUE(c.panel()->opaqueCover());
+    EXPECT_FALSE(c.panel()->holes().isEmpty());
+    ASSERT_FALSE(m_orders.isEmpty());
+    EXPECT_EQ(m_orders.last().window, kChatWindow);
+    EXPECT_EQ(m_orders.last().level, 3) << "nothing of another process above the chat";
+
+    // The read of a protected chat goes into the memory, one line per message with text.
+    const QList<ContextLine> lines = c.memory().lines(kTitle);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const ContextLine& line) { return line.text == kThorny; }));
+    EXPECT_TRUE(lines.first().id.startsWith(QStringLiteral("fp:")));
+
+    const auto renders = events(QStringLiteral("render"));
+    ASSERT_FALSE(renders.empty());
+    EXPECT_EQ(renders.back().fields.value(QStringLiteral("state")), QStringLiteral("protected"));
+    EXPECT_EQ(renders.back().fields.value(QStringLiteral("cards")), QStringLiteral("softened,softened"));
+
+#ifdef WEXORA_OVERLAY_RENDER_DIR
+    // The panel over a plain chat backdrop, to look at.
+    QDir().mkpath(QStringLiteral(WEXORA_OVERLAY_RENDER_DIR));
+    QImage image(c.panel()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(235, 238, 245));
+    c.panel()->render(&image);
+    EXPECT_TRUE(image.save(QStringLiteral(WEXORA_OVERLAY_RENDER_DIR "/controller-wecom-protected.png")));
+#endif
+}
+
+TEST_F(NativeShieldControllerTest, AnUnprotectedChatGetsAClearPanelAndNoMemory)
+{
+    NativeShieldController& c = make();
+    c.start();
+    readNow();
+    ASSERT_EQ(c.probe(), NativeProbeState::attached);
+    EXPECT_EQ(c.model().shieldState(), NativeShieldState::unprotected);
+    EXPECT_EQ(c.model().status(), NativePetStatus::unprotected);
+    EXPECT_TRUE(c.model().layout().cards.isEmpty());
+    ASSERT_NE(c.panel(), nullptr);
+    EXPECT_FALSE(c.panel()->opaqueCover());
+    EXPECT_TRUE(c.memory().chats().isEmpty());
+}
+
+TEST_F(NativeShieldControllerTest, AClientThatIsNotRunningHidesEverythingAndAnUntrustedProcessReadsNothing)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readNow();
+    ASSERT_TRUE(c.panel() && c.panel()->isVisible());
+
+    m_ax->setTrusted(false);
+    c.poll();
+    EXPECT_EQ(c.probe(), NativeProbeState::noAccess);
+    EXPECT_FALSE(c.panel()->isVisible());
+    EXPECT_FALSE(c.isReading());
+    EXPECT_EQ(events(QStringLiteral("probe")).back().level, LogLevel::warn);
+
+    m_ax->setTrusted(true);
+    m_workspace.terminate(kPid);
+    c.poll();
+    EXPECT_EQ(c.pid(), 0);
+    EXPECT_EQ(c.model().shieldState(), NativeShieldState::hidden);
+}
+
+// MARK: reading
+
+// Reads that find the window but no conversation: what the overlay does with the first failed reads.
+TEST_F(NativeShieldControllerTest, UnreadableReadsKeepAProtectedChatCoveredAndShowTheUnreadableCoverFromTheFourth)
+{
+    struct Case {
+        const char* name;
+        bool protectedChat;
+        bool paused;
+        // After failed reads 1, 2, 3, 4, 5: the probe.
+        std::array<NativeProbeState, 5> probes;
+        bool unreadableCover;
+    };
+    using P = NativeProbeState;
+    const Case cases[] = {
+        {"protected", true, false, {P::attached, P::attached, P::attached, P::attached, P::attached}, true},
+        {"unprotected", false, false, {P::noChat, P::noChat, P::noChat, P::noChat, P::noChat}, false},
+        // Paused: the cover is not opaque, so nothing holds the chat.
+        {"paused", true, true, {P::noChat, P::noChat, P::noChat, P::noChat, P::noChat}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        m_harness.m_store.setChats({});
+        if (test.protectedChat)
+            protect();
+        m_harness.m_store.updateSettings([&](ShieldSettings& s) {
+            if (test.paused)
+                s.pausedUntil = m_harness.m_clock.now().addSecs(600);
+            else
+                s.pausedUntil.reset();
+        });
+        m_ax = SimulatedAccessibility::create();
+        ASSERT_TRUE(m_ax->loadApplication(wecomFixture()).has_value());
+        NativeShieldController& c = make();
+        c.start();
+        readNow();
+        ASSERT_EQ(c.probe(), NativeProbeState::attached);
+        const std::size_t unreadableBefore = events(QStringLiteral("unreadable")).size();
+
+        // The message table goes: the window is still there, no conversation is.
+        m_ax->kill(m_ax->element(QStringLiteral("wecom.table")));
+        for (int read = 0; read < 5; ++read) {
+            m_harness.m_clock.advanceSeconds(0.2);
+            readNow();
+            EXPECT_EQ(c.probe(), test.probes[read]) << "failed read " << read + 1;
+            const bool cover = c.model().unreadable();
+            EXPECT_EQ(cover, test.unreadableCover && read >= 3) << "failed read " << read + 1;
+        }
+        if (test.unreadableCover) {
+            EXPECT_EQ(c.model().status(), NativePetStatus::unreadable);
+            EXPECT_TRUE(c.panel()->isVisible());
+            EXPECT_TRUE(c.panel()->opaqueCover());
+            EXPECT_TRUE(c.panel()->holes().isEmpty()) << "the whole area covered";
+            EXPECT_EQ(events(QStringLiteral("unreadable")).size(), unreadableBefore + 1) << "logged once";
+        } else {
+            EXPECT_EQ(c.model().shieldState(), NativeShieldState::hidden);
+        }
+    }
+}
+
+TEST_F(NativeShieldControllerTest, ABurstOfNotificationsDuringOneReadMakesExactlyOneMoreRead)
+{
+    protect();
+    // Not started: no timer touches the window while the requests are counted.
+    NativeShieldController& c = make();
+    readNow();
+    readNow();
+    const qint64 beforeOne = m_ax->requestCount();
+    readNow();
+    const qint64 oneRead = m_ax->requestCount() - beforeOne;
+    ASSERT_GT(oneRead, 0);
+
+    // A slow client: the read takes a while and notifications arrive meanwhile.
+    m_ax->setDefaultLatency(0.001);
+    const qint64 before = m_ax->requestCount();
+    c.poll();
+    ASSERT_TRUE(c.isReading());
+    for (int i = 0; i < 5; ++i)
+        c.accessibilityEvent();
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(c.isReading()) << "no third read";
+    const qint64 spent = m_ax->requestCount() - before;
+    EXPECT_GE(spent, 2 * oneRead) << "the read and one more";
+    EXPECT_LT(spent, 3 * oneRead) << "not one read per notification";
+}
+
+// A title change in the header must be seen on two ticks in a row; then the cover closes at once and
+// 0.3 s later a protected new chat that has not settled is taken over.
+TEST_F(NativeShieldControllerTest, ASwitchSeenInTheHeaderOnTwoTicksCoversAndThenTakesOver)
+{
+    protect();
+    protect(QStringLiteral("王五"));
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_TRUE(waitUntil([&] { return !c.model().layout().cards.isEmpty(); }));
+    ASSERT_FALSE(c.panel()->holes().isEmpty());
+    const AXElement title = m_ax->element(QStringLiteral("wecom.title"));
+
+    // A flicker for one tick starts nothing.
+    m_ax->setAttribute(title, ax::attr::value, AXValue(QStringLiteral("王五")));
+    c.windowTick();
+    m_ax->setAttribute(title, ax::attr::value, AXValue(kTitle));
+    c.windowTick();
+    EXPECT_FALSE(c.isReading());
+    EXPECT_FALSE(c.panel()->holes().isEmpty());
+
+    // Seen twice: covered at once and a read asked for.
+    m_ax->setAttribute(title, ax::attr::value, AXValue(QStringLiteral("王五")));
+    c.windowTick();
+    EXPECT_FALSE(c.panel()->holes().isEmpty()) << "one tick is not enough";
+    c.windowTick();
+    EXPECT_TRUE(c.panel()->holes().isEmpty());
+    EXPECT_TRUE(c.panel()->fills().isEmpty());
+    EXPECT_TRUE(c.model().layout().cards.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    // The read saw the new title but the settler waits for more reads: the takeover comes.
+    c.confirmConversationSwitch(QStringLiteral("王五"));
+    EXPECT_TRUE(c.model().takeover());
+    EXPECT_EQ(c.model().status(), NativePetStatus::takeover);
+
+    // Reads until the switch settles end the takeover.
+    for (int i = 0; i < 6 && c.model().takeover(); ++i) {
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+    }
+    EXPECT_FALSE(c.model().takeover());
+    EXPECT_EQ(c.lastSnapshot()->title, QStringLiteral("王五"));
+}
+
+// MARK: decisions
+
+TEST_F(NativeShieldControllerTest, DecisionsFollowTheOutcomeAndTheChatsState)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShieldSettings&)> settings;
+        bool protectedChat;
+        NativeShieldState state;
+        NativePetStatus status;
+        bool opaque;
+        bool cards;
+    };
+    const Case cases[] = {
+        {"protected", [](ShieldSettings&) {}, true, NativeShieldState::protectedChat, NativePetStatus::idle, true,
+         true},
+        {"paused", [this](ShieldSettings& s) { s.pausedUntil = m_harness.m_clock.now().addSecs(60); }, true,
+         NativeShieldState::paused, NativePetStatus::paused, false, false},
+        {"not protected", [](ShieldSettings&) {}, false, NativeShieldState::unprotected, NativePetStatus::unprotected,
+         false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        m_harness.m_store.setChats({});
+        m_harness.m_store.updateSettings([](ShieldSettings& s) { s.pausedUntil.reset(); });
+        m_harness.m_store.updateSettings(test.settings);
+        if (test.protectedChat)
+            protect();
+        NativeShieldController& c = make();
+        c.start();
+        readUntilSettled();
+        ASSERT_TRUE(waitUntil([&] { return c.model().status() != NativePetStatus::processing; }));
+        c.render();
+        EXPECT_EQ(c.model().shieldState(), test.state);
+        EXPECT_EQ(c.panel()->opaqueCover(), test.opaque);
+        EXPECT_EQ(!c.model().layout().cards.isEmpty(), test.cards);
+        if (test.cards) {
+            // A softened thorn met for the first time: the thorn status in that render, idle later.
+            EXPECT_TRUE(c.model().status() == NativePetStatus::idle || c.model().status() == NativePetStatus::thorn);
+        } else {
+            EXPECT_EQ(c.model().status(), test.status);
+        }
+    }
+}
+
+TEST_F(NativeShieldControllerTest, APeekRevealsEveryCopyOfTheMessageAndFoldingBringsTheCardBack)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& cards = c.model().layout().cards;
+        return cards.size() == 2 && cards[0].kind == NativeCard::Kind::softened;
+    }));
+    const QString id = c.model().layout().cards[0].id;
+    c.model().peek(id);
+    EXPECT_EQ(c.model().layout().cards.size(), 1);
+    ASSERT_EQ(c.model().layout().reveals.size(), 1);
+    EXPECT_EQ(c.model().layout().reveals[0].id, id);
+    EXPECT_EQ(events(QStringLiteral("peek")).size(), 1u);
+
+    // The automatic fold-back after the user's minutes.
+    m_harness.m_store.updateSettings([](ShieldSettings& s) { s.autoFoldMinutes = 1; });
+    m_harness.m_clock.advanceSeconds(59);
+    c.autoFoldRevealed();
+    EXPECT_EQ(c.model().layout().reveals.size(), 1);
+    m_harness.m_clock.advanceSeconds(1);
+    c.autoFoldRevealed();
+    EXPECT_TRUE(c.model().layout().reveals.isEmpty());
+    EXPECT_EQ(c.model().layout().cards.size(), 2);
+}
+
+// With the model service down, the thorny message shows the notice and the service is probed with the same
+// names as the model request: the chat title and the sender, so masking hides the sender's name too.
+TEST_F(NativeShieldControllerTest, TheServiceDownProbeMasksTheSenderAsTheModelRequestDoes)
+{
+    LoopbackHttpServer server;
+    QNetworkAccessManager network;
+    server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(503, "{}"));
+    BackendClient client(server.baseUrl(), &network,
+                         SessionTokens{QStringLiteral("u1"), QStringLiteral("access"), QStringLiteral("refresh")},
+                         QStringLiteral("1.0"), BackendClient::TokensChanged{}, BackendClient::UpgradeRequired{});
+    m_harness.m_account.relay = std::make_shared<RelayBackend>(&client, QByteArray(32, 's'), 5000ms);
+    m_harness.m_account.secret = QStringLiteral("c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0MTI=");
+    m_harness.m_account.setUserId(QStringLiteral("u1"));
+    m_harness.m_store.updateSettings([](ShieldSettings& s) {
+        s.llmEnabled = true;
+        s.llmConsentAt = QDateTime::currentDateTimeUtc();
+        s.maskNames = true;
+    });
+    // 王五's line is the only thorny one, so the service probe is made with it.
+    m_ax = SimulatedAccessibility::create();
+    ASSERT_TRUE(m_ax->loadApplication(wecomFixture(false)).has_value());
+    protect();
+    NativeShieldController& c = make();
+    ASSERT_TRUE(m_harness.m_session->engine().service()->judgesAllMessages());
+    c.start();
+    readUntilSettled();
+
+    const auto messages = [&] {
+        QStringList sent;
+        for (const RecordedRequest& request : server.requestsTo("POST", "/v1/llm/complete")) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            sent.append(QJsonDocument::fromJson(body.value(QStringLiteral("user")).toString().toUtf8())
+                            .object()
+                            .value(QStringLiteral("message"))
+                            .toString());
+        }
+        return sent;
+    };
+    const auto namingRequests = [&] {
+        return std::ranges::count_if(messages(), [](const QString& m) {
+            return m.contains(QStringLiteral("破方案")) && m.contains(QStringLiteral("明天下午")) &&
+                   m.size() > kThorny.size();
+        });
+    };
+    // The model request fails, the next render shows the notice and probes the service.
+    ASSERT_TRUE(waitUntil([&] { return c.model().status() == NativePetStatus::serviceDown; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return namingRequests() >= 2; }, 10s)) << messages().join(u'\n').toStdString();
+    for (const QString& message : messages())
+        EXPECT_FALSE(message.contains(QStringLiteral("王五"))) << message.toStdString();
+    bool notice = false;
+    for (const NativeCard& card : c.model().layout().cards)
+        notice = notice ||
+                 (card.kind == NativeCard::Kind::notice && card.text == QStringLiteral("消息正在处理，稍后补上。"));
+    EXPECT_TRUE(notice);
+}
+
+// MARK: window tracking
+
+TEST_F(NativeShieldControllerTest, ADragHidesThePanelsAndTheFirstReadInsideTheNewFrameAfterTheSettleBringsThemBack)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readNow();
+    ASSERT_TRUE(c.panel()->isVisible());
+
+    // A read under way when the drag starts is dropped.
+    m_harness.m_clock.advanceSeconds(1);
+    c.poll();
+    m_monitors.setPressedButtons(Qt::LeftButton);
+    c.windowDragStarted();
+    c.windowDragStarted();
+    EXPECT_FALSE(c.panel()->isVisible());
+    EXPECT_EQ(m_dragVisibility, QList<bool>{true});
+    EXPECT_EQ(events(QStringLiteral("windowDragOverlaysHidden")).size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    EXPECT_FALSE(c.panel()->isVisible()) << "the read from before the drag is dropped";
+
+    // The window moves 100 to the right while held; the mouse-up is missed by the monitor.
+    const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+    m_ax->setAttribute(window, ax::attr::position, AXValue(QPointF(100, 0)));
+    WindowInfo moved = chatWindow();
+    moved.bounds.moveLeft(100);
+    m_windows.setWindows({moved});
+    c.windowTick();
+    EXPECT_EQ(c.windowDragPhase().kind, NativeShieldController::WindowDragPhase::Kind::moving);
+    m_monitors.setPressedButtons({});
+    c.windowTick();
+    EXPECT_EQ(c.windowDragPhase().kind, NativeShieldController::WindowDragPhase::Kind::settling);
+    c.poll();
+    EXPECT_FALSE(c.isReading()) << "no read before the settle time";
+
+    m_harness.m_clock.advanceSeconds(0.08);
+    c.readTick();
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    EXPECT_EQ(c.windowDragPhase().kind, NativeShieldController::WindowDragPhase::Kind::idle);
+    EXPECT_EQ(m_dragVisibility, (QList<bool>{true, false}));
+    EXPECT_EQ(events(QStringLiteral("windowDragFrameRefreshed")).size(), 1u);
+    EXPECT_TRUE(c.panel()->isVisible());
+}
+
+TEST_F(NativeShieldControllerTest, AMoveByOtherMeansIsFollowedOnTheNextTickWithoutHiding)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readNow();
+    const QRectF before = *c.panel()->frame();
+    const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+    m_ax->setAttribute(window, ax::attr::position, AXValue(QPointF(30, 20)));
+    c.windowTick();
+    EXPECT_TRUE(c.panel()->isVisible());
+    EXPECT_EQ(*c.panel()->frame(), before.translated(30, -20)) << "screen frames grow upwards";
+    EXPECT_EQ(c.windowFrame(), QRectF(30, 20, 1200, 800));
+    EXPECT_TRUE(events(QStringLiteral("windowDragOverlaysHidden")).empty());
+}
+
+TEST_F(NativeShieldControllerTest, AMinimisedWindowIsDroppedAfterItsGraceAndAClosedOneAfterItsOwn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SimulatedAccessibility&)> change;
+        double dropsAfter;
+        NativeProbeState probe;
+    };
+    const Case cases[] = {
+        {"minimised",
+         [](SimulatedAccessibility& ax) {
+             ax.setAttribute(ax.element(QStringLiteral("wecom.window")), ax::attr::minimized, AXValue(true));
+         },
+         0.08, NativeProbeState::imHidden},
+        {"closed", [](SimulatedAccessibility& ax) { ax.kill(ax.element(QStringLiteral("wecom.window"))); }, 0.35,
+         NativeProbeState::noWindow},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        protect();
+        m_ax = SimulatedAccessibility::create();
+        ASSERT_TRUE(m_ax->loadApplication(wecomFixture()).has_value());
+        NativeShieldController& c = make();
+        c.start();
+        readNow();
+        ASSERT_TRUE(c.panel()->isVisible());
+        test.change(*m_ax);
+        c.windowTick();
+        m_harness.m_clock.advanceSeconds(test.dropsAfter - 0.01);
+        c.windowTick();
+        EXPECT_EQ(c.probe(), NativeProbeState::attached) << "within the grace";
+        EXPECT_TRUE(c.panel()->isVisible());
+        m_harness.m_clock.advanceSeconds(0.02);
+        c.windowTick();
+        EXPECT_EQ(c.probe(), test.probe);
+        EXPECT_FALSE(c.panel()->isVisible());
+        EXPECT_FALSE(c.lastSnapshot());
+    }
+}
+
+TEST_F(NativeShieldControllerTest, AWindowAboveTheChatCutsThePanelAndAnotherChatClientsWindowHidesIt)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readNow();
+    ASSERT_TRUE(c.panel()->isVisible());
+    const QRectF panelFrame = *c.panel()->frame();
+    const double height = primaryScreenHeight();
+    const QRectF browser(600, 100, 300, 200);
+
+    m_windows.setWindows(
+        {WindowInfo{.ownerPid = 999, .bounds = browser, .windowId = 5, .ownerName = QStringLiteral("firefox")},
+         chatWindow()});
+    c.refreshStacking();
+    ASSERT_EQ(c.panel()->occluders().size(), 1);
+    EXPECT_EQ(c.panel()->occluders()[0], browser.translated(-panelFrame.left(), -(height - panelFrame.bottom())))
+        << "in panel coordinates";
+    EXPECT_EQ(m_orders.last().level, 0) << "an ordinary window of another process lies above";
+    EXPECT_TRUE(c.panel()->isVisible());
+
+    // A DingTalk window over the WeCom chat: the overlay goes.
+    m_windows.setWindows(
+        {WindowInfo{.ownerPid = 998, .bounds = browser, .windowId = 6, .ownerName = QStringLiteral("钉钉")},
+         chatWindow()});
+    c.refreshStacking();
+    EXPECT_FALSE(c.panel()->isVisible());
+
+    // The list cannot be read: the chat counts as missing, lost after 0.35 s, never an error.
+    m_windows.setWindows({chatWindow()});
+    c.refreshStacking();
+    EXPECT_TRUE(c.panel()->isVisible());
+    m_windows.setUnavailable(true);
+    c.refreshStacking();
+    EXPECT_TRUE(c.panel()->isVisible());
+    m_harness.m_clock.advanceSeconds(0.4);
+    c.refreshStacking();
+    EXPECT_FALSE(c.panel()->isVisible());
+}
+
+TEST_F(NativeShieldControllerTest, ASpaceChangeOrHidingTheClientTakesThePanelAway)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readNow();
+    ASSERT_TRUE(c.panel()->isVisible());
+    m_workspace.announceSpaceChange();
+    EXPECT_FALSE(c.panel()->isVisible());
+    c.refreshStacking();
+    EXPECT_TRUE(c.panel()->isVisible()) << "still on this desktop: back at the next stacking";
+
+    m_workspace.announceHide(kPid);
+    EXPECT_EQ(c.probe(), NativeProbeState::imHidden);
+    EXPECT_FALSE(c.panel()->isVisible());
+}
+
+} // namespace
+} // namespace wexora
