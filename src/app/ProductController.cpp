@@ -17,14 +17,13 @@
 #include "design/MenuBarIcon.h"
 #include "design/NativePalette.h"
 #include "design/Skin.h"
+#include "overlay/NativeOverlayWindows.h"
 #include "overlay/NativeShieldCoordinator.h"
-#include "overlay/NativeShieldPanel.h"
 #include "platform/AppPaths.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/HardwareId.h"
 #include "platform/SystemLog.h"
-#include "platform/gui/ClickThroughOverlay.h"
 #include "platform/gui/WebDataStore.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
@@ -40,46 +39,6 @@
 #include <QNetworkAccessManager>
 
 namespace wexora {
-
-namespace {
-
-// The X11 helper of one of our overlay panels, made on first use and owned by the panel. The controllers place
-// the panels themselves; the helper stacks them and gives them their window shapes.
-ClickThroughOverlay& overlayOf(QWidget& panel)
-{
-    if (auto* overlay = panel.findChild<ClickThroughOverlay*>(QString(), Qt::FindDirectChildrenOnly))
-        return *overlay;
-    return *new ClickThroughOverlay(
-        &panel, [&panel](const QRect&) { return panel.geometry(); }, &panel);
-}
-
-// Just above the chat window rather than above every window, so a window raised over the chat covers the
-// panel too. The level of the system's own rules has no counterpart here.
-void orderAboveClient(QWidget& panel, quint32 clientWindow, int)
-{
-    ClickThroughOverlay& overlay = overlayOf(panel);
-    panel.winId();
-    overlay.stackAbove(clientWindow);
-    panel.show();
-    overlay.stackAbove(clientWindow);
-}
-
-void giveWindowShapes(NativeShieldPanel& panel)
-{
-    QPointer<ClickThroughOverlay> overlay(&overlayOf(panel));
-    panel.setWindowShapes({.input =
-                               [overlay](const QRegion& region) {
-                                   if (overlay)
-                                       overlay->setInputRegion(region);
-                               },
-                           .visible =
-                               [overlay](const QRegion& region) {
-                                   if (overlay)
-                                       overlay->setShownRegion(region);
-                               }});
-}
-
-} // namespace
 
 ProductController::ProductController(ProductLayers layers, QObject* parent)
     : QObject(parent), m_layers(std::move(layers))
@@ -136,8 +95,8 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
         .appearance = &m_layers.appearance,
         .clock = &m_layers.clock,
         .log = &eventLog(),
-        .orderAbove = orderAboveClient,
-        .preparePanel = giveWindowShapes,
+        .orderAbove = orderPanelAboveClient,
+        .preparePanel = giveShieldPanelWindowShapes,
     };
     m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native));
     // 10. The workspace controller over the store, the account and the coordinator comes here.
