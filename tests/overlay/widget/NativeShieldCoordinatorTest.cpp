@@ -126,6 +126,41 @@ TEST_F(Coordinator, ALaunchedClientIsStartedWithinATickAndAQuitOneStopped)
     EXPECT_EQ(running.size(), 2);
 }
 
+TEST_F(Coordinator, CompactTilesFollowTheCoordinatorsWishAtTheNextRefresh)
+{
+    launch(NativeIMApp::wecom);
+    m_coordinator->refresh();
+    EXPECT_FALSE(controller(NativeIMApp::wecom).compactPetVisible());
+
+    m_coordinator->compactPetVisible = true;
+    m_coordinator->refresh();
+    EXPECT_TRUE(controller(NativeIMApp::wecom).compactPetVisible());
+    EXPECT_TRUE(controller(NativeIMApp::dingtalk).compactPetVisible()) << "stopped controllers are told too";
+
+    m_coordinator->compactPetVisible = false;
+    m_coordinator->refresh();
+    EXPECT_FALSE(controller(NativeIMApp::wecom).compactPetVisible());
+    EXPECT_FALSE(controller(NativeIMApp::dingtalk).compactPetVisible());
+}
+
+TEST_F(Coordinator, ProbeStatesArePublishedPerClient)
+{
+    QSignalSpy probes(m_coordinator.get(), &NativeShieldCoordinator::probeChanged);
+    m_coordinator->refresh();
+    EXPECT_EQ(m_coordinator->probe(),
+              (QMap<NativeIMApp, NativeProbeState>{{NativeIMApp::wecom, NativeProbeState::stopped},
+                                                   {NativeIMApp::dingtalk, NativeProbeState::stopped}}));
+    EXPECT_EQ(probes.size(), 1);
+    m_coordinator->refresh();
+    EXPECT_EQ(probes.size(), 1) << "an unchanged map is not published again";
+
+    launch(NativeIMApp::wecom);
+    m_coordinator->refresh();
+    EXPECT_NE(m_coordinator->probe().value(NativeIMApp::wecom), NativeProbeState::stopped);
+    EXPECT_EQ(m_coordinator->probe().value(NativeIMApp::wecom), controller(NativeIMApp::wecom).probe());
+    EXPECT_EQ(probes.size(), 2);
+}
+
 TEST_F(Coordinator, RevokedTrustStopsEverything)
 {
     launch(NativeIMApp::wecom);
