@@ -10,6 +10,7 @@
 #include "overlay/NativeShieldPanel.h"
 #include "platform/Appearance.h"
 #include "platform/AtSpiAccessibility.h"
+#include "platform/gui/ClickThroughOverlay.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11EventMonitors.h"
 #include "platform/gui/X11HotKeys.h"
@@ -19,6 +20,7 @@
 #include "support/RunTask.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QScreen>
@@ -34,8 +36,12 @@ const QString kTitle = QStringLiteral("李四");
 const QString kThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
 const QString kCalm = QStringLiteral("好的，收到");
 
-QImage grabScreen(const QString& name)
+QImage grabScreen(QString name)
 {
+    if (::testing::UnitTest::GetInstance()->current_test_info()->value_param() &&
+        QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->value_param()) ==
+            QLatin1String("true"))
+        name += QStringLiteral("-composited");
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     QDir().mkpath(QStringLiteral(WEXORA_DESKTOP_GRAB_DIR));
     image.save(QStringLiteral(WEXORA_DESKTOP_GRAB_DIR "/") + name + QStringLiteral(".png"));
@@ -54,12 +60,21 @@ bool near(const QRectF& a, const QRectF& b, double tolerance = 1.5)
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
 
-class NativeShieldOverlayTest : public ::testing::Test {
+// Without a compositing manager the panel's clear parts are cut out of its window shape; with one (xcompmgr)
+// they are blended. Both must show the same.
+class NativeShieldOverlayTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
         if (!hasDesktop())
             GTEST_SKIP() << "needs the desktop run-in-desktop provides";
+        if (GetParam()) {
+            if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+                GTEST_SKIP() << "xcompmgr is not installed";
+            m_compositor = std::make_unique<ClientProcess>(QStringLiteral("xcompmgr"), QStringList{});
+            ClickThroughOverlay probe(nullptr, {});
+            ASSERT_TRUE(waitUntil([&] { return probe.compositingManagerRunning(); }, std::chrono::seconds(10)));
+        }
         m_client = startFixtureClient();
         ASSERT_NE(windowIdOf(*m_client), 0u);
         // The third bubble becomes the one thorny message of the chat.
@@ -84,6 +99,7 @@ protected:
     {
         m_coordinator.reset();
         m_client.reset();
+        m_compositor.reset();
     }
 
     void send(const QString& line)
@@ -130,6 +146,7 @@ protected:
 
     ScriptedHarness m_harness;
     ShieldSession& m_session = m_harness.make();
+    std::unique_ptr<ClientProcess> m_compositor;
     std::unique_ptr<ClientProcess> m_client;
     std::shared_ptr<AtSpiAccessibility> m_ax;
     std::shared_ptr<X11Connection> m_x;
@@ -141,7 +158,7 @@ protected:
     std::unique_ptr<NativeShieldCoordinator> m_coordinator;
 };
 
-TEST_F(NativeShieldOverlayTest, APanelOverTheMessageAreaFoldsTheThornyBubbleAndFollowsAMove)
+TEST_P(NativeShieldOverlayTest, APanelOverTheMessageAreaFoldsTheThornyBubbleAndFollowsAMove)
 {
     // The client as it draws itself, before any overlay.
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(800));
@@ -188,5 +205,10 @@ TEST_F(NativeShieldOverlayTest, APanelOverTheMessageAreaFoldsTheThornyBubbleAndF
         std::chrono::seconds(15)));
     grabScreen(QStringLiteral("overlay-moved"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositing, NativeShieldOverlayTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "withCompositor" : "withoutCompositor";
+                         });
 
 } // namespace
