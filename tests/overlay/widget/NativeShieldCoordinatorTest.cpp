@@ -310,6 +310,43 @@ TEST_F(Coordinator, AFailedFeishuCaptureTellsTheUser)
     EXPECT_TRUE(m_quickReplies.isEmpty());
 }
 
+// Until the send guard and the counter-reply panel exist, the root hands in neither.
+TEST_F(Coordinator, WithoutGuardAndCounterTheirStepsAreSkipped)
+{
+    NativeShieldCoordinator bare(
+        m_session, NativeShieldCoordinatorLayers{.desktop = {m_ax, m_workspace, m_keys, m_pasteboard, m_windows},
+                                                 .monitors = &m_monitors,
+                                                 .hotKeys = &m_hotKeys,
+                                                 .appearance = &m_appearance,
+                                                 .log = &m_harness.m_logger});
+    QList<qint64> quickReplies;
+    bare.onFeishuQuickReply = [&](const RunningApplication& feishu) { quickReplies.append(feishu.pid); };
+    launch(NativeIMApp::wecom);
+    launchFeishuInFront();
+    bare.start();
+    EXPECT_TRUE(bare.controller(NativeIMApp::wecom).isStarted());
+    EXPECT_EQ(bare.feishuEntry(), nullptr) << "its button would open nothing";
+
+    // The counter key in Feishu without a focused composer still starts the quick reply; with one it opens
+    // nothing and tells nobody of a failure.
+    int unavailable = 0;
+    bare.onFeishuCounterUnavailable = [&] { ++unavailable; };
+    bare.handleHotkey(Qt::Key_J);
+    ScriptedHarness::settle(50);
+    EXPECT_TRUE(quickReplies.isEmpty());
+    EXPECT_EQ(unavailable, 0);
+    m_ax->setFocusedElement(kFeishuPid, m_ax->element(QStringLiteral("feishu.web")));
+    bare.handleHotkey(Qt::Key_J);
+    ScriptedHarness::settle(50);
+    EXPECT_EQ(quickReplies, QList<qint64>{kFeishuPid});
+
+    // With nobody to hand them to, the counter opening and the controllers' callbacks do nothing (and do not
+    // crash).
+    bare.openNativeCounter(NativeIMApp::wecom, QStringLiteral("李四"));
+    bare.controller(NativeIMApp::wecom).onWindowDragVisibilityChange(true);
+    bare.controller(NativeIMApp::wecom).onConversationChange();
+}
+
 TEST_F(Coordinator, CounterFilledLetsTheTextPassAndKeepsTheStyle)
 {
     m_counter->filled = CounterStyle::evidence;
