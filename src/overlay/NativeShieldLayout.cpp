@@ -20,6 +20,13 @@ QRectF grown(const QRectF& rect, double dx, double dy)
     return rect.adjusted(-dx, -dy, dx, dy);
 }
 
+// Geometry read from a client that is not a number cannot be placed: such a row or message is left out.
+bool isFinite(const QRectF& rect)
+{
+    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
+           std::isfinite(rect.height());
+}
+
 QString joinedPoints(const QStringList& points)
 {
     return points.join(QStringLiteral("；"));
@@ -57,7 +64,7 @@ NativeShieldLayout NativeShieldLayout::build(const ConversationSnapshot& snapsho
                                              const QList<NativeMessageDecision>& decisions,
                                              const QSet<QString>& revealedKeys, const NativeTextMeasure& measure)
 {
-    if (!snapshot.visibleFrame)
+    if (!snapshot.visibleFrame || !isFinite(*snapshot.visibleFrame))
         return empty();
     const QRectF visible = *snapshot.visibleFrame;
     const QPointF origin = visible.topLeft();
@@ -66,8 +73,11 @@ NativeShieldLayout NativeShieldLayout::build(const ConversationSnapshot& snapsho
     NativeShieldLayout layout;
     QList<QRectF> holes;
     holes.reserve(snapshot.rowFrames.size());
-    for (const QRectF& row : snapshot.rowFrames)
+    for (const QRectF& row : snapshot.rowFrames) {
+        if (!isFinite(row))
+            continue;
         holes.append(grown(row.translated(-origin), 0, kHoleGrowth));
+    }
     layout.holes = mergeHoleRects(std::move(holes));
 
     QHash<QString, int> occurrences;
@@ -75,7 +85,7 @@ NativeShieldLayout NativeShieldLayout::build(const ConversationSnapshot& snapsho
     for (qsizetype i = 0; i < count; ++i) {
         const ConversationMessage& message = snapshot.messages[i];
         const NativeMessageDecision& decision = decisions[i];
-        if (decision.kind == NativeMessageDecision::Kind::show || !message.frame)
+        if (decision.kind == NativeMessageDecision::Kind::show || !message.frame || !isFinite(*message.frame))
             continue;
         const QRectF rect = message.frame->translated(-origin);
         const QString key = message.key();
@@ -117,8 +127,9 @@ NativeShieldLayout NativeShieldLayout::build(const ConversationSnapshot& snapsho
         card.rect = QRectF(x, rect.top() - 6, width, height);
 
         const QRectF fill = grown(rect, 12, 9);
-        const QRectF row =
-            message.rowFrame ? message.rowFrame->translated(-origin) : QRectF(0, fill.top(), frameWidth, fill.height());
+        const QRectF row = message.rowFrame && isFinite(*message.rowFrame)
+                               ? message.rowFrame->translated(-origin)
+                               : QRectF(0, fill.top(), frameWidth, fill.height());
         layout.fills.append(fill);
         layout.blockedRows.append(grown(row, 0, kHoleGrowth));
         layout.fills.append(card.rect);

@@ -210,6 +210,21 @@ TEST(ShieldLayout, AFailedMeasureStillGivesABoundedCard)
     EXPECT_EQ(NativeShieldLayout::build(snapshot, decisions, {}, {}).cards[0].rect.height(), 42);
 }
 
+TEST(ShieldLayout, GeometryThatIsNoNumberIsLeftOut)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ConversationSnapshot snapshot =
+        snapshotOf({incoming(QStringLiteral("催一下"), {nan, 100, 200, 30}),
+                    incoming(QStringLiteral("再催"), {10, 200, 200, 30}, QRectF{0, nan, 10, 10})},
+                   {0, 0, 1000, 700}, {{0, nan, 1000, 40}, {0, 190, 1000, 50}});
+    NativeShieldLayout layout = build(snapshot, {Decision::pending(), Decision::pending()});
+    EXPECT_EQ(layout.holes, (QList<QRectF>{{0, 176, 1000, 78}}));
+    ASSERT_EQ(layout.cards.size(), 1) << "the message without a usable frame is not folded";
+    EXPECT_EQ(layout.blockedRows, (QList<QRectF>{{0, 177, 1000, 76}})) << "an unusable row frame falls back";
+    snapshot.visibleFrame = QRectF(0, 0, nan, 700);
+    EXPECT_EQ(build(snapshot, {Decision::pending(), Decision::pending()}), NativeShieldLayout::empty());
+}
+
 TEST(SoftenedDisplayText, ChoosesPointsOrTextByLevel)
 {
     struct Case {
