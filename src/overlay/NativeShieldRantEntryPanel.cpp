@@ -88,7 +88,7 @@ std::unique_ptr<NativeShieldRantEntryPanel> NativeShieldRantEntryPanel::make(Nat
     return std::unique_ptr<NativeShieldRantEntryPanel>(new NativeShieldRantEntryPanel(model));
 }
 
-NativeShieldRantEntryPanel::NativeShieldRantEntryPanel(NativeShieldModel& model) : m_model(&model)
+NativeShieldRantEntryPanel::NativeShieldRantEntryPanel(NativeShieldModel& model)
 {
     // Unmanaged, so the window manager neither frames it nor gives it the focus; the stacking step puts it
     // above the shield panel.
@@ -99,7 +99,7 @@ NativeShieldRantEntryPanel::NativeShieldRantEntryPanel(NativeShieldModel& model)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     const Skin& skin = model.skin();
-    QPointer<NativeShieldModel> weak(&model);
+    QPointer<const NativeShieldModel> weak(&model);
     m_host = new NativeShieldRantEntryView(skin, skin.id == SkinID::neon, [weak] {
         if (weak)
             weak->rant();
@@ -114,7 +114,7 @@ void NativeShieldRantEntryPanel::update(const NativeShieldModel& model, const QR
 {
     if (m_host) {
         const Skin& skin = model.skin();
-        QPointer<NativeShieldModel> weak(const_cast<NativeShieldModel*>(&model));
+        QPointer<const NativeShieldModel> weak(&model);
         m_host->setContent(skin, skin.id == SkinID::neon, [weak] {
             if (weak)
                 weak->rant();

@@ -66,7 +66,6 @@ public:
 private:
     explicit NativeShieldRantEntryPanel(NativeShieldModel& model);
 
-    QPointer<NativeShieldModel> m_model;
     NativeShieldRantEntryView* m_host = nullptr;
     std::optional<QRectF> m_frame;
 };

@@ -162,6 +162,19 @@ TEST_F(ShieldPanelTest, HolesPassClicksCardsAndBlockedRowsDoNot)
     EXPECT_TRUE(input.contains(reveal.tab.center().toPoint()));
 }
 
+TEST_F(ShieldPanelTest, CoverPathsLeaveHolesOpenAndOverlappingFillsClosed)
+{
+    const NativeShieldLayout layout = chatLayout();
+    apply(layout);
+    for (const QRectF& hole : layout.holes)
+        EXPECT_FALSE(panel.backgroundPath().contains(hole.center()));
+    EXPECT_TRUE(panel.backgroundPath().contains(QPointF(5, 470)));
+    // A card overlaps its message's fill; the overlap is painted, not cut out.
+    const QRectF overlap = layout.fills[0].intersected(layout.fills[1]);
+    ASSERT_FALSE(overlap.isEmpty());
+    EXPECT_TRUE(panel.fillPath().contains(overlap.center()));
+}
+
 TEST_F(ShieldPanelTest, ShapesArePublishedOnlyWhenTheyChange)
 {
     const NativeShieldLayout layout = chatLayout();
@@ -184,6 +197,23 @@ TEST_F(ShieldPanelTest, ShapesArePublishedOnlyWhenTheyChange)
     fewer.blockedRows.removeLast();
     model.setLayout(fewer);
     EXPECT_EQ(inputs.size(), inputCount + 2);
+}
+
+TEST_F(ShieldPanelTest, AnOccluderOverEverythingShowsAndTakesNothingUntilItGoes)
+{
+    apply(chatLayout());
+    panel.setOccluders({QRectF(-10, -10, 600, 600)});
+    panel.rebuildOcclusion();
+    EXPECT_TRUE(panel.occlusionPath().isEmpty());
+    EXPECT_FALSE(panel.container()->isVisibleTo(&panel));
+    EXPECT_TRUE(inputs.last().isEmpty());
+    EXPECT_TRUE(visibles.last().isEmpty());
+
+    panel.setOccluders({});
+    panel.rebuildOcclusion();
+    EXPECT_TRUE(panel.container()->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.container()->clip().has_value());
+    EXPECT_FALSE(inputs.last().isEmpty());
 }
 
 TEST_F(ShieldPanelTest, CardsHostFollowsTheLayoutAndTheModelsLife)
