@@ -1,11 +1,12 @@
 // The desktop layers against the fixture chat client under Xvfb: reading a chat of 200 message rows
 // through AT-SPI (goal under 50 ms), and the Return hold's decision from the key press reaching the
-// tap to its swallow or replay (goal under 5 ms). Also reports the CPU the layers use while they
-// watch a still client.
+// tap to its swallow or replay (goal under 5 ms), and a panel following its client's move (goal: median
+// within one 8 ms tick). Also reports the CPU the layers use while they watch a still client.
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
 #include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
+#include "platform/gui/ClickThroughOverlay.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11ReturnHold.h"
 
@@ -21,6 +22,7 @@
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -347,6 +349,73 @@ void BM_ReturnDecision(benchmark::State& state)
     hold.stop();
 }
 BENCHMARK(BM_ReturnDecision)->Arg(0)->Arg(1)->ArgName("swallow")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A client window moved (as the window manager moves it on a user's drag) until the X server has the panel
+// that follows it at its new place: the panel's whole path, ConfigureNotify, the client's frame asked
+// again, Qt's move request. Goal: median within one 8 ms tick; the counters report median and p95.
+void BM_PanelFollowsMove(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    Client client({});
+    auto x = X11Connection::open();
+    if (!x || client.window == 0) {
+        state.SkipWithError("no X display or no client");
+        return;
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (!x->windowOfProcess(client.process.processId()) && wait.elapsed() < 10000) {
+        QThread::msleep(10);
+    }
+    QWidget panel;
+    ClickThroughOverlay::prepare(&panel);
+    const QPoint offset(400, 300);
+    ClickThroughOverlay overlay(&panel,
+                                [&](const QRect& frame) { return QRect(frame.topLeft() + offset, QSize(200, 100)); });
+    panel.show();
+    overlay.follow(client.window);
+    const auto panelAt = [&]() -> std::optional<QPoint> {
+        auto* reply = xcb_translate_coordinates_reply(
+            x->connection(), xcb_translate_coordinates(x->connection(), xcb_window_t(panel.winId()), x->root(), 0, 0),
+            nullptr);
+        const std::optional<QPoint> at = reply ? std::optional(QPoint(reply->dst_x, reply->dst_y)) : std::nullopt;
+        std::free(reply);
+        return at;
+    };
+    std::vector<double> latencies;
+    int step = 0;
+    for (auto _ : state) {
+        // Two places in turn, so every request is a move.
+        const QPoint target = ++step % 2 ? QPoint(100, 80) : QPoint(250, 140);
+        const auto before = x->clientFrame(client.window);
+        QElapsedTimer timer;
+        timer.start();
+        // The request goes to the window manager, which moves the frame and tells the client.
+        xcb_ewmh_request_moveresize_window(
+            &x->ewmh(), 0, client.window, XCB_GRAVITY_STATIC, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+            xcb_ewmh_moveresize_window_opt_flags_t(XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y),
+            uint32_t(target.x()), uint32_t(target.y()), 0, 0);
+        xcb_flush(x->connection());
+        while (timer.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const auto frame = x->clientFrame(client.window);
+            if (frame && frame != before && panelAt() == frame->topLeft() + offset) {
+                break;
+            }
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        latencies.push_back(seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["medianMs"] = latencies[latencies.size() / 2];
+        state.counters["p95Ms"] = latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)];
+    }
+}
+BENCHMARK(BM_PanelFollowsMove)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The layers watching a still client for two seconds: CPU seconds used per wall second, in percent.
 void BM_IdleWatching(benchmark::State& state)

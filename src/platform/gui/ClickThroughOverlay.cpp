@@ -186,6 +186,10 @@ bool ClickThroughOverlay::eventFilter(QObject* watched, QEvent* event)
 
 void ClickThroughOverlay::readEvents()
 {
+    if (xcb_connection_has_error(m_x->connection())) {
+        m_notifier->setEnabled(false); // the display is gone: its socket would wake us for ever
+        return;
+    }
     const xcb_atom_t stacking = m_x->ewmh()._NET_CLIENT_LIST_STACKING;
     // Placing asks the server for the client's frame, and events that arrive meanwhile wait in the
     // connection's queue without waking the notifier: read until a round brings no change.

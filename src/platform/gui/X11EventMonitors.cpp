@@ -203,6 +203,10 @@ void X11EventMonitors::selectRawEvents()
 
 void X11EventMonitors::readEvents()
 {
+    if (xcb_connection_has_error(m_events->connection())) {
+        m_notifier->setEnabled(false); // the display is gone: its socket would wake us for ever
+        return;
+    }
     xcb_connection_t* c = m_events->connection();
     bool moved = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {

@@ -261,6 +261,10 @@ void X11Workspace::tell(Call call)
 
 void X11Workspace::readEvents()
 {
+    if (xcb_connection_has_error(m_events->connection())) {
+        m_notifier->setEnabled(false); // the display is gone: its socket would wake us for ever
+        return;
+    }
     xcb_connection_t* c = m_events->connection();
     const xcb_ewmh_connection_t& ewmh = m_events->ewmh();
     bool active = false;
