@@ -42,6 +42,8 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
+#include <chrono>
+
 namespace wexora {
 
 namespace {
@@ -57,6 +59,8 @@ constexpr int kNudgeClearMs = 8000;
 constexpr int kUnreadableFromRead = 4;
 constexpr double kDragFrameTolerance = 8;
 constexpr int kFloatingLevel = 3;
+constexpr auto kSlowClientAnswer = std::chrono::milliseconds(50);
+constexpr double kSlowClientQuietSeconds = 1.0;
 
 QString flag(bool value)
 {
@@ -108,6 +112,14 @@ struct StackingResult {
     quint32 windowNumber = 0;
     int level = 0;
     QList<QRectF> occluders;
+};
+
+// A read and what was asked of its window on the reader's queue right after it.
+struct ReadOutcome {
+    NativeConversationSource::Result read;
+    std::optional<bool> minimized; // none: the window element is no longer valid
+    std::optional<QRectF> windowFrame;
+    std::optional<QString> previousHeaderText; // no conversation read: the last read's header now
 };
 
 // What was last put on the panel.
@@ -190,6 +202,15 @@ struct NativeShieldController::State {
     QMap<QString, QString> lastRenderLog;
     // The client was hidden as a whole (the desktop told so); cleared when it becomes active again.
     bool appHidden = false;
+    // The chat window's number in the desktop's window list, from the last stacking that found it.
+    quint32 chatWindowNumber = 0;
+    // The desktop's frame of the chat window at the last tick (window-state path).
+    std::optional<QRectF> watchedFrame;
+    // The client reported a change since the header was last found unchanged (window-state path).
+    bool clientChanged = true;
+    // A client that answered the main thread's requests slowly is left alone by the fast ticks until then
+    // (monotonic seconds); the reads off the main thread still see what became of it.
+    double accessibilityQuietUntil = 0;
     // The window level each of our panels was last ordered at.
     QHash<const QWidget*, int> levels;
 
@@ -225,6 +246,18 @@ struct NativeShieldController::State {
         return layers.monitors && layers.monitors->pressedButtons().testFlag(Qt::LeftButton);
     }
     bool panelVisible() const { return panel && panel->isVisible(); }
+    bool accessibilityQuiet() const { return monotonic() < accessibilityQuietUntil; }
+
+    // Measures the main thread's requests of one tick; a slow answer (a hung client) quiets the ticks.
+    struct SlowClientGuard {
+        State& state;
+        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+        ~SlowClientGuard()
+        {
+            if (std::chrono::steady_clock::now() - started > kSlowClientAnswer)
+                state.accessibilityQuietUntil = state.monotonic() + kSlowClientQuietSeconds;
+        }
+    };
 
     // Lifecycle.
     bool attachIfRunning();
@@ -236,14 +269,17 @@ struct NativeShieldController::State {
     void orderOutCompanions();
 
     // Reading.
-    void readFinished(quint64 serial, int generation, const NativeConversationSource::Result& result);
-    void applyRead(const NativeConversationSource::Result& result);
-    void applyUnreadable(bool windowOpen);
+    void readFinished(quint64 serial, int generation, const ReadOutcome& result);
+    void applyRead(const ReadOutcome& outcome);
+    void applyUnreadable(bool windowOpen, const std::optional<QString>& headerText);
     void coverWholeArea();
     void forgetChat();
 
     // Window tracking.
+    bool trackWindow(std::optional<bool> minimized);
     bool followWindowFrame();
+    bool followWatchedFrame(const QRectF& frame);
+    void moveBy(double dx, double dy);
     bool followTableScroll();
     StackingResult stackingResult();
     void applyStacking(const StackingResult& result);
@@ -431,6 +467,8 @@ bool NativeShieldController::State::attachIfRunning()
 void NativeShieldController::State::detachProcess()
 {
     pid = 0;
+    chatWindowNumber = 0;
+    watchedFrame.reset();
     source.reset();
     tableElement.reset();
     headerElement.reset();
@@ -442,6 +480,8 @@ void NativeShieldController::State::detachProcess()
 void NativeShieldController::State::dropChatWindow(NativeProbeState reason)
 {
     windowElement.reset();
+    chatWindowNumber = 0;
+    watchedFrame.reset();
     windowFrame.reset();
     failedReads = 0;
     settler.reset();
@@ -757,8 +797,17 @@ void NativeShieldController::poll()
     const quint64 serial = s.sourceSerial;
     NativeConversationSource* reader = s.source.get();
     QPointer<NativeShieldController> self(this);
-    reader->queue().async([reader, self, generation, serial, keep = s.source]() mutable {
-        NativeConversationSource::Result result = reader->read();
+    const std::optional<AXElement> header = s.headerElement;
+    reader->queue().async([reader, self, generation, serial, header, keep = s.source]() mutable {
+        // Everything the result is checked with is asked here too, so a hung client never holds the main thread.
+        ReadOutcome result{.read = reader->read()};
+        if (result.read.window) {
+            result.minimized = axIsMinimized(*result.read.window);
+            if (result.minimized == false)
+                result.windowFrame = axFrame(*result.read.window);
+        }
+        if (!result.read.snapshot && header)
+            result.previousHeaderText = axValueOrTitle(*header);
         QObject* context = QCoreApplication::instance();
         if (!context)
             return;
@@ -776,12 +825,12 @@ void NativeShieldController::poll()
 
 void NativeShieldController::accessibilityEvent()
 {
+    d->clientChanged = true;
     d->followTableScroll();
     poll();
 }
 
-void NativeShieldController::State::readFinished(quint64 serial, int generation,
-                                                 const NativeConversationSource::Result& result)
+void NativeShieldController::State::readFinished(quint64 serial, int generation, const ReadOutcome& result)
 {
     reading = false;
     if (source && serial == sourceSerial && generation == windowReadGeneration)
@@ -792,12 +841,13 @@ void NativeShieldController::State::readFinished(quint64 serial, int generation,
     }
 }
 
-void NativeShieldController::State::applyRead(const NativeConversationSource::Result& result)
+void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
 {
+    const NativeConversationSource::Result& result = outcome.read;
     if (appHidden)
         return;
     if (result.window) {
-        const std::optional<bool> minimized = axIsMinimized(*result.window);
+        const std::optional<bool> minimized = outcome.minimized;
         if (minimized == true)
             return;
         if (!minimized) {
@@ -807,11 +857,11 @@ void NativeShieldController::State::applyRead(const NativeConversationSource::Re
         }
     }
     if (!result.snapshot) {
-        applyUnreadable(result.windowOpen);
+        applyUnreadable(result.windowOpen, outcome.previousHeaderText);
         return;
     }
     ConversationSnapshot snapshot = *result.snapshot;
-    const std::optional<QRectF> newWindowFrame = result.window ? axFrame(*result.window) : std::nullopt;
+    const std::optional<QRectF> newWindowFrame = result.window ? outcome.windowFrame : std::nullopt;
     const bool endsDrag = windowDragPhase.kind != WindowDragPhase::Kind::idle;
     if (endsDrag) {
         const bool inside =
@@ -883,7 +933,7 @@ void NativeShieldController::State::applyRead(const NativeConversationSource::Re
     }
 }
 
-void NativeShieldController::State::applyUnreadable(bool windowOpen)
+void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::optional<QString>& headerText)
 {
     if (!windowOpen) {
         if (windowMisses.recordMiss(monotonic()))
@@ -891,7 +941,7 @@ void NativeShieldController::State::applyUnreadable(bool windowOpen)
         return;
     }
     ++failedReads;
-    const std::optional<QString> header = headerElement ? axValueOrTitle(*headerElement) : std::nullopt;
+    const std::optional<QString> header = headerElement ? headerText : std::nullopt;
     const bool sameChat = (header && lastTitle && *header == *lastTitle) || (!header && !lastTitle);
     if (sameChat && lastTitle && lastSnapshot && isProtected(*lastTitle)) {
         const ShieldSettings& settings = session->store().settings();
@@ -993,30 +1043,91 @@ void NativeShieldController::windowTick()
     }
     if (!s.panelVisible())
         return;
-    if (s.windowElement) {
-        const double now = s.monotonic();
-        const std::optional<bool> minimized = axIsMinimized(*s.windowElement);
-        if (minimized == true) {
-            s.windowMisses.reset();
-            if (s.minimizeMisses.recordMiss(now))
-                s.dropChatWindow(NativeProbeState::imHidden);
+    const bool watched = s.layers.windowState && s.chatWindowNumber != 0;
+    if (!watched && s.accessibilityQuiet())
+        return;
+    const State::SlowClientGuard guard{s};
+    std::optional<QRectF> observedFrame;
+    if (watched) {
+        const NativeWindowState state = s.layers.windowState(s.chatWindowNumber);
+        if (!s.trackWindow(state.frame ? std::optional<bool>(state.minimized) : std::nullopt))
             return;
-        }
-        if (!minimized) {
-            s.minimizeMisses.reset();
-            if (s.windowMisses.recordMiss(now))
-                s.dropChatWindow(NativeProbeState::noWindow);
+        observedFrame = state.frame;
+    } else if (s.windowElement) {
+        if (!s.trackWindow(axIsMinimized(*s.windowElement)))
             return;
-        }
-        s.windowMisses.reset();
-        s.minimizeMisses.reset();
     }
-    if (s.followWindowFrame())
+    if (watched ? s.followWatchedFrame(*observedFrame) : s.followWindowFrame())
+        return;
+    // Watched: the header and the table are asked only after the client told of a change.
+    if (watched && !s.clientChanged)
         return;
     if (detectConversationSwitch())
         return;
     if (s.panel->opaqueCover() && s.followTableScroll())
         poll();
+    if (watched && !s.pendingSwitchTitle)
+        s.clientChanged = false;
+}
+
+bool NativeShieldController::State::trackWindow(std::optional<bool> minimized)
+{
+    const double now = monotonic();
+    if (minimized == true) {
+        windowMisses.reset();
+        if (minimizeMisses.recordMiss(now))
+            dropChatWindow(NativeProbeState::imHidden);
+        return false;
+    }
+    if (!minimized) {
+        minimizeMisses.reset();
+        if (windowMisses.recordMiss(now))
+            dropChatWindow(NativeProbeState::noWindow);
+        return false;
+    }
+    windowMisses.reset();
+    minimizeMisses.reset();
+    return true;
+}
+
+bool NativeShieldController::State::followWatchedFrame(const QRectF& frame)
+{
+    // The desktop's frame of the window may differ from the accessibility frame by its decorations: moves
+    // are taken from the desktop's own frames, relative to the one seen last.
+    const std::optional<QRectF> last = watchedFrame;
+    watchedFrame = frame;
+    if (!last || *last == frame || !windowFrame || !panel)
+        return false;
+    if (leftButtonPressed() && clientFrontmost()) {
+        q.windowDragStarted();
+        return true;
+    }
+    const double dx = frame.x() - last->x();
+    const double dy = frame.y() - last->y();
+    if (frame.size() == last->size())
+        moveBy(dx, dy);
+    else
+        windowFrame =
+            QRectF(windowFrame->topLeft() + QPointF(dx, dy), windowFrame->size() + (frame.size() - last->size()));
+    q.poll();
+    return true;
+}
+
+void NativeShieldController::State::moveBy(double dx, double dy)
+{
+    windowFrame = windowFrame->translated(dx, dy);
+    // Screen frames grow upwards: a move down by dy is -dy there.
+    if (panel->frame())
+        panel->setFrame(panel->frame()->translated(dx, -dy));
+    if (compactPetPanel && compactPetFrame) {
+        compactPetFrame = compactPetFrame->translated(dx, -dy);
+        compactPetPanel->move(compactPetPanel->pos() + QPointF(dx, dy).toPoint());
+    }
+    if (tableFrame)
+        tableFrame = tableFrame->translated(dx, dy);
+    if (applied)
+        applied->frame = applied->frame.translated(dx, -dy);
+    q.refreshStacking();
 }
 
 bool NativeShieldController::State::followWindowFrame()
@@ -1031,23 +1142,9 @@ bool NativeShieldController::State::followWindowFrame()
         return true;
     }
     const QRectF old = *windowFrame;
+    if (frame->size() == old.size())
+        moveBy(frame->x() - old.x(), frame->y() - old.y());
     windowFrame = frame;
-    if (frame->size() == old.size()) {
-        const double dx = frame->x() - old.x();
-        const double dy = frame->y() - old.y();
-        // Screen frames grow upwards: a move down by dy is -dy there.
-        if (panel->frame())
-            panel->setFrame(panel->frame()->translated(dx, -dy));
-        if (compactPetPanel && compactPetFrame) {
-            compactPetFrame = compactPetFrame->translated(dx, -dy);
-            compactPetPanel->move(compactPetPanel->pos() + QPointF(dx, dy).toPoint());
-        }
-        if (tableFrame)
-            tableFrame = tableFrame->translated(dx, dy);
-        if (applied)
-            applied->frame = applied->frame.translated(dx, -dy);
-        q.refreshStacking();
-    }
     q.poll();
     return true;
 }
@@ -1117,8 +1214,9 @@ void NativeShieldController::refreshStacking()
 {
     State& s = *d;
     if (s.windowDragPhase.kind != WindowDragPhase::Kind::idle || !s.panel ||
-        s.model->shieldState() == NativeShieldState::hidden || s.pid == 0 || !s.windowElement)
+        s.model->shieldState() == NativeShieldState::hidden || s.pid == 0 || !s.windowElement || s.accessibilityQuiet())
         return;
+    const State::SlowClientGuard guard{s};
     s.applyStacking(s.stackingResult());
 }
 
@@ -1141,7 +1239,10 @@ StackingResult NativeShieldController::State::stackingResult()
     const auto miss = [&] {
         return stackingMisses.recordMiss(now) ? StackingResult{.kind = StackingResult::Kind::hide} : StackingResult{};
     };
-    const std::optional<QRectF> frame = axFrame(*windowElement);
+    // Once the window is known by number, the desktop's own frame of it serves (the list's space, no bus call).
+    const std::optional<QRectF> frame = layers.windowState && chatWindowNumber != 0
+                                            ? layers.windowState(chatWindowNumber).frame
+                                            : axFrame(*windowElement);
     std::optional<QList<NativeOverlayStacking::ListedWindow>> windows;
     if (frame && layers.windowList)
         windows = NativeOverlayStacking::listedWindows(*layers.windowList, QCoreApplication::applicationPid(),
@@ -1163,6 +1264,7 @@ StackingResult NativeShieldController::State::stackingResult()
         return miss();
     stackingMisses.reset();
     const NativeOverlayStacking::ListedWindow& chat = (*windows)[*index];
+    chatWindowNumber = quint32(chat.windowNumber);
     StackingResult result{.kind = StackingResult::Kind::stack, .windowNumber = quint32(chat.windowNumber)};
     bool lowered = false;
     for (qsizetype i = 0; i < *index; ++i) {

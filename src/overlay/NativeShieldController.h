@@ -56,6 +56,14 @@ constexpr std::u16string_view caseName(NativeProbeState value)
     return {};
 }
 
+// A chat window as the desktop's own window system sees it (on X11 without the accessibility bus): its frame
+// in top-left screen coordinates and whether it is minimised; `frame` none: the window is gone.
+struct NativeWindowState {
+    std::optional<QRectF> frame;
+    bool minimized = false;
+    bool operator==(const NativeWindowState&) const = default;
+};
+
 // Makes the compact pet tile's panel for a tile model (the pet supplies it; none: no tile).
 using CompactPetTilePanelFactory = std::function<std::unique_ptr<QWidget>(WexoraCompactPetTileModel& model)>;
 
@@ -75,6 +83,10 @@ struct NativeShieldControllerLayers {
     std::function<void(QWidget& panel, quint32 clientWindow, int level)> orderAbove;
     // Called once the shield panel exists, to hand it the desktop's window shapes.
     std::function<void(NativeShieldPanel& panel)> preparePanel;
+    // The chat window's state by its window number, asked by the 8 ms tick instead of the accessibility
+    // element once the stacking found the window. With it the tick asks the accessibility layer nothing while
+    // the chat is still: the header is read again only after the client reported a change.
+    std::function<NativeWindowState(quint32 window)> windowState;
 };
 
 // The per-client half of the native shield overlay: while started it finds the chat client's process, reads

@@ -89,6 +89,12 @@ protected:
                                             .monitors = &m_monitors,
                                             .clock = &m_harness.m_clock,
                                             .log = &m_harness.m_logger};
+        if (m_watchWindows) {
+            layers.windowState = [this](quint32 window) {
+                ++m_windowStateAsks;
+                return window == kChatWindow ? m_windowState : NativeWindowState{};
+            };
+        }
         layers.orderAbove = [this](QWidget& panel, quint32 window, int level) {
             m_orders.append({&panel, window, level});
             panel.show();
@@ -140,6 +146,10 @@ protected:
     std::unique_ptr<NativeShieldController> m_controller;
     QList<Order> m_orders;
     int m_conversationChanges = 0;
+    // The desktop's own view of the chat window, for the tick's window-state path.
+    bool m_watchWindows = false;
+    NativeWindowState m_windowState{.frame = QRectF(0, 0, 1200, 800)};
+    int m_windowStateAsks = 0;
     QList<bool> m_dragVisibility;
 };
 
@@ -190,6 +200,11 @@ TEST_F(NativeShieldControllerTest, AProtectedChatIsReadAndThePanelLiesOverItsMes
         });
     }));
     EXPECT_EQ(c.model().layout().cards.size(), 2) << "李四's and 王五's thorny lines";
+    EXPECT_EQ(c.model().nudge(), QStringLiteral("我先看着，你按自己的节奏来。")) << "a new thorn, once per chat";
+    // Turning the pet's speech off clears the line at once.
+    c.model().callbacks().onSpeaks(false);
+    EXPECT_FALSE(c.model().nudge().has_value());
+    EXPECT_FALSE(m_harness.m_store.settings().wexoraSpeaks);
     EXPECT_EQ(c.model().shieldState(), NativeShieldState::protectedChat);
     ASSERT_NE(c.panel(), nullptr);
     EXPECT_TRUE(c.panel()->isVisible());
@@ -519,6 +534,43 @@ TEST_F(NativeShieldControllerTest, TheServiceDownProbeMasksTheSenderAsTheModelRe
     EXPECT_TRUE(notice);
 }
 
+// Texts a chat can hold that the shield must survive: at worst a message shows or a card is hidden.
+TEST_F(NativeShieldControllerTest, OverlongAndBlankMessagesNeverBreakTheRender)
+{
+    struct Case {
+        const char* name;
+        QString text;        // in place of 李四's thorny line
+        bool foldedAsBefore; // the line is still folded
+    };
+    const QString overlong = kThorny + QString(6500, QChar(u'啊'));
+    const Case cases[] = {
+        {"over 6,000 characters", overlong, true},
+        {"object replacement and blanks only", QStringLiteral("\ufffc  \ufffc"), false},
+        {"blank", QStringLiteral("   "), false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        m_harness.m_store.setChats({});
+        protect();
+        QFile file(fixturePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString json = QString::fromUtf8(file.readAll());
+        json.replace(QStringLiteral("你这个方案到底\\n有没有想清楚？"), test.text);
+        json.replace(QStringLiteral("附件在这里￼"), kNamingThorny);
+        m_ax = SimulatedAccessibility::create();
+        ASSERT_TRUE(m_ax->loadApplication(QJsonDocument::fromJson(json.toUtf8()).object()).has_value());
+        NativeShieldController& c = make();
+        readUntilSettled();
+        ASSERT_EQ(c.probe(), NativeProbeState::attached);
+        ASSERT_TRUE(waitUntil([&] { return c.model().status() != NativePetStatus::processing; }));
+        EXPECT_EQ(c.model().shieldState(), NativeShieldState::protectedChat);
+        EXPECT_TRUE(c.panel()->isVisible());
+        const auto& cards = c.model().layout().cards;
+        EXPECT_EQ(cards.size(), test.foldedAsBefore ? 2 : 1) << "王五's line is folded in every case";
+    }
+}
+
 // MARK: window tracking
 
 TEST_F(NativeShieldControllerTest, ADragHidesThePanelsAndTheFirstReadInsideTheNewFrameAfterTheSettleBringsThemBack)
@@ -578,6 +630,76 @@ TEST_F(NativeShieldControllerTest, AMoveByOtherMeansIsFollowedOnTheNextTickWitho
     EXPECT_EQ(*c.panel()->frame(), before.translated(30, -20)) << "screen frames grow upwards";
     EXPECT_EQ(c.windowFrame(), QRectF(30, 20, 1200, 800));
     EXPECT_TRUE(events(QStringLiteral("windowDragOverlaysHidden")).empty());
+}
+
+// With the desktop's window state, a still chat costs the tick no accessibility request; moves, minimising
+// and a switch the client reported are still seen.
+TEST_F(NativeShieldControllerTest, WithTheDesktopsWindowStateAStillTickAsksTheAccessibilityLayerNothing)
+{
+    m_watchWindows = true;
+    protect();
+    protect(QStringLiteral("王五"));
+    NativeShieldController& c = make();
+    readUntilSettled();
+    ASSERT_TRUE(c.panel()->isVisible());
+    c.windowTick();
+    c.windowTick();
+    const qint64 before = m_ax->requestCount();
+    for (int i = 0; i < 10; ++i) {
+        c.windowTick();
+        c.refreshStacking();
+    }
+    EXPECT_EQ(m_ax->requestCount(), before) << "neither the tick nor the stacking asks the accessibility layer";
+    EXPECT_TRUE(c.panel()->isVisible());
+    EXPECT_GE(m_windowStateAsks, 10);
+
+    // Decorations: the desktop's frame is offset from the accessibility frame; only its moves count.
+    const QRectF panelBefore = *c.panel()->frame();
+    m_windowState.frame = QRectF(30, 20, 1200, 800);
+    c.windowTick();
+    EXPECT_EQ(*c.panel()->frame(), panelBefore.translated(30, -20));
+    EXPECT_EQ(c.windowFrame(), QRectF(30, 20, 1200, 800));
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+
+    // A switch the client reported is looked for in the header on the next ticks.
+    m_ax->setAttribute(m_ax->element(QStringLiteral("wecom.title")), ax::attr::value, AXValue(QStringLiteral("王五")));
+    c.windowTick();
+    c.windowTick();
+    EXPECT_FALSE(c.panel()->holes().isEmpty()) << "no notification yet";
+    c.accessibilityEvent();
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    c.windowTick();
+    c.windowTick();
+    EXPECT_TRUE(c.panel()->holes().isEmpty()) << "covered for the switch";
+
+    m_windowState.minimized = true;
+    c.windowTick();
+    m_harness.m_clock.advanceSeconds(0.1);
+    c.windowTick();
+    EXPECT_EQ(c.probe(), NativeProbeState::imHidden);
+}
+
+// A hung client holds the main thread for one tick at most; then the fast ticks leave it alone for a second.
+TEST_F(NativeShieldControllerTest, AHungChatWindowQuietsTheFastTicksInsteadOfBlockingEveryOne)
+{
+    protect();
+    NativeShieldController& c = make();
+    readUntilSettled();
+    ASSERT_TRUE(c.panel()->isVisible());
+    m_ax->setHung(m_ax->element(QStringLiteral("wecom.window")), true);
+    c.windowTick();
+    const qint64 afterSlowTick = m_ax->requestCount();
+    for (int i = 0; i < 5; ++i) {
+        c.windowTick();
+        c.refreshStacking();
+    }
+    EXPECT_EQ(m_ax->requestCount(), afterSlowTick) << "no request while quiet";
+    EXPECT_TRUE(c.panel()->isVisible()) << "a slow answer is no lost window";
+
+    m_ax->setHung(m_ax->element(QStringLiteral("wecom.window")), false);
+    m_harness.m_clock.advanceSeconds(1.1);
+    c.windowTick();
+    EXPECT_GT(m_ax->requestCount(), afterSlowTick) << "asked again after the quiet second";
 }
 
 TEST_F(NativeShieldControllerTest, AMinimisedWindowIsDroppedAfterItsGraceAndAClosedOneAfterItsOwn)

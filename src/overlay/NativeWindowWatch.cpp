@@ -1,0 +1,101 @@
+#include "overlay/NativeWindowWatch.h"
+
+#include "platform/gui/X11Connection.h"
+
+#include <QtCore/QSocketNotifier>
+
+#include <cstdlib>
+
+namespace wexora {
+
+NativeWindowWatch::NativeWindowWatch(QObject* parent)
+    : QObject(parent), m_x(X11Connection::isX11Session() ? X11Connection::open() : nullptr)
+{
+    if (m_x) {
+        m_notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_x->connection()), QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, &NativeWindowWatch::readEvents);
+    }
+}
+
+NativeWindowWatch::~NativeWindowWatch() = default;
+
+NativeWindowState NativeWindowWatch::state(quint32 window)
+{
+    if (!m_x || window == 0)
+        return {};
+    if (window != m_window)
+        watch(window);
+    // Events already on the socket count before the notifier had its turn.
+    readEvents();
+    if (m_stale)
+        fetch();
+    return m_state;
+}
+
+void NativeWindowWatch::watch(quint32 window)
+{
+    xcb_connection_t* connection = m_x->connection();
+    if (m_window != 0) {
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(connection, m_window, XCB_CW_EVENT_MASK, &none);
+    }
+    m_window = window;
+    // Moves and resizes (the window manager's synthetic ConfigureNotify too), mapping, destruction, and the
+    // state property that says minimised.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    m_stale = true;
+}
+
+void NativeWindowWatch::readEvents()
+{
+    if (!m_x)
+        return;
+    const xcb_atom_t wmState = m_x->ewmh()._NET_WM_STATE;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->connection())) {
+        const uint8_t type = event->response_type & 0x7f;
+        quint32 about = 0;
+        switch (type) {
+        case XCB_CONFIGURE_NOTIFY:
+            about = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
+            break;
+        case XCB_MAP_NOTIFY:
+            about = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+            break;
+        case XCB_UNMAP_NOTIFY:
+            about = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
+            break;
+        case XCB_DESTROY_NOTIFY:
+            about = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (property->atom == wmState)
+                about = property->window;
+            break;
+        }
+        default:
+            break;
+        }
+        if (about != 0 && about == m_window)
+            m_stale = true;
+        std::free(event);
+    }
+}
+
+void NativeWindowWatch::fetch()
+{
+    ++m_fetches;
+    m_stale = false;
+    const auto frame = m_x->clientFrame(m_window);
+    if (!frame) {
+        m_state = {};
+        return;
+    }
+    m_state =
+        NativeWindowState{.frame = QRectF(*frame), .minimized = m_x->isHidden(m_window) || !m_x->isViewable(m_window)};
+}
+
+} // namespace wexora
