@@ -97,6 +97,7 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
         .log = &eventLog(),
         .orderAbove = orderPanelAboveClient,
         .preparePanel = giveShieldPanelWindowShapes,
+        .makeWindowState = makeX11WindowState,
     };
     m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native));
     // 10. The workspace controller over the store, the account and the coordinator comes here.

@@ -1,6 +1,7 @@
 #include "overlay/NativeOverlayWindows.h"
 
 #include "overlay/NativeShieldPanel.h"
+#include "overlay/NativeWindowWatch.h"
 #include "platform/gui/ClickThroughOverlay.h"
 
 #include <QtCore/QPointer>
@@ -46,6 +47,14 @@ void giveShieldPanelWindowShapes(NativeShieldPanel& panel)
                                    if (overlay)
                                        overlay->setShownRegion(region);
                                }});
+}
+
+std::function<NativeWindowState(quint32 window)> makeX11WindowState()
+{
+    auto watch = std::make_shared<NativeWindowWatch>();
+    if (!watch->isAvailable())
+        return {};
+    return [watch](quint32 window) { return watch->state(window); };
 }
 
 } // namespace wexora

@@ -43,7 +43,7 @@ NativeShieldCoordinator::NativeShieldCoordinator(ShieldSession& session, NativeS
 {
     m_trusted = m_layers.desktop.accessibility && m_layers.desktop.accessibility->isProcessTrusted();
 
-    const NativeShieldControllerLayers controllerLayers{
+    NativeShieldControllerLayers controllerLayers{
         .accessibility = m_layers.desktop.accessibility,
         .workspace = m_layers.desktop.workspace.get(),
         .windowList = m_layers.desktop.windows.get(),
@@ -57,6 +57,7 @@ NativeShieldCoordinator::NativeShieldCoordinator(ShieldSession& session, NativeS
     };
     const QPointer self(this);
     for (NativeIMApp app : kApps) {
+        controllerLayers.windowState = m_layers.makeWindowState ? m_layers.makeWindowState() : nullptr;
         auto controller = std::make_unique<NativeShieldController>(app, &m_session, controllerLayers);
         controller->onOpenApp = [self] {
             if (self)

@@ -55,6 +55,9 @@ struct NativeShieldCoordinatorLayers {
     // How the controllers put their panels above a chat window and give the shield panel its window shapes.
     std::function<void(QWidget& panel, quint32 clientWindow, int level)> orderAbove;
     std::function<void(NativeShieldPanel& panel)> preparePanel;
+    // Makes each controller's own reader of its chat window's state from the desktop's window system; none, or
+    // an empty reader, leaves the controller to the accessibility element.
+    std::function<std::function<NativeWindowState(quint32 window)>()> makeWindowState;
 };
 
 // The hub of the native shield: one controller per chat client (WeCom, then DingTalk), the send guard and

@@ -119,7 +119,8 @@ protected:
             .appearance = &m_appearance,
             .log = &m_harness.m_logger,
             .orderAbove = orderPanelAboveClient,
-            .preparePanel = giveShieldPanelWindowShapes};
+            .preparePanel = giveShieldPanelWindowShapes,
+            .makeWindowState = makeX11WindowState};
         m_coordinator = std::make_unique<NativeShieldCoordinator>(m_session, std::move(layers));
         m_coordinator->start();
     }
