@@ -42,8 +42,8 @@ class SessionAccount;
 class ShieldSession;
 struct ConversationSnapshot;
 
-// The desktop layers the coordinator and its controllers act through. Null members: no key or mouse watch,
-// a light appearance, the system clock, the session's own log.
+// The desktop layers the coordinator and its controllers act through. Null members: no key or mouse watch, a
+// light appearance, the system clock; without accessibility or a workspace nothing is trusted or attached.
 struct NativeShieldCoordinatorLayers {
     FeishuDesktopContext desktop; // accessibility, workspace, key poster, pasteboard, window list
     EventMonitors* monitors = nullptr;
