@@ -17,6 +17,8 @@
 #include "design/MenuBarIcon.h"
 #include "design/NativePalette.h"
 #include "design/Skin.h"
+#include "overlay/NativeOverlayWindows.h"
+#include "overlay/NativeShieldCoordinator.h"
 #include "platform/AppPaths.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
@@ -79,9 +81,28 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                                              .softening = copy.softening,
                                                              .unsafeText = copy.unsafeText};
                                  }});
-    // 9. The native shield coordinator over the session and the account comes here.
+    // 9. The native shield coordinator over the session, which gives it the account's required version. The send
+    // guard and the counter-reply controller are built here, guard first, once they exist; until then the
+    // coordinator runs without them.
+    NativeShieldCoordinatorLayers native{
+        .desktop = {.accessibility = m_layers.accessibility,
+                    .workspace = m_layers.workspace,
+                    .keys = m_layers.keyPoster,
+                    .pasteboard = m_layers.pasteboard,
+                    .windows = m_layers.windowList},
+        .monitors = m_layers.eventMonitors.get(),
+        .hotKeys = m_layers.hotKeys.get(),
+        .appearance = &m_layers.appearance,
+        .clock = &m_layers.clock,
+        .log = &eventLog(),
+        .orderAbove = orderPanelAboveClient,
+        .preparePanel = giveShieldPanelWindowShapes,
+        .makeWindowState = makeX11WindowState,
+    };
+    m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native));
     // 10. The workspace controller over the store, the account and the coordinator comes here.
-    // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks are set here.
+    // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks are set here
+    // (they act on the workspace controller).
 
     // The evening report speaks with the light preset of the user's skin, whatever the desktop's scheme.
     m_dailyReport = std::make_unique<DailyReport>(
@@ -132,7 +153,17 @@ void ProductController::start()
         if (self)
             self->showMainWindow();
     };
-    // 2. The coordinator's open-app and manage-chats hooks, then its start, come here (native shield overlay).
+    // 2. The native shield, whose cards open the main and the protected-chats windows; it decides what runs now
+    // and then every second.
+    m_native->onOpenApp = [self = QPointer(this)] {
+        if (self)
+            self->showMainWindow();
+    };
+    m_native->onManageChats = [self = QPointer(this)] {
+        if (self)
+            self->showChatsWindow();
+    };
+    m_native->start();
     // 3.-4. The floating pet with its persistent actions and the pet display come here (desktop pet).
     // 5. The seasonal costume offer (none is made; the answer is not used).
     m_store->refreshCostumeSuggestion(m_layers.clock.now(), QCalendar());

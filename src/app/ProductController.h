@@ -29,6 +29,7 @@ class FeishuWebTransport;
 class HardwareId;
 class MainWindow;
 class MenuBarPopover;
+class NativeShieldCoordinator;
 class NotificationService;
 class ShieldSession;
 class ShieldStore;
@@ -76,6 +77,7 @@ public:
     FeishuWebTransport& transport() const { return *m_transport; }
     WebDataStore& webData() const { return *m_webData; }
     ShieldSession& session() const { return *m_session; }
+    NativeShieldCoordinator& native() const { return *m_native; }
     const std::optional<BackendConfig>& backendConfig() const { return m_backendConfig; }
 
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<WebDataStore> m_webData;
     std::unique_ptr<FeishuWebTransport> m_transport;
     std::unique_ptr<ShieldSession> m_session;
+    std::unique_ptr<NativeShieldCoordinator> m_native;
     std::optional<BackendConfig> m_backendConfig;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<AgencyWindow> m_settingsWindow;

@@ -10,6 +10,8 @@
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
 #include "chatapps/FeishuWebTransport.h"
+#include "overlay/NativeIMApp.h"
+#include "overlay/NativeShieldCoordinator.h"
 #include "platform/AppInfo.h"
 #include "platform/HardwareId.h"
 #include "platform/gui/WebDataStore.h"
@@ -137,6 +139,73 @@ TEST_F(ProductControllerTest, StartAsksTheBackendForItsMinimumVersionOnce)
     ASSERT_TRUE(waitUntil([&] { return product.account().requiredVersion().has_value(); }));
     EXPECT_EQ(product.account().requiredVersion(), QStringLiteral("9.0.0"));
     EXPECT_EQ(server.requestsTo("GET", "/v1/meta").size(), 1);
+}
+
+TEST_F(ProductControllerTest, TheNativeShieldIsBuiltOverTheDesktopLayersAndStartedWithTheRoot)
+{
+    ProductController product(layers());
+    NativeShieldCoordinator& native = product.native();
+    EXPECT_EQ(&native.session(), &product.session());
+    EXPECT_EQ(native.timer(), nullptr);
+    EXPECT_EQ(m_simulated.eventMonitors->monitorCount(), 0);
+    EXPECT_FALSE(m_simulated.hotKeys->isRegistered(NativeShieldCoordinator::kCounterKey));
+
+    product.store().updateSettings([](ShieldSettings& settings) { settings.onboardingDone = true; });
+    m_simulated.workspace->addApplication(RunningApplication{4101, bundleIdentifier(NativeIMApp::wecom)});
+    product.start();
+    ASSERT_NE(native.timer(), nullptr);
+    EXPECT_TRUE(native.timer()->isActive());
+    EXPECT_EQ(m_simulated.eventMonitors->monitorCount(), 1) << "the window-drag watch";
+    EXPECT_TRUE(m_simulated.hotKeys->isRegistered(NativeShieldCoordinator::kCounterKey));
+    EXPECT_TRUE(native.controller(NativeIMApp::wecom).isStarted()) << "the start refreshes once";
+    EXPECT_EQ(native.blockedReason(), std::nullopt);
+
+    // The overlay's buttons open the root's windows.
+    native.onManageChats();
+    ASSERT_NE(product.chatsWindow(), nullptr);
+    EXPECT_TRUE(product.chatsWindow()->isVisible());
+    product.mainWindow()->hide();
+    native.onOpenApp();
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+
+    // Losing trust stops the client's controller at the next refresh.
+    m_simulated.accessibility->setTrusted(false);
+    native.refresh();
+    EXPECT_FALSE(native.controller(NativeIMApp::wecom).isStarted());
+    EXPECT_EQ(native.blockedReason(), QStringLiteral("需要辅助功能权限"));
+}
+
+TEST_F(ProductControllerTest, TheNativeShieldWaitsForARequiredUpdate)
+{
+    // The backend demands a newer version; the account's answer reaches the shield through the session.
+    LoopbackHttpServer server;
+    server.respond("GET", "/v1/meta", ScriptedResponse::json(200, R"({"min_app_version":"9.0.0"})"));
+    StaticAppInfo info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")},
+                        {AppInfo::kShortVersion, QStringLiteral("0.1.0")},
+                        {AppInfo::kApiBaseUrl, server.baseUrl().toString()}}};
+    ProductLayers withBackend = layers();
+    ProductController product(ProductLayers{.standard = withBackend.standard,
+                                            .info = info,
+                                            .paths = withBackend.paths,
+                                            .clock = withBackend.clock,
+                                            .notifications = withBackend.notifications,
+                                            .updater = withBackend.updater,
+                                            .appearance = withBackend.appearance,
+                                            .hardware = &m_hardware,
+                                            .statusIcon = withBackend.statusIcon,
+                                            .accessibility = withBackend.accessibility,
+                                            .workspace = withBackend.workspace,
+                                            .windowList = withBackend.windowList,
+                                            .hotKeys = withBackend.hotKeys,
+                                            .eventMonitors = withBackend.eventMonitors});
+    product.store().updateSettings([](ShieldSettings& settings) { settings.onboardingDone = true; });
+    m_simulated.workspace->addApplication(RunningApplication{4101, bundleIdentifier(NativeIMApp::wecom)});
+    product.start();
+    EXPECT_TRUE(product.native().controller(NativeIMApp::wecom).isStarted());
+    ASSERT_TRUE(waitUntil([&] { return product.account().requiredVersion().has_value(); }));
+    product.native().refresh();
+    EXPECT_EQ(product.native().blockedReason(), QStringLiteral("需要升级"));
+    EXPECT_FALSE(product.native().controller(NativeIMApp::wecom).isStarted());
 }
 
 TEST_F(ProductControllerTest, StartShowsTrayItemAndMainWindowAndRunsTheReportTimer)

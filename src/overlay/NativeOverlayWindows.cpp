@@ -1,0 +1,60 @@
+#include "overlay/NativeOverlayWindows.h"
+
+#include "overlay/NativeShieldPanel.h"
+#include "overlay/NativeWindowWatch.h"
+#include "platform/gui/ClickThroughOverlay.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+namespace wexora {
+
+namespace {
+
+// Made on first use and owned by the panel. The controllers place the panels themselves, so the helper's
+// placement is wherever the panel already is.
+ClickThroughOverlay& overlayOf(QWidget& panel)
+{
+    if (auto* overlay = panel.findChild<ClickThroughOverlay*>(QString(), Qt::FindDirectChildrenOnly))
+        return *overlay;
+    return *new ClickThroughOverlay(
+        &panel, [&panel](const QRect&) { return panel.geometry(); }, &panel);
+}
+
+} // namespace
+
+void orderPanelAboveClient(QWidget& panel, quint32 clientWindow, int)
+{
+    // The level of the system's own rules has no counterpart: the client's window is the reference. Stacked
+    // before and after mapping, since mapping may raise an unmanaged window to the top.
+    ClickThroughOverlay& overlay = overlayOf(panel);
+    panel.winId();
+    overlay.stackAbove(clientWindow);
+    panel.show();
+    overlay.stackAbove(clientWindow);
+}
+
+void giveShieldPanelWindowShapes(NativeShieldPanel& panel)
+{
+    const QPointer<ClickThroughOverlay> overlay(&overlayOf(panel));
+    panel.setWindowShapes({.input =
+                               [overlay](const QRegion& region) {
+                                   if (overlay)
+                                       overlay->setInputRegion(region);
+                               },
+                           .visible =
+                               [overlay](const QRegion& region) {
+                                   if (overlay)
+                                       overlay->setShownRegion(region);
+                               }});
+}
+
+std::function<NativeWindowState(quint32 window)> makeX11WindowState()
+{
+    auto watch = std::make_shared<NativeWindowWatch>();
+    if (!watch->isAvailable())
+        return {};
+    return [watch](quint32 window) { return watch->state(window); };
+}
+
+} // namespace wexora
