@@ -1,6 +1,7 @@
 #include "overlay/NativeOverlayWindows.h"
 
 #include "overlay/NativeShieldPanel.h"
+#include "overlay/NativeShieldRantEntryPanel.h"
 #include "overlay/NativeWindowWatch.h"
 #include "platform/gui/ClickThroughOverlay.h"
 
@@ -10,6 +11,8 @@
 namespace wexora {
 
 namespace {
+
+constexpr const char* kShownRegionProperty = "wexoraShownRegion";
 
 // Made on first use and owned by the panel. The controllers place the panels themselves, so the helper's
 // placement is wherever the panel already is.
@@ -29,6 +32,16 @@ void orderPanelAboveClient(QWidget& panel, quint32 clientWindow, int)
     // before and after mapping, since mapping may raise an unmanaged window to the top.
     ClickThroughOverlay& overlay = overlayOf(panel);
     panel.winId();
+    // Without a compositing manager the entry's clear corners would show black: only its capsule is shown.
+    // Handed over only when it changed: stacking runs ten times a second, and each shape asks the X server.
+    if (const auto* entry = qobject_cast<const NativeShieldRantEntryPanel*>(&panel)) {
+        const QRegion shown = entry->shownRegion();
+        if (panel.property(kShownRegionProperty).value<QRegion>() != shown ||
+            !panel.property(kShownRegionProperty).isValid()) {
+            panel.setProperty(kShownRegionProperty, QVariant::fromValue(shown));
+            overlay.setShownRegion(shown);
+        }
+    }
     overlay.stackAbove(clientWindow);
     panel.show();
     overlay.stackAbove(clientWindow);

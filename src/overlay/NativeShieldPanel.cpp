@@ -1,12 +1,16 @@
 #include "overlay/NativeShieldPanel.h"
 
 #include "overlay/FirstMouseHostingView.h"
+#include "overlay/NativeCardView.h"
 #include "overlay/NativeCardsView.h"
 #include "overlay/NativeFlippedView.h"
 #include "overlay/NativeShieldLayout.h"
 #include "overlay/NativeShieldModel.h"
 #include "platform/gui/ClickThroughOverlay.h"
 #include "platform/gui/ScreenCoordinates.h"
+
+#include <QtGui/QPainterPath>
+#include <QtGui/QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,7 @@ namespace wexora {
 namespace {
 // Rectangles read from other processes can be anything; beyond this they cannot be on a screen.
 constexpr double kFarAway = 1e6;
+constexpr double kFillRadius = 8;
 
 double tame(double value)
 {
@@ -44,6 +49,19 @@ QRect coveringPixels(const QRectF& rect)
 {
     const QRectF tamed(QPointF(tame(rect.left()), tame(rect.top())), QPointF(tame(rect.right()), tame(rect.bottom())));
     return tamed.isEmpty() ? QRect() : tamed.toAlignedRect();
+}
+
+// The pixels of a rounded rectangle as painted: without a compositing manager the window shows only what
+// this region says, and the unpainted corners of a plain rectangle would show black.
+QRegion roundedPixels(const QRectF& rect, double radius)
+{
+    const QRect covering = coveringPixels(rect);
+    if (covering.isEmpty())
+        return {};
+    const QRectF tamed(QPointF(tame(rect.left()), tame(rect.top())), QPointF(tame(rect.right()), tame(rect.bottom())));
+    QPainterPath path;
+    path.addRoundedRect(tamed, radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill) & covering;
 }
 } // namespace
 
@@ -146,7 +164,7 @@ void NativeShieldPanel::rebuildShapes()
     QPainterPath fill;
     fill.setFillRule(Qt::WindingFill);
     for (const QRectF& rect : std::as_const(m_fills))
-        fill.addRoundedRect(rect, 8, 8);
+        fill.addRoundedRect(rect, kFillRadius, kFillRadius);
     m_fillPath = fill;
     m_container->setLayerPath(m_background, m_backgroundPath);
     m_container->setLayerPath(m_fill, m_fillPath);
@@ -221,12 +239,12 @@ QRegion NativeShieldPanel::visibleRegion() const
         for (const QRectF& piece : subtractRects(bounds(), m_holes))
             region += coveringPixels(piece);
         for (const QRectF& fill : m_fills)
-            region += coveringPixels(fill);
+            region += roundedPixels(fill, kFillRadius);
     }
     if (m_model) {
         const NativeShieldLayout& layout = m_model->layout();
         for (const NativeCard& card : layout.cards)
-            region += coveringPixels(card.rect.translated(m_scrollOffset));
+            region += roundedPixels(card.rect.translated(m_scrollOffset), NativeCardView::kRadius);
         for (const NativeReveal& reveal : layout.reveals) {
             const QRect outline = coveringPixels(reveal.outline.translated(m_scrollOffset).adjusted(-1, -1, 1, 1));
             region += QRegion(outline) - QRegion(outline.adjusted(3, 3, -3, -3));

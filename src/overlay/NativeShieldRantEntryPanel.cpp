@@ -83,6 +83,14 @@ void NativeShieldRantEntryView::paintEvent(QPaintEvent*)
     painter.drawText(frame.adjusted(kPadH, 0, -kPadH, 0), Qt::AlignCenter, text());
 }
 
+QRegion NativeShieldRantEntryPanel::shownRegion() const
+{
+    if (!m_host || m_host->width() <= 0 || m_host->height() <= 0)
+        return {};
+    const QRect area = m_host->geometry();
+    return QRegion(capsule(QRectF(area)).toFillPolygon().toPolygon(), Qt::WindingFill) & area;
+}
+
 std::unique_ptr<NativeShieldRantEntryPanel> NativeShieldRantEntryPanel::make(NativeShieldModel& model)
 {
     return std::unique_ptr<NativeShieldRantEntryPanel>(new NativeShieldRantEntryPanel(model));

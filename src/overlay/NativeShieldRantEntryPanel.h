@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
+#include <QtGui/QRegion>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
@@ -62,6 +63,8 @@ public:
     // Left out of screen capture and sharing where the desktop can do that; X11 has no such attribute, so
     // on Linux this is only recorded.
     bool excludedFromCapture() const { return true; }
+    // The pixels the entry paints (its capsule), for desktops that show a window without blending it.
+    QRegion shownRegion() const;
 
 private:
     explicit NativeShieldRantEntryPanel(NativeShieldModel& model);

@@ -258,6 +258,33 @@ TEST_F(ShieldPanelTest, NotOpaqueHidesTheCoverButKeepsTheCards)
     EXPECT_FALSE(visible.contains(layout.fills.first().topLeft().toPoint() + QPoint(1, 1)));
 }
 
+// Without a compositing manager the window shows exactly its shown region, unblended: a pixel in it that the
+// panel leaves clear shows black (the corners of rounded cards and fills, say).
+TEST_F(ShieldPanelTest, TheShownRegionHoldsOnlyPaintedPixels)
+{
+    NativeShieldLayout layout = chatLayout();
+    layout.reveals.clear(); // their outline is dashed: its gaps are left to the input rule
+    for (const bool opaque : {true, false}) {
+        apply(layout, opaque);
+        const QImage painted = panel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(painted.size(), panel.size());
+        const QRegion shown = panel.visibleRegion();
+        ASSERT_FALSE(shown.isEmpty());
+        int clear = 0;
+        for (const QRect& rect : shown) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    clear += qAlpha(painted.pixel(x, y)) == 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(clear, 0) << (opaque ? "opaque" : "cards only");
+        if (!opaque) {
+            const QRectF card = layout.cards.first().rect;
+            EXPECT_FALSE(shown.contains(card.topLeft().toPoint())) << "a rounded corner";
+        }
+    }
+}
+
 // Draws the panel the way the desktop composes it over the chat window: the chat first, the panel on top.
 QImage composed(NativeShieldPanel& panel, const QImage& chat)
 {
