@@ -164,8 +164,9 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
     state.counters["cpuMsPerRead"] = (cpuSeconds() - cpuBefore) * 1000 / double(state.iterations());
 }
 // fullLocate 1: the window is located afresh. warm 1: the reads of a still chat that follow the first,
-// which ask the client only for the extents (no event tells when a widget moves); warm 2: the same with
-// a new message before each read, which has every list of children asked again.
+// which ask the client only where the window (and any scrolled content) lies, plus the elements whose
+// kept attributes reached their age; warm 2: the same with a new message before each read, which has
+// every list of children and every extent asked again.
 BENCHMARK(BM_AtSpiRead200Rows)
     ->Args({0, 0})
     ->Args({1, 0})

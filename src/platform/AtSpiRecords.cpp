@@ -22,8 +22,8 @@ constexpr auto kUnaskedRecordLifetime = std::chrono::milliseconds(1000);
 
 // While the clients' change events reach this layer, what an element is (role, names, text, states,
 // children) is kept this long after it was asked, unless an event about it arrives first. Its extents
-// are asked again on each read (Qt sends no event when a widget moves), and its children once the
-// client's tree changed shape. The limit bounds what a client that sends no events can leave stale.
+// follow its anchor (see isAnchor) while nothing of the client changed, and its children are asked again
+// once the client's tree changed shape. The limit bounds what a client that sends no events can leave stale.
 constexpr auto kEventBackedLifetime = std::chrono::seconds(5);
 // Each element keeps its attributes up to this much longer, by its identity: the elements of one read
 // then expire over several later reads instead of all in one, which would cost a whole first read.

@@ -71,8 +71,8 @@ private:
     // The answer handler of one call of a round; an essential call's error is the record's.
     std::function<void(const QDBusMessage&)> fetchPart(const std::shared_ptr<FetchRound>& round, bool essential,
                                                        bool gate, std::function<void(const QDBusMessage&)> fill);
-    // Asks again what may have changed without an event: the extents, and the children once the client's
-    // tree changed shape since they were asked.
+    // Asks again what may have changed without an event: the extents unless its anchor places them, and
+    // the children once the client's tree changed shape since they were asked.
     void refresh(quint64 id, const Target& target, const std::shared_ptr<const Record>& known, int timeoutMs,
                  bool prefetchChildren);
     // Marks the record done with `error`, wakes its callers and fetches its children ahead.
