@@ -164,14 +164,68 @@ void BM_AtSpiRead200Rows(benchmark::State& state)
     state.counters["cpuMsPerRead"] = (cpuSeconds() - cpuBefore) * 1000 / double(state.iterations());
 }
 // fullLocate 1: the window is located afresh. warm 1: the reads of a still chat that follow the first,
-// which ask the client only for the extents (no event tells when a widget moves); warm 2: the same with
-// a new message before each read, which has every list of children asked again.
+// which ask the client only where the window (and any scrolled content) lies, plus the elements whose
+// kept attributes reached their age; warm 2: the same with a new message before each read, which has
+// every list of children and every extent asked again.
 BENCHMARK(BM_AtSpiRead200Rows)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({0, 2})
     ->ArgNames({"fullLocate", "warm"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A still 200-row chat read at the controller's cadence (arg: milliseconds between reads, 150 in front,
+// 600 behind), after 10 s of the same reads so the kept records' expiry is in its steady state.
+// cpuShare is this process's CPU over the wall time, reads and the time between them included: the
+// goal for one controller is under 5 % in front and under 2 % behind.
+void BM_StillChatAtCadence(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    const auto cadence = std::chrono::milliseconds(state.range(0));
+    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
+    const auto ax = AtSpiAccessibility::create();
+    ManualClock clock;
+    NativeConversationSource source(ax, client.process.processId(), QStringLiteral("bench"), clock);
+    if (!readable(source, *ax, clock)) {
+        state.SkipWithError("the fixture client's tree never became readable");
+        return;
+    }
+    int failed = 0;
+    const auto readOnce = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = source.read();
+        failed += result.snapshot && !result.snapshot->messages.isEmpty() ? 0 : 1;
+        QThread::msleep(std::max<qint64>(0, cadence.count() - timer.elapsed()));
+    };
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 10000) {
+        readOnce();
+    }
+    failed = 0;
+    const qint64 callsBefore = ax->callCount();
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    for (auto _ : state) {
+        readOnce();
+    }
+    const double cpu = cpuSeconds() - cpuBefore;
+    state.counters["failedReads"] = double(failed);
+    state.counters["callsPerRead"] = double(ax->callCount() - callsBefore) / double(state.iterations());
+    state.counters["cpuMsPerRead"] = cpu * 1000 / double(state.iterations());
+    state.counters["cpuSharePct"] = cpu * 1000 / double(wall.elapsed()) * 100;
+}
+BENCHMARK(BM_StillChatAtCadence)
+    ->ArgName("cadenceMs")
+    ->Arg(150)
+    ->Arg(600)
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -82,6 +82,17 @@ public:
         // client's tree the children were read in.
         std::chrono::steady_clock::time_point stableUntil;
         quint64 shapeEpoch = 0;
+        // Where the extents lay against the nearest element asked on every read (a window, a scroll
+        // area and what it scrolls), as long as neither that element's size nor anything of the
+        // client changed: the extents follow that element without a call of their own.
+        struct Placement {
+            quint64 anchor = 0;
+            QPoint offset;
+            QSize anchorSize;
+            quint64 geometryEpoch = 0;
+            bool confirmed = false; // the same in two reads
+        };
+        std::optional<Placement> placement;
     };
     class Worker;
     class Observer;
@@ -162,6 +173,8 @@ private:
     // element that leaves the tree takes everything below it along, and the client's event names only
     // the parent, so the records below it go stale with it.
     QHash<quint64, QList<quint64>> m_childIds;
+    QHash<quint64, quint64> m_parentIds;      // identity → its parent, from the children lists read
+    QHash<QString, quint64> m_geometryEpochs; // client → events seen from it, of any kind
     quint64 m_nextId = 1;
     std::atomic<qint64> m_calls{0};
 };

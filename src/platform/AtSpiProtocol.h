@@ -67,6 +67,7 @@ enum Role : quint32 {
     roleText = 61,
     roleToggleButton = 62,
     roleTreeTable = 66,
+    roleViewport = 68,
     roleWindow = 69,
     roleParagraph = 73,
     roleApplication = 75,

@@ -22,8 +22,8 @@ constexpr auto kUnaskedRecordLifetime = std::chrono::milliseconds(1000);
 
 // While the clients' change events reach this layer, what an element is (role, names, text, states,
 // children) is kept this long after it was asked, unless an event about it arrives first. Its extents
-// are asked again on each read (Qt sends no event when a widget moves), and its children once the
-// client's tree changed shape. The limit bounds what a client that sends no events can leave stale.
+// follow its anchor (see isAnchor) while nothing of the client changed, and its children are asked again
+// once the client's tree changed shape. The limit bounds what a client that sends no events can leave stale.
 constexpr auto kEventBackedLifetime = std::chrono::seconds(5);
 // Each element keeps its attributes up to this much longer, by its identity: the elements of one read
 // then expire over several later reads instead of all in one, which would cost a whole first read.
@@ -53,7 +53,87 @@ constexpr auto kDropInterval = std::chrono::seconds(5);
 // Records kept at most; children are fetched ahead only below it.
 constexpr qsizetype kPrefetchLimit = 20000;
 
+// Where an anchor lies is asked on every read; below it, no toolkit moves an element against it
+// without telling of some change (Qt sends no event when a widget moves, but a window move, a scroll or a
+// resize moves an anchor, and a new or changed element comes with an event of the client).
+bool anchorsItself(quint32 role)
+{
+    return role == roleFrame || role == roleWindow || role == roleDialog || role == roleApplication ||
+           role == roleScrollPane || role == roleViewport;
+}
+constexpr int kAnchorSearchDepth = 64;
+
 } // namespace
+
+bool AtSpiAccessibility::Worker::isAnchor(quint64 id) const
+{
+    const auto record = m_owner->m_cache.value(id);
+    const quint64 parent = m_owner->m_parentIds.value(id);
+    if (!record || parent == 0 || anchorsItself(record->role)) {
+        return true;
+    }
+    // Content reaching out of its parent is what a scroll area moves, whatever role the toolkit gives
+    // the area (Qt sends no event when it scrolls).
+    if (const auto parentRecord = m_owner->m_cache.value(parent); !parentRecord || !record->extents ||
+                                                                  !parentRecord->extents ||
+                                                                  !parentRecord->extents->contains(*record->extents)) {
+        return true;
+    }
+    // A scroll area's viewport and what scrolls in it move against the area itself.
+    for (quint64 above = parent, level = 0; above != 0 && level < 2;
+         above = m_owner->m_parentIds.value(above), ++level) {
+        const auto aboveRecord = m_owner->m_cache.value(above);
+        if (!aboveRecord) {
+            return true;
+        }
+        if (aboveRecord->role == roleScrollPane || aboveRecord->role == roleViewport) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AtSpiAccessibility::Worker::place(quint64 id, const QString& service, Record& record) const
+{
+    const auto previous = record.placement;
+    record.placement.reset();
+    // Web pages scroll their own containers, which carry no role saying so: asked every read.
+    if (!record.extents || isWebContent(record) || isAnchor(id)) {
+        return;
+    }
+    quint64 anchor = m_owner->m_parentIds.value(id);
+    for (int level = 0; anchor != 0 && !isAnchor(anchor) && level < kAnchorSearchDepth; ++level) {
+        anchor = m_owner->m_parentIds.value(anchor);
+    }
+    const auto anchorRecord = m_owner->m_cache.value(anchor);
+    if (anchor == 0 || !anchorRecord || !anchorRecord->done || anchorRecord->invalidated || !anchorRecord->extents) {
+        return;
+    }
+    Record::Placement placement{anchor, record.extents->topLeft() - anchorRecord->extents->topLeft(),
+                                anchorRecord->extents->size(), m_owner->m_geometryEpochs.value(service)};
+    // Kept only once two reads found the same: an answer that crossed a scroll in flight must not stick.
+    if (previous && previous->anchor == placement.anchor && previous->offset == placement.offset &&
+        previous->anchorSize == placement.anchorSize) {
+        placement.confirmed = true;
+    }
+    record.placement = placement;
+}
+
+std::optional<QRect> AtSpiAccessibility::Worker::placedExtents(const QString& service, const Record& record,
+                                                               Clock::time_point now) const
+{
+    if (!record.extents || !record.placement || !record.placement->confirmed ||
+        record.placement->geometryEpoch != m_owner->m_geometryEpochs.value(service)) {
+        return std::nullopt;
+    }
+    const auto anchor = m_owner->m_cache.value(record.placement->anchor);
+    // The anchor must have been asked in this read (not merely fetched ahead a while ago).
+    if (!anchor || !anchor->done || anchor->invalidated || anchor->error != AXError::success || !anchor->extents ||
+        now - anchor->fetchedAt >= kRecordLifetime || anchor->extents->size() != record.placement->anchorSize) {
+        return std::nullopt;
+    }
+    return QRect(anchor->extents->topLeft() + record.placement->offset, record.extents->size());
+}
 
 bool AtSpiAccessibility::Worker::stillKnown(const Record& record, Clock::time_point now) const
 {
@@ -63,6 +143,7 @@ bool AtSpiAccessibility::Worker::stillKnown(const Record& record, Clock::time_po
 void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren)
 {
     std::shared_ptr<const Record> known;
+    std::optional<Record::Placement> placement;
     {
         std::lock_guard lock(m_owner->m_mutex);
         const auto now = Clock::now();
@@ -78,12 +159,14 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
         }
         if (slot && stillKnown(*slot, now)) {
             known = slot;
+        } else if (slot && slot->done && slot->error == AXError::success) {
+            placement = slot->placement; // a record past its time keeps its place once found again
         }
     }
     if (known) {
         refresh(id, target, known, timeoutMs, prefetchChildren);
     } else {
-        fetchAll(id, target, timeoutMs, prefetchChildren);
+        fetchAll(id, target, timeoutMs, prefetchChildren, placement);
     }
 }
 
@@ -92,6 +175,7 @@ void AtSpiAccessibility::Worker::refresh(quint64 id, const Target& target, const
 {
     std::shared_ptr<Record> record;
     bool childrenToo = false;
+    bool extentsToo = false;
     {
         std::lock_guard lock(m_owner->m_mutex); // callers and events touch the known record under it
         record = std::make_shared<Record>(*known);
@@ -100,6 +184,11 @@ void AtSpiAccessibility::Worker::refresh(quint64 id, const Target& target, const
         const quint64 shape = m_owner->m_shapeEpochs.value(target.service);
         childrenToo = record->shapeEpoch != shape;
         record->shapeEpoch = shape;
+        if (const auto placed = placedExtents(target.service, *record, Clock::now())) {
+            record->extents = placed;
+        } else {
+            extentsToo = record->extents.has_value();
+        }
         m_owner->m_cache.insert(id, record);
     }
     struct Round {
@@ -137,7 +226,7 @@ void AtSpiAccessibility::Worker::refresh(quint64 id, const Target& target, const
     };
     std::optional<std::function<void(const QDBusMessage&)>> extentsDone;
     std::optional<std::function<void(const QDBusMessage&)>> childrenDone;
-    if (record->extents) {
+    if (extentsToo) {
         extentsDone = answer([record](const QDBusMessage& r) { record->extents = rectFrom(firstArgument(r)); });
     }
     if (childrenToo) {
@@ -177,9 +266,11 @@ void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, cons
         }
         QList<quint64> childIds;
         if (record->error == AXError::success) {
+            place(id, target.service, *record);
             childIds.reserve(record->children.size());
             for (const Target& child : record->children) {
                 childIds.append(m_owner->identityOfLocked(child));
+                m_owner->m_parentIds.insert(childIds.last(), id);
             }
             m_owner->m_childIds.insert(id, childIds);
         }
@@ -229,9 +320,11 @@ AtSpiAccessibility::Worker::fetchPart(const std::shared_ptr<FetchRound>& round, 
     };
 }
 
-void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren)
+void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren,
+                                          std::optional<Record::Placement> placement)
 {
     auto record = std::make_shared<Record>();
+    record->placement = placement; // only compared with what this fetch finds, never used as it is
     {
         std::lock_guard lock(m_owner->m_mutex);
         const auto now = Clock::now();
@@ -312,6 +405,9 @@ void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
     if (reshapes) {
         ++m_owner->m_shapeEpochs[event.service()];
     }
+    // Any change a client tells of may move what lies below an anchor (a longer text, a new row): no
+    // kept placement of that client is trusted until asked again.
+    ++m_owner->m_geometryEpochs[event.service()];
     const quint64 id = m_owner->m_ids.value(event.service()).value(event.path());
     if (const auto record = m_owner->m_cache.value(id)) {
         // Kept for callers already waiting on it; the next request asks again.
@@ -352,6 +448,7 @@ void AtSpiAccessibility::invalidateBelowLocked(quint64 id)
 
 void AtSpiAccessibility::forgetServiceLocked(const QString& service)
 {
+    ++m_geometryEpochs[service];
     for (const quint64 id : m_ids.value(service)) {
         if (const auto record = m_cache.value(id)) {
             record->invalidated = true;

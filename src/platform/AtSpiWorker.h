@@ -65,17 +65,28 @@ private:
         int gateLeft = 2;                 // the role and the object attributes decide whether text is asked
         std::function<void()> askForText; // dropped once decided: it refers to this round
     };
-    void fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren);
+    // `placement`: where an expired record of the element lay, to be confirmed by what this fetch finds.
+    void fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren,
+                  std::optional<AtSpiAccessibility::Record::Placement> placement = std::nullopt);
     // The answer handler of one call of a round; an essential call's error is the record's.
     std::function<void(const QDBusMessage&)> fetchPart(const std::shared_ptr<FetchRound>& round, bool essential,
                                                        bool gate, std::function<void(const QDBusMessage&)> fill);
-    // Asks again what may have changed without an event: the extents, and the children once the client's
-    // tree changed shape since they were asked.
+    // Asks again what may have changed without an event: the extents unless its anchor places them, and
+    // the children once the client's tree changed shape since they were asked.
     void refresh(quint64 id, const Target& target, const std::shared_ptr<const Record>& known, int timeoutMs,
                  bool prefetchChildren);
     // Marks the record done with `error`, wakes its callers and fetches its children ahead.
     void complete(quint64 id, const Target& target, const std::shared_ptr<Record>& record, AXError error,
                   bool prefetchChildren, int timeoutMs);
+    // Whether an element's extents are asked on every read rather than kept against another's (under
+    // the owner's lock).
+    bool isAnchor(quint64 id) const;
+    // Notes where freshly asked extents lie against their anchor (under the owner's lock).
+    void place(quint64 id, const QString& service, AtSpiAccessibility::Record& record) const;
+    // The extents a kept placement gives now, when its anchor was asked in this read and nothing of the
+    // client changed since (under the owner's lock).
+    std::optional<QRect> placedExtents(const QString& service, const AtSpiAccessibility::Record& record,
+                                       std::chrono::steady_clock::time_point now) const;
     // Whether a done record's attributes other than its extents still hold (under the owner's lock).
     bool stillKnown(const Record& record, std::chrono::steady_clock::time_point now) const;
     // Forgets what is known of the element an event is about, or of every element of a client whose

@@ -4,10 +4,12 @@
 // accessibility bus. It reports what reaches it on standard output, one line per event, so a test can
 // count keys and clicks: "ready <window id>", "return <shift 0|1> <composer text>", "click <x> <y>".
 // Lines on standard input change the chat the way a running client does, each answered "done <line>":
-// "say <text>" (a new incoming message at the end), "edit <row> <text>" (a message's text) and
-// "move <x> <y>" (the window).
+// "say <text>" (a new incoming message at the end), "edit <row> <text>" (a message's text),
+// "move <x> <y>" (the window) and, with --scroll, "scroll <y>" (the message list's offset; at the
+// end, the list follows new messages).
 //
-//   wexora_fixture_chat_client [--rows N]   N generated rows instead of the conversation below
+//   wexora_fixture_chat_client [--rows N] [--scroll]   N generated rows instead of the conversation
+//   below; --scroll puts the message table in a scroll area of a window of ordinary height
 
 #include <QtCore/QSocketNotifier>
 #include <QtGui/QAccessible>
@@ -20,10 +22,13 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -216,6 +221,7 @@ int main(int argc, char** argv)
     if (const qsizetype at = args.indexOf(QStringLiteral("--rows")); at >= 0 && at + 1 < args.size()) {
         generatedRows = args[at + 1].toInt();
     }
+    const bool scrolling = args.contains(QStringLiteral("--scroll"));
 
     ChatWindow window;
     withRole(&window, QAccessible::Window);
@@ -260,7 +266,28 @@ int main(int argc, char** argv)
         tableLayout->addWidget(row(message, table));
     }
     tableLayout->addStretch();
-    chatLayout->addWidget(table, 1);
+    QScrollArea* scrollArea = nullptr;
+    if (scrolling) {
+        // The scroll area is the table the readers find; its rows move inside it.
+        scrollArea = new QScrollArea(chat);
+        withRole(scrollArea, QAccessible::Table);
+        table->setProperty(kRoleProperty, int(QAccessible::Grouping));
+        scrollArea->setWidgetResizable(true);
+        scrollArea->setWidget(table);
+        // As chat views do, the list stays at its newest message while it shows it.
+        auto* bar = scrollArea->verticalScrollBar();
+        auto atEnd = std::make_shared<bool>(false);
+        QObject::connect(bar, &QScrollBar::valueChanged, bar,
+                         [bar, atEnd] { *atEnd = bar->value() == bar->maximum(); });
+        QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar, atEnd](int, int maximum) {
+            if (*atEnd) {
+                bar->setValue(maximum);
+            }
+        });
+        chatLayout->addWidget(scrollArea, 1);
+    } else {
+        chatLayout->addWidget(table, 1);
+    }
 
     auto* composer = new Composer;
     composer->setParent(chat);
@@ -272,7 +299,7 @@ int main(int argc, char** argv)
     outer->addWidget(chat, 1);
 
     window.resize(1200, generatedRows > 0 ? 1000 : 800);
-    if (generatedRows > 0) {
+    if (generatedRows > 0 && !scrolling) {
         window.setMinimumHeight(generatedRows * 64 + 300);
     }
     window.show();
@@ -300,6 +327,8 @@ int main(int argc, char** argv)
                 if (index >= 0 && index < bubbles.size()) {
                     bubbles[index]->setText(line.section(QLatin1Char(' '), 2));
                 }
+            } else if (verb == QLatin1String("scroll") && scrollArea) {
+                scrollArea->verticalScrollBar()->setValue(line.section(QLatin1Char(' '), 1, 1).toInt());
             } else if (verb == QLatin1String("move")) {
                 window.move(line.section(QLatin1Char(' '), 1, 1).toInt(), line.section(QLatin1Char(' '), 2, 2).toInt());
             }
