@@ -1,5 +1,6 @@
 // The design kit's speed goals: one full repaint of a 1420 × 900 window full of components under 8 ms (per
 // skin preset), and one scan-beam frame over a 1420-point surface under 1 ms.
+#include "BenchApplication.h"
 #include "design/AgencyCard.h"
 #include "design/AgencyChip.h"
 #include "design/AgencyEditor.h"
@@ -35,18 +36,6 @@ namespace wexora {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-void ensureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "wexora_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // One tile of the mix: the skinned widgets, then the agency look in the preset's scheme.
 QWidget* tile(const Skin& skin)
@@ -94,7 +83,7 @@ const Skin& presetAt(int index)
 
 void BM_DesignFullRepaint(benchmark::State& state)
 {
-    ensureApplication();
+    ensureGuiApplication();
     const Skin& skin = presetAt(static_cast<int>(state.range(0)));
     DesignScope window;
     window.setSkin(skin);
@@ -123,7 +112,7 @@ BENCHMARK(BM_DesignFullRepaint)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)
 
 void BM_ScanBeamFrame(benchmark::State& state)
 {
-    ensureApplication();
+    ensureGuiApplication();
     QImage target(1420, 120, QImage::Format_ARGB32_Premultiplied);
     const QColor primary = AgencyPalette::light().primary;
     double phase = 0;

@@ -1,6 +1,7 @@
 // The overlay controller's 8 ms window tick on a chat window that does not move: the work done 125 times a
 // second for as long as a protected chat is on screen. Over the simulated layers without latency, so this is
 // the controller's own cost; the goal is under 20 µs.
+#include "BenchApplication.h"
 #include <benchmark/benchmark.h>
 
 #include "doubles/SimulatedAccessibility.h"
@@ -24,21 +25,9 @@ namespace {
 
 using namespace wexora;
 
-void ensureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "wexora_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 void BM_ControllerWindowTickStillWindow(benchmark::State& state)
 {
-    ensureApplication();
+    ensureGuiApplication();
     auto ax = SimulatedAccessibility::create();
     QFile file(QStringLiteral(WEXORA_TEST_DATA_DIR "/accessibility/wecom-chat.json"));
     if (!file.open(QIODevice::ReadOnly) || !ax->loadApplication(QJsonDocument::fromJson(file.readAll()).object())) {

@@ -1,6 +1,7 @@
 // The shield panel's share of an apply with a changed layout (20 rows, 5 cards): the layout published on
 // the model (the cards follow it) and the panel's frame, holes, fills, cover and shapes. Goal for the whole
 // apply: under 4 ms. A second measure adds the paint of the changed panel, as the next frame draws it.
+#include "BenchApplication.h"
 #include "chatapps/ConversationSnapshot.h"
 #include "doubles/ManualClock.h"
 #include "overlay/NativeMessageDecision.h"
@@ -18,18 +19,6 @@ namespace wexora {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-void ensureOverlayApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "wexora_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // 20 rows of 40 points in a 700 × 900 area, every fourth one folded; `shift` moves the rows, as a scroll
 // between reads does.
@@ -68,7 +57,7 @@ void applyLayout(NativeShieldModel& model, NativeShieldPanel& panel, const Nativ
 
 void BM_ShieldPanelApplyChangedLayout(benchmark::State& state)
 {
-    ensureOverlayApplication();
+    ensureGuiApplication();
     ManualClock clock;
     NativeShieldModel model;
     NativeShieldPanel panel(model, clock);

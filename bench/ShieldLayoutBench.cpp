@@ -1,5 +1,6 @@
 // The overlay layout of one render: a 20-row chat with 5 folded messages (softened cards measured with the
 // card font), well inside the 4 ms an apply of a changed layout may take in all.
+#include "BenchApplication.h"
 #include "overlay/NativeShieldLayout.h"
 
 #include <QtGui/QGuiApplication>
@@ -8,18 +9,6 @@
 
 namespace wexora {
 namespace {
-
-void ensureGuiApplication()
-{
-    if (QGuiApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "wexora_bench";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-}
 
 struct Render {
     ConversationSnapshot snapshot;

@@ -304,6 +304,8 @@ struct NativeShieldController::State {
     void fold(const QString& id);
     void protect();
     void unprotect();
+    // Changes the protected chat in front, if it is one, and renders again.
+    void updateChatInFront(const std::function<void(ProtectedChat&)>& change);
     void setLevel(SoftenLevel level);
     void setPresentationPause(bool on);
     void setFloatingPetEnabled(bool on);
@@ -1679,30 +1681,27 @@ void NativeShieldController::State::unprotect()
     q.render();
 }
 
-void NativeShieldController::State::setLevel(SoftenLevel level)
+void NativeShieldController::State::updateChatInFront(const std::function<void(ProtectedChat&)>& change)
 {
     if (!lastSnapshot)
         return;
     if (ShieldStore* s = store()) {
         if (auto chat = s->protectedChat(lastSnapshot->title, chatSourceOf())) {
-            chat->level = level;
+            change(*chat);
             s->updateChat(*chat);
         }
     }
     q.render();
 }
 
+void NativeShieldController::State::setLevel(SoftenLevel level)
+{
+    updateChatInFront([level](ProtectedChat& chat) { chat.level = level; });
+}
+
 void NativeShieldController::State::setPresentationPause(bool on)
 {
-    if (!lastSnapshot)
-        return;
-    if (ShieldStore* s = store()) {
-        if (auto chat = s->protectedChat(lastSnapshot->title, chatSourceOf())) {
-            chat->pauseWhilePresenting = on;
-            s->updateChat(*chat);
-        }
-    }
-    q.render();
+    updateChatInFront([on](ProtectedChat& chat) { chat.pauseWhilePresenting = on; });
 }
 
 void NativeShieldController::State::setFloatingPetEnabled(bool on)

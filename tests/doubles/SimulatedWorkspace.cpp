@@ -159,7 +159,7 @@ int SimulatedWorkspace::observerCount() const
 }
 
 // Observers run without the lock held: they may ask the workspace again.
-void SimulatedWorkspace::announceActivation(qint64 pid)
+void SimulatedWorkspace::announce(qint64 pid, std::function<void(const Observer&, const RunningApplication&)> call)
 {
     QList<Observer> observers;
     RunningApplication application{pid, {}};
@@ -173,44 +173,35 @@ void SimulatedWorkspace::announceActivation(qint64 pid)
         }
     }
     for (const auto& observer : observers) {
+        call(observer, application);
+    }
+}
+
+void SimulatedWorkspace::announceActivation(qint64 pid)
+{
+    announce(pid, [](const Observer& observer, const RunningApplication& application) {
         if (observer.didActivate) {
             observer.didActivate(application);
         }
-    }
+    });
 }
 
 void SimulatedWorkspace::announceSpaceChange()
 {
-    QList<Observer> observers;
-    {
-        std::lock_guard lock(m_mutex);
-        observers = m_observers.values();
-    }
-    for (const auto& observer : observers) {
+    announce(0, [](const Observer& observer, const RunningApplication&) {
         if (observer.spaceDidChange) {
             observer.spaceDidChange();
         }
-    }
+    });
 }
 
 void SimulatedWorkspace::announceHide(qint64 pid)
 {
-    QList<Observer> observers;
-    RunningApplication application{pid, {}};
-    {
-        std::lock_guard lock(m_mutex);
-        observers = m_observers.values();
-        for (const auto& known : m_applications) {
-            if (known.pid == pid) {
-                application = known;
-            }
-        }
-    }
-    for (const auto& observer : observers) {
+    announce(pid, [](const Observer& observer, const RunningApplication& application) {
         if (observer.didHide) {
             observer.didHide(application);
         }
-    }
+    });
 }
 
 } // namespace wexora

@@ -43,6 +43,8 @@ public:
     void removeObserver(int token) override;
 
 private:
+    void announce(qint64 pid, std::function<void(const Observer&, const RunningApplication&)> call);
+
     mutable std::mutex m_mutex;
     QList<RunningApplication> m_applications;
     QList<qint64> m_terminated;
