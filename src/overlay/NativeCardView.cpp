@@ -4,11 +4,13 @@
 #include "design/DesignFont.h"
 #include "design/ScanBeam.h"
 #include "design/SymbolPainter.h"
+#include "overlay/NativeShieldLayout.h"
 #include "overlay/NativeShieldModel.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtWidgets/QLabel>
+
+#include <cmath>
 
 namespace wexora {
 
@@ -75,6 +77,37 @@ void NativePeekButton::paintEvent(QPaintEvent*)
     painter.drawText(frame, Qt::AlignCenter, text());
 }
 
+NativeCardText::NativeCardText(QWidget* parent) : QTextEdit(parent)
+{
+    // The widget's font and wrap mode are handed down to its document: set them alike.
+    setFont(designFont(13));
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setUpCardTextDocument(*document());
+    setFrameShape(QFrame::NoFrame);
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    setViewportMargins(0, 0, 0, 0);
+    setContentsMargins(0, 0, 0, 0);
+}
+
+void NativeCardText::setText(const QString& text)
+{
+    if (toPlainText() != text)
+        setPlainText(text);
+}
+
+int NativeCardText::heightForWidth(int width) const
+{
+    return static_cast<int>(std::ceil(systemCardTextMeasure()(toPlainText(), width)));
+}
+
 NativeCardView::NativeCardView(const NativeCard& card, NativeShieldModel& model, const Clock& clock, QWidget* parent)
     : DesignWidget(parent), m_card(card), m_model(&model), m_scan(clock)
 {
@@ -84,16 +117,8 @@ NativeCardView::NativeCardView(const NativeCard& card, NativeShieldModel& model,
         if (m_model)
             m_model->peek(m_card.id);
     });
-    m_text = new QLabel(this);
     // Message text is shown as it was read, never interpreted as markup.
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_text->setContextMenuPolicy(Qt::DefaultContextMenu);
-    m_text->setAttribute(Qt::WA_TranslucentBackground);
-    // The card font: the system font at 13 points, never rounded (the layout measures with it).
-    m_text->setFont(designFont(13));
+    m_text = new NativeCardText(this);
     connect(&m_scan, &ScanClock::phaseChanged, this, qOverload<>(&QWidget::update));
     setGeometry(card.rect.toRect());
     restyle();
@@ -130,6 +155,7 @@ void NativeCardView::restyle()
     const QColor ink = m_card.kind == NativeCard::Kind::softened ? skin.ink : skin.secondary;
     palette.setColor(QPalette::WindowText, ink);
     palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::Base, Qt::transparent);
     m_text->setPalette(palette);
     m_scan.setReduceMotion(environment().reduceMotion);
     m_scan.setSurfaceVisible(pending && isVisible());

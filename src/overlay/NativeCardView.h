@@ -6,8 +6,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
-
-class QLabel;
+#include <QtWidgets/QTextEdit>
 
 namespace wexora {
 
@@ -41,6 +40,19 @@ private:
     NativeCardColors m_colors;
 };
 
+// A card's text: plain, selectable, never focused, without a frame or background, set as the layout measures
+// it (`setUpCardTextDocument`), so a word wider than the card wraps inside itself instead of being cut.
+class NativeCardText : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit NativeCardText(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return toPlainText(); }
+    // The height the text needs at this width.
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+};
+
 // One folded message's card, exactly as large as the card's rectangle: "正在处理" with a placeholder bar
 // and the scan beam while the outcome is pending; "消息摘要", the "查看" pill and the softened or notice
 // text (selectable) once it is there.
@@ -56,7 +68,7 @@ public:
     void setCard(const NativeCard& card);
 
     NativePeekButton* peekButton() const { return m_peek; }
-    QLabel* textLabel() const { return m_text; }
+    NativeCardText* textLabel() const { return m_text; }
     ScanClock& scanClock() { return m_scan; }
     NativeCardColors colors() const;
 
@@ -75,7 +87,7 @@ private:
     QPointer<NativeShieldModel> m_model;
     ScanClock m_scan;
     NativePeekButton* m_peek = nullptr;
-    QLabel* m_text = nullptr;
+    NativeCardText* m_text = nullptr;
 };
 
 } // namespace wexora

@@ -4,6 +4,8 @@
 
 #include <QtCore/QHash>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -138,12 +140,29 @@ NativeShieldLayout NativeShieldLayout::build(const ConversationSnapshot& snapsho
     return layout;
 }
 
+void setUpCardTextDocument(QTextDocument& document)
+{
+    document.setDefaultFont(designFont(13));
+    document.setDocumentMargin(0);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(Qt::AlignLeft);
+    document.setDefaultTextOption(option);
+    document.setUndoRedoEnabled(false);
+}
+
 const NativeTextMeasure& systemCardTextMeasure()
 {
     static const NativeTextMeasure measure = [](const QString& text, double width) {
-        static const QFontMetricsF metrics(designFont(13));
-        const QRectF bounds(0, 0, width, 10000);
-        return metrics.boundingRect(bounds, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text).height();
+        // Main thread only, as the layout is; one document reused for every card.
+        static QTextDocument* document = [] {
+            auto* made = new QTextDocument;
+            setUpCardTextDocument(*made);
+            return made;
+        }();
+        document->setPlainText(text);
+        document->setTextWidth(width);
+        return document->size().height();
     };
     return measure;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QTextDocument;
+
 #include "chatapps/ConversationSnapshot.h"
 #include "engine/SoftenLevel.h"
 #include "overlay/NativeCard.h"
@@ -47,6 +49,10 @@ struct NativeShieldLayout {
 
 // The card font's measure: the system font at 13 points, made once. Needs a running GUI application.
 const NativeTextMeasure& systemCardTextMeasure();
+
+// How a card's text is set: the card font, no margin, plain text wrapped at word boundaries and, for a word
+// wider than the card (a link, say), anywhere inside it. The measure and the card's view use this one setup.
+void setUpCardTextDocument(QTextDocument& document);
 
 // The text of a softened card: at the points level the trimmed points joined by "；" (else the trimmed
 // text); at the other levels the text as it is (else the points joined).

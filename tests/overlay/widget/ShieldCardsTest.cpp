@@ -8,8 +8,8 @@
 #include "overlay/NativeShieldModel.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocument>
 #include <QtTest/QTest>
-#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
@@ -197,9 +197,11 @@ TEST_F(CardsTest, TextFitsTheCardTheLayoutMeasured)
     for (const NativeCard& c : cards) {
         NativeCardView* card = view.cardView(c.id);
         ASSERT_NE(card, nullptr);
-        QLabel* label = card->textLabel();
+        NativeCardText* label = card->textLabel();
         EXPECT_EQ(label->text(), c.text) << "shown as read";
-        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(label->document()->toPlainText().isEmpty());
+        // No line is wider than the card's text column: a long word wraps inside itself.
+        EXPECT_LE(label->document()->idealWidth(), label->width() + 0.5) << c.id.toStdString();
         EXPECT_LE(label->geometry().bottom(), card->height() - 1) << c.id.toStdString();
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     }
@@ -251,7 +253,7 @@ TEST_P(CardLookTest, EveryCardKindAsDrawn)
             EXPECT_GT(colorDistance(cards.pixelColor(barEnd - 3, r.top() + 34), colors.cardFill), 8);
             EXPECT_LT(colorDistance(cards.pixelColor(barEnd + 3, r.top() + 34), colors.cardFill), 8);
         } else {
-            QLabel* label = view->textLabel();
+            NativeCardText* label = view->textLabel();
             const QColor ink = c.kind == NativeCard::Kind::softened ? skin.ink : skin.secondary;
             EXPECT_EQ(label->palette().color(QPalette::WindowText), ink);
             EXPECT_EQ(view->peekButton()->toolTip(), QStringLiteral("查看原消息"));
