@@ -619,13 +619,17 @@ QSet<QString> cardIds(const NativeShieldController& controller)
 template <typename Done>
 bool runUntil(Done done, int limitMs)
 {
+    // Waits for events rather than spinning, which would take the CPU the client and the reader need; the
+    // wake-up timer only bounds the wait.
+    QTimer wake;
+    wake.start(10);
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > limitMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
