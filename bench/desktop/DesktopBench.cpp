@@ -1,16 +1,26 @@
 // The desktop layers against the fixture chat client under Xvfb: reading a chat of 200 message rows
 // through AT-SPI (goal under 50 ms), and the Return hold's decision from the key press reaching the
 // tap to its swallow or replay (goal under 5 ms), and a panel following its client's move (goal: median
-// within one 8 ms tick). Also reports the CPU the layers use while they watch a still client.
+// within one 8 ms tick). Also reports the CPU the layers use while they watch a still client, and how soon a
+// controller on its own timers folds a thorny message: the protected chat's first read (goal: median under
+// 500 ms) and a new message arriving in the chat in front (goal: median under 300 ms).
 #include "chatapps/AXHelpers.h"
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
+#include "doubles/SimulatedEventMonitors.h"
+#include "doubles/SimulatedWorkspace.h"
+#include "overlay/NativeIMApp.h"
+#include "overlay/NativeShieldController.h"
+#include "overlay/NativeShieldModel.h"
+#include "overlay/NativeShieldPanel.h"
 #include "overlay/NativeWindowWatch.h"
 #include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/ClickThroughOverlay.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11ReturnHold.h"
+#include "platform/gui/X11WindowList.h"
+#include "session/unit/ScriptedSession.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -548,6 +558,204 @@ void BM_IdleWatching(benchmark::State& state)
     hold.stop();
 }
 BENCHMARK(BM_IdleWatching)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A controller over the real layers on the fixture client as WeCom, its chat 李四 protected, on its own
+// timers and the system clock, so reads come at the product's cadence.
+const QString kThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
+
+struct ShieldedChat {
+    Client& client;
+    std::shared_ptr<X11Connection> x = X11Connection::open();
+    // The application's one accessibility layer, connected before any controller starts.
+    std::shared_ptr<AtSpiAccessibility> ax = AtSpiAccessibility::create();
+    SimulatedWorkspace workspace;
+    std::optional<X11WindowList> windows;
+    SimulatedEventMonitors monitors;
+    NativeWindowWatch watch;
+    ScriptedHarness harness;
+    ShieldSession& session = harness.make();
+
+    explicit ShieldedChat(Client& c) : client(c)
+    {
+        workspace.addApplication({client.process.processId(), bundleIdentifier(NativeIMApp::wecom)});
+        workspace.setFrontmost(client.process.processId());
+        if (x) {
+            windows.emplace(x);
+        }
+        harness.m_store.updateSettings([](ShieldSettings& settings) {
+            settings.onboardingDone = true;
+            settings.nativeShield = true;
+        });
+        harness.m_store.addChat(QStringLiteral("李四"), ProtectedChat::Kind::direct, ChatSource::wecom);
+    }
+
+    std::unique_ptr<NativeShieldController> makeController()
+    {
+        NativeShieldControllerLayers layers{.accessibility = ax,
+                                            .workspace = &workspace,
+                                            .windowList = &*windows,
+                                            .monitors = &monitors,
+                                            .log = &harness.m_logger};
+        layers.windowState = [this](quint32 w) { return watch.state(w); };
+        return std::make_unique<NativeShieldController>(NativeIMApp::wecom, &session, std::move(layers));
+    }
+};
+
+bool folded(const NativeShieldController& controller)
+{
+    return controller.panel() && controller.panel()->isVisible() && !controller.model().layout().cards.isEmpty();
+}
+
+QSet<QString> cardIds(const NativeShieldController& controller)
+{
+    QSet<QString> ids;
+    for (const NativeCard& card : controller.model().layout().cards) {
+        ids.insert(card.id);
+    }
+    return ids;
+}
+
+// Lets the controller's timers run until `done` or the limit; false on the limit.
+template <typename Done>
+bool runUntil(Done done, int limitMs)
+{
+    // Waits for events rather than spinning, which would take the CPU the client and the reader need; the
+    // wake-up timer only bounds the wait.
+    QTimer wake;
+    wake.start(10);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Stop is the controller's teardown; a read still on the reader's queue must come back before it goes.
+void finish(std::unique_ptr<NativeShieldController>& controller)
+{
+    controller->stop();
+    runUntil([&] { return !controller->isReading(); }, 10000);
+    controller.reset();
+    QCoreApplication::processEvents();
+}
+
+void reportMedianAndP95(benchmark::State& state, std::vector<double> latencies, int failed)
+{
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["medianMs"] = latencies[latencies.size() / 2];
+        state.counters["p95Ms"] = latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)];
+    }
+    state.counters["notFolded"] = double(failed);
+}
+
+bool clientReady(benchmark::State& state, Client& client, ShieldedChat& chat)
+{
+    if (client.window == 0 || !chat.x) {
+        state.SkipWithError("no X display or no client");
+        return false;
+    }
+    if (!runUntil([&] { return chat.x->windowOfProcess(client.process.processId()).has_value(); }, 10000)) {
+        state.SkipWithError("the client's window never showed");
+        return false;
+    }
+    return true;
+}
+
+// The protected chat brought to the front: a controller started on the client already showing it, until
+// its thorny message lies under a card on the shown panel. Each iteration attaches afresh.
+void BM_ProtectedChatToFrontFolded(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    Client client({});
+    ShieldedChat chat(client);
+    if (!clientReady(state, client, chat)) {
+        return;
+    }
+    client.process.write((QStringLiteral("edit 2 ") + kThorny + QLatin1Char('\n')).toUtf8());
+    QThread::msleep(300);
+    // The tree shows on the bus a moment after the window: one attach that folds before timing any.
+    {
+        auto warmup = chat.makeController();
+        warmup->start();
+        const bool ok = runUntil([&] { return folded(*warmup); }, 30000);
+        finish(warmup);
+        if (!ok) {
+            state.SkipWithError("the thorny message was never folded");
+            return;
+        }
+    }
+    std::vector<double> latencies;
+    int failed = 0;
+    for (auto _ : state) {
+        chat.ax->clearCache(); // a first read: nothing kept from the last attach
+        auto controller = chat.makeController();
+        QElapsedTimer timer;
+        timer.start();
+        controller->start();
+        failed += runUntil([&] { return folded(*controller); }, 5000) ? 0 : 1;
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        latencies.push_back(seconds * 1000);
+        state.SetIterationTime(seconds);
+        finish(controller);
+        QThread::msleep(200); // the client settles after the last reads
+    }
+    reportMedianAndP95(state, std::move(latencies), failed);
+}
+BENCHMARK(BM_ProtectedChatToFrontFolded)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A new thorny message arriving in the protected chat in front, from the client's command until a new
+// card lies over it on the shown panel.
+void BM_NewThornyMessageFolded(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    Client client({});
+    ShieldedChat chat(client);
+    if (!clientReady(state, client, chat)) {
+        return;
+    }
+    client.process.write((QStringLiteral("edit 2 ") + kThorny + QLatin1Char('\n')).toUtf8());
+    auto controller = chat.makeController();
+    controller->start();
+    if (!runUntil([&] { return folded(*controller); }, 30000)) {
+        finish(controller);
+        state.SkipWithError("the thorny message was never folded");
+        return;
+    }
+    std::vector<double> latencies;
+    int failed = 0;
+    int said = 0;
+    for (auto _ : state) {
+        runUntil([] { return false; }, 300); // the chat still between messages
+        const QSet<QString> before = cardIds(*controller);
+        QElapsedTimer timer;
+        timer.start();
+        client.process.write(
+            (QStringLiteral("say ") + kThorny + QStringLiteral("，第%1次").arg(++said) + QLatin1Char('\n')).toUtf8());
+        failed += runUntil(
+                      [&] {
+                          client.process.readAllStandardOutput();
+                          return folded(*controller) && !cardIds(*controller).subtract(before).isEmpty();
+                      },
+                      5000)
+                      ? 0
+                      : 1;
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        latencies.push_back(seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    finish(controller);
+    reportMedianAndP95(state, std::move(latencies), failed);
+}
+BENCHMARK(BM_NewThornyMessageFolded)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
