@@ -6,6 +6,10 @@ function(wexora_target_defaults target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+  if(CMAKE_UNITY_BUILD)
+    # g++ 12 takes a coroutine frame holding a file-local type for a cross-file leak once sources are merged.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # One static library per subsystem folder.

@@ -38,7 +38,7 @@ namespace {
 const QString kTitle = QStringLiteral("项目群");
 const QUrl kMessenger(QStringLiteral("https://www.feishu.cn/next/messenger/"));
 
-bool spinUntil(const std::function<bool()>& done, int milliseconds)
+bool spinSessionUntil(const std::function<bool()>& done, int milliseconds)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!done() && !deadline.hasExpired())
@@ -122,7 +122,7 @@ void BM_SessionPollCycle50Judged(benchmark::State& state)
     // Judge everything once, so the measured cycles find every outcome in the engine's cache.
     rig.session.applyConversationTitle(kTitle);
     rig.session.applyExtraction(kTitle, decodeScriptResult<QList<FeishuRawWebMessage>>(rowsText));
-    if (!spinUntil([&] { return rig.session.pendingCount() == 0; }, 60000)) {
+    if (!spinSessionUntil([&] { return rig.session.pendingCount() == 0; }, 60000)) {
         state.SkipWithError("the messages were not judged");
         return;
     }
@@ -166,7 +166,7 @@ bool startOnPage(Rig& rig, benchmark::State& state)
     bool loaded = false;
     QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
     page->setHtml(chatPage(50), kMessenger);
-    if (!spinUntil([&] { return loaded && isReady(rig.transport.authState()); }, 60000)) {
+    if (!spinSessionUntil([&] { return loaded && isReady(rig.transport.authState()); }, 60000)) {
         state.SkipWithError("the page did not load");
         return false;
     }
@@ -190,7 +190,7 @@ void BM_SessionNewThornyMessageFolded(benchmark::State& state)
     if (!startOnPage(rig, state))
         return;
     rig.session.stop();
-    if (!spinUntil(
+    if (!spinSessionUntil(
             [&] {
                 if (!rig.session.isTicking())
                     rig.session.pollWebClient();
@@ -215,10 +215,10 @@ void BM_SessionNewThornyMessageFolded(benchmark::State& state)
                 .arg(n)
                 .arg(text),
             QWebEngineScript::MainWorld, [&](const QVariant&) { appended = true; });
-        spinUntil([&] { return appended && !rig.session.isTicking(); }, 10000);
+        spinSessionUntil([&] { return appended && !rig.session.isTicking(); }, 10000);
         state.ResumeTiming();
         rig.session.pollWebClient();
-        const bool folded = spinUntil(
+        const bool folded = spinSessionUntil(
             [&] {
                 const ShieldedMessage* message = shown(rig.session, text);
                 return message && message->outcome.kind() == ShieldedMessage::Outcome::Kind::softened;
@@ -252,7 +252,7 @@ void BM_SessionIdleCpu(benchmark::State& state)
     Rig rig;
     if (!startOnPage(rig, state))
         return;
-    spinUntil([&] { return rig.session.messages().size() == 50 && rig.session.pendingCount() == 0; }, 60000);
+    spinSessionUntil([&] { return rig.session.messages().size() == 50 && rig.session.pendingCount() == 0; }, 60000);
     const qint64 renderer = rig.transport.webView()->renderProcessPid();
     double app = 0;
     double page = 0;

@@ -8,6 +8,7 @@
 #include "backend/RelayBackend.h"
 #include "backend/RelayMomentService.h"
 #include "backend/SharedTask.h"
+#include "base/DeleteLater.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 #include "platform/Preferences.h"
@@ -31,10 +32,6 @@ namespace wexora {
 namespace {
 
 const QString kCategory = u"account"_s;
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 // One HTTP exchange with the identity provider: a transport failure, or a status with its body.
 struct HttpExchange {

@@ -2,6 +2,7 @@
 
 #include "backend/AuthResponse.h"
 #include "backend/HeaderValue.h"
+#include "base/DeleteLater.h"
 
 #include <QCoroNetworkReply>
 
@@ -16,10 +17,6 @@ using namespace Qt::StringLiterals;
 namespace wexora {
 
 namespace {
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 // Failures of the connection itself, as opposed to errors Qt derives from an HTTP status. A reply cut off
 // after its headers counts as a transport failure: its body is incomplete.

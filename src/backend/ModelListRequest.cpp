@@ -2,6 +2,7 @@
 
 #include "backend/BackendConfig.h"
 #include "backend/HeaderValue.h"
+#include "base/DeleteLater.h"
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -21,10 +22,6 @@ using namespace Qt::StringLiterals;
 namespace wexora {
 
 namespace {
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 // Code-point order: UTF-16 unit order differs from it once surrogate pairs meet U+E000…U+FFFF.
 bool codePointLess(const QString& a, const QString& b)

@@ -24,6 +24,12 @@ struct LogDetails {
     std::optional<QString> body{};
 };
 
+// A yes/no field's value as the log writes it.
+inline QString logFlag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 // Where diagnostic events go. Code that only records events depends on this, not on the file writer
 // (stores/EventLogger), so the lower floors can log. log() may be called from any thread, never blocks on
 // disk and never fails.

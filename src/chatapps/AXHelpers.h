@@ -12,6 +12,10 @@
 
 namespace wexora {
 
+// Characters the clients' accessibility texts carry in place of an attachment and as invisible padding.
+inline constexpr QChar kObjectReplacement{0xFFFC};
+inline constexpr QChar kZeroWidthSpace{0x200B};
+
 // Typed reads and writes of another application's elements. They hold no state and never fail
 // loudly: an error, a missing value or a value of another type comes back empty, and callers decide
 // what empty means. Each request waits at most the messaging time-out of the element it is made on.

@@ -2,6 +2,7 @@
 
 #include "base/Regex.h"
 #include "base/TextUnits.h"
+#include "chatapps/AXHelpers.h"
 #include "chatapps/ConversationDays.h"
 #include "platform/AXNames.h"
 
@@ -13,8 +14,6 @@
 namespace wexora {
 
 namespace {
-
-const QChar kObjectReplacement(0xFFFC);
 
 bool isComposerRole(const QString& role)
 {

@@ -14,8 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QChar kZeroWidthSpace(0x200B);
-const QChar kObjectReplacement(0xFFFC);
 constexpr char16_t kLineBreaks[] = u"\n\u000B\u000C\r\u0085\u2028\u2029";
 
 const QString kFocusFailed = QStringLiteral("没能在原会话聚焦飞书输入框");

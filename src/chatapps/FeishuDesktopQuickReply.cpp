@@ -14,9 +14,7 @@ using namespace std::chrono_literals;
 
 const QString kListItems = QStringLiteral("list_items");
 const QString kRowWrapper = QStringLiteral("messageList-row-wrapper");
-const QString kChatEditor = QStringLiteral("lark__editor--chat");
 const QString kEditorKit = QStringLiteral("editor-kit-container");
-const QChar kZeroWidthSpace(0x200B);
 
 using Match = std::function<bool(const AXElement&, const QStringList&)>;
 

@@ -20,6 +20,9 @@ namespace wexora {
 // two composers, both self- and other-marks) counts as failure.
 namespace FeishuDesktopQuickReply {
 
+// The class of the chat's own composer in the client's page.
+inline const QString kChatEditor = QStringLiteral("lark__editor--chat");
+
 inline constexpr auto kBundleIdentifier = "com.electron.lark";
 inline constexpr int kAncestorWalkLimit = 48;
 inline constexpr int kDirectionWalkLimit = 12;

@@ -11,7 +11,6 @@ namespace wexora::FeishuDesktopQuickReply {
 
 namespace {
 
-const QString kChatEditor = QStringLiteral("lark__editor--chat");
 // The modifiers that decide whether the key sends; keypad and group switch do not.
 constexpr Qt::KeyboardModifiers kDecidingModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;

@@ -12,11 +12,11 @@
 namespace wexora {
 
 namespace {
-constexpr double kSpacing = 5;
-constexpr double kIconSize = 11;
-constexpr double kPadH = 9;
-constexpr double kMinHeight = 30;
-constexpr double kRadius = 7;
+constexpr double kChipSpacing = 5;
+constexpr double kChipIconSize = 11;
+constexpr double kChipPadH = 9;
+constexpr double kChipMinHeight = 30;
+constexpr double kChipRadius = 7;
 
 QFont chipFont()
 {
@@ -42,10 +42,10 @@ void AgencyChip::setSelected(bool selected)
 QSize AgencyChip::sizeHint() const
 {
     const QFontMetricsF metrics(chipFont());
-    double width = metrics.horizontalAdvance(text()) + 2 * kPadH;
+    double width = metrics.horizontalAdvance(text()) + 2 * kChipPadH;
     if (m_icon)
-        width += kIconSize + kSpacing;
-    return QSize(qCeil(width), qCeil(qMax(kMinHeight, metrics.height())));
+        width += kChipIconSize + kChipSpacing;
+    return QSize(qCeil(width), qCeil(qMax(kChipMinHeight, metrics.height())));
 }
 
 void AgencyChip::paintEvent(QPaintEvent*)
@@ -54,13 +54,13 @@ void AgencyChip::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect();
-    fillContinuous(painter, frame, kRadius, m_selected ? p.selected : p.surface);
-    strokeInside(painter, frame, kRadius, m_selected ? p.controlStroke : p.stroke);
+    fillContinuous(painter, frame, kChipRadius, m_selected ? p.selected : p.surface);
+    strokeInside(painter, frame, kChipRadius, m_selected ? p.controlStroke : p.stroke);
     const QColor ink = m_selected ? p.ink : p.muted;
-    double x = kPadH;
+    double x = kChipPadH;
     if (m_icon) {
-        SymbolPainter::paint(painter, QRectF(x, 0, kIconSize, frame.height()), *m_icon, kIconSize, ink);
-        x += kIconSize + kSpacing;
+        SymbolPainter::paint(painter, QRectF(x, 0, kChipIconSize, frame.height()), *m_icon, kChipIconSize, ink);
+        x += kChipIconSize + kChipSpacing;
     }
     painter.setFont(chipFont());
     painter.setPen(ink);

@@ -11,7 +11,7 @@
 namespace wexora {
 
 namespace {
-constexpr double kRadius = 14;
+constexpr double kEditorRadius = 14;
 
 // Qt's own editor draws only text: no frame, no background, no focus rectangle.
 void makeBare(QPlainTextEdit* edit)
@@ -111,14 +111,14 @@ void AgencyEditor::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
-    fillContinuous(painter, box, kRadius, m_style == Style::home ? p.surface : p.editor);
+    fillContinuous(painter, box, kEditorRadius, m_style == Style::home ? p.surface : p.editor);
     if (m_edit->toPlainText().isEmpty()) {
         painter.setFont(designFont(14));
         painter.setPen(p.soft);
         painter.drawText(box.adjusted(14, 12, -14, -12), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                          m_placeholder);
     }
-    strokeInside(painter, box, kRadius, borderColor(m_style, m_focused, m_hovering, p));
+    strokeInside(painter, box, kEditorRadius, borderColor(m_style, m_focused, m_hovering, p));
 }
 
 } // namespace wexora

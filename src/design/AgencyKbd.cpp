@@ -9,10 +9,10 @@
 namespace wexora {
 
 namespace {
-constexpr double kFontSize = 11;
-constexpr double kPadH = 5;
-constexpr double kPadV = 2;
-constexpr double kRadius = 5;
+constexpr double kKbdFontSize = 11;
+constexpr double kKbdPadH = 5;
+constexpr double kKbdPadV = 2;
+constexpr double kKbdRadius = 5;
 } // namespace
 
 AgencyKbd::AgencyKbd(const QString& text, bool plain, QWidget* parent)
@@ -23,10 +23,10 @@ AgencyKbd::AgencyKbd(const QString& text, bool plain, QWidget* parent)
 
 QSize AgencyKbd::sizeHint() const
 {
-    const QFontMetricsF metrics(designFont(kFontSize, FontWeight::medium));
+    const QFontMetricsF metrics(designFont(kKbdFontSize, FontWeight::medium));
     QSizeF size(metrics.horizontalAdvance(m_text), metrics.height());
     if (!m_plain)
-        size += QSizeF(2 * kPadH, 2 * kPadV);
+        size += QSizeF(2 * kKbdPadH, 2 * kKbdPadV);
     return size.toSize() + QSize(1, 0);
 }
 
@@ -37,10 +37,10 @@ void AgencyKbd::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect();
     if (!m_plain) {
-        fillContinuous(painter, frame, kRadius, p.surface);
-        strokeInside(painter, frame, kRadius, p.stroke);
+        fillContinuous(painter, frame, kKbdRadius, p.surface);
+        strokeInside(painter, frame, kKbdRadius, p.stroke);
     }
-    painter.setFont(designFont(kFontSize, FontWeight::medium));
+    painter.setFont(designFont(kKbdFontSize, FontWeight::medium));
     painter.setPen(p.soft);
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, m_text);
 }

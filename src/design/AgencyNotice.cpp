@@ -1,5 +1,6 @@
 #include "design/AgencyNotice.h"
 
+#include "design/ColorOpacity.h"
 #include "design/ContinuousShape.h"
 #include "design/DesignFont.h"
 #include "design/StyledButton.h"
@@ -11,16 +12,11 @@
 namespace wexora {
 
 namespace {
-constexpr double kPadding = 12;
-constexpr double kSpacing = 8;
-constexpr double kFontSize = 13;
-constexpr double kRadius = 8;
+constexpr double kNoticePadding = 12;
+constexpr double kNoticeSpacing = 8;
+constexpr double kNoticeFontSize = 13;
+constexpr double kNoticeRadius = 8;
 
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
 } // namespace
 
 AgencyNotice::AgencyNotice(const QString& text, Tone tone, const QString& actionTitle, std::function<void()> action,
@@ -38,15 +34,15 @@ AgencyNotice::AgencyNotice(const QString& text, Tone tone, const QString& action
 
 QRectF AgencyNotice::textRect(double width) const
 {
-    const double left = kPadding + kFontSize + kSpacing;
+    const double left = kNoticePadding + kNoticeFontSize + kNoticeSpacing;
     // After the text: the row's spacing, a flexible space of at least 8, the spacing again, the button.
-    double right = width - kPadding;
+    double right = width - kNoticePadding;
     if (m_button)
-        right -= m_button->sizeHint().width() + 3 * kSpacing;
-    const QFontMetricsF metrics(designFont(kFontSize));
+        right -= m_button->sizeHint().width() + 3 * kNoticeSpacing;
+    const QFontMetricsF metrics(designFont(kNoticeFontSize));
     const QRectF bounds =
         metrics.boundingRect(QRectF(0, 0, qMax(1.0, right - left), 1e6), Qt::TextWordWrap | Qt::AlignLeft, m_text);
-    return QRectF(left, kPadding, qMax(1.0, right - left), bounds.height());
+    return QRectF(left, kNoticePadding, qMax(1.0, right - left), bounds.height());
 }
 
 int AgencyNotice::heightForWidth(int width) const
@@ -54,7 +50,7 @@ int AgencyNotice::heightForWidth(int width) const
     double content = textRect(width).height();
     if (m_button)
         content = qMax(content, double(m_button->sizeHint().height()));
-    return qCeil(qMax(content, kFontSize) + 2 * kPadding);
+    return qCeil(qMax(content, kNoticeFontSize) + 2 * kNoticePadding);
 }
 
 QSize AgencyNotice::sizeHint() const
@@ -68,7 +64,7 @@ void AgencyNotice::resizeEvent(QResizeEvent*)
     if (!m_button)
         return;
     const QSize hint = m_button->sizeHint();
-    m_button->setGeometry(width() - qRound(kPadding) - hint.width(), (height() - hint.height()) / 2, hint.width(),
+    m_button->setGeometry(width() - qRound(kNoticePadding) - hint.width(), (height() - hint.height()) / 2, hint.width(),
                           hint.height());
 }
 
@@ -79,14 +75,14 @@ void AgencyNotice::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
-    fillContinuous(painter, box, kRadius, danger ? withOpacity(p.danger, 0.08) : p.inset);
-    strokeInside(painter, box, kRadius, danger ? withOpacity(p.danger, 0.4) : p.stroke);
+    fillContinuous(painter, box, kNoticeRadius, danger ? withOpacity(p.danger, 0.08) : p.inset);
+    strokeInside(painter, box, kNoticeRadius, danger ? withOpacity(p.danger, 0.4) : p.stroke);
     const QRectF text = textRect(width());
-    const QRectF row(0, kPadding, width(), height() - 2 * kPadding);
-    SymbolPainter::paint(painter, QRectF(kPadding, row.top(), kFontSize, row.height()),
-                         danger ? Symbol("xmark.octagon") : Symbol("exclamationmark.triangle"), kFontSize,
+    const QRectF row(0, kNoticePadding, width(), height() - 2 * kNoticePadding);
+    SymbolPainter::paint(painter, QRectF(kNoticePadding, row.top(), kNoticeFontSize, row.height()),
+                         danger ? Symbol("xmark.octagon") : Symbol("exclamationmark.triangle"), kNoticeFontSize,
                          danger ? p.danger : p.muted);
-    painter.setFont(designFont(kFontSize));
+    painter.setFont(designFont(kNoticeFontSize));
     painter.setPen(p.ink);
     painter.drawText(QRectF(text.left(), row.center().y() - text.height() / 2, text.width(), text.height()),
                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, m_text);

@@ -13,11 +13,11 @@ namespace wexora {
 namespace {
 constexpr double kTrackPadding = 3;
 constexpr double kTrackSpacing = 3;
-constexpr double kTrackRadius = 10;
-constexpr double kSegmentRadius = 7;
+constexpr double kSegmentedTrackRadius = 10;
+constexpr double kSegmentedSegmentRadius = 7;
 constexpr double kLabelSpacing = 6;
-constexpr double kIconSize = 12;
-constexpr double kMinHeight = 29;
+constexpr double kSegmentedIconSize = 12;
+constexpr double kSegmentedMinHeight = 29;
 
 QFont labelFont()
 {
@@ -43,7 +43,7 @@ double AgencySegmented::segmentWidth(const Item& item) const
     const QFontMetricsF metrics(labelFont());
     double width = metrics.horizontalAdvance(item.label);
     if (item.icon)
-        width += kIconSize + kLabelSpacing;
+        width += kSegmentedIconSize + kLabelSpacing;
     return width + 2 * (m_compact ? 4 : 8);
 }
 
@@ -53,7 +53,7 @@ QList<QRectF> AgencySegmented::segmentRects() const
     double x = kTrackPadding;
     for (const Item& item : m_items) {
         const double width = segmentWidth(item);
-        rects.append(QRectF(x, kTrackPadding, width, kMinHeight));
+        rects.append(QRectF(x, kTrackPadding, width, kSegmentedMinHeight));
         x += width + kTrackSpacing;
     }
     return rects;
@@ -63,7 +63,7 @@ QSize AgencySegmented::sizeHint() const
 {
     const auto rects = segmentRects();
     const double width = rects.isEmpty() ? 2 * kTrackPadding : rects.constLast().right() + kTrackPadding;
-    return QSize(qCeil(width), qCeil(kMinHeight + 2 * kTrackPadding));
+    return QSize(qCeil(width), qCeil(kSegmentedMinHeight + 2 * kTrackPadding));
 }
 
 void AgencySegmented::paintEvent(QPaintEvent*)
@@ -72,8 +72,8 @@ void AgencySegmented::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(0, 0, sizeHint().width(), sizeHint().height());
-    fillContinuous(painter, track, kTrackRadius, p.inset);
-    strokeInside(painter, track, kTrackRadius, p.stroke);
+    fillContinuous(painter, track, kSegmentedTrackRadius, p.inset);
+    strokeInside(painter, track, kSegmentedTrackRadius, p.stroke);
     const auto rects = segmentRects();
     painter.setFont(labelFont());
     const QFontMetricsF metrics(labelFont());
@@ -82,15 +82,15 @@ void AgencySegmented::paintEvent(QPaintEvent*)
         const QRectF segment = rects[i];
         const bool selected = i == m_selection;
         if (selected) {
-            fillContinuous(painter, segment, kSegmentRadius, p.surface);
-            strokeInside(painter, segment, kSegmentRadius, p.stroke);
+            fillContinuous(painter, segment, kSegmentedSegmentRadius, p.surface);
+            strokeInside(painter, segment, kSegmentedSegmentRadius, p.stroke);
         }
         const QColor ink = selected ? p.ink : p.muted;
         double x = segment.left() + (m_compact ? 4 : 8);
         if (item.icon) {
-            SymbolPainter::paint(painter, QRectF(x, segment.top(), kIconSize, segment.height()), *item.icon, kIconSize,
-                                 ink);
-            x += kIconSize + kLabelSpacing;
+            SymbolPainter::paint(painter, QRectF(x, segment.top(), kSegmentedIconSize, segment.height()), *item.icon,
+                                 kSegmentedIconSize, ink);
+            x += kSegmentedIconSize + kLabelSpacing;
         }
         painter.setPen(ink);
         painter.drawText(QRectF(x, segment.top(), metrics.horizontalAdvance(item.label) + 1, segment.height()),

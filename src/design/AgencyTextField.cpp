@@ -12,7 +12,7 @@
 namespace wexora {
 
 namespace {
-constexpr double kRadius = 8;
+constexpr double kTextFieldRadius = 8;
 } // namespace
 
 AgencyTextField::AgencyTextField(const QString& placeholder, QWidget* parent)
@@ -77,8 +77,8 @@ void AgencyTextField::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
-    fillContinuous(painter, box, kRadius, p.editor);
-    strokeInside(painter, box, kRadius,
+    fillContinuous(painter, box, kTextFieldRadius, p.editor);
+    strokeInside(painter, box, kTextFieldRadius,
                  AgencyEditor::borderColor(AgencyEditor::Style::textarea, m_focused, m_hovering, p));
 }
 

@@ -11,10 +11,10 @@
 namespace wexora {
 
 namespace {
-constexpr double kFontSize = 13;
-constexpr double kSpacing = 8;
-constexpr double kPadH = 16;
-constexpr double kPadV = 10;
+constexpr double kToastFontSize = 13;
+constexpr double kToastSpacing = 8;
+constexpr double kToastPadH = 16;
+constexpr double kToastPadV = 10;
 } // namespace
 
 AgencyToast::AgencyToast(const QString& text, Symbol icon, QWidget* parent)
@@ -26,9 +26,9 @@ AgencyToast::AgencyToast(const QString& text, Symbol icon, QWidget* parent)
 
 QSize AgencyToast::sizeHint() const
 {
-    const QFontMetricsF metrics(designFont(kFontSize));
-    const double width = kFontSize + kSpacing + metrics.horizontalAdvance(m_text) + 2 * kPadH;
-    const double height = qMax(metrics.height(), kFontSize) + 2 * kPadV;
+    const QFontMetricsF metrics(designFont(kToastFontSize));
+    const double width = kToastFontSize + kToastSpacing + metrics.horizontalAdvance(m_text) + 2 * kToastPadH;
+    const double height = qMax(metrics.height(), kToastFontSize) + 2 * kToastPadV;
     return QSize(qCeil(width) + 2 * kShadowMargin, qCeil(height) + 2 * kShadowMargin);
 }
 
@@ -46,10 +46,11 @@ void AgencyToast::paintEvent(QPaintEvent*)
     const QPainterPath path = capsule(shape);
     paintDropShadow(painter, path, QColor::fromRgbF(0, 0, 0, 0.25f), 12, 4);
     painter.fillPath(path, p.voiceSurface);
-    double x = shape.left() + kPadH;
-    SymbolPainter::paint(painter, QRectF(x, shape.top(), kFontSize, shape.height()), m_icon, kFontSize, p.signalAccent);
-    x += kFontSize + kSpacing;
-    painter.setFont(designFont(kFontSize));
+    double x = shape.left() + kToastPadH;
+    SymbolPainter::paint(painter, QRectF(x, shape.top(), kToastFontSize, shape.height()), m_icon, kToastFontSize,
+                         p.signalAccent);
+    x += kToastFontSize + kToastSpacing;
+    painter.setFont(designFont(kToastFontSize));
     painter.setPen(p.voiceInk);
     painter.drawText(QRectF(x, shape.top(), shape.right() - x, shape.height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_text);

@@ -11,7 +11,7 @@
 namespace wexora {
 
 namespace {
-constexpr double kSpacing = 10;
+constexpr double kBannerSpacing = 10;
 constexpr double kStackSpacing = 3;
 constexpr double kSymbolSize = 15;
 } // namespace
@@ -60,10 +60,10 @@ QFont BannerView::messageFont() const
 
 double BannerView::textWidth(double width) const
 {
-    double available = width - 2 * kBannerCardPadding - kSymbolSize - kSpacing;
+    double available = width - 2 * kBannerCardPadding - kSymbolSize - kBannerSpacing;
     // The spacer of at least 8 with the row's spacing on both sides, then the button.
     if (m_button)
-        available -= m_button->sizeHint().width() + 8 + 2 * kSpacing;
+        available -= m_button->sizeHint().width() + 8 + 2 * kBannerSpacing;
     return qMax(1.0, available);
 }
 
@@ -107,7 +107,7 @@ void BannerView::paintEvent(QPaintEvent*)
     const QFontMetricsF titleMetrics(titleFont());
     SymbolPainter::paint(painter, QRectF(kBannerCardPadding, top, kSymbolSize, titleMetrics.height()),
                          m_tone == Tone::info ? Symbol("shield") : Symbol("exclamationmark.triangle"), kSymbolSize, t);
-    const double x = kBannerCardPadding + kSymbolSize + kSpacing;
+    const double x = kBannerCardPadding + kSymbolSize + kBannerSpacing;
     const double textW = textWidth(width());
     painter.setFont(titleFont());
     painter.setPen(env.agencyDesign ? env.palette.ink : env.skin.ink);

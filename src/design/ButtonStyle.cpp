@@ -1,16 +1,11 @@
 #include "design/ButtonStyle.h"
 
+#include "design/ColorOpacity.h"
 #include "design/DesignFont.h"
 
 namespace wexora {
 
 namespace {
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
 
 ButtonLook agencyLook(ButtonStyle style, const AgencyPalette& p, bool enabled, bool pressed)
 {

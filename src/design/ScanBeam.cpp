@@ -10,7 +10,7 @@ namespace wexora {
 namespace {
 constexpr double kLineWidth = 1.5;
 
-QColor withOpacity(QColor color, double opacity)
+QColor withAlpha(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(opacity));
     return color;
@@ -35,10 +35,10 @@ void ScanBeam::paintFrame(QPainter& painter, const QSizeF& size, double phase, c
     painter.setOpacity(g.fade);
     painter.translate(g.offset, 0);
     QLinearGradient band(0, 0, g.bandWidth, 0);
-    band.setColorAt(0, withOpacity(primary, 0));
-    band.setColorAt(1, withOpacity(primary, 0.16));
+    band.setColorAt(0, withAlpha(primary, 0));
+    band.setColorAt(1, withAlpha(primary, 0.16));
     painter.fillRect(QRectF(0, 0, g.bandWidth, size.height()), band);
-    painter.fillRect(QRectF(g.bandWidth, 0, kLineWidth, size.height()), withOpacity(primary, 0.55));
+    painter.fillRect(QRectF(g.bandWidth, 0, kLineWidth, size.height()), withAlpha(primary, 0.55));
     painter.restore();
 }
 

@@ -1,5 +1,6 @@
 #include "design/SkinSegmented.h"
 
+#include "design/ColorOpacity.h"
 #include "design/ContinuousShape.h"
 #include "design/DesignFont.h"
 
@@ -10,18 +11,13 @@
 namespace wexora {
 
 namespace {
-constexpr double kPadding = 2;
-constexpr double kSpacing = 2;
-constexpr double kTrackRadius = 9;
-constexpr double kSegmentRadius = 7;
-constexpr double kPadH = 12;
-constexpr double kMinHeight = 28;
+constexpr double kSkinSegmentedPadding = 2;
+constexpr double kSkinSegmentedSpacing = 2;
+constexpr double kSkinSegmentedTrackRadius = 9;
+constexpr double kSkinSegmentedSegmentRadius = 7;
+constexpr double kSkinSegmentedPadH = 12;
+constexpr double kSkinSegmentedMinHeight = 28;
 
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
 } // namespace
 
 QColor SkinSegmented::selectedGlassInk(const Skin& skin)
@@ -54,12 +50,12 @@ QFont SkinSegmented::font(bool selected) const
 QList<QRectF> SkinSegmented::segmentRects() const
 {
     QList<QRectF> rects;
-    double x = kPadding;
+    double x = kSkinSegmentedPadding;
     for (int i = 0; i < m_labels.size(); ++i) {
         // Sized for the bold face, so the row does not shift when the selection moves.
-        const double width = QFontMetricsF(font(true)).horizontalAdvance(m_labels[i]) + 2 * kPadH;
-        rects.append(QRectF(x, kPadding, width, kMinHeight));
-        x += width + kSpacing;
+        const double width = QFontMetricsF(font(true)).horizontalAdvance(m_labels[i]) + 2 * kSkinSegmentedPadH;
+        rects.append(QRectF(x, kSkinSegmentedPadding, width, kSkinSegmentedMinHeight));
+        x += width + kSkinSegmentedSpacing;
     }
     return rects;
 }
@@ -67,8 +63,9 @@ QList<QRectF> SkinSegmented::segmentRects() const
 QSize SkinSegmented::sizeHint() const
 {
     const auto rects = segmentRects();
-    const double width = rects.isEmpty() ? 2 * kPadding : rects.constLast().right() + kPadding;
-    return QSize(qCeil(width), qCeil(kMinHeight + 2 * kPadding));
+    const double width =
+        rects.isEmpty() ? 2 * kSkinSegmentedPadding : rects.constLast().right() + kSkinSegmentedPadding;
+    return QSize(qCeil(width), qCeil(kSkinSegmentedMinHeight + 2 * kSkinSegmentedPadding));
 }
 
 void SkinSegmented::paintEvent(QPaintEvent*)
@@ -80,9 +77,9 @@ void SkinSegmented::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(QPointF(0, 0), QSizeF(sizeHint()));
-    fillContinuous(painter, track, kTrackRadius, agency ? p.inset : withOpacity(skin.secondary, 0.14));
+    fillContinuous(painter, track, kSkinSegmentedTrackRadius, agency ? p.inset : withOpacity(skin.secondary, 0.14));
     if (agency)
-        strokeInside(painter, track, kTrackRadius, p.stroke);
+        strokeInside(painter, track, kSkinSegmentedTrackRadius, p.stroke);
     const auto rects = segmentRects();
     for (int i = 0; i < m_labels.size(); ++i) {
         const bool selected = i == m_selection;
@@ -98,7 +95,7 @@ void SkinSegmented::paintEvent(QPaintEvent*)
         } else {
             ink = skin.secondary;
         }
-        fillContinuous(painter, rects[i], kSegmentRadius, fill);
+        fillContinuous(painter, rects[i], kSkinSegmentedSegmentRadius, fill);
         painter.setFont(font(selected));
         painter.setPen(ink);
         painter.drawText(rects[i], Qt::AlignCenter | Qt::TextSingleLine, m_labels[i]);

@@ -248,7 +248,7 @@ SkinCopy makeSkinCopyNeon(const SkinCopy& glass)
 }
 
 namespace {
-QColor rgb(int red, int green, int blue, double opacity = 1.0)
+QColor rgbWithOpacity(int red, int green, int blue, double opacity = 1.0)
 {
     QColor colour(red, green, blue);
     colour.setAlphaF(static_cast<float>(opacity));
@@ -258,128 +258,128 @@ QColor rgb(int red, int green, int blue, double opacity = 1.0)
 
 void applySkinColoursGlassLight(Skin& c)
 {
-    c.background = rgb(232, 236, 248);
-    c.surface = rgb(255, 255, 255, 0.42);
-    c.card = rgb(255, 255, 255, 0.66);
-    c.border = rgb(255, 255, 255, 0.85);
-    c.ink = rgb(28, 28, 30);
-    c.secondary = rgb(72, 72, 79);
-    c.accent = rgb(0, 100, 204);
-    c.onAccent = rgb(255, 255, 255);
-    c.thornBg = rgb(255, 110, 80, 0.13);
-    c.thornInk = rgb(161, 48, 27);
-    c.safe = rgb(14, 111, 125);
-    c.warning = rgb(122, 74, 0);
-    c.danger = rgb(179, 38, 30);
-    c.outgoing = rgb(0, 100, 204, 0.9);
-    c.onOutgoing = rgb(255, 255, 255);
-    c.rantBg = rgb(255, 240, 232, 0.7);
-    c.rantInk = rgb(110, 36, 20);
+    c.background = rgbWithOpacity(232, 236, 248);
+    c.surface = rgbWithOpacity(255, 255, 255, 0.42);
+    c.card = rgbWithOpacity(255, 255, 255, 0.66);
+    c.border = rgbWithOpacity(255, 255, 255, 0.85);
+    c.ink = rgbWithOpacity(28, 28, 30);
+    c.secondary = rgbWithOpacity(72, 72, 79);
+    c.accent = rgbWithOpacity(0, 100, 204);
+    c.onAccent = rgbWithOpacity(255, 255, 255);
+    c.thornBg = rgbWithOpacity(255, 110, 80, 0.13);
+    c.thornInk = rgbWithOpacity(161, 48, 27);
+    c.safe = rgbWithOpacity(14, 111, 125);
+    c.warning = rgbWithOpacity(122, 74, 0);
+    c.danger = rgbWithOpacity(179, 38, 30);
+    c.outgoing = rgbWithOpacity(0, 100, 204, 0.9);
+    c.onOutgoing = rgbWithOpacity(255, 255, 255);
+    c.rantBg = rgbWithOpacity(255, 240, 232, 0.7);
+    c.rantInk = rgbWithOpacity(110, 36, 20);
 }
 
 void applySkinColoursGlassDark(Skin& c)
 {
-    c.background = rgb(11, 15, 31);
-    c.surface = rgb(30, 32, 44, 0.55);
-    c.card = rgb(44, 46, 60, 0.7);
-    c.border = rgb(255, 255, 255, 0.12);
-    c.ink = rgb(242, 242, 247);
-    c.secondary = rgb(161, 161, 170);
-    c.accent = rgb(10, 132, 255);
-    c.onAccent = rgb(255, 255, 255);
-    c.thornBg = rgb(255, 110, 80, 0.18);
-    c.thornInk = rgb(255, 159, 133);
-    c.safe = rgb(95, 211, 224);
-    c.warning = rgb(255, 210, 122);
-    c.danger = rgb(255, 138, 128);
-    c.outgoing = rgb(10, 132, 255);
-    c.onOutgoing = rgb(255, 255, 255);
-    c.rantBg = rgb(58, 26, 16, 0.7);
-    c.rantInk = rgb(255, 210, 191);
+    c.background = rgbWithOpacity(11, 15, 31);
+    c.surface = rgbWithOpacity(30, 32, 44, 0.55);
+    c.card = rgbWithOpacity(44, 46, 60, 0.7);
+    c.border = rgbWithOpacity(255, 255, 255, 0.12);
+    c.ink = rgbWithOpacity(242, 242, 247);
+    c.secondary = rgbWithOpacity(161, 161, 170);
+    c.accent = rgbWithOpacity(10, 132, 255);
+    c.onAccent = rgbWithOpacity(255, 255, 255);
+    c.thornBg = rgbWithOpacity(255, 110, 80, 0.18);
+    c.thornInk = rgbWithOpacity(255, 159, 133);
+    c.safe = rgbWithOpacity(95, 211, 224);
+    c.warning = rgbWithOpacity(255, 210, 122);
+    c.danger = rgbWithOpacity(255, 138, 128);
+    c.outgoing = rgbWithOpacity(10, 132, 255);
+    c.onOutgoing = rgbWithOpacity(255, 255, 255);
+    c.rantBg = rgbWithOpacity(58, 26, 16, 0.7);
+    c.rantInk = rgbWithOpacity(255, 210, 191);
 }
 
 void applySkinColoursSoftLight(Skin& c)
 {
-    c.background = rgb(245, 243, 255);
-    c.surface = rgb(255, 255, 255);
-    c.card = rgb(255, 255, 255);
-    c.border = rgb(228, 224, 242);
-    c.ink = rgb(34, 30, 51);
-    c.secondary = rgb(94, 88, 115);
-    c.accent = rgb(34, 30, 51);
-    c.onAccent = rgb(255, 255, 255);
-    c.thornBg = rgb(255, 225, 211);
-    c.thornInk = rgb(154, 52, 18);
-    c.safe = rgb(15, 122, 92);
-    c.warning = rgb(107, 65, 0);
-    c.danger = rgb(179, 38, 30);
-    c.outgoing = rgb(237, 233, 251);
-    c.onOutgoing = rgb(34, 30, 51);
-    c.rantBg = rgb(255, 244, 238);
-    c.rantInk = rgb(124, 45, 18);
+    c.background = rgbWithOpacity(245, 243, 255);
+    c.surface = rgbWithOpacity(255, 255, 255);
+    c.card = rgbWithOpacity(255, 255, 255);
+    c.border = rgbWithOpacity(228, 224, 242);
+    c.ink = rgbWithOpacity(34, 30, 51);
+    c.secondary = rgbWithOpacity(94, 88, 115);
+    c.accent = rgbWithOpacity(34, 30, 51);
+    c.onAccent = rgbWithOpacity(255, 255, 255);
+    c.thornBg = rgbWithOpacity(255, 225, 211);
+    c.thornInk = rgbWithOpacity(154, 52, 18);
+    c.safe = rgbWithOpacity(15, 122, 92);
+    c.warning = rgbWithOpacity(107, 65, 0);
+    c.danger = rgbWithOpacity(179, 38, 30);
+    c.outgoing = rgbWithOpacity(237, 233, 251);
+    c.onOutgoing = rgbWithOpacity(34, 30, 51);
+    c.rantBg = rgbWithOpacity(255, 244, 238);
+    c.rantInk = rgbWithOpacity(124, 45, 18);
 }
 
 void applySkinColoursSoftDark(Skin& c)
 {
-    c.background = rgb(17, 14, 24);
-    c.surface = rgb(28, 24, 38);
-    c.card = rgb(36, 32, 47);
-    c.border = rgb(47, 42, 61);
-    c.ink = rgb(237, 233, 247);
-    c.secondary = rgb(181, 174, 199);
-    c.accent = rgb(255, 143, 177);
-    c.onAccent = rgb(34, 30, 51);
-    c.thornBg = rgb(58, 36, 25);
-    c.thornInk = rgb(255, 184, 153);
-    c.safe = rgb(127, 224, 191);
-    c.warning = rgb(255, 210, 122);
-    c.danger = rgb(255, 138, 128);
-    c.outgoing = rgb(58, 52, 72);
-    c.onOutgoing = rgb(237, 233, 247);
-    c.rantBg = rgb(42, 24, 16);
-    c.rantInk = rgb(255, 210, 191);
+    c.background = rgbWithOpacity(17, 14, 24);
+    c.surface = rgbWithOpacity(28, 24, 38);
+    c.card = rgbWithOpacity(36, 32, 47);
+    c.border = rgbWithOpacity(47, 42, 61);
+    c.ink = rgbWithOpacity(237, 233, 247);
+    c.secondary = rgbWithOpacity(181, 174, 199);
+    c.accent = rgbWithOpacity(255, 143, 177);
+    c.onAccent = rgbWithOpacity(34, 30, 51);
+    c.thornBg = rgbWithOpacity(58, 36, 25);
+    c.thornInk = rgbWithOpacity(255, 184, 153);
+    c.safe = rgbWithOpacity(127, 224, 191);
+    c.warning = rgbWithOpacity(255, 210, 122);
+    c.danger = rgbWithOpacity(255, 138, 128);
+    c.outgoing = rgbWithOpacity(58, 52, 72);
+    c.onOutgoing = rgbWithOpacity(237, 233, 247);
+    c.rantBg = rgbWithOpacity(42, 24, 16);
+    c.rantInk = rgbWithOpacity(255, 210, 191);
 }
 
 void applySkinColoursFire(Skin& c)
 {
-    c.background = rgb(14, 14, 14);
-    c.surface = rgb(23, 23, 23);
-    c.card = rgb(30, 30, 30);
-    c.border = rgb(46, 46, 46);
-    c.ink = rgb(245, 241, 234);
-    c.secondary = rgb(184, 176, 166);
-    c.accent = rgb(255, 90, 31);
-    c.onAccent = rgb(14, 14, 14);
-    c.thornBg = rgb(38, 38, 38);
-    c.thornInk = rgb(214, 207, 198);
-    c.safe = rgb(111, 208, 140);
-    c.warning = rgb(255, 194, 26);
-    c.danger = rgb(255, 107, 90);
-    c.outgoing = rgb(255, 90, 31);
-    c.onOutgoing = rgb(14, 14, 14);
-    c.rantBg = rgb(36, 17, 10);
-    c.rantInk = rgb(255, 226, 214);
+    c.background = rgbWithOpacity(14, 14, 14);
+    c.surface = rgbWithOpacity(23, 23, 23);
+    c.card = rgbWithOpacity(30, 30, 30);
+    c.border = rgbWithOpacity(46, 46, 46);
+    c.ink = rgbWithOpacity(245, 241, 234);
+    c.secondary = rgbWithOpacity(184, 176, 166);
+    c.accent = rgbWithOpacity(255, 90, 31);
+    c.onAccent = rgbWithOpacity(14, 14, 14);
+    c.thornBg = rgbWithOpacity(38, 38, 38);
+    c.thornInk = rgbWithOpacity(214, 207, 198);
+    c.safe = rgbWithOpacity(111, 208, 140);
+    c.warning = rgbWithOpacity(255, 194, 26);
+    c.danger = rgbWithOpacity(255, 107, 90);
+    c.outgoing = rgbWithOpacity(255, 90, 31);
+    c.onOutgoing = rgbWithOpacity(14, 14, 14);
+    c.rantBg = rgbWithOpacity(36, 17, 10);
+    c.rantInk = rgbWithOpacity(255, 226, 214);
 }
 
 void applySkinColoursNeon(Skin& c)
 {
-    c.background = rgb(8, 13, 27);
-    c.surface = rgb(17, 24, 44);
-    c.card = rgb(23, 31, 54);
-    c.border = rgb(41, 52, 79);
-    c.ink = rgb(244, 246, 255);
-    c.secondary = rgb(172, 182, 208);
-    c.accent = rgb(203, 250, 99);
-    c.onAccent = rgb(19, 32, 5);
-    c.thornBg = rgb(71, 33, 57);
-    c.thornInk = rgb(255, 141, 181);
-    c.safe = rgb(203, 250, 99);
-    c.warning = rgb(255, 211, 115);
-    c.danger = rgb(255, 115, 149);
-    c.outgoing = rgb(85, 66, 129);
-    c.onOutgoing = rgb(255, 255, 255);
-    c.rantBg = rgb(32, 27, 51);
-    c.rantInk = rgb(255, 176, 201);
+    c.background = rgbWithOpacity(8, 13, 27);
+    c.surface = rgbWithOpacity(17, 24, 44);
+    c.card = rgbWithOpacity(23, 31, 54);
+    c.border = rgbWithOpacity(41, 52, 79);
+    c.ink = rgbWithOpacity(244, 246, 255);
+    c.secondary = rgbWithOpacity(172, 182, 208);
+    c.accent = rgbWithOpacity(203, 250, 99);
+    c.onAccent = rgbWithOpacity(19, 32, 5);
+    c.thornBg = rgbWithOpacity(71, 33, 57);
+    c.thornInk = rgbWithOpacity(255, 141, 181);
+    c.safe = rgbWithOpacity(203, 250, 99);
+    c.warning = rgbWithOpacity(255, 211, 115);
+    c.danger = rgbWithOpacity(255, 115, 149);
+    c.outgoing = rgbWithOpacity(85, 66, 129);
+    c.onOutgoing = rgbWithOpacity(255, 255, 255);
+    c.rantBg = rgbWithOpacity(32, 27, 51);
+    c.rantInk = rgbWithOpacity(255, 176, 201);
 }
 
 } // namespace wexora

@@ -10,9 +10,9 @@ namespace wexora {
 
 namespace {
 constexpr double kDot = 6;
-constexpr double kSpacing = 5;
-constexpr double kPadH = 9;
-constexpr double kPadV = 3;
+constexpr double kToneChipSpacing = 5;
+constexpr double kToneChipPadH = 9;
+constexpr double kToneChipPadV = 3;
 } // namespace
 
 ToneChip::ToneChip(const QString& text, QWidget* parent) : DesignWidget(parent), m_text(text)
@@ -33,10 +33,10 @@ QFont ToneChip::font() const
 QSize ToneChip::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    double width = metrics.horizontalAdvance(m_text) + 2 * kPadH;
+    double width = metrics.horizontalAdvance(m_text) + 2 * kToneChipPadH;
     if (showsDot())
-        width += kDot + kSpacing;
-    return QSize(qCeil(width), qCeil(metrics.height() + 2 * kPadV));
+        width += kDot + kToneChipSpacing;
+    return QSize(qCeil(width), qCeil(metrics.height() + 2 * kToneChipPadV));
 }
 
 void ToneChip::paintEvent(QPaintEvent*)
@@ -46,12 +46,12 @@ void ToneChip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect();
     painter.fillPath(capsule(frame), skin.thornBg);
-    double x = kPadH;
+    double x = kToneChipPadH;
     if (showsDot()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(fireDotColor());
         painter.drawEllipse(QRectF(x, frame.center().y() - kDot / 2, kDot, kDot));
-        x += kDot + kSpacing;
+        x += kDot + kToneChipSpacing;
     }
     painter.setFont(font());
     painter.setPen(skin.thornInk);

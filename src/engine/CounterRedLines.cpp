@@ -26,7 +26,7 @@ bool isClauseEnd(QStringView character)
     return isOneOf(character, {u'，', u',', u'；', u';', u'。', u'？', u'！', u'?', u'!'});
 }
 
-bool isSentenceEnd(QStringView character)
+bool isCounterSentenceEnd(QStringView character)
 {
     return isOneOf(character, {u'。', u'？', u'！', u'?', u'!'});
 }
@@ -61,7 +61,7 @@ bool endsWithSentenceEnd(QStringView text)
         return false;
     const auto bounds = text::characterBoundaries(text);
     const qsizetype lastStart = bounds[bounds.size() - 2];
-    return isSentenceEnd(text.mid(lastStart));
+    return isCounterSentenceEnd(text.mid(lastStart));
 }
 
 } // namespace
@@ -150,7 +150,7 @@ QString stripRedLines(QStringView text)
         if (findRedLines(body).isEmpty()) {
             result.append(body);
             result.append(character);
-        } else if (isSentenceEnd(character)) {
+        } else if (isCounterSentenceEnd(character)) {
             // The dropped clause ended a sentence: the sentence still ends here.
             result = trimmedSeparators(result);
             if (!result.isEmpty() && !endsWithSentenceEnd(result))

@@ -15,7 +15,7 @@ namespace {
 
 // The table's key form: words joined by single blanks, in NFC so that canonically equivalent
 // spellings of a sample find it.
-QString normalizedWords(QStringView text)
+QString cannedKey(QStringView text)
 {
     return text::nfc(splitWords(text).join(u' '));
 }
@@ -37,7 +37,7 @@ const QHash<QString, MockRewriteService::Canned>& MockRewriteService::cannedTabl
 
 RewriteOutput MockRewriteService::ruleBasedRewrite(QStringView text, SoftenLevel level)
 {
-    const auto canned = cannedTable().constFind(normalizedWords(text));
+    const auto canned = cannedTable().constFind(cannedKey(text));
     if (canned != cannedTable().constEnd()) {
         switch (level) {
         case SoftenLevel::light:

@@ -17,7 +17,7 @@ namespace wexora {
 namespace {
 using namespace Qt::StringLiterals;
 
-constexpr double kPadH = 12;
+constexpr double kCardPadH = 12;
 constexpr double kPadV = 8;
 constexpr double kHeaderHeight = 18;
 constexpr double kSpacing = 4;
@@ -166,11 +166,11 @@ void NativeCardView::restyle()
 void NativeCardView::placeChildren()
 {
     const QSize peek = m_peek->sizeHint();
-    m_peek->setGeometry(qRound(width() - kPadH - peek.width()), qRound(kPadV), peek.width(), peek.height());
-    const int textWidth = std::max(1, qRound(width() - 2 * kPadH));
+    m_peek->setGeometry(qRound(width() - kCardPadH - peek.width()), qRound(kPadV), peek.width(), peek.height());
+    const int textWidth = std::max(1, qRound(width() - 2 * kCardPadH));
     // Never cut short: the label is as tall as its text needs, whatever the card offers.
     const int textHeight = std::max(m_text->heightForWidth(textWidth), 0);
-    m_text->setGeometry(qRound(kPadH), qRound(kBodyTop), textWidth, textHeight);
+    m_text->setGeometry(qRound(kCardPadH), qRound(kBodyTop), textWidth, textHeight);
 }
 
 void NativeCardView::resizeEvent(QResizeEvent* event)
@@ -202,12 +202,12 @@ void NativeCardView::paintEvent(QPaintEvent*)
     const QRectF frame = rect();
     fillContinuous(painter, frame, kRadius, palette.cardFill);
 
-    const QRectF header(kPadH, kPadV, frame.width() - 2 * kPadH, kHeaderHeight);
+    const QRectF header(kCardPadH, kPadV, frame.width() - 2 * kCardPadH, kHeaderHeight);
     if (pending) {
         painter.setFont(designFont(12, FontWeight::regular, skin.id == SkinID::soft));
         painter.setPen(skin.secondary);
         painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, u"正在处理"_s);
-        const QRectF bar(kPadH, kBodyTop, 0.55 * frame.width(), 8);
+        const QRectF bar(kCardPadH, kBodyTop, 0.55 * frame.width(), 8);
         fillContinuous(painter, bar, 4, withOpacity(skin.secondary, 0.18));
     } else {
         const QFont font = designFont(11, FontWeight::semibold, skin.id == SkinID::soft);

@@ -62,11 +62,6 @@ constexpr int kFloatingLevel = 3;
 constexpr auto kSlowClientAnswer = std::chrono::milliseconds(50);
 constexpr double kSlowClientQuietSeconds = 1.0;
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 NativeWindowMissTracker tracker(double grace)
 {
     return NativeWindowMissTracker{.misses = 0, .limit = 3, .firstMissAt = std::nullopt, .grace = grace};
@@ -905,7 +900,7 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
                   {QStringLiteral("incoming"), QString::number(incoming)},
                   {QStringLiteral("outgoing"), QString::number(outgoing)},
                   {QStringLiteral("readMs"), QString::number(qint64(result.readMs))},
-                  {QStringLiteral("protected"), flag(isProtected(snapshot.title))}});
+                  {QStringLiteral("protected"), logFlag(isProtected(snapshot.title))}});
     }
     const bool titleChanged = !lastSnapshot || conversationTitleChanged(lastSnapshot->title, snapshot.title);
     lastSnapshot = snapshot;
@@ -1569,7 +1564,7 @@ void NativeShieldController::State::logRender(const AppliedOverlay& overlay)
     const QRectF& f = overlay.frame;
     const QMap<QString, QString> fields{
         {QStringLiteral("state"), toString(overlay.shieldState)},
-        {QStringLiteral("opaque"), flag(overlay.opaque)},
+        {QStringLiteral("opaque"), logFlag(overlay.opaque)},
         {QStringLiteral("holes"), QString::number(overlay.layout.holes.size())},
         {QStringLiteral("cards"), kinds.join(QLatin1Char(','))},
         {QStringLiteral("reveals"), QString::number(overlay.layout.reveals.size())},
@@ -1579,7 +1574,7 @@ void NativeShieldController::State::logRender(const AppliedOverlay& overlay)
                                       .arg(qint64(f.width()))
                                       .arg(qint64(f.height()))},
         {QStringLiteral("skin"), toString(model->skin().id)},
-        {QStringLiteral("settling"), flag(settler.candidate.has_value())},
+        {QStringLiteral("settling"), logFlag(settler.candidate.has_value())},
     };
     if (fields == lastRenderLog)
         return;

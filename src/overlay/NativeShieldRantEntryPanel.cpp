@@ -14,7 +14,7 @@ namespace wexora {
 namespace {
 using namespace Qt::StringLiterals;
 
-constexpr double kPadH = 10;
+constexpr double kRantPadH = 10;
 // The counter key as a Linux user presses it (⌥⌘J on the original desktop).
 const auto kTooltip = u"回击 Ctrl+Alt+J"_s;
 const QColor kLightOutline(213, 220, 238);
@@ -80,7 +80,7 @@ void NativeShieldRantEntryView::paintEvent(QPaintEvent*)
     strokeInside(painter, frame, kHeight / 2, outlineColor());
     painter.setFont(labelFont());
     painter.setPen(labelColor());
-    painter.drawText(frame.adjusted(kPadH, 0, -kPadH, 0), Qt::AlignCenter, text());
+    painter.drawText(frame.adjusted(kRantPadH, 0, -kRantPadH, 0), Qt::AlignCenter, text());
 }
 
 QRegion NativeShieldRantEntryPanel::shownRegion() const

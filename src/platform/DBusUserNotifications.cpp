@@ -12,7 +12,7 @@ namespace wexora {
 
 namespace {
 
-const QString kLogCategory = QStringLiteral("notifications");
+const QString kNotificationLogCategory = QStringLiteral("notifications");
 
 QString errorText(const QDBusError& error)
 {
@@ -162,7 +162,7 @@ bool DBusUserNotifications::openSystemSettings()
 void DBusUserNotifications::warn(const QString& message) const
 {
     if (m_log)
-        m_log->write(kLogCategory, SystemLogLevel::warning, message);
+        m_log->write(kNotificationLogCategory, SystemLogLevel::warning, message);
 }
 
 } // namespace wexora

@@ -14,7 +14,7 @@ namespace wexora {
 
 namespace {
 
-const QString kLogCategory = QStringLiteral("updates");
+const QString kUpdateLogCategory = QStringLiteral("updates");
 
 bool isSecureOrLoopback(const QUrl& url)
 {
@@ -47,7 +47,7 @@ FeedUpdater::FeedUpdater(Preferences& preferences, QNetworkAccessManager& networ
         if (isSecureOrLoopback(feed))
             m_feed = std::move(feed);
         else if (m_log)
-            m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("feed refused: not https"));
+            m_log->write(kUpdateLogCategory, SystemLogLevel::warning, QStringLiteral("feed refused: not https"));
     }
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &FeedUpdater::automaticCheckDue);
@@ -150,7 +150,7 @@ void FeedUpdater::finish(QNetworkReply* reply, bool userInitiated)
         }
     }
     if (result.kind == UpdateCheckResult::Kind::failed && m_log)
-        m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("check failed: ") + result.detail);
+        m_log->write(kUpdateLogCategory, SystemLogLevel::warning, QStringLiteral("check failed: ") + result.detail);
     emit checkFinished(result);
 }
 

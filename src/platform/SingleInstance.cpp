@@ -18,7 +18,7 @@ namespace wexora {
 
 namespace {
 
-const QString kLogCategory = QStringLiteral("app");
+const QString kInstanceLogCategory = QStringLiteral("app");
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
 const QByteArray kDone = QByteArrayLiteral("ok\n");
 
@@ -90,7 +90,7 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(int timeoutMs)
 {
     if (!prepareFolder()) {
         if (m_log)
-            m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("instance folder unusable"));
+            m_log->write(kInstanceLogCategory, SystemLogLevel::warning, QStringLiteral("instance folder unusable"));
         co_return Role::alone;
     }
     // Held across the question, so two launches at the same moment cannot both take the socket over. The
@@ -98,7 +98,7 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(int timeoutMs)
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
     if (!lock.tryLock(timeoutMs)) {
         if (m_log)
-            m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("instance lock busy"));
+            m_log->write(kInstanceLogCategory, SystemLogLevel::warning, QStringLiteral("instance lock busy"));
         co_return Role::alone;
     }
     auto asking = askRunning(timeoutMs);
@@ -108,14 +108,16 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(int timeoutMs)
     if (ask == Ask::noAnswer) {
         // Someone accepts on the socket but does not answer: it is running, so it is not taken over.
         if (m_log)
-            m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("running instance did not answer"));
+            m_log->write(kInstanceLogCategory, SystemLogLevel::warning,
+                         QStringLiteral("running instance did not answer"));
         co_return Role::unresponsive;
     }
     // Nobody accepts: whatever is left at the path is a crashed run's socket.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server.listen(m_socketPath)) {
         if (m_log)
-            m_log->write(kLogCategory, SystemLogLevel::warning, QStringLiteral("instance socket not listening"));
+            m_log->write(kInstanceLogCategory, SystemLogLevel::warning,
+                         QStringLiteral("instance socket not listening"));
         co_return Role::alone;
     }
     co_return Role::primary;

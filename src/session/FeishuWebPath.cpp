@@ -18,12 +18,7 @@ namespace wexora {
 
 namespace {
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-double secondsBetween(const QDateTime& from, const QDateTime& to)
+double elapsedSeconds(const QDateTime& from, const QDateTime& to)
 {
     return static_cast<double>(from.msecsTo(to)) / 1000.0;
 }
@@ -189,7 +184,7 @@ void FeishuWebPath::checkConnecting(const QDateTime& now)
     if (connecting) {
         if (!m_connectingSince)
             m_connectingSince = now;
-        still = secondsBetween(*m_connectingSince, now) < kConnectingStallSeconds;
+        still = elapsedSeconds(*m_connectingSince, now) < kConnectingStallSeconds;
         stalled = !still;
     } else {
         m_connectingSince.reset();
@@ -234,14 +229,14 @@ void FeishuWebPath::returnToMessengerIfNeeded(const QDateTime& now)
     }
     if (!m_leftMessengerSince)
         m_leftMessengerSince = now;
-    if (secondsBetween(*m_leftMessengerSince, now) < wait ||
-        secondsBetween(m_lastRecovery, now) < kRecoverySpacingSeconds)
+    if (elapsedSeconds(*m_leftMessengerSince, now) < wait ||
+        elapsedSeconds(m_lastRecovery, now) < kRecoverySpacingSeconds)
         return;
     m_lastRecovery = now;
     m_leftMessengerSince.reset();
     logShield(QStringLiteral("returnToMessenger"), LogLevel::warn,
               {{QStringLiteral("path"), firstPathComponent(address)},
-               {QStringLiteral("connectedBefore"), flag(m_wasAuthenticated)}});
+               {QStringLiteral("connectedBefore"), logFlag(m_wasAuthenticated)}});
     if (!m_wasAuthenticated)
         ++m_reloadsBeforeLogin;
     m_connectingSince.reset();
@@ -307,7 +302,7 @@ void FeishuWebPath::applyConversationList(const FeishuScriptResult<QList<FeishuC
     auto countEmpty = [&] {
         if (!m_listEmptySince)
             m_listEmptySince = now;
-        publish(m_feishuUnreadable, secondsBetween(*m_listEmptySince, now) > kListUnreadableSeconds);
+        publish(m_feishuUnreadable, elapsedSeconds(*m_listEmptySince, now) > kListUnreadableSeconds);
     };
     if (!result) {
         const QString text = description(result.error());
@@ -331,7 +326,7 @@ void FeishuWebPath::applyConversationList(const FeishuScriptResult<QList<FeishuC
     for (const FeishuConversationItem& item : items)
         listed.insert(text::trimmedWhitespaceAndNewlines(item.title));
     const bool missing = std::ranges::any_of(protectedTitles, [&](const QString& t) { return !listed.contains(t); });
-    if (m_hooks.shieldsOpenChat() && missing && secondsBetween(m_lastFeedReset, now) > kFeedResetSpacingSeconds) {
+    if (m_hooks.shieldsOpenChat() && missing && elapsedSeconds(m_lastFeedReset, now) > kFeedResetSpacingSeconds) {
         m_lastFeedReset = now;
         if (m_transport.hasPage())
             m_transport.scrollFeedTop();
@@ -377,10 +372,10 @@ void FeishuWebPath::logPreviewChanges(const QList<FeishuConversationItem>& items
         if (preview.isEmpty() || found == last.constEnd() || *found == preview)
             continue;
         logShield(QStringLiteral("previewChanged"), LogLevel::info,
-                  {{QStringLiteral("protected"), flag(protectedTitles.contains(title))},
+                  {{QStringLiteral("protected"), logFlag(protectedTitles.contains(title))},
                    {QStringLiteral("unread"), QString::number(item.unread.value_or(0))},
-                   {QStringLiteral("open"), flag(m_currentTitle == title)},
-                   {QStringLiteral("appActive"), flag(m_hooks.applicationActive())}});
+                   {QStringLiteral("open"), logFlag(m_currentTitle == title)},
+                   {QStringLiteral("appActive"), logFlag(m_hooks.applicationActive())}});
     }
 }
 
@@ -510,7 +505,7 @@ void FeishuWebPath::finishSweep(int steps, bool atBottom)
 {
     m_sweeping = false;
     logShield(QStringLiteral("imageSweep"), atBottom ? LogLevel::info : LogLevel::warn,
-              {{QStringLiteral("steps"), QString::number(steps)}, {QStringLiteral("atBottom"), flag(atBottom)}});
+              {{QStringLiteral("steps"), QString::number(steps)}, {QStringLiteral("atBottom"), logFlag(atBottom)}});
 }
 
 } // namespace wexora

@@ -17,11 +17,6 @@ namespace {
 
 const QString kLLM = QStringLiteral("llm");
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 } // namespace
 
 ShieldEngineHost::ShieldEngineHost(ShieldStore& store, SessionAccount* account, EventLogger& log, const Clock& clock,
@@ -65,7 +60,7 @@ void ShieldEngineHost::rebuild(bool simulateFailure)
     m_activeServiceKey = serviceKey(m_store, m_account);
     m_engine = makeEngine(simulateFailure);
     m_log.log(kLLM, QStringLiteral("serviceChanged"),
-              {.level = LogLevel::info, .fields = {{QStringLiteral("usesModel"), flag(judgesAllMessages())}}});
+              {.level = LogLevel::info, .fields = {{QStringLiteral("usesModel"), logFlag(judgesAllMessages())}}});
 }
 
 bool ShieldEngineHost::judgesAllMessages() const
@@ -144,7 +139,7 @@ QCoro::Task<void> ShieldEngineHost::runProbe(std::shared_ptr<ShieldEngine> engin
         co_return;
     const bool recovered = !engine->service()->judgesAllMessages() || !engine->lastServiceError();
     m_log.log(kLLM, QStringLiteral("serviceProbe"),
-              {.level = LogLevel::info, .fields = {{QStringLiteral("recovered"), flag(recovered)}}});
+              {.level = LogLevel::info, .fields = {{QStringLiteral("recovered"), logFlag(recovered)}}});
     done(recovered);
 }
 

@@ -30,11 +30,6 @@ namespace {
 
 const QString kShield = QStringLiteral("shield");
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 double secondsBetween(const QDateTime& from, const QDateTime& to)
 {
     return static_cast<double>(from.msecsTo(to)) / 1000.0;
@@ -344,7 +339,7 @@ void ShieldSession::setLaunchAtLogin(bool on)
     };
     if (!m_loginItemAllowed) {
         log(QStringLiteral("app"), QStringLiteral("loginItemSkipped"), LogLevel::info,
-            {{QStringLiteral("on"), flag(on)}, {QStringLiteral("debug"), flag(false)}});
+            {{QStringLiteral("on"), logFlag(on)}, {QStringLiteral("debug"), logFlag(false)}});
         // Nothing was registered: "off" is already true, "on" is not.
         if (on)
             rollBack(kLoginItemNotInstalledText);
@@ -450,7 +445,7 @@ void ShieldSession::logNotificationPermission()
 {
     const std::optional<bool> authorized = m_notifications.authorized();
     logShield(QStringLiteral("notificationPermission"), LogLevel::info,
-              {{QStringLiteral("authorized"), authorized ? flag(*authorized) : QStringLiteral("unknown")},
+              {{QStringLiteral("authorized"), authorized ? logFlag(*authorized) : QStringLiteral("unknown")},
                {QStringLiteral("protectedChats"), QString::number(m_store.shieldedChats().size())}});
 }
 
@@ -618,7 +613,7 @@ void ShieldSession::handleNewMessage(const PreviewWatcher::Event& event)
         return;
     logShield(QStringLiteral("newMessage"), LogLevel::info,
               {{QStringLiteral("unread"), QString::number(event.unread)},
-               {QStringLiteral("usesModel"), flag(m_engineHost.judgesAllMessages())}});
+               {QStringLiteral("usesModel"), logFlag(m_engineHost.judgesAllMessages())}});
     const ThornAnalysis analysis = m_engineHost.engine().analyze(event.body);
     if (!chat->shieldsSender(event.sender)) {
         postMessageNotification(event, event.preview, 0);

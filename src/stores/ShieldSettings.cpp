@@ -12,9 +12,9 @@ namespace wexora {
 namespace {
 
 // Each reader leaves `field` alone unless the key holds a value of the field's type.
-class Reader {
+class SettingsReader {
 public:
-    explicit Reader(const QJsonObject& object) : m_object(object) {}
+    explicit SettingsReader(const QJsonObject& object) : m_object(object) {}
 
     void boolean(const char* key, bool& field) const
     {
@@ -147,7 +147,7 @@ std::optional<ShieldSettings> ShieldSettings::fromJson(const QJsonValue& value)
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    const Reader r(object);
+    const SettingsReader r(object);
     ShieldSettings s;
     r.enumeration("skin", s.skin);
     r.enumeration("level", s.level);

@@ -20,12 +20,12 @@ namespace wexora {
 
 namespace {
 
-const QByteArray kSalt = QByteArray(32, '\x33');
-const SessionTokens kTokens{u"alice"_s, u"a1"_s, u"r1"_s};
+const QByteArray kMomentSalt = QByteArray(32, '\x33');
+const SessionTokens kMomentTokens{u"alice"_s, u"a1"_s, u"r1"_s};
 
-QString expectedKey(const QString& message)
+QString expectedMomentKey(const QString& message)
 {
-    return crypto::hex(crypto::hmacSha256(kSalt, message.toUtf8()));
+    return crypto::hex(crypto::hmacSha256(kMomentSalt, message.toUtf8()));
 }
 
 MomentRequest sample()
@@ -48,9 +48,9 @@ QByteArray draftReply(const QString& text, std::optional<QString> alternative = 
 
 TEST(MomentKey, FieldsJoinedInTheirOrder)
 {
-    const RelayMomentService service(nullptr, kSalt);
+    const RelayMomentService service(nullptr, kMomentSalt);
     MomentRequest request = sample();
-    EXPECT_EQ(service.idempotencyKey(request), expectedKey(u"moment|reply|quick|周五前给我报价||||||0|"_s));
+    EXPECT_EQ(service.idempotencyKey(request), expectedMomentKey(u"moment|reply|quick|周五前给我报价||||||0|"_s));
 
     request.mode = MomentMode::rewrite;
     request.purpose = MomentRequest::Purpose::adjust;
@@ -62,12 +62,12 @@ TEST(MomentKey, FieldsJoinedInTheirOrder)
     request.variant = 3;
     request.correction = u"shorter"_s;
     EXPECT_EQ(service.idempotencyKey(request),
-              expectedKey(u"moment|rewrite|adjust|周五前给我报价|soft|decline|A,B|restrained|draft|3|shorter"_s));
+              expectedMomentKey(u"moment|rewrite|adjust|周五前给我报价|soft|decline|A,B|restrained|draft|3|shorter"_s));
 }
 
 TEST(MomentKey, RequestsThatAskForDifferentAnswersGetDifferentKeys)
 {
-    const RelayMomentService service(nullptr, kSalt);
+    const RelayMomentService service(nullptr, kMomentSalt);
     const auto with = [](auto change) {
         MomentRequest request = sample();
         change(request);
@@ -107,8 +107,8 @@ TEST(MomentKey, RequestsThatAskForDifferentAnswersGetDifferentKeys)
 
 TEST(MomentKey, SeeKeyIsTheDigestOfTheSource)
 {
-    const RelayMomentService service(nullptr, kSalt);
-    EXPECT_EQ(service.seeIdempotencyKey(u"你好"_s), expectedKey(u"moment_see|你好"_s));
+    const RelayMomentService service(nullptr, kMomentSalt);
+    EXPECT_EQ(service.seeIdempotencyKey(u"你好"_s), expectedMomentKey(u"moment_see|你好"_s));
     EXPECT_NE(service.seeIdempotencyKey(u"你好"_s, 1), service.seeIdempotencyKey(u"你好"_s));
 }
 
@@ -251,14 +251,14 @@ TEST(MomentReplies, StatusesAndFailuresMapInOnePlace)
 
 class MomentRelayTest : public ::testing::Test {
 protected:
-    void SetUp() override { makeClient(kTokens); }
+    void SetUp() override { makeClient(kMomentTokens); }
 
     void makeClient(std::optional<SessionTokens> tokens)
     {
         client = std::make_unique<BackendClient>(
             server.baseUrl(), &network, std::move(tokens), u"2.0.0"_s, [](const std::optional<SessionTokens>&) {},
             [](const QString&) {}, 2s);
-        service = std::make_unique<RelayMomentService>(client.get(), kSalt, 300ms);
+        service = std::make_unique<RelayMomentService>(client.get(), kMomentSalt, 300ms);
     }
 
     MomentResult<MomentDraft> generate(MomentRequest request = sample())

@@ -1,11 +1,13 @@
 #include "ClientProcess.h"
 
+#include "platform/gui/X11Connection.h"
 #include "support/RunTask.h"
 
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QUrl>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace wexora::testing {
 
@@ -110,6 +112,28 @@ std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QStr
               << QStringLiteral("--window-size=1200,800") << QStringLiteral("--app=") + address;
     return std::make_unique<ClientProcess>(QStringLiteral("chromium"), arguments,
                                            QStringList{QStringLiteral("ACCESSIBILITY_ENABLED=1")});
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+int stackingIndex(X11Connection& x, quint32 window)
+{
+    const auto top = x.topLevelOf(window);
+    auto* tree = xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), x.root()), nullptr);
+    if (!top || !tree) {
+        std::free(tree);
+        return -1;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    int index = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        index = children[i] == *top ? i : index;
+    }
+    std::free(tree);
+    return index;
 }
 
 } // namespace wexora::testing

@@ -5,6 +5,10 @@
 
 #include <memory>
 
+namespace wexora {
+class X11Connection;
+} // namespace wexora
+
 namespace wexora::testing {
 
 // Whether the test runs inside the desktop run-in-desktop starts (an X display with a window manager).
@@ -42,5 +46,11 @@ std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QStr
 // The fixture chat client, with its tree on the accessibility bus. Answers its X window id once shown.
 std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments = {});
 quint32 windowIdOf(ClientProcess& client);
+
+// Runs xdotool with the arguments; whether it succeeded.
+bool xdotool(const QStringList& arguments);
+
+// Index of a window's top-level frame among the root's children, bottom to top; -1 when unknown.
+int stackingIndex(X11Connection& x, quint32 window);
 
 } // namespace wexora::testing

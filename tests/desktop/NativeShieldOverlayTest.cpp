@@ -36,7 +36,7 @@ const QString kTitle = QStringLiteral("李四");
 const QString kThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
 const QString kCalm = QStringLiteral("好的，收到");
 
-QImage grabScreen(QString name)
+QImage grabDesktop(QString name)
 {
     if (::testing::UnitTest::GetInstance()->current_test_info()->value_param() &&
         QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->value_param()) ==
@@ -163,7 +163,7 @@ TEST_P(NativeShieldOverlayTest, APanelOverTheMessageAreaFoldsTheThornyBubbleAndF
 {
     // The client as it draws itself, before any overlay.
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(800));
-    const QImage before = grabScreen(QStringLiteral("overlay-before"));
+    const QImage before = grabDesktop(QStringLiteral("overlay-before"));
 
     startShield();
     ASSERT_TRUE(waitUntil([&] { return m_coordinator->running().value(NativeIMApp::wecom); }, std::chrono::seconds(5)))
@@ -171,7 +171,7 @@ TEST_P(NativeShieldOverlayTest, APanelOverTheMessageAreaFoldsTheThornyBubbleAndF
     ASSERT_TRUE(waitUntil([&] { return folded(); }, std::chrono::seconds(30)));
     EXPECT_EQ(wecom().lastSnapshot()->title, kTitle);
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(500)); // painted
-    const QImage after = grabScreen(QStringLiteral("overlay-folded"));
+    const QImage after = grabDesktop(QStringLiteral("overlay-folded"));
 
     const QRectF area = *wecom().lastSnapshot()->visibleFrame;
     const auto thorny = bubble(kThorny);
@@ -204,7 +204,7 @@ TEST_P(NativeShieldOverlayTest, APanelOverTheMessageAreaFoldsTheThornyBubbleAndF
             return wecom().panel()->isVisible() && near(QRectF(wecom().panel()->geometry()), panel.translated(delta));
         },
         std::chrono::seconds(15)));
-    grabScreen(QStringLiteral("overlay-moved"));
+    grabDesktop(QStringLiteral("overlay-moved"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, NativeShieldOverlayTest, ::testing::Bool(),

@@ -16,11 +16,6 @@ using namespace wexora::testing;
 
 namespace {
 
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
 TEST(X11HotKeysTest, ACombinationFiresOnTheMainThreadAndCannotBeTakenTwice)
 {
     if (!hasDesktop()) {
@@ -45,38 +40,6 @@ TEST(X11HotKeysTest, ACombinationFiresOnTheMainThreadAndCannotBeTakenTwice)
 
     X11HotKeys other;
     EXPECT_EQ(other.registerHotKey(kCommandModifier | Qt::ShiftModifier | Qt::Key_H, [] {}), X11HotKeys::kTaken);
-}
-
-// Index of `window`'s top-level ancestor (a child of the root) in the root's stacking order.
-int stackingIndex(X11Connection& x, xcb_window_t window)
-{
-    xcb_connection_t* c = x.connection();
-    xcb_window_t current = window;
-    for (int depth = 0; depth < 16; ++depth) {
-        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
-        if (!tree) {
-            return -1;
-        }
-        const xcb_window_t parent = tree->parent;
-        std::free(tree);
-        if (parent == x.root()) {
-            break;
-        }
-        current = parent;
-    }
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr);
-    if (!tree) {
-        return -1;
-    }
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    int index = -1;
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        if (children[i] == current) {
-            index = i;
-        }
-    }
-    std::free(tree);
-    return index;
 }
 
 TEST(ClickThroughOverlayTest, ClicksReachTheClientAndThePanelFollowsIt)

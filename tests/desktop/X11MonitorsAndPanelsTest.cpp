@@ -24,11 +24,6 @@ using namespace wexora::testing;
 
 namespace {
 
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
 bool clickAt(QPoint point, const QString& action = QStringLiteral("click"))
 {
     return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()), action,
@@ -59,24 +54,6 @@ std::string describe(const QList<EventMonitors::MouseEvent>& events)
                 (e.location ? std::to_string(e.location->x()) + "," + std::to_string(e.location->y()) : "-") + " ";
     }
     return text;
-}
-
-// Index of a window's top-level frame among the root's children, bottom to top.
-int stackingIndex(X11Connection& x, quint32 window)
-{
-    const auto top = x.topLevelOf(window);
-    auto* tree = xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), x.root()), nullptr);
-    if (!top || !tree) {
-        std::free(tree);
-        return -1;
-    }
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    int index = -1;
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        index = children[i] == *top ? i : index;
-    }
-    std::free(tree);
-    return index;
 }
 
 class X11DesktopTest : public ::testing::Test {

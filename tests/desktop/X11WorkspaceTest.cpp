@@ -24,11 +24,6 @@ const QString kDingTalk = QStringLiteral("com.alibaba.DingTalkMac");
 const QHash<QString, QString> kTestClasses{{QStringLiteral("wexora_fixture_chat_client"), kWeCom},
                                            {QStringLiteral("chromium"), kDingTalk}};
 
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
 class X11WorkspaceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,8 +68,8 @@ TEST_F(X11WorkspaceTest, ActivationIsFollowedAndTold)
 
     for (const RunningApplication& app : {firstApp, secondApp, firstApp}) {
         workspace.activate(app);
-        ASSERT_TRUE(waitUntil([&] { return workspace.frontmostApplication() == app; }));
-        EXPECT_TRUE(workspace.isActive(app));
+        // Both read the active window live: a client still mapping its window may take the focus in between.
+        ASSERT_TRUE(waitUntil([&] { return workspace.frontmostApplication() == app && workspace.isActive(app); }));
         EXPECT_FALSE(workspace.isSelfActive());
         ASSERT_TRUE(waitUntil([&] { return !activated.isEmpty() && activated.last() == app; }));
     }

@@ -150,17 +150,17 @@ TEST(FindPlaceholders, CanonicallyEqualLabelsCountOnce)
     EXPECT_EQ(u8(labels.front()), u8(u"caf\u00e9"));
 }
 
-struct StanceCase {
+struct RedLineStanceCase {
     std::optional<const char16_t*> stance;
     std::optional<const char16_t*> expected;
 };
 
-void PrintTo(const StanceCase& c, std::ostream* os)
+void PrintTo(const RedLineStanceCase& c, std::ostream* os)
 {
     *os << (c.stance ? u8(*c.stance) : std::string("none"));
 }
 
-class CleanStance : public ::testing::TestWithParam<StanceCase> {};
+class CleanStance : public ::testing::TestWithParam<RedLineStanceCase> {};
 
 TEST_P(CleanStance, StripsPrefixAndStopsAndLimitsLength)
 {
@@ -177,20 +177,21 @@ TEST_P(CleanStance, StripsPrefixAndStopsAndLimitsLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CleanStance,
-    ::testing::Values(StanceCase{std::nullopt, std::nullopt},
-                      StanceCase{u"立场没变：不接现在的要求。", u"不接现在的要求"},
-                      StanceCase{u"  立场: 明天给 \n", u"明天给"},
-                      StanceCase{u"立场没变:\t先把需求定下来．", u"先把需求定下来"},
-                      // The prefixes are tried in order, each once.
-                      StanceCase{u"立场没变：立场：先定需求...", u"先定需求"}, StanceCase{u"立场：", std::nullopt},
-                      StanceCase{u" 。。 ", std::nullopt},
-                      // A prefix not at the start stays.
-                      StanceCase{u"我的立场：不接", u"我的立场：不接"},
-                      // 40 characters stand, 41 do not.
-                      StanceCase{u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
-                                 u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十"},
-                      StanceCase{u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一",
-                                 std::nullopt}));
+    ::testing::Values(
+        RedLineStanceCase{std::nullopt, std::nullopt},
+        RedLineStanceCase{u"立场没变：不接现在的要求。", u"不接现在的要求"},
+        RedLineStanceCase{u"  立场: 明天给 \n", u"明天给"},
+        RedLineStanceCase{u"立场没变:\t先把需求定下来．", u"先把需求定下来"},
+        // The prefixes are tried in order, each once.
+        RedLineStanceCase{u"立场没变：立场：先定需求...", u"先定需求"}, RedLineStanceCase{u"立场：", std::nullopt},
+        RedLineStanceCase{u" 。。 ", std::nullopt},
+        // A prefix not at the start stays.
+        RedLineStanceCase{u"我的立场：不接", u"我的立场：不接"},
+        // 40 characters stand, 41 do not.
+        RedLineStanceCase{u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
+                          u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十"},
+        RedLineStanceCase{u"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一",
+                          std::nullopt}));
 
 TEST(CleanStance, CountsCharactersNotCodeUnits)
 {

@@ -1,4 +1,5 @@
 #include "engine/FaithfulnessChecker.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@ using namespace wexora;
 namespace {
 
 using Failure = FaithfulnessChecker::Failure;
-
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QStringList list(const std::vector<const char16_t*>& texts)
 {

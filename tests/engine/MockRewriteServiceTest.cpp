@@ -13,14 +13,14 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString kSample = u"这是什么破方案？？做了一周就这？今天下班前必须重新给我一版！"_s;
+const QString kCannedSample = u"这是什么破方案？？做了一周就这？今天下班前必须重新给我一版！"_s;
 const QString kSampleLight = u"这是什么方案？做了一周就这样？今天下班前必须重新给我一版。"_s;
 const QString kSampleMid = u"这版方案需要重做，请在今天下班前提交新的一版。"_s;
 const QStringList kSamplePoints{u"重做方案"_s, u"截止：今天下班前"_s};
 const QString kSecondSample = u"别跟我解释，我只看结果。"_s;
 const QString kSecondMid = u"不用解释，希望直接看到结果。"_s;
 // Thorny, but not one of the samples.
-const QString kThorny = u"你们脑子进水了吗？？周五前把报告改完"_s;
+const QString kCannedThorny = u"你们脑子进水了吗？？周五前把报告改完"_s;
 
 template <typename T>
 T run(QCoro::Task<T> task)
@@ -44,9 +44,9 @@ TEST(MockRewriteService, CannedSamples)
         RewriteOutput expected;
     };
     const Case cases[] = {
-        {kSample, SoftenLevel::light, {kSampleLight, kSamplePoints}},
-        {kSample, SoftenLevel::mid, {kSampleMid, kSamplePoints}},
-        {kSample, SoftenLevel::points, {std::nullopt, kSamplePoints}},
+        {kCannedSample, SoftenLevel::light, {kSampleLight, kSamplePoints}},
+        {kCannedSample, SoftenLevel::mid, {kSampleMid, kSamplePoints}},
+        {kCannedSample, SoftenLevel::points, {std::nullopt, kSamplePoints}},
         // Surrounding blanks and line breaks are normalised away.
         {u"  "_s + kSecondSample + u"\n"_s, SoftenLevel::light, {u"不用解释，我只看结果。"_s, {}}},
         {u"  "_s + kSecondSample + u"\n"_s, SoftenLevel::mid, {kSecondMid, {}}},
@@ -74,9 +74,9 @@ TEST(MockRewriteService, CanonicallyEquivalentSpellingHitsTheTable)
 {
     // U+F9FD is a compatibility ideograph that is canonically the same character as 什; texts
     // that only differ in such encodings are the same text.
-    QString variant = kSample;
+    QString variant = kCannedSample;
     variant.replace(u"什"_s, QString(QChar(0xF9FD)));
-    ASSERT_NE(variant, kSample);
+    ASSERT_NE(variant, kCannedSample);
     EXPECT_EQ(MockRewriteService::ruleBasedRewrite(variant, SoftenLevel::mid),
               (RewriteOutput{kSampleMid, kSamplePoints}));
 }
@@ -85,21 +85,21 @@ TEST(MockRewriteService, CannedTableHoldsExactlyTheTwoSamples)
 {
     const auto& table = MockRewriteService::cannedTable();
     ASSERT_EQ(table.size(), 2);
-    EXPECT_EQ(table.value(kSample), (MockRewriteService::Canned{kSampleLight, kSampleMid, kSamplePoints}));
+    EXPECT_EQ(table.value(kCannedSample), (MockRewriteService::Canned{kSampleLight, kSampleMid, kSamplePoints}));
     EXPECT_EQ(table.value(kSecondSample).points, QStringList{});
 }
 
 TEST(MockRewriteService, OtherTextsGoThroughTheSoftener)
 {
-    const QStringList points = Softener::extractPoints(kThorny);
-    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(kThorny, SoftenLevel::light),
-              (RewriteOutput{Softener::softenLight(kThorny), points}));
-    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(kThorny, SoftenLevel::mid),
-              (RewriteOutput{Softener::softenMid(kThorny), points}));
-    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(kThorny, SoftenLevel::points),
-              Softener::pointsOutput(kThorny, points));
+    const QStringList points = Softener::extractPoints(kCannedThorny);
+    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(kCannedThorny, SoftenLevel::light),
+              (RewriteOutput{Softener::softenLight(kCannedThorny), points}));
+    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(kCannedThorny, SoftenLevel::mid),
+              (RewriteOutput{Softener::softenMid(kCannedThorny), points}));
+    EXPECT_EQ(MockRewriteService::ruleBasedRewrite(kCannedThorny, SoftenLevel::points),
+              Softener::pointsOutput(kCannedThorny, points));
     // The facts a reader acts on survive the mid rewrite.
-    EXPECT_TRUE(Softener::softenMid(kThorny).contains(u"周五"_s));
+    EXPECT_TRUE(Softener::softenMid(kCannedThorny).contains(u"周五"_s));
 }
 
 TEST(MockRewriteService, JudgeFollowsTheScan)
@@ -107,9 +107,9 @@ TEST(MockRewriteService, JudgeFollowsTheScan)
     MockRewriteService service;
     EXPECT_EQ(run(service.judge(u"好的，收到"_s, SoftenLevel::mid)), RewriteResult<MessageVerdict>(MessageVerdict{}));
 
-    const ThornAnalysis analysis = ThornDetector::analyze(kThorny);
+    const ThornAnalysis analysis = ThornDetector::analyze(kCannedThorny);
     ASSERT_GE(analysis.thorns.size(), 2);
-    const auto verdict = run(service.judge(kThorny, SoftenLevel::mid));
+    const auto verdict = run(service.judge(kCannedThorny, SoftenLevel::mid));
     ASSERT_TRUE(verdict.has_value());
     EXPECT_TRUE(verdict->thorny);
     EXPECT_EQ(verdict->tags, analysis.tags);
@@ -117,7 +117,7 @@ TEST(MockRewriteService, JudgeFollowsTheScan)
     for (const Thorn& thorn : analysis.thorns)
         fragments.append(thorn.fragment);
     EXPECT_EQ(verdict->fragments, fragments);
-    EXPECT_EQ(verdict->output, MockRewriteService::ruleBasedRewrite(kThorny, SoftenLevel::mid));
+    EXPECT_EQ(verdict->output, MockRewriteService::ruleBasedRewrite(kCannedThorny, SoftenLevel::mid));
     EXPECT_EQ(verdict->light, std::nullopt);
     EXPECT_EQ(verdict->mid, std::nullopt);
 }
@@ -125,7 +125,7 @@ TEST(MockRewriteService, JudgeFollowsTheScan)
 TEST(MockRewriteService, RejudgeIgnoresTheCorrection)
 {
     MockRewriteService service;
-    for (const QString& text : {kThorny, kSample, u"好的，收到"_s}) {
+    for (const QString& text : {kCannedThorny, kCannedSample, u"好的，收到"_s}) {
         for (SoftenLevel level : allCases<SoftenLevel>()) {
             const auto judged = run(service.judge(text, level));
             for (FaithfulnessFailure correction : allCases<FaithfulnessFailure>())
@@ -142,16 +142,17 @@ TEST(MockRewriteService, SimulatedFailure)
 
     // What needs no rewrite still answers.
     EXPECT_EQ(run(service.judge(u"好的，收到"_s, SoftenLevel::mid)), RewriteResult<MessageVerdict>(MessageVerdict{}));
-    EXPECT_EQ(run(service.checkOutgoing(kThorny)), RewriteResult<OutgoingCheck>(localOutgoingCheck(kThorny)));
+    EXPECT_EQ(run(service.checkOutgoing(kCannedThorny)),
+              RewriteResult<OutgoingCheck>(localOutgoingCheck(kCannedThorny)));
     EXPECT_EQ(run(service.checkOutgoing(u"好的，收到"_s)), RewriteResult<OutgoingCheck>(OutgoingCheck::empty()));
 
-    EXPECT_EQ(run(service.judge(kThorny, SoftenLevel::mid)), RewriteResult<MessageVerdict>(unavailable));
-    EXPECT_EQ(run(service.rejudge(kThorny, SoftenLevel::mid, FaithfulnessFailure::lostNumber)),
+    EXPECT_EQ(run(service.judge(kCannedThorny, SoftenLevel::mid)), RewriteResult<MessageVerdict>(unavailable));
+    EXPECT_EQ(run(service.rejudge(kCannedThorny, SoftenLevel::mid, FaithfulnessFailure::lostNumber)),
               RewriteResult<MessageVerdict>(unavailable));
-    EXPECT_EQ(run(service.rewrite(kSample, SoftenLevel::light)), RewriteResult<RewriteOutput>(unavailable));
+    EXPECT_EQ(run(service.rewrite(kCannedSample, SoftenLevel::light)), RewriteResult<RewriteOutput>(unavailable));
     // Even a thorn-free text: rewrite itself always fails while simulating.
     EXPECT_EQ(run(service.rewrite(u"好的，收到"_s, SoftenLevel::light)), RewriteResult<RewriteOutput>(unavailable));
-    EXPECT_EQ(run(service.convertRant(kThorny, RantTone::firm, {})), RewriteResult<QString>(unavailable));
+    EXPECT_EQ(run(service.convertRant(kCannedThorny, RantTone::firm, {})), RewriteResult<QString>(unavailable));
     EXPECT_EQ(run(service.draftCounter(CounterRequest{})), RewriteResult<CounterReply>(unavailable));
 }
 
@@ -169,7 +170,7 @@ TEST(MockRewriteService, DraftCounterStanceOnlyForANonBlankDraft)
 {
     MockRewriteService service;
     CounterRequest request;
-    request.context.incoming = kSample;
+    request.context.incoming = kCannedSample;
     for (const QString& blank : {u""_s, u"  \n "_s}) {
         request.draft = blank;
         const auto reply = run(service.draftCounter(request));

@@ -1,4 +1,5 @@
 #include "engine/NameMasking.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@ Entries entries(const MaskMap& map)
     for (const auto& [name, placeholder] : map.entries())
         out.emplace_back(name.toStdString(), placeholder.toStdString());
     return out;
-}
-
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
 }
 
 QStringList names(const std::vector<const char16_t*>& list)

@@ -28,7 +28,7 @@ std::vector<std::string> names(const QList<RantIntent>& intents)
 }
 
 // A rewrite service that answers convertRant from a script and records what it was asked.
-class ScriptedRewriteService : public RewriteService {
+class ScriptedRantRewriter : public RewriteService {
 public:
     struct Call {
         QString text;
@@ -70,7 +70,7 @@ public:
     }
 };
 
-RewriteResult<RantConversion> viaService(ScriptedRewriteService& service, const QString& rant, RantTone tone,
+RewriteResult<RantConversion> viaService(ScriptedRantRewriter& service, const QString& rant, RantTone tone,
                                          std::optional<QStringList> maskedNames = std::nullopt)
 {
     auto result = runTask(convertRantViaService(rant, tone, service, std::move(maskedNames)));
@@ -288,7 +288,7 @@ TEST(LocalOutgoingCheck, AnyThornIsHeavyWithFragmentsAndTheMidWording)
 
 TEST(ConvertRantViaService, FillsEveryFieldFromTheReply)
 {
-    ScriptedRewriteService service;
+    ScriptedRantRewriter service;
     service.reply = [](const QString&) { return u"关于这版方案，周五前我先给第一版。"_s; };
     const QString rant = u"上周说好的周五之前交，现在又要改，人不够，3个人根本做不完"_s;
 
@@ -318,7 +318,7 @@ TEST(ConvertRantViaService, FillsEveryFieldFromTheReply)
 TEST(ConvertRantViaService, PassesEveryServiceFailureOnUnchanged)
 {
     for (RewriteServiceError error : allCases<RewriteServiceError>()) {
-        ScriptedRewriteService service;
+        ScriptedRantRewriter service;
         service.failure = error;
         const auto result = viaService(service, u"我做不完，明天再说"_s, RantTone::soft);
         ASSERT_FALSE(result.has_value()) << toString(error).toStdString();
@@ -343,7 +343,7 @@ TEST(ConvertRantViaService, HollowWhenLittleMoreThanAcknowledgements)
         {u"烦死了"_s, u"收到，好的，谢谢！"_s, false},
     };
     for (const Case& c : cases) {
-        ScriptedRewriteService service;
+        ScriptedRantRewriter service;
         service.reply = [&c](const QString&) { return c.reply; };
         const auto result = viaService(service, c.rant, RantTone::firm);
         ASSERT_TRUE(result.has_value());
@@ -366,7 +366,7 @@ TEST(ConvertRantViaService, CavesOnlyInTheCooperativeTone)
         {u"下周再说，做不完"_s, RantTone::firm, false},   {u"下周再说，做不完"_s, RantTone::soft, false},
     };
     for (const Case& c : cases) {
-        ScriptedRewriteService service;
+        ScriptedRantRewriter service;
         const auto result = viaService(service, c.rant, c.tone);
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->caves, c.caves) << c.rant.toStdString() << " / " << toString(c.tone).toStdString();
@@ -375,7 +375,7 @@ TEST(ConvertRantViaService, CavesOnlyInTheCooperativeTone)
 
 TEST(ConvertRantViaService, ThornInTheReplyMakesItUnusable)
 {
-    ScriptedRewriteService service;
+    ScriptedRantRewriter service;
     service.reply = [](const QString&) { return u"需要再多一些时间！！"_s; };
     const auto result = viaService(service, u"明天再说"_s, RantTone::firm);
     ASSERT_TRUE(result.has_value());
@@ -390,7 +390,7 @@ TEST(ConvertRantViaService, MasksNamesAndRestoresTheLongestPlaceholderFirst)
                              u"@甲七"_s, u"@甲八"_s, u"@甲九"_s, u"@甲十"_s, u"@乙一"_s};
     const QString rant = people.join(u' ') + u" 王不行又要改"_s;
 
-    ScriptedRewriteService service;
+    ScriptedRantRewriter service;
     service.reply = [](const QString&) { return u"请@P10、@P1和〔P12〕一起看，@P11也看一下"_s; };
     const auto result = viaService(service, rant, RantTone::firm, QStringList{u"王不行"_s});
     ASSERT_TRUE(result.has_value());
@@ -412,7 +412,7 @@ TEST(ConvertRantViaService, MasksNamesAndRestoresTheLongestPlaceholderFirst)
 
 TEST(ConvertRantViaService, EmptyNameListStillMasksMentions)
 {
-    ScriptedRewriteService service;
+    ScriptedRantRewriter service;
     service.reply = [](const QString& masked) { return u"收到，"_s + masked; };
     const auto result = viaService(service, u"@张三 这个做不完"_s, RantTone::soft, QStringList{});
     ASSERT_TRUE(result.has_value());
@@ -424,7 +424,7 @@ TEST(ConvertRantViaService, EmptyNameListStillMasksMentions)
 
 TEST(ConvertRantViaService, WithoutNamesPlaceholdersInTheReplyStayAsTheyAre)
 {
-    ScriptedRewriteService service;
+    ScriptedRantRewriter service;
     service.reply = [](const QString&) { return u"收到，@P1"_s; };
     const auto result = viaService(service, u"@张三 这个做不完"_s, RantTone::soft);
     ASSERT_TRUE(result.has_value());

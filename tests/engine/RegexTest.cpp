@@ -1,4 +1,5 @@
 #include "base/Regex.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 using namespace wexora;
 
 namespace {
-
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 std::vector<std::string> matchTexts(const Regex& regex, const QString& text)
 {

@@ -119,7 +119,7 @@ std::string describe(const Results& fast, const Results& reference)
 // texts are shared out over a few threads, which also puts the shared caches and the per-thread
 // reference switch under concurrent use. Returns how many texts the softener actually changed, so a
 // caller can tell the texts reached it.
-qsizetype expectSameAsReference(const QStringList& texts, const char* source)
+qsizetype expectSoftenerMatchesReference(const QStringList& texts, const char* source)
 {
     constexpr int threadCount = 4;
     struct Outcome {
@@ -164,7 +164,7 @@ TEST(SoftenerDifferential, CorpusMatchesReference)
         const auto texts = csvLastColumn(path);
         ASSERT_TRUE(texts.has_value()) << "corpus missing: " << u8(path);
         ASSERT_GT(texts->size(), 5000) << file;
-        EXPECT_GT(expectSameAsReference(*texts, file), 300) << file;
+        EXPECT_GT(expectSoftenerMatchesReference(*texts, file), 300) << file;
     }
 }
 
@@ -172,7 +172,7 @@ TEST(SoftenerDifferential, CorpusMatchesReference)
 // the checker, and characters on the edges of their expressions (both cases of Latin letters, digits,
 // every separator and mark, the private-use units the allow-list masking writes, joining marks and
 // pictographs).
-QStringList generatorPieces()
+QStringList softenerGeneratorPieces()
 {
     QStringList sources{ThornDetector::combinedPattern(), ThornDetector::allowList().patternText(),
                         ThornDetector::urgency().patternText()};
@@ -201,7 +201,7 @@ QStringList generatorPieces()
 
 QStringList generatedTexts(int count)
 {
-    const QStringList pieces = generatorPieces();
+    const QStringList pieces = softenerGeneratorPieces();
     std::mt19937 random(1111);
     std::uniform_int_distribution<qsizetype> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 7);
@@ -235,7 +235,7 @@ QStringList generatedTexts(int count)
 TEST(SoftenerDifferential, GeneratedTextsMatchReference)
 {
     const QStringList texts = generatedTexts(4000);
-    EXPECT_GT(expectSameAsReference(texts, "generated"), 2000);
+    EXPECT_GT(expectSoftenerMatchesReference(texts, "generated"), 2000);
 }
 
 } // namespace

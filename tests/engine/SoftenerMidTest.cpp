@@ -73,14 +73,14 @@ TEST(SoftenerMid, NothingLeftGivesTheFallback)
     }
 }
 
-struct PointsCase {
+struct MidPointsCase {
     const char16_t* text;
     std::initializer_list<const char16_t*> points;
 };
 
 TEST(SoftenerPoints, OnePointPerRequestThenDeadlinesAndMentions)
 {
-    const PointsCase cases[] = {
+    const MidPointsCase cases[] = {
         {u"这是什么破方案？？做了一周就这？今天下班前必须重新给我一版！", {u"重新给我一版", u"截止：今天下班前"}},
         {u"你是猪吗，明天必须交", {u"明天必须交"}},
         // The stripped form 「改」 is one character, so the trimmed light text is taken.
@@ -99,7 +99,7 @@ TEST(SoftenerPoints, OnePointPerRequestThenDeadlinesAndMentions)
         // The same request twice gives one point.
         {u"赶紧提交。赶紧提交。", {u"提交"}},
     };
-    for (const PointsCase& c : cases) {
+    for (const MidPointsCase& c : cases) {
         SCOPED_TRACE(u8(c.text));
         EXPECT_EQ(u8(Softener::extractPoints(QString::fromUtf16(c.text))), u8(c.points));
     }

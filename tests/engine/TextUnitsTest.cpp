@@ -14,11 +14,6 @@ using namespace wexora;
 
 namespace {
 
-QString q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
 struct CountCase {
     const char* label;
     QString text;

@@ -80,7 +80,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-int modeOf(const QString& path)
+int preferencesFileMode(const QString& path)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
@@ -348,9 +348,9 @@ TEST_F(PreferencesFileTest, WritesTheDocumentedFileWithPrivateModes)
     EXPECT_EQ(values.value(QStringLiteral("n")).toObject(),
               (QJsonObject{{QStringLiteral("int"), QStringLiteral("3")}}));
 
-    EXPECT_EQ(modeOf(file()), 0600);
-    EXPECT_EQ(modeOf(m_folder), 0700);
-    EXPECT_EQ(modeOf(m_temp.path() + QStringLiteral("/config")), 0700);
+    EXPECT_EQ(preferencesFileMode(file()), 0600);
+    EXPECT_EQ(preferencesFileMode(m_folder), 0700);
+    EXPECT_EQ(preferencesFileMode(m_temp.path() + QStringLiteral("/config")), 0700);
     // Only the domain file: the atomic replace leaves no temporary behind.
     EXPECT_EQ(filesUnder(m_folder), QStringList{QStringLiteral("app.wexora.Wexora.json")});
 }

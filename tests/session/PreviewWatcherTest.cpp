@@ -6,7 +6,7 @@
 namespace wexora {
 namespace {
 
-FeishuConversationItem item(QString title, std::optional<QString> preview, std::optional<qint64> unread)
+FeishuConversationItem previewItem(QString title, std::optional<QString> preview, std::optional<qint64> unread)
 {
     return FeishuConversationItem{
         .title = std::move(title), .index = 0, .selected = false, .preview = std::move(preview), .unread = unread};
@@ -50,35 +50,36 @@ TEST(PreviewWatcherIngest, ChangedPreviewsOfProtectedChatsWithUnreadAreEventsAft
     EXPECT_TRUE(watcher.ingest({}, protectedTitles, std::nullopt, start).isEmpty());
     EXPECT_FALSE(watcher.firstIngest().has_value()) << "an empty list starts no warm-up";
 
-    EXPECT_TRUE(
-        watcher.ingest({item(QStringLiteral("项目群"), QStringLiteral("a"), 1)}, protectedTitles, std::nullopt, start)
-            .isEmpty());
     EXPECT_TRUE(watcher
-                    .ingest({item(QStringLiteral("项目群"), QStringLiteral("b"), 1)}, protectedTitles, std::nullopt,
-                            start.addSecs(14))
+                    .ingest({previewItem(QStringLiteral("项目群"), QStringLiteral("a"), 1)}, protectedTitles,
+                            std::nullopt, start)
+                    .isEmpty());
+    EXPECT_TRUE(watcher
+                    .ingest({previewItem(QStringLiteral("项目群"), QStringLiteral("b"), 1)}, protectedTitles,
+                            std::nullopt, start.addSecs(14))
                     .isEmpty())
         << "still warming up";
     // Exactly 15 s is warm; unchanged apart from blanks is no change.
     EXPECT_TRUE(watcher
-                    .ingest({item(QStringLiteral(" 项目群\n"), QStringLiteral(" b "), 2)}, protectedTitles,
+                    .ingest({previewItem(QStringLiteral(" 项目群\n"), QStringLiteral(" b "), 2)}, protectedTitles,
                             std::nullopt, start.addSecs(15))
                     .isEmpty());
     // A change without unread messages becomes the baseline only.
     EXPECT_TRUE(watcher
-                    .ingest({item(QStringLiteral("项目群"), QStringLiteral("张三：c"), 0)}, protectedTitles,
+                    .ingest({previewItem(QStringLiteral("项目群"), QStringLiteral("张三：c"), 0)}, protectedTitles,
                             std::nullopt, start.addSecs(16))
                     .isEmpty());
     EXPECT_TRUE(watcher
-                    .ingest({item(QStringLiteral("项目群"), QStringLiteral("张三：c"), 3)}, protectedTitles,
+                    .ingest({previewItem(QStringLiteral("项目群"), QStringLiteral("张三：c"), 3)}, protectedTitles,
                             std::nullopt, start.addSecs(17))
                     .isEmpty());
     // The open chat while the application is in front gives nothing; otherwise an event.
     EXPECT_TRUE(watcher
-                    .ingest({item(QStringLiteral("项目群"), QStringLiteral("张三：d"), 3)}, protectedTitles,
+                    .ingest({previewItem(QStringLiteral("项目群"), QStringLiteral("张三：d"), 3)}, protectedTitles,
                             QStringLiteral("项目群"), start.addSecs(18))
                     .isEmpty());
-    const auto events = watcher.ingest({item(QStringLiteral("闲聊"), QStringLiteral("x"), 5),
-                                        item(QStringLiteral("项目群"), QStringLiteral("李四：e"), 4)},
+    const auto events = watcher.ingest({previewItem(QStringLiteral("闲聊"), QStringLiteral("x"), 5),
+                                        previewItem(QStringLiteral("项目群"), QStringLiteral("李四：e"), 4)},
                                        protectedTitles, std::nullopt, start.addSecs(19));
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0], (PreviewWatcher::Event{.title = QStringLiteral("项目群"),
@@ -88,8 +89,8 @@ TEST(PreviewWatcherIngest, ChangedPreviewsOfProtectedChatsWithUnreadAreEventsAft
                                                 .unread = 4}));
     // A blank preview neither counts nor replaces the baseline.
     EXPECT_TRUE(watcher
-                    .ingest({item(QStringLiteral("项目群"), QStringLiteral(" \n"), 4)}, protectedTitles, std::nullopt,
-                            start.addSecs(20))
+                    .ingest({previewItem(QStringLiteral("项目群"), QStringLiteral(" \n"), 4)}, protectedTitles,
+                            std::nullopt, start.addSecs(20))
                     .isEmpty());
     EXPECT_EQ(watcher.last().value(QStringLiteral("项目群")), QStringLiteral("李四：e"));
 }

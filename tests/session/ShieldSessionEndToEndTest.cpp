@@ -26,8 +26,8 @@ using namespace std::chrono_literals;
 using Kind = ShieldedMessage::Outcome::Kind;
 
 constexpr auto kWait = 60s;
-const QString kThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
-const QString kCalm = QStringLiteral("明天下午开会讨论方案");
+const QString kEndToEndThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
+const QString kEndToEndCalm = QStringLiteral("明天下午开会讨论方案");
 const QString kOwnThorny = QStringLiteral("这是什么破方案？？我不想改了");
 const QString kArriving = QStringLiteral("你们到底会不会干活？？今天下班前必须把方案改完");
 const QString kMessenger = QStringLiteral("http://www.feishu.cn/next/messenger/");
@@ -159,15 +159,16 @@ TEST_F(ShieldSessionEndToEnd, ThornyIncomingMessagesAreFoldedAndANewOneIsAnnounc
     ShieldSession& session = h.make();
     session.start();
     ASSERT_TRUE(session.isRunning());
-    ASSERT_TRUE(pollUntil(session, [&] { return settled(session, kThorny) && settled(session, kCalm); }));
+    ASSERT_TRUE(
+        pollUntil(session, [&] { return settled(session, kEndToEndThorny) && settled(session, kEndToEndCalm); }));
     EXPECT_EQ(session.currentTitle(), QStringLiteral("项目群"));
 
-    const ShieldedMessage* thorny = shown(session, kThorny);
+    const ShieldedMessage* thorny = shown(session, kEndToEndThorny);
     ASSERT_EQ(thorny->outcome.kind(), Kind::softened) << thorny->outcome.describe().toStdString();
     ASSERT_TRUE(thorny->outcome.asSoftened()->text.has_value());
     EXPECT_FALSE(thorny->outcome.asSoftened()->text->contains(QStringLiteral("破")));
     EXPECT_EQ(thorny->sender, QStringLiteral("李四"));
-    EXPECT_EQ(shown(session, kCalm)->outcome.kind(), Kind::clean);
+    EXPECT_EQ(shown(session, kEndToEndCalm)->outcome.kind(), Kind::clean);
     const ShieldedMessage* own = shown(session, kOwnThorny);
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->direction, MessageDirection::outgoing);
@@ -275,7 +276,7 @@ protected:
 
 TEST_F(ShieldSessionModelEndToEnd, TheRelayJudgesEveryIncomingTextAtMostFourAtOnce)
 {
-    QStringList incoming{kThorny};
+    QStringList incoming{kEndToEndThorny};
     for (int i = 1; i <= 8; ++i)
         incoming.append(QStringLiteral("第%1项工作今天下午完成").arg(i));
     FeishuFixtureSite::serveHtml(kMessenger, chatPage(incoming));
@@ -284,7 +285,7 @@ TEST_F(ShieldSessionModelEndToEnd, TheRelayJudgesEveryIncomingTextAtMostFourAtOn
     ASSERT_TRUE(session.engine().service()->judgesAllMessages());
     startAndSettle(session, incoming);
 
-    const ShieldedMessage* thorny = shown(session, kThorny);
+    const ShieldedMessage* thorny = shown(session, kEndToEndThorny);
     ASSERT_EQ(thorny->outcome.kind(), Kind::softened) << thorny->outcome.describe().toStdString();
     EXPECT_EQ(thorny->outcome.asSoftened()->text, kFaithfulMid);
     for (int i = 1; i < incoming.size(); ++i)
@@ -298,13 +299,13 @@ TEST_F(ShieldSessionModelEndToEnd, TheRelayJudgesEveryIncomingTextAtMostFourAtOn
 TEST_F(ShieldSessionModelEndToEnd, WithTheServerDownTheServiceIsDownAndTheProbeFindsItBack)
 {
     m_server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(503, "{}"));
-    FeishuFixtureSite::serveHtml(kMessenger, chatPage({kThorny, kCalm}));
+    FeishuFixtureSite::serveHtml(kMessenger, chatPage({kEndToEndThorny, kEndToEndCalm}));
     SessionHarness& h = modelHarness();
     ShieldSession& session = h.make();
-    startAndSettle(session, {kThorny, kCalm});
+    startAndSettle(session, {kEndToEndThorny, kEndToEndCalm});
     ASSERT_TRUE(pollUntil(session, [&] { return session.serviceDown(); }));
-    EXPECT_EQ(shown(session, kThorny)->outcome.kind(), Kind::serviceUnavailable) << "never shown unsoftened";
-    EXPECT_NE(shown(session, kCalm)->outcome.kind(), Kind::softened);
+    EXPECT_EQ(shown(session, kEndToEndThorny)->outcome.kind(), Kind::serviceUnavailable) << "never shown unsoftened";
+    EXPECT_NE(shown(session, kEndToEndCalm)->outcome.kind(), Kind::softened);
 
     // Unchanged rows while the service is down: a probe, at most every 30 s.
     ASSERT_TRUE(
@@ -333,7 +334,7 @@ TEST_F(ShieldSessionEndToEnd, ASignInWallAfterSigningInEmptiesTheChatAndTellsThe
     FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
     SessionHarness& h = harness();
     ShieldSession& session = h.make();
-    startAndSettle(session, {kThorny});
+    startAndSettle(session, {kEndToEndThorny});
     h.m_transport->load(QUrl(QStringLiteral("http://accounts.feishu.cn/accounts/page/login")));
     ASSERT_TRUE(reaches(session, [](FeishuAuthState s) { return s == FeishuAuthState::needsLogin; }));
     EXPECT_TRUE(session.sawLoginWall());
@@ -405,17 +406,18 @@ TEST_F(ShieldSessionEndToEnd, APageThatLeftTheMessengerIsSteeredBack)
     FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
     SessionHarness& h = harness();
     ShieldSession& session = h.make();
-    startAndSettle(session, {kThorny});
+    startAndSettle(session, {kEndToEndThorny});
     h.m_transport->load(QUrl(QStringLiteral("http://www.feishu.cn/next/loading/")));
     ASSERT_TRUE(pollUntil(session, [&] { return !h.events(QStringLiteral("returnToMessenger")).empty(); }));
     const auto back = h.events(QStringLiteral("returnToMessenger"));
     EXPECT_EQ(back[0].fields.value(QStringLiteral("path")), QStringLiteral("next"));
     EXPECT_EQ(back[0].fields.value(QStringLiteral("connectedBefore")), QStringLiteral("true"));
     // The messages read before the page left stay shown meanwhile: wait for the messenger to be back first.
-    ASSERT_TRUE(pollUntil(
-        session, [&] { return h.m_transport->webView()->url() == QUrl(kMessenger) && settled(session, kThorny); }));
+    ASSERT_TRUE(pollUntil(session, [&] {
+        return h.m_transport->webView()->url() == QUrl(kMessenger) && settled(session, kEndToEndThorny);
+    }));
     EXPECT_EQ(h.m_transport->webView()->url(), QUrl(kMessenger));
-    EXPECT_EQ(shown(session, kThorny)->outcome.kind(), Kind::softened);
+    EXPECT_EQ(shown(session, kEndToEndThorny)->outcome.kind(), Kind::softened);
 }
 
 TEST_F(ShieldSessionEndToEnd, ACrashedPageIsReloadedAndShieldedAgain)
@@ -423,7 +425,7 @@ TEST_F(ShieldSessionEndToEnd, ACrashedPageIsReloadedAndShieldedAgain)
     FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
     SessionHarness& h = harness();
     ShieldSession& session = h.make();
-    startAndSettle(session, {kThorny});
+    startAndSettle(session, {kEndToEndThorny});
     const qint64 pid = h.m_transport->webView()->renderProcessPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
@@ -432,9 +434,9 @@ TEST_F(ShieldSessionEndToEnd, ACrashedPageIsReloadedAndShieldedAgain)
     }));
     ASSERT_TRUE(pollUntil(session, [&] {
         const qint64 now = h.m_transport->webView()->renderProcessPid();
-        return now > 0 && now != pid && isReady(session.authState()) && settled(session, kThorny);
+        return now > 0 && now != pid && isReady(session.authState()) && settled(session, kEndToEndThorny);
     }));
-    EXPECT_EQ(shown(session, kThorny)->outcome.kind(), Kind::softened);
+    EXPECT_EQ(shown(session, kEndToEndThorny)->outcome.kind(), Kind::softened);
     EXPECT_TRUE(session.isRunning());
 }
 
@@ -443,7 +445,7 @@ TEST_F(ShieldSessionEndToEnd, APageThatNeverAnswersFailsTheListOnceWithoutHangin
     FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
     SessionHarness& h = harness({.scriptTimeout = 1000ms});
     ShieldSession& session = h.make();
-    startAndSettle(session, {kThorny});
+    startAndSettle(session, {kEndToEndThorny});
     // The page's own script now blocks its process for good: no call is answered again.
     h.m_transport->webView()->runJavaScript(QStringLiteral("setTimeout(function(){ for(;;){} }, 50)"),
                                             QWebEngineScript::MainWorld);

@@ -33,7 +33,7 @@ using namespace wexora::secretStoreCalls;
 namespace {
 
 const QString kStandard = QStringLiteral("app.wexora.Wexora");
-const QString kSecret = QStringLiteral("q9mJ0b6m3Yx6wqvKqT2b1b1g8rXJk0t0e0tq5JzUq2k=");
+const QString kShieldSecret = QStringLiteral("q9mJ0b6m3Yx6wqvKqT2b1b1g8rXJk0t0e0tq5JzUq2k=");
 
 StoredJudgment judgment()
 {
@@ -329,7 +329,7 @@ TEST_F(ShieldStoreTest, JudgmentCountFollowsTheActiveCache)
     auto store = makeStore(*prefs);
     EXPECT_EQ(store->judgmentCount(), 0);
 
-    auto cache = store->makeJudgmentStore(QStringLiteral("user-1"), kSecret);
+    auto cache = store->makeJudgmentStore(QStringLiteral("user-1"), kShieldSecret);
     EXPECT_EQ(cache->filePath(), judgmentFolder() + QStringLiteral("/judgments-") +
                                      messageFingerprint(QStringLiteral("user-1")) + QStringLiteral(".bin"));
     for (int i = 0; i < 5; ++i) {
@@ -361,8 +361,8 @@ TEST_F(ShieldStoreTest, ClearingReachesEveryLiveCache)
 {
     auto prefs = preferences();
     auto store = makeStore(*prefs);
-    auto older = store->makeJudgmentStore(QStringLiteral("user-1"), kSecret);
-    auto newer = store->makeJudgmentStore(QStringLiteral("user-2"), kSecret);
+    auto older = store->makeJudgmentStore(QStringLiteral("user-1"), kShieldSecret);
+    auto newer = store->makeJudgmentStore(QStringLiteral("user-2"), kShieldSecret);
     older->store(judgment(), QStringLiteral("旧账号的消息"));
     newer->store(judgment(), QStringLiteral("新账号的消息"));
     const auto inFlight = older->snapshot();
@@ -383,7 +383,7 @@ TEST_F(ShieldStoreTest, AScratchDomainUsesNeitherKeyringNorFiles)
     auto store = makeStore(*prefs);
     EXPECT_NE(dynamic_cast<InMemorySecretStore*>(&store->secrets()), nullptr);
     EXPECT_TRUE(store->judgmentFilePath().isEmpty());
-    auto cache = store->makeJudgmentStore(QStringLiteral("user-1"), kSecret);
+    auto cache = store->makeJudgmentStore(QStringLiteral("user-1"), kShieldSecret);
     EXPECT_TRUE(cache->filePath().isEmpty());
     cache->store(judgment(), QStringLiteral("消息"));
     cache->flush();
@@ -421,7 +421,7 @@ TEST_F(ShieldStoreTest, EraseAllRemovesTheStoresDataAndNothingElse)
     store->updateSettings([](ShieldSettings& s) { s.onboardingDone = true; });
     store->addChat(QStringLiteral("项目群"), ProtectedChat::Kind::group, ChatSource::wecom);
     store->stats().recordRantSent();
-    auto cache = store->makeJudgmentStore(QStringLiteral("user-1"), kSecret);
+    auto cache = store->makeJudgmentStore(QStringLiteral("user-1"), kShieldSecret);
     cache->store(judgment(), QStringLiteral("消息"));
     cache->flush();
     for (const char* name : {"judgments.bin", "judgments-0000000000000000.bin", "judgments-old.tmp", "other.txt"}) {

@@ -22,10 +22,10 @@ using namespace wexora;
 namespace {
 
 const QString kDomain = QStringLiteral("app.test");
-const QString kKey = QStringLiteral("shield.stats.v1");
+const QString kStatsKey = QStringLiteral("shield.stats.v1");
 const QString kAside = QStringLiteral("shield.stats.v1.unreadable");
 
-QDateTime localTime(int y, int mo, int d, int h, int mi)
+QDateTime statsLocalTime(int y, int mo, int d, int h, int mi)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
 }
@@ -69,11 +69,11 @@ protected:
     }
     QJsonObject storedObject() const
     {
-        return QJsonDocument::fromJson(openPreferences()->value(kKey).toByteArray()).object();
+        return QJsonDocument::fromJson(openPreferences()->value(kStatsKey).toByteArray()).object();
     }
 
     TempDir dir;
-    ManualClock clock{localTime(2025, 3, 1, 9, 40)};
+    ManualClock clock{statsLocalTime(2025, 3, 1, 9, 40)};
     std::unique_ptr<FilePreferences> prefs = openPreferences();
 };
 
@@ -112,9 +112,9 @@ TEST_F(StatsStoreTest, DaysFollowTheLocalCalendarAndTodayIsNotStoredUntilUsed)
     stats.recordRantSent();
     stats.recordPeek();
     stats.recordPeek();
-    clock.set(localTime(2025, 3, 1, 23, 59));
+    clock.set(statsLocalTime(2025, 3, 1, 23, 59));
     stats.recordThorn(QStringLiteral("A"), 1, QStringLiteral("late"));
-    clock.set(localTime(2025, 3, 2, 0, 1));
+    clock.set(statsLocalTime(2025, 3, 2, 0, 1));
     const StatsStore::Day fresh = stats.today();
     EXPECT_EQ(fresh.day, QStringLiteral("2025-03-02"));
     EXPECT_EQ(fresh.totalThorns(), 0);
@@ -156,7 +156,7 @@ TEST_F(StatsStoreTest, ResetStoresTheEmptyObjectAndForgetsCountedMessages)
     stats.recordThorn(QStringLiteral("A"), 2, QStringLiteral("fp"));
     stats.reset();
     EXPECT_TRUE(stats.days().isEmpty());
-    EXPECT_EQ(openPreferences()->value(kKey).toByteArray(), QByteArray("{}"));
+    EXPECT_EQ(openPreferences()->value(kStatsKey).toByteArray(), QByteArray("{}"));
     stats.recordThorn(QStringLiteral("A"), 2, QStringLiteral("fp"));
     EXPECT_EQ(stats.today().totalThorns(), 2);
 }
@@ -166,7 +166,7 @@ TEST_F(StatsStoreTest, ADamagedDayCostsOnlyItselfAndTheStoredBytesAreKeptOnce)
     const QByteArray stored =
         R"({"2025-02-27":{"day":"2025-02-27","thornsByChat":{"A":4},"thornsByHour":{"10":4},"rantsSent":1,"burned":7,"peeks":2},)"
         R"("2025-02-28":{"day":"2025-02-28","thornsByChat":{},"thornsByHour":{},"rantsSent":0,"peeks":0}})";
-    ASSERT_TRUE(prefs->setValue(kKey, stored));
+    ASSERT_TRUE(prefs->setValue(kStatsKey, stored));
 
     CapturingSystemLog systemLog;
     FixedAppPaths paths(dir.path());
@@ -193,7 +193,7 @@ TEST_F(StatsStoreTest, ADamagedDayCostsOnlyItselfAndTheStoredBytesAreKeptOnce)
     EXPECT_TRUE(now.contains(QStringLiteral("2025-02-27")));
 
     // A later damaged value never replaces the copy kept first.
-    ASSERT_TRUE(prefs->setValue(kKey, QByteArray("not json")));
+    ASSERT_TRUE(prefs->setValue(kStatsKey, QByteArray("not json")));
     StatsStore again(*prefs, clock);
     EXPECT_TRUE(again.days().isEmpty());
     again.recordPeek();
@@ -208,7 +208,7 @@ TEST_F(StatsStoreTest, StoredValuesThatAreNotAMapOfDays)
     for (const QVariant& bad : {QVariant(QByteArray("[1,2]")), QVariant(QByteArray("{\"x\":")),
                                 QVariant(QStringLiteral("{}")), QVariant(qint64(3))}) {
         prefs->removeValue(kAside);
-        ASSERT_TRUE(prefs->setValue(kKey, bad));
+        ASSERT_TRUE(prefs->setValue(kStatsKey, bad));
         StatsStore stats(*prefs, clock);
         EXPECT_TRUE(stats.days().isEmpty());
         stats.recordRantSent();
@@ -234,14 +234,14 @@ TEST_F(StatsStoreTest, StoredValuesThatAreNotAMapOfDays)
 TEST_F(StatsStoreTest, ADamagedValueIsNotReplacedUntilItCouldBeKeptAside)
 {
     const QByteArray stored = R"({"2025-02-28":{"day":"2025-02-28"}})";
-    ASSERT_TRUE(prefs->setValue(kKey, stored));
+    ASSERT_TRUE(prefs->setValue(kStatsKey, stored));
     FailingPreferences failing(*prefs);
     StatsStore stats(failing, clock);
     failing.failing = true;
     stats.recordPeek(); // the write fails: the old value must stay whole
     failing.failing = false;
     prefs = openPreferences();
-    EXPECT_EQ(prefs->value(kKey).toByteArray(), stored);
+    EXPECT_EQ(prefs->value(kStatsKey).toByteArray(), stored);
     EXPECT_EQ(stats.today().peeks, 1) << "the running store keeps the count";
 
     FailingPreferences again(*prefs);
@@ -256,11 +256,11 @@ TEST_F(StatsStoreTest, AFailedSaveLeavesThePreviousValueAndTheNextSaveCatchesUp)
     FailingPreferences failing(*prefs);
     StatsStore stats(failing, clock);
     stats.recordPeek();
-    const QByteArray before = openPreferences()->value(kKey).toByteArray();
+    const QByteArray before = openPreferences()->value(kStatsKey).toByteArray();
     ASSERT_FALSE(before.isEmpty());
     failing.failing = true;
     stats.recordPeek();
-    EXPECT_EQ(openPreferences()->value(kKey).toByteArray(), before);
+    EXPECT_EQ(openPreferences()->value(kStatsKey).toByteArray(), before);
     EXPECT_EQ(stats.today().peeks, 2);
     failing.failing = false;
     stats.recordPeek();

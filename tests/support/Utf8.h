@@ -12,6 +12,12 @@
 
 namespace wexora {
 
+// A UTF-16 literal as a QString, for tables of Chinese texts.
+inline QString q(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
 inline std::string u8(QStringView text)
 {
     return text.toString().toStdString();

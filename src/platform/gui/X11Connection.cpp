@@ -27,14 +27,6 @@ constexpr ModifierKey kModifierKeys[] = {
     {Qt::MetaModifier, XCB_MOD_MASK_4, XK_Super_L},
 };
 
-template <typename Reply>
-struct Freed {
-    Reply* reply;
-    ~Freed() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
-
 } // namespace
 
 bool X11Connection::isX11Session()

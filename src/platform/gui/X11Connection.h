@@ -5,6 +5,7 @@
 #include <QtCore/QRect>
 #include <QtCore/QString>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,15 @@
 struct _XCBKeySymbols;
 
 namespace wexora {
+
+// Owns one xcb reply: xcb hands replies over malloc-allocated.
+template <typename Reply>
+struct Freed {
+    Reply* reply;
+    ~Freed() { std::free(reply); }
+    Reply* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
 
 // One connection to the X display with what the desktop layers ask of it: the window manager's
 // window list (EWMH), window geometry, activation and key codes. Safe to use from several threads.

@@ -16,14 +16,6 @@ namespace wexora {
 
 namespace {
 
-template <typename Reply>
-struct Freed {
-    Reply* reply;
-    ~Freed() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
-
 // X's button numbers; 4 to 7 are the wheel's steps, not buttons.
 std::optional<EventMonitors::Button> buttonOf(uint32_t detail)
 {

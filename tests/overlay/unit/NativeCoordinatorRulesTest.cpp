@@ -85,8 +85,8 @@ TEST(NativeCoordinatorRulesTest, FeishuEntrySitsAboveTheComposersRightEnd)
     EXPECT_EQ(feishuEntryFrame(QRectF(600, 600, 300, 80)), QRectF(824, 564, 76, 28));
 }
 
-ConversationMessage message(ConversationMessage::Direction direction, const QString& text,
-                            std::optional<QString> sender = std::nullopt)
+ConversationMessage conversationMessage(ConversationMessage::Direction direction, const QString& text,
+                                        std::optional<QString> sender = std::nullopt)
 {
     return ConversationMessage{.direction = direction, .sender = std::move(sender), .text = text};
 }
@@ -97,11 +97,11 @@ TEST(NativeCoordinatorRulesTest, CounterContextAnswersTheNewestIncomingLine)
 {
     ConversationSnapshot read{.title = QStringLiteral("项目群")};
     read.messages = {
-        message(Direction::incoming, QStringLiteral("早"), QStringLiteral("张三")),
-        message(Direction::system, QStringLiteral("李四加入了群聊")),
-        message(Direction::outgoing, QStringLiteral("收到")),
-        message(Direction::incoming, QStringLiteral("这都做不好？")),
-        message(Direction::outgoing, QStringLiteral("我看看")),
+        conversationMessage(Direction::incoming, QStringLiteral("早"), QStringLiteral("张三")),
+        conversationMessage(Direction::system, QStringLiteral("李四加入了群聊")),
+        conversationMessage(Direction::outgoing, QStringLiteral("收到")),
+        conversationMessage(Direction::incoming, QStringLiteral("这都做不好？")),
+        conversationMessage(Direction::outgoing, QStringLiteral("我看看")),
     };
     const auto context = counterContext(read, read.title, nullptr);
     ASSERT_TRUE(context.has_value());
@@ -115,9 +115,9 @@ TEST(NativeCoordinatorRulesTest, CounterContextNeedsAReadWithAnIncomingLine)
 {
     EXPECT_EQ(counterContext(std::nullopt, QStringLiteral("项目群"), nullptr), std::nullopt);
     ConversationSnapshot read{.title = QStringLiteral("项目群")};
-    read.messages = {message(Direction::outgoing, QStringLiteral("在吗")),
-                     message(Direction::system, QStringLiteral("对方已读")),
-                     message(Direction::incoming, QString(), QStringLiteral("张三"))};
+    read.messages = {conversationMessage(Direction::outgoing, QStringLiteral("在吗")),
+                     conversationMessage(Direction::system, QStringLiteral("对方已读")),
+                     conversationMessage(Direction::incoming, QString(), QStringLiteral("张三"))};
     EXPECT_EQ(counterContext(read, read.title, nullptr), std::nullopt);
 }
 
@@ -127,8 +127,9 @@ TEST(NativeCoordinatorRulesTest, CounterContextTakesEarlierLinesFromMemoryWhenIt
     // Twenty lines, scrolled past long ago, are remembered; the read shows only the last two.
     QList<ConversationMessage> history;
     for (int i = 0; i < 20; ++i)
-        history.append(message(Direction::incoming, QStringLiteral("第%1条").arg(i), QStringLiteral("张三")));
-    history.append(message(Direction::incoming, QStringLiteral("你怎么还没交"), QStringLiteral("王五")));
+        history.append(
+            conversationMessage(Direction::incoming, QStringLiteral("第%1条").arg(i), QStringLiteral("张三")));
+    history.append(conversationMessage(Direction::incoming, QStringLiteral("你怎么还没交"), QStringLiteral("王五")));
     ConversationSnapshot full{.title = title, .messages = history};
     ConversationMemory memory;
     memory.record(full.contextLines(title), title);

@@ -75,12 +75,12 @@ TEST(RantEntryTest, UpdateMovesOnlyWhenTheFrameChangesAndFollowsTheSkin)
     EXPECT_EQ(counter.count, moves);
 }
 
-struct LookCase {
+struct RantLookCase {
     const char* name;
     bool dark;
 };
 
-class RantEntryLookTest : public testing::TestWithParam<LookCase> {};
+class RantEntryLookTest : public testing::TestWithParam<RantLookCase> {};
 
 TEST_P(RantEntryLookTest, CapsuleOutlineAndLabelColours)
 {
@@ -121,7 +121,7 @@ TEST_P(RantEntryLookTest, CapsuleOutlineAndLabelColours)
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, RantEntryLookTest,
-                         testing::Values(LookCase{"glassLight", false}, LookCase{"neon", true}),
+                         testing::Values(RantLookCase{"glassLight", false}, RantLookCase{"neon", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

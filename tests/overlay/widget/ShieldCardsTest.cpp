@@ -208,12 +208,12 @@ TEST_F(CardsTest, TextFitsTheCardTheLayoutMeasured)
     view.grab().save(renderPath(QStringLiteral("cards-long-texts")));
 }
 
-struct LookCase {
+struct CardLookCase {
     const char* name;
     bool dark;
 };
 
-class CardLookTest : public CardsTest, public testing::WithParamInterface<LookCase> {};
+class CardLookTest : public CardsTest, public testing::WithParamInterface<CardLookCase> {};
 
 // Every card kind and a peeked message, on a plain backdrop of the chat's colour.
 TEST_P(CardLookTest, EveryCardKindAsDrawn)
@@ -261,7 +261,8 @@ TEST_P(CardLookTest, EveryCardKindAsDrawn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, CardLookTest, testing::Values(LookCase{"glassLight", false}, LookCase{"neon", true}),
+INSTANTIATE_TEST_SUITE_P(Skins, CardLookTest,
+                         testing::Values(CardLookCase{"glassLight", false}, CardLookCase{"neon", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -304,12 +304,12 @@ QImage stripedChat(QSize size)
     return image;
 }
 
-struct LookCase {
+struct PanelLookCase {
     const char* name;
     bool dark;
 };
 
-class PanelLookTest : public ShieldPanelTest, public testing::WithParamInterface<LookCase> {};
+class PanelLookTest : public ShieldPanelTest, public testing::WithParamInterface<PanelLookCase> {};
 
 TEST_P(PanelLookTest, CoverHolesCardsAndOccluderAsPainted)
 {
@@ -343,7 +343,8 @@ TEST_P(PanelLookTest, CoverHolesCardsAndOccluderAsPainted)
     EXPECT_LT(colorDistance(raw.pixelColor(inCard), colors.cardFill), 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, PanelLookTest, testing::Values(LookCase{"glassLight", false}, LookCase{"neon", true}),
+INSTANTIATE_TEST_SUITE_P(Skins, PanelLookTest,
+                         testing::Values(PanelLookCase{"glassLight", false}, PanelLookCase{"neon", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -10,8 +10,8 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = ShieldedMessage::Outcome::Kind;
 
-const QString kThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
-const QString kCalm = QStringLiteral("明天下午开会讨论方案");
+const QString kScriptedThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
+const QString kScriptedCalm = QStringLiteral("明天下午开会讨论方案");
 const QString kChat = QStringLiteral("项目群");
 
 FeishuRawWebMessage row(QString key, QString text, QString direction, double y)
@@ -32,9 +32,9 @@ void showChat(ScriptedHarness& h)
     h.m_store.addChat(kChat, ProtectedChat::Kind::group, ChatSource::feishu);
     h.m_page.conversations = QList{FeishuConversationItem{.title = kChat, .index = 0, .selected = true}};
     h.m_page.title = std::optional(kChat);
-    h.m_page.rows = QList{row(QStringLiteral("k1"), kCalm, QStringLiteral("other"), 10),
-                          row(QStringLiteral("k2"), kThorny, QStringLiteral("other"), 20),
-                          row(QStringLiteral("k3"), kThorny, QStringLiteral("self"), 30)};
+    h.m_page.rows = QList{row(QStringLiteral("k1"), kScriptedCalm, QStringLiteral("other"), 10),
+                          row(QStringLiteral("k2"), kScriptedThorny, QStringLiteral("other"), 20),
+                          row(QStringLiteral("k3"), kScriptedThorny, QStringLiteral("self"), 30)};
 }
 
 TEST(ShieldSessionScripted, TheWebPathReadsTheOpenProtectedChatWithoutTheBrowser)
