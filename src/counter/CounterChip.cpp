@@ -24,6 +24,7 @@ CounterChip::CounterChip(const QString& text, bool plain, QWidget* parent) : QAb
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void CounterChip::setSelected(bool selected)

@@ -3,8 +3,11 @@
 #include "counter/NativeCounterContent.h"
 
 #include <QtGui/QWindow>
+#include <QtWidgets/QLayout>
+
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 
 namespace wexora {
 
@@ -16,9 +19,12 @@ CounterOverlayPanel::CounterOverlayPanel(NativeCounterController& controller)
     setWindowTitle(QStringLiteral("回击"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The controller alone sizes the window; the scroll area's own minimum must not push it taller.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setMinimumSize(0, 0);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setStyleSheet(
@@ -44,10 +50,14 @@ void CounterOverlayPanel::setAllowsKey(bool allows)
 
 int CounterOverlayPanel::heightForWidth(int width) const
 {
-    if (QLayout* layout = m_content->layout(); layout && layout->hasHeightForWidth())
+    // Rows just shown, hidden or built have not been laid out yet: their cached sizes would be stale.
+    for (QLayout* inner : m_content->findChildren<QLayout*>())
+        inner->invalidate();
+    QLayout* layout = m_content->layout();
+    if (layout && layout->hasHeightForWidth())
         return layout->totalHeightForWidth(width);
-    const int fitting = m_content->heightForWidth(width);
-    return fitting > 0 ? fitting : m_content->sizeHint().height();
+    // Nothing wraps (the filled strip): the height does not depend on the width.
+    return std::max(m_content->sizeHint().height(), m_content->minimumSizeHint().height());
 }
 
 void CounterOverlayPanel::place(const QRect& frame)

@@ -3,6 +3,7 @@
 #include "counter/CounterChip.h"
 #include "counter/NativeCounterController.h"
 #include "counter/NativeCounterRules.h"
+#include "design/AgencyPalette.h"
 #include "design/ContinuousShape.h"
 #include "design/DesignFont.h"
 #include "design/StyledButton.h"
@@ -355,6 +356,7 @@ void NativeCounterContent::rebuildPlaceholderRows(const QStringList& names)
         layout->addWidget(caption);
         layout->addWidget(field, 1);
         layout->addWidget(done);
+        layout->addStretch(0);
         m_placeholderLayout->addWidget(row);
     }
 }
@@ -363,6 +365,8 @@ void NativeCounterContent::applyColours()
 {
     const Skin& skin = m_controller.skin();
     setSkin(skin);
+    // The chips draw from the agency palette: a dark one under a dark skin.
+    setAgencyPalette(skin.isForcedDark() ? AgencyPalette::dark() : AgencyPalette::light());
     const bool rounded = skin.id == SkinID::soft;
     const QColor accent = skin.id == SkinID::fire || skin.id == SkinID::neon ? skin.accent : skin.thornInk;
     const QColor fill = skin.isForcedDark() ? skin.card : QColor(255, 255, 255, static_cast<int>(0.97 * 255));

@@ -500,12 +500,20 @@ void NativeCounterController::layoutPanel()
         m_panel = std::make_unique<CounterOverlayPanel>(*this);
     m_panel->setAllowsKey(m_mode == Mode::panel && !findPlaceholders(m_counter->text()).isEmpty());
     const double width = counterPanelWidth(anchor.width(), screen.visible.width());
-    const int fitting = m_panel->heightForWidth(static_cast<int>(std::round(width)));
-    const double height = std::min(screen.visible.height(), std::ceil(static_cast<double>(fitting)));
+    const auto fittingHeight = [&] {
+        const int fitting = m_panel->heightForWidth(static_cast<int>(std::round(width)));
+        return std::min(screen.visible.height(), std::ceil(static_cast<double>(fitting)));
+    };
+    double height = fittingHeight();
     if (height <= 0)
         return;
-    const QRectF frame = counterPanelFrame(anchor, width, height, screen.visible);
-    m_panel->place(axRectFromScreen(frame, primary).toAlignedRect());
+    m_panel->place(axRectFromScreen(counterPanelFrame(anchor, width, height, screen.visible), primary).toAlignedRect());
+    // A panel shown for the first time measures its rows only once they are polished: measure again.
+    if (const double settled = fittingHeight(); settled > 0 && settled != height) {
+        height = settled;
+        m_panel->place(
+            axRectFromScreen(counterPanelFrame(anchor, width, height, screen.visible), primary).toAlignedRect());
+    }
 }
 
 // ---- log ----
