@@ -127,7 +127,8 @@ void NativeCounterController::close()
 {
     if (m_panel) {
         m_panel->hide();
-        m_panel.reset();
+        // The panel's own close button may be what called: it goes once its click has returned.
+        m_panel.release()->deleteLater();
     }
     cancelWrite();
     if (m_feishuInput)

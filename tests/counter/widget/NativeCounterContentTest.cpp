@@ -11,6 +11,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,22 @@ TEST(NativeCounterContent, TheFilledStripNamesTheStyleAndTheClient)
               QStringLiteral("回车发送；输入框里可以继续改。发错了用企业微信自带的撤回"));
     EXPECT_EQ(c.controller().panel()->height(), 4 + 44 + 4);
     c.render(QStringLiteral("counter-filled"));
+}
+
+TEST(NativeCounterContent, ThePanelsOwnCloseButtonsCloseIt)
+{
+    for (const QString& button : {QStringLiteral("close"), QStringLiteral("dismiss"), QStringLiteral("restore")}) {
+        ContentFixture c;
+        c.answer(QStringLiteral("进度周四同步过，你指的是哪一部分？"));
+        if (button != QStringLiteral("close"))
+            c.controller().fill();
+        QPointer<CounterOverlayPanel> panel = c.controller().panel();
+        ASSERT_TRUE(panel);
+        c.find<QPushButton>(button)->click();
+        EXPECT_EQ(c.controller().mode(), Mode::hidden) << button.toStdString();
+        EXPECT_FALSE(c.controller().panel());
+        EXPECT_TRUE(waitUntil([&] { return panel.isNull(); })) << "the window goes once the click returned";
+    }
 }
 
 TEST(NativeCounterContent, TheDarkSkinAndANoteRender)
