@@ -12,11 +12,13 @@
 #include "app/WindowFrames.h"
 #include "backend/BackendConfig.h"
 #include "chatapps/FeishuWebTransport.h"
+#include "counter/NativeCounterController.h"
 #include "design/AgencyThemed.h"
 #include "design/DesignResources.h"
 #include "design/MenuBarIcon.h"
 #include "design/NativePalette.h"
 #include "design/Skin.h"
+#include "engine/ShieldEngine.h"
 #include "overlay/NativeOverlayWindows.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "platform/AppPaths.h"
@@ -82,8 +84,8 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                                              .unsafeText = copy.unsafeText};
                                  }});
     // 9. The native shield coordinator over the session, which gives it the account's required version. The send
-    // guard and the counter-reply controller are built here, guard first, once they exist; until then the
-    // coordinator runs without them.
+    // guard and the counter-reply controller are built here, guard first; without one the coordinator skips the
+    // steps that drive it.
     NativeShieldCoordinatorLayers native{
         .desktop = {.accessibility = m_layers.accessibility,
                     .workspace = m_layers.workspace,
@@ -99,7 +101,14 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
         .preparePanel = giveShieldPanelWindowShapes,
         .makeWindowState = makeX11WindowState,
     };
-    m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native));
+    // The counter-reply controller comes after the guard, over the engine's current service and the last style.
+    auto counter = std::make_unique<NativeCounterController>(
+        m_session->engine().service(), m_store->settings().lastCounterStyle,
+        NativeCounterControllerLayers{.accessibility = m_layers.accessibility.get(),
+                                      .workspace = m_layers.workspace.get(),
+                                      .pasteboard = m_layers.pasteboard.get(),
+                                      .log = &eventLog()});
+    m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native), nullptr, std::move(counter));
     // 10. The workspace controller over the store, the account and the coordinator comes here.
     // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks are set here
     // (they act on the workspace controller).

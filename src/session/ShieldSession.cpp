@@ -75,6 +75,7 @@ ShieldSession::ShieldSession(ShieldStore& store, NotificationService& notificati
     }
     m_loginItemAllowed = m_environment.loginItemAllowed.value_or(
         XdgAutostartLoginItem::isInstalledBinary(QCoreApplication::applicationFilePath(), QDir::homePath()));
+    m_counter = std::make_unique<CounterSession>(m_engineHost.engine().service(), store.settings().lastCounterStyle);
     connect(&m_web, &FeishuWebPath::changed, this, &ShieldSession::changed);
     connect(&m_web, &FeishuWebPath::conversationsChanged, this, &ShieldSession::conversationsChanged);
     // The timers only call their steps; start() runs them.
@@ -119,6 +120,7 @@ std::shared_ptr<ShieldEngine> ShieldSession::makeEngine(bool simulateFailure) co
 void ShieldSession::rebuildEngine()
 {
     m_engineHost.rebuild(m_simulateServiceDown);
+    m_counter->setService(m_engineHost.engine().service());
     rebuildMessages();
 }
 
@@ -478,8 +480,13 @@ void ShieldSession::clearMessages()
 void ShieldSession::chatLeft(bool opened)
 {
     clearMessages();
-    if (!opened)
+    if (!opened) {
+        // Signed out, or the site's data cleared: what was read belongs to an account that is gone.
+        m_memory = ConversationMemory();
         return;
+    }
+    if (m_counter->phase() != CounterSession::Phase::idle)
+        m_counter->reset();
     if (!m_peeked.isEmpty()) {
         m_peeked.clear();
         emit changed();
@@ -583,7 +590,22 @@ void ShieldSession::finishAnalysis(const std::shared_ptr<ShieldEngine>& engine, 
 
 void ShieldSession::rememberOpenChat()
 {
-    // The chat memory the counter-reply reads comes with the counter-reply panel.
+    // Lines of chats that are not (or no longer) protected are never kept.
+    const QList<QString> chats = m_memory.chats().keys();
+    for (const QString& chat : chats) {
+        if (!m_store.protectedChat(chat, ChatSource::feishu))
+            m_memory.remove(chat);
+    }
+    const std::optional<QString>& title = m_web.currentTitle();
+    if (!title || !m_store.isProtected(*title, ChatSource::feishu))
+        return;
+    QList<ContextLine> lines;
+    lines.reserve(m_messages.size());
+    for (const ShieldedMessage& message : m_messages) {
+        if (!message.original.isEmpty())
+            lines.append(webrows::contextLine(message));
+    }
+    m_memory.record(lines, *title);
 }
 
 void ShieldSession::logDomStats(const QList<FeishuRawWebMessage>& rows, const QList<ShieldedMessage>& messages,

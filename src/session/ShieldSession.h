@@ -2,12 +2,14 @@
 
 #include "base/ChatSource.h"
 #include "base/LogLevel.h"
+#include "chatapps/ConversationMemory.h"
 #include "chatapps/FeishuAuthState.h"
 #include "chatapps/FeishuConversationItem.h"
 #include "chatapps/FeishuRawWebMessage.h"
 #include "chatapps/FeishuScriptEvaluation.h"
 #include "engine/ShieldedMessage.h"
 #include "engine/SoftenLevel.h"
+#include "session/CounterSession.h"
 #include "session/FeishuWebPath.h"
 #include "session/PreviewWatcher.h"
 #include "session/RantConversionTask.h"
@@ -137,6 +139,9 @@ public:
     bool startRequested() const { return m_startRequested; }
     bool isSweeping() const { return m_web.isSweeping(); }
     const std::optional<QString>& sweptChat() const { return m_web.sweptChat(); }
+    // The web client's counter-reply and the lines read per protected chat that give it context.
+    CounterSession& counter() const { return *m_counter; }
+    const ConversationMemory& memory() const { return m_memory; }
 
     // User actions.
     SoftenLevel effectiveLevel(const std::optional<QString>& title, ChatSource source) const;
@@ -150,6 +155,18 @@ public:
     void probeLastIncoming();
     void setLaunchAtLogin(bool on);
     QCoro::Task<void> deleteAccount();
+
+    // Counter-reply in the web client. The message to answer: the quoted one unless it is the user's own, else
+    // the newest message from others with text.
+    static std::optional<ShieldedMessage> counterTarget(const QList<ShieldedMessage>& messages,
+                                                        const std::optional<ShieldedMessage>& quote);
+    std::optional<ShieldedMessage> counterTarget() const;
+    bool canStartCounter() const;
+    // The rendered lines before the target: from the chat's memory when it holds the target, else from the
+    // shown messages before it (at most 14).
+    QStringList counterEarlierLines(const ShieldedMessage& target) const;
+    // Starts drafting an answer to the target; with a chat open and nothing to answer it says so in the banner.
+    void startCounter();
 
     // A rant conversion with a time-out, put together by its callers: they start the conversion, start
     // cancelAfter (8 s) with it, have their own cancellation call cancelConversion, and await the
@@ -257,6 +274,8 @@ private:
     // An account deletion waits for the website data to be gone before the web path starts again.
     bool m_restartAfterClear = false;
     QMap<QString, QString> m_lastDomStats;
+    ConversationMemory m_memory;
+    std::unique_ptr<CounterSession> m_counter;
     std::shared_ptr<LoginItemService> m_loginItem;
     bool m_loginItemAllowed = false;
 

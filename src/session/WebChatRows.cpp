@@ -145,4 +145,13 @@ QMap<QString, QString> domStats(const QList<FeishuConversationItem>& conversatio
             {QStringLiteral("chatKind"), chatKind}};
 }
 
+ContextLine contextLine(const ShieldedMessage& message)
+{
+    return {.id = message.id,
+            .text = message.original,
+            .direction = message.direction,
+            .sender = message.sender,
+            .day = message.day};
+}
+
 } // namespace wexora::webrows

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chatapps/ContextLine.h"
 #include "chatapps/FeishuConversationItem.h"
 #include "chatapps/FeishuRawWebMessage.h"
 #include "engine/ShieldedMessage.h"
@@ -33,6 +34,9 @@ ShieldedMessage shieldedMessage(const FeishuRawWebMessage& row, QString id, RowJ
 QMap<QString, QString> domStats(const QList<FeishuConversationItem>& conversations,
                                 const QList<FeishuRawWebMessage>& rows, const QList<ShieldedMessage>& messages,
                                 const QString& chatKind);
+
+// A shown message as a line of the chat memory and of a counter-reply's context.
+ContextLine contextLine(const ShieldedMessage& message);
 
 } // namespace webrows
 

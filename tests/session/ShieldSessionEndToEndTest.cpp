@@ -196,6 +196,37 @@ TEST_F(ShieldSessionEndToEnd, ThornyIncomingMessagesAreFoldedAndANewOneIsAnnounc
     EXPECT_EQ(h.events(QStringLiteral("newMessage")).size(), 1u);
 }
 
+TEST_F(ShieldSessionEndToEnd, ACounterInTheProtectedChatDraftsFromTheChatsMemory)
+{
+    FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
+    SessionHarness& h = harness();
+    ShieldSession& session = h.make();
+    startAndSettle(session, {kThorny, kCalm});
+
+    // The first two messages scroll out of the page and a new one arrives: only the memory still has them.
+    runInPage(QStringLiteral("document.querySelectorAll('.messageList-row-wrapper')[0].remove();"
+                             "document.querySelectorAll('.messageList-row-wrapper')[0].remove();"));
+    runInPage(QStringLiteral("appendIncoming('王五', '%1')").arg(kArriving));
+    ASSERT_TRUE(pollUntil(session, [&] { return settled(session, kArriving) && !shown(session, kCalm); }));
+
+    ASSERT_TRUE(session.canStartCounter());
+    session.startCounter();
+    CounterSession& counter = session.counter();
+    ASSERT_TRUE(counter.context());
+    EXPECT_EQ(counter.context()->incoming, kArriving);
+    EXPECT_EQ(counter.context()->sender, QStringLiteral("王五"));
+    const QStringList& earlier = counter.context()->earlier;
+    EXPECT_TRUE(earlier.contains(QStringLiteral("张三：") + kCalm)) << earlier.join(u'\n').toStdString();
+    EXPECT_TRUE(earlier.contains(QStringLiteral("李四：") + kThorny));
+    EXPECT_TRUE(earlier.contains(QStringLiteral("我：") + kOwnThorny));
+    EXPECT_EQ(earlier.size(), 4);
+    ASSERT_TRUE(waitUntil([&] { return counter.phase() == CounterSession::Phase::ready; }, kWait));
+    EXPECT_FALSE(counter.text().isEmpty());
+    const auto started = h.events(QStringLiteral("counterStarted"));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].fields.value(QStringLiteral("context")), QStringLiteral("4"));
+}
+
 TEST_F(ShieldSessionEndToEnd, PicturesNotYetLoadedAreSweptOnceAndTheListGoesBackToTheBottom)
 {
     FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("next-messenger.html"));
