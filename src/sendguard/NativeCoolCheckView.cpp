@@ -16,6 +16,15 @@ namespace wexora {
 namespace {
 
 using Kind = NativeCoolCheckModel::State::Kind;
+constexpr int kButtonHeight = 24;
+constexpr int kHeaderHeight = 20;
+constexpr int kVerticalPadding = 6;
+
+// The kit's fonts are sized in pixels.
+double fontSize(const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+}
 
 QFont cardFont(const Skin& skin, double size, FontWeight weight = FontWeight::regular)
 {
@@ -108,7 +117,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QFontMetricsF metrics(m_font);
         const double size = metrics.height();
-        SymbolPainter::paint(painter, QRectF(0, 0, size, size), m_symbol, m_font.pointSizeF(), m_color);
+        SymbolPainter::paint(painter, QRectF(0, 0, size, size), m_symbol, fontSize(m_font), m_color);
         painter.setFont(m_font);
         painter.setPen(m_color);
         painter.drawText(QPointF(size + 4, metrics.ascent()), m_text);
@@ -145,7 +154,7 @@ protected:
         const QFontMetricsF metrics(m_font);
         const double size = metrics.height();
         const double top = (height() - size) / 2;
-        SymbolPainter::paint(painter, QRectF(0, top, size, size), m_symbol, m_font.pointSizeF(), m_color);
+        SymbolPainter::paint(painter, QRectF(0, top, size, size), m_symbol, fontSize(m_font), m_color);
         painter.setFont(m_font);
         painter.setPen(m_color);
         painter.drawText(QPointF(size + 4, top + metrics.ascent()), text());
@@ -210,9 +219,21 @@ QColor NativeCoolCheckView::borderColor() const
 
 void NativeCoolCheckView::resizeEvent(QResizeEvent*)
 {
-    // Padding 6 around the card, then 16 left and right and 12 above and below inside it.
-    m_scope->setGeometry(
-        rect().adjusted(kOuterPadding + 16, kOuterPadding + 12, -kOuterPadding - 16, -kOuterPadding - 12));
+    layoutScope();
+}
+
+void NativeCoolCheckView::layoutScope()
+{
+    // Padding 6 around the card, then 16 left and right and 6 above and below inside it (the CJK face's lines are taller than the reference design's); a single-row card
+    // (restored, approved) centres its row, being lower than the padding and a button.
+    QRect inner = rect().adjusted(kOuterPadding + 16, kOuterPadding + kVerticalPadding, -kOuterPadding - 16,
+                                  -kOuterPadding - kVerticalPadding);
+    const auto kind = m_model ? m_model->state().kind : Kind::hidden;
+    if (kind == Kind::restored || kind == Kind::feishuApproved) {
+        inner.setTop((height() - kButtonHeight) / 2);
+        inner.setHeight(kButtonHeight);
+    }
+    m_scope->setGeometry(inner);
 }
 
 void NativeCoolCheckView::paintEvent(QPaintEvent*)
@@ -250,7 +271,8 @@ void NativeCoolCheckView::rebuild()
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    // Rows 6 apart (8 in the reference design): the CJK face's taller lines must fit the same card heights.
+    stack->setSpacing(6);
     stack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     QPointer<NativeCoolCheckModel> weak(m_model);
@@ -259,6 +281,8 @@ void NativeCoolCheckView::rebuild()
         auto* b = new StyledButton(text, style);
         b->setFocusPolicy(Qt::NoFocus);
         b->setEnabled(enabled);
+        // The card's buttons are the small size: four of them and three rows fit in 150 points.
+        b->setFixedHeight(kButtonHeight);
         connect(b, &QAbstractButton::clicked, content, [weak, callback] {
             if (weak)
                 ((*weak).*callback)();
@@ -269,8 +293,11 @@ void NativeCoolCheckView::rebuild()
         auto* layout = row(8);
         layout->addWidget(new SymbolText("exclamationmark.shield", QString(), cardFont(skin, 14), skin.thornInk));
         layout->addWidget(new CardText(skin.copy.coolCheckTitle, cardFont(skin, 14, FontWeight::bold), skin.ink, 1));
-        for (int i = 0; i < std::min<qsizetype>(2, state.tags.size()); ++i)
-            layout->addWidget(new ToneChip(coolCheckToneLabel(state.tags[i], skin.id)));
+        for (int i = 0; i < std::min<qsizetype>(2, state.tags.size()); ++i) {
+            auto* chip = new ToneChip(coolCheckToneLabel(state.tags[i], skin.id));
+            chip->setFixedHeight(kHeaderHeight);
+            layout->addWidget(chip);
+        }
         if (spacer)
             layout->addStretch(1);
         else
@@ -372,6 +399,7 @@ void NativeCoolCheckView::rebuild()
         break;
     }
     m_scope->setContent(content);
+    layoutScope();
     update();
 }
 

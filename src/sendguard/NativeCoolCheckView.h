@@ -33,6 +33,7 @@ protected:
 
 private:
     void rebuild();
+    void layoutScope();
 
     QPointer<NativeCoolCheckModel> m_model;
     DesignScope* m_scope = nullptr;
