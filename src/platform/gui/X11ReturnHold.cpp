@@ -121,6 +121,7 @@ void X11ReturnHold::updateGrabs()
             for (auto it = m_heldKeys.cbegin(); it != m_heldKeys.cend(); ++it) {
                 xcb_ungrab_key(c, it.key(), window, XCB_MOD_MASK_ANY);
             }
+            xcb_ungrab_button(c, XCB_BUTTON_INDEX_1, window, XCB_MOD_MASK_ANY);
         }
     }
     QList<quint32> grabbed;
@@ -138,6 +139,14 @@ void X11ReturnHold::updateGrabs()
                 ok = false; // another client holds the key on this window (BadAccess)
                 std::free(error);
             }
+        }
+        // The pointer is frozen at each left press until we allow events; the keyboard runs on. A client
+        // holding the button itself keeps it: its keys are still held.
+        const auto button = xcb_grab_button_checked(
+            c, 0, window, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_SYNC,
+            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY);
+        if (xcb_generic_error_t* error = xcb_request_check(c, button)) {
+            std::free(error);
         }
         if (ok) {
             grabbed.append(window);
@@ -175,6 +184,31 @@ void X11ReturnHold::handlePress(const void* raw)
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
 }
 
+void X11ReturnHold::handleButtonPress(const void* raw)
+{
+    const auto* event = static_cast<const xcb_button_press_event_t*>(raw);
+    const auto started = std::chrono::steady_clock::now();
+    xcb_connection_t* c = m_x->connection();
+    std::optional<qint64> pid;
+    {
+        std::lock_guard lock(m_mutex);
+        pid = m_watched;
+    }
+    bool swallow = false;
+    if (pid) {
+        EventTap::KeyEvent click{.key = Qt::Key_unknown,
+                                 .modifiers = X11Connection::modifiersOf(event->state),
+                                 .pid = *pid,
+                                 .leftButton = QPointF(event->root_x, event->root_y)};
+        swallow = m_decisions->decide(click).value_or(false);
+    }
+    // Swallowed: the grab stays ours until the button goes up, so the release never reaches the client either.
+    xcb_allow_events(c, swallow ? XCB_ALLOW_ASYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, event->time);
+    xcb_flush(c);
+    m_lastDecisionNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
 void X11ReturnHold::run()
 {
     xcb_connection_t* c = m_x->connection();
@@ -185,6 +219,8 @@ void X11ReturnHold::run()
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_KEY_PRESS) {
                 handlePress(event);
+            } else if (type == XCB_BUTTON_PRESS) {
+                handleButtonPress(event);
             } else if (type == XCB_PROPERTY_NOTIFY &&
                        reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == clientList) {
                 updateGrabs();
@@ -207,6 +243,7 @@ void X11ReturnHold::run()
     }
     for (const quint32 window : std::as_const(m_grabbed)) {
         xcb_ungrab_key(c, XCB_GRAB_ANY, window, XCB_MOD_MASK_ANY);
+        xcb_ungrab_button(c, XCB_BUTTON_INDEX_1, window, XCB_MOD_MASK_ANY);
     }
     m_grabbed.clear();
     xcb_flush(c);

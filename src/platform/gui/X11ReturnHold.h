@@ -21,8 +21,11 @@ class X11Connection;
 // such press and hands it to the tap thread; the decision swallows it (AsyncKeyboard) or replays it
 // to the client as if never grabbed (ReplayKeyboard). The whole keyboard waits meanwhile, so a
 // decision not made within the time-out replays the key. Keys this process posts itself are let
-// through once (letThrough). Grabs follow the client's windows as it opens new ones. Mouse clicks are
-// not held. Nothing is held on a Wayland session or without an X display: start answers false.
+// through once (letThrough). The left button is held the same way (a synchronous button grab, then
+// ReplayPointer or AsyncPointer), so a click on the send button can be decided before the client sees
+// it; a replayed press reaches the client unchanged, so drags and double-clicks keep working. Grabs
+// follow the client's windows as it opens new ones. Nothing is held on a Wayland session or without an
+// X display: start answers false.
 class X11ReturnHold final : public EventTap {
 public:
     explicit X11ReturnHold(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
@@ -44,6 +47,7 @@ private:
     void wake();
     void updateGrabs();
     void handlePress(const void* event);
+    void handleButtonPress(const void* event);
 
     const std::chrono::milliseconds m_timeout;
     std::unique_ptr<X11Connection> m_x; // the tap thread's own connection

@@ -361,3 +361,66 @@ TEST_F(NativeSendGuardTest, StopRemovesTheTapAndHidesTheCard)
 
 } // namespace
 } // namespace wexora
+
+namespace wexora {
+namespace {
+
+using namespace fixtures;
+
+// The guard on a tap that gives up after 200 ms, in front of a client whose every answer takes 150 ms.
+class SlowClientTest : public SendGuardFixture {
+protected:
+    void SetUp() override
+    {
+        m_tap = std::make_shared<SimulatedEventTap>(std::chrono::milliseconds(200));
+        m_realClock = true;
+        SendGuardFixture::SetUp();
+    }
+};
+
+TEST_F(SlowClientTest, ALateDecisionLetsTheKeyPassAndChangesNothingAfterwards)
+{
+    const QString thorny = QStringLiteral("你是不是傻？这点事都做不好，赶紧改！");
+    type(thorny);
+    m_ax->setDefaultLatency(0.15);
+    EXPECT_TRUE(press(Qt::Key_Return)); // the tap's time-out let it through
+    // The decision goes on on the tap's thread and stops at its budget, before any write.
+    const QDeadlineTimer deadline(5000);
+    while (m_log.named(QStringLiteral("sendCheckLate")).isEmpty() && !deadline.hasExpired())
+        QThread::msleep(20);
+    settle();
+    ASSERT_EQ(m_log.named(QStringLiteral("sendCheckLate")).size(), 1);
+    m_ax->setDefaultLatency(0);
+    EXPECT_EQ(composerText(), thorny);
+    EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+    EXPECT_EQ(m_guard->model().state().kind, NativeCoolCheckModel::State::Kind::hidden);
+    EXPECT_TRUE(m_log.named(QStringLiteral("sendIntercepted")).isEmpty());
+}
+
+TEST_F(SendGuardFixture, NoKeyIsLostOrDoubledAcrossStopAndStart)
+{
+    const QString clean = QStringLiteral("好的，收到。");
+    type(clean);
+    QList<Qt::Key> sent;
+    const auto pressAndNote = [&](Qt::Key key) {
+        if (press(key))
+            sent.append(key);
+    };
+    pressAndNote(Qt::Key_A);
+    pressAndNote(Qt::Key_Return);
+    m_guard->stop();
+    pressAndNote(Qt::Key_B);
+    pressAndNote(Qt::Key_Return);
+    m_guard->start();
+    pressAndNote(Qt::Key_C);
+    pressAndNote(Qt::Key_Enter);
+    QList<Qt::Key> delivered;
+    for (const auto& event : m_tap->delivered())
+        delivered.append(event.key);
+    EXPECT_EQ(delivered,
+              (QList<Qt::Key>{Qt::Key_A, Qt::Key_Return, Qt::Key_B, Qt::Key_Return, Qt::Key_C, Qt::Key_Enter}));
+    EXPECT_EQ(delivered, sent);
+}
+
+} // namespace
+} // namespace wexora

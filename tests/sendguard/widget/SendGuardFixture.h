@@ -14,9 +14,11 @@
 #include "sendguard/NativeSendGuard.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMutex>
+#include <QtCore/QThread>
 #include <QtCore/QTimeZone>
 
 #include <gtest/gtest.h>
@@ -130,7 +132,7 @@ protected:
                                   .windows = m_windows,
                                   .tap = m_tap,
                                   .keys = m_keys,
-                                  .clock = &m_clock,
+                                  .clock = m_realClock ? nullptr : &m_clock,
                                   .log = &m_log});
         m_guard->hooks.currentTitle = [](NativeIMApp) { return std::optional(QStringLiteral("项目群")); };
         m_guard->hooks.messageArea = [](NativeIMApp app) {
@@ -181,6 +183,7 @@ protected:
     std::shared_ptr<SimulatedKeyPoster> m_keys = std::make_shared<SimulatedKeyPoster>(m_ax, m_pasteboard);
     SteppingClock m_clock;
     RecordingLog m_log;
+    bool m_realClock = false; // measure the check with the system clock instead of the stepping one
     std::atomic<bool> m_coolCheck = true;
     int m_rantsSent = 0;
     QList<std::pair<NativeIMApp, QString>> m_rants;
