@@ -121,7 +121,6 @@ void X11ReturnHold::updateGrabs()
             for (auto it = m_heldKeys.cbegin(); it != m_heldKeys.cend(); ++it) {
                 xcb_ungrab_key(c, it.key(), window, XCB_MOD_MASK_ANY);
             }
-            xcb_ungrab_button(c, XCB_BUTTON_INDEX_1, window, XCB_MOD_MASK_ANY);
         }
     }
     QList<quint32> grabbed;
@@ -140,21 +139,56 @@ void X11ReturnHold::updateGrabs()
                 std::free(error);
             }
         }
-        // The pointer is frozen at each left press until we allow events; the keyboard runs on. A client
-        // holding the button itself keeps it: its keys are still held.
-        const auto button = xcb_grab_button_checked(
-            c, 0, window, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_SYNC,
-            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY);
-        if (xcb_generic_error_t* error = xcb_request_check(c, button)) {
-            std::free(error);
-        }
         if (ok) {
             grabbed.append(window);
         }
     }
-    xcb_flush(c);
     m_grabbed = grabbed;
     m_grabbedCount = int(grabbed.size());
+    updateButtonGrab(wanted);
+    xcb_flush(c);
+}
+
+void X11ReturnHold::updateButtonGrab(const QList<quint32>& windows)
+{
+    // The window manager holds the left button on the windows it frames (click to focus), so the button is
+    // grabbed on the root: the server offers a press to the root's grab first, and a replayed press goes on to
+    // the window manager's grab and the client as if never held. Presses outside the client's frames are
+    // replayed at once, without a decision.
+    xcb_connection_t* c = m_x->connection();
+    QList<quint32> frames;
+    for (const quint32 window : windows) {
+        xcb_window_t current = window;
+        while (true) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+            if (!tree)
+                break;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == XCB_NONE || parent == m_x->root())
+                break;
+            current = parent;
+        }
+        frames.append(current);
+    }
+    m_heldFrames = frames;
+    const bool wanted = !frames.isEmpty();
+    if (wanted == m_buttonGrabbed)
+        return;
+    if (!wanted) {
+        xcb_ungrab_button(c, XCB_BUTTON_INDEX_1, m_x->root(), XCB_MOD_MASK_ANY);
+        m_buttonGrabbed = false;
+        return;
+    }
+    // The pointer is frozen at each left press until we allow events; the keyboard runs on.
+    const auto cookie = xcb_grab_button_checked(
+        c, 0, m_x->root(), XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_SYNC,
+        XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY);
+    if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+        std::free(error); // another client holds the button on the root: clicks are not held
+        return;
+    }
+    m_buttonGrabbed = true;
 }
 
 void X11ReturnHold::handlePress(const void* raw)
@@ -195,7 +229,7 @@ void X11ReturnHold::handleButtonPress(const void* raw)
         pid = m_watched;
     }
     bool swallow = false;
-    if (pid) {
+    if (pid && m_heldFrames.contains(event->child)) {
         EventTap::KeyEvent click{.key = Qt::Key_unknown,
                                  .modifiers = X11Connection::modifiersOf(event->state),
                                  .pid = *pid,
@@ -243,8 +277,12 @@ void X11ReturnHold::run()
     }
     for (const quint32 window : std::as_const(m_grabbed)) {
         xcb_ungrab_key(c, XCB_GRAB_ANY, window, XCB_MOD_MASK_ANY);
-        xcb_ungrab_button(c, XCB_BUTTON_INDEX_1, window, XCB_MOD_MASK_ANY);
     }
+    if (m_buttonGrabbed) {
+        xcb_ungrab_button(c, XCB_BUTTON_INDEX_1, m_x->root(), XCB_MOD_MASK_ANY);
+        m_buttonGrabbed = false;
+    }
+    m_heldFrames.clear();
     m_grabbed.clear();
     xcb_flush(c);
 }
