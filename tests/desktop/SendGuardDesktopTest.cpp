@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace wexora;
 using namespace wexora::testing;
 
@@ -236,6 +238,43 @@ TEST_F(SendGuardDesktopTest, AClickOnTheSendButtonIsHeldWhileADragInTheComposerS
         const QStringList all = m_client->lines(QStringLiteral("selected "));
         return !all.isEmpty() && all.last() != QStringLiteral("selected 0") && m_client->lineCount() > beforeDrag;
     })) << "the drag selected text";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SendGuardDesktopTest, KeysTypedWhileAStoppedClientIsCheckedArriveAfterwardsInOrder)
+{
+    auto other = startFixtureClient();
+    ASSERT_NE(windowIdOf(*other), 0u);
+    ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(other->pid()).has_value(); }, std::chrono::seconds(10)));
+    setDraft(kThorny);
+    focusClient();
+    ::kill(pid_t(m_client->pid()), SIGSTOP);
+    // The check of this Return waits on a client that answers nothing; meanwhile the user moves on and types
+    // into the other window.
+    const qsizetype from = other->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    m_x->requestActivation(*m_x->windowOfProcess(other->pid()));
+    ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(*m_x->windowOfProcess(other->pid())); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("abc")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("de")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(other->waitForLine(QStringLiteral("return 0 abcde"), from), QStringLiteral("return 0 abcde"));
+    ::kill(pid_t(m_client->pid()), SIGCONT);
+    // Every key typed meanwhile arrived, in order. (The held Return itself, replayed once the check gave up, goes
+    // where the keyboard focus is by then, as X replays it: here the other window, with an empty composer.)
+    QStringList typed;
+    const QStringList all = other->lines(QString());
+    for (qsizetype i = from; i < all.size(); ++i) {
+        if (all[i].startsWith(QStringLiteral("return 0 a")))
+            typed.append(all[i]);
+    }
+    EXPECT_EQ(typed, (QStringList{QStringLiteral("return 0 abc"), QStringLiteral("return 0 abcde")}));
+    // Nothing was written into the stopped client's composer behind the user's back.
+    EXPECT_TRUE(waitUntil([&] { return draft() == kThorny; }, std::chrono::seconds(5)));
 }
 
 } // namespace
