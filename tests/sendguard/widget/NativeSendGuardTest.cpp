@@ -424,3 +424,90 @@ TEST_F(SendGuardFixture, NoKeyIsLostOrDoubledAcrossStopAndStart)
 
 } // namespace
 } // namespace wexora
+
+#include "engine/MockRewriteService.h"
+
+namespace wexora {
+namespace {
+
+using namespace fixtures;
+using Kind = NativeCoolCheckModel::State::Kind;
+
+// The chat's messages are judged by the model: a held send waits for its wording.
+class ModelClientTest : public SendGuardFixture {
+protected:
+    void SetUp() override
+    {
+        m_service = std::make_shared<MockRewriteService>();
+        SendGuardFixture::SetUp();
+    }
+    // Runs the main thread until the wording came (or 5 s passed).
+    bool waitForWording()
+    {
+        const QDeadlineTimer deadline(5000);
+        while (m_guard->model().thinking() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return !m_guard->model().thinking();
+    }
+    const QString m_thorny = QStringLiteral("你是不是傻？这点事都做不好，赶紧改！");
+};
+
+TEST_F(ModelClientTest, SendsWaitForTheWordingWhichThenGoesIntoTheComposer)
+{
+    type(m_thorny);
+    // Pressed twice before the main thread runs: the model has not been asked yet.
+    EXPECT_FALSE(m_tap->press(Qt::Key_Return, {}, kWecomPid));
+    EXPECT_EQ(composerText(), m_thorny); // untouched until the wording is there
+    EXPECT_EQ(m_log.named(QStringLiteral("sendIntercepted")).last().details.fields.value(QStringLiteral("model")),
+              QStringLiteral("true"));
+    EXPECT_FALSE(m_tap->press(Qt::Key_Return, {}, kWecomPid));
+    EXPECT_EQ(m_log.named(QStringLiteral("sendWaitingModel")).size(), 1);
+    settle();
+    EXPECT_EQ(m_guard->model().state().kind, Kind::blocked);
+
+    ASSERT_TRUE(waitForWording());
+    const QString wording = composerText();
+    EXPECT_NE(wording, m_thorny);
+    ASSERT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    EXPECT_EQ(m_guard->allowances().pending[NativeIMApp::wecom].suggestion, wording);
+    EXPECT_EQ(m_log.named(QStringLiteral("coolCheckSuggestion")).size(), 1);
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_EQ(m_log.named(QStringLiteral("send")).last().details.fields.value(QStringLiteral("what")),
+              QStringLiteral("suggestion"));
+}
+
+TEST_F(ModelClientTest, AFailedWriteOfTheWordingKeepsTheOriginalHeld)
+{
+    // The client keeps only the original; any other text comes back cut.
+    const QString original = m_thorny;
+    m_ax->setValueFilter(el("wecom.composer"),
+                         [original](const QString& text) { return text == original ? text : text.left(2); });
+    type(m_thorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    ASSERT_TRUE(waitForWording());
+    EXPECT_EQ(m_guard->model().state().kind, Kind::noSuggestion);
+    ASSERT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    EXPECT_EQ(m_guard->allowances().pending[NativeIMApp::wecom].original, m_thorny);
+    EXPECT_FALSE(press(Qt::Key_Escape));
+    EXPECT_EQ(composerText(), m_thorny);
+    EXPECT_TRUE(press(Qt::Key_Return));
+}
+
+TEST_F(ModelClientTest, TypingWhileWaitingDropsTheHeldSendAndTheLateWordingChangesNothing)
+{
+    type(m_thorny);
+    EXPECT_FALSE(m_tap->press(Qt::Key_Return, {}, kWecomPid));
+    settle(); // the card shows and the model is asked
+    type(QStringLiteral("算了，我自己来"));
+    m_guard->revalidatePanel();
+    EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+    EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+    settle();
+    EXPECT_EQ(composerText(), QStringLiteral("算了，我自己来"));
+    EXPECT_FALSE(m_guard->suggestionRunning());
+}
+
+} // namespace
+} // namespace wexora

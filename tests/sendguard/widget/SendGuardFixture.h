@@ -8,6 +8,7 @@
 #include "doubles/SimulatedKeyPoster.h"
 #include "doubles/SimulatedWindowList.h"
 #include "doubles/SimulatedWorkspace.h"
+#include "engine/RewriteService.h"
 #include "overlay/NativeIMApp.h"
 #include "platform/AXNames.h"
 #include "platform/Clock.h"
@@ -122,10 +123,10 @@ protected:
             NativeSendGuardSession{
                 .coolCheck = [this] { return m_coolCheck.load(); },
                 .isProtected = [](const QString& title, ChatSource) { return title == QStringLiteral("项目群"); },
-                .modelInUse = [] { return false; },
+                .modelInUse = [this] { return m_service != nullptr; },
                 .maskNames = [] { return true; },
                 .recordRantSent = [this] { ++m_rantsSent; },
-                .service = [] { return nullptr; },
+                .service = [this] { return m_service; },
             },
             NativeSendGuardLayers{.accessibility = m_ax,
                                   .workspace = m_workspace,
@@ -183,7 +184,8 @@ protected:
     std::shared_ptr<SimulatedKeyPoster> m_keys = std::make_shared<SimulatedKeyPoster>(m_ax, m_pasteboard);
     SteppingClock m_clock;
     RecordingLog m_log;
-    bool m_realClock = false; // measure the check with the system clock instead of the stepping one
+    std::shared_ptr<RewriteService> m_service; // set before SetUp: sends wait for the model's wording
+    bool m_realClock = false;                  // measure the check with the system clock instead of the stepping one
     std::atomic<bool> m_coolCheck = true;
     int m_rantsSent = 0;
     QList<std::pair<NativeIMApp, QString>> m_rants;
