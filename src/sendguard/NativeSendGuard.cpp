@@ -222,11 +222,11 @@ void NativeSendGuard::refresh()
         for (auto it = watched.guardedAreas.cbegin(); it != watched.guardedAreas.cend(); ++it)
             modelApps.insert(it.key());
     }
-    // The tap holds keys only for the client that can need a decision.
+    // The tap holds keys only for the client that can need a decision. The Feishu client's review is not made
+    // by this guard, so its keys are not held.
     std::optional<qint64> watch;
-    if (watched.feishuPid)
-        watch = watched.feishuPid;
-    else if (watched.enabled && watched.frontmost && watched.guardedAreas.contains(watched.frontmost->second))
+    if (!watched.feishuPid && watched.enabled && watched.frontmost &&
+        watched.guardedAreas.contains(watched.frontmost->second))
         watch = watched.frontmost->first;
     bool running = false;
     {
