@@ -20,6 +20,8 @@
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11ReturnHold.h"
 #include "platform/gui/X11WindowList.h"
+#include "platform/gui/X11Workspace.h"
+#include "sendguard/NativeSendGuard.h"
 #include "session/unit/ScriptedSession.h"
 
 #include <QtCore/QElapsedTimer>
@@ -460,6 +462,127 @@ void BM_ReturnDecision(benchmark::State& state)
     hold.stop();
 }
 BENCHMARK(BM_ReturnDecision)->Arg(0)->Arg(1)->ArgName("swallow")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The send guard's own decision in the 200-row fixture client standing in for WeCom in a protected chat, over
+// AT-SPI, from the press reaching the tap to its release: arg 0 a clean Return (found, read, scanned, replayed;
+// goal: median under 20 ms, p95 under 60 ms, warm), arg 1 a left click in the chat off the send button (the
+// window list and the hit test, replayed; goal: median under 5 ms). The first press, before any cache is warm,
+// is reported as the counter cold_ms; median_ms and p95_ms are over the presses.
+void BM_GuardDecision(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    const bool click = state.range(0) == 1;
+    Client client({QStringLiteral("--rows"), QStringLiteral("200"), QStringLiteral("--scroll")});
+    auto x = X11Connection::open();
+    if (!x || client.window == 0) {
+        state.SkipWithError("no X display or no client");
+        return;
+    }
+    const qint64 pid = client.process.processId();
+    auto ax = AtSpiAccessibility::create();
+    auto hold = std::make_shared<X11ReturnHold>();
+    auto windows = std::make_shared<X11WindowList>(std::shared_ptr<X11Connection>(X11Connection::open()));
+    auto workspace = std::make_shared<X11Workspace>(
+        QHash<QString, QString>{{QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)}});
+    QElapsedTimer wait;
+    wait.start();
+    std::optional<quint32> window;
+    while (!(window = x->windowOfProcess(pid)) && wait.elapsed() < 10000) {
+        QThread::msleep(10);
+    }
+    if (!window) {
+        state.SkipWithError("the client's window never showed");
+        return;
+    }
+    x->requestActivation(*window);
+    while (!x->hasFocus(*window) && wait.elapsed() < 20000) {
+        QThread::msleep(10);
+    }
+    std::optional<QRectF> frame;
+    if (const auto listed = windows->onScreenWindows()) {
+        for (const WindowInfo& info : *listed) {
+            if (info.ownerPid == pid)
+                frame = info.bounds;
+        }
+    }
+    if (!frame) {
+        state.SkipWithError("the client is not in the window list");
+        return;
+    }
+    NativeSendGuard guard(
+        {.coolCheck = [] { return true; }, .isProtected = [](const QString&, ChatSource) { return true; }},
+        {.accessibility = ax, .workspace = workspace, .windows = windows, .tap = hold});
+    guard.hooks.currentTitle = [](NativeIMApp) { return std::optional(QStringLiteral("李四")); };
+    guard.hooks.messageArea = [area = *frame](NativeIMApp) { return std::optional(area); };
+    guard.start();
+    while (hold->grabbedWindows() == 0 && wait.elapsed() < 30000) {
+        QThread::msleep(10);
+    }
+    // A clean draft in the composer, which has the focus (the tree shows on the bus a moment after the window).
+    bool written = false;
+    while (!written && wait.elapsed() < 40000) {
+        const auto composer = axFocusedTextArea(ax->applicationElement(pid));
+        written = composer && axSetValueVerified(QStringLiteral("好的，周五前把报告发你。"), *composer);
+        if (!written)
+            QThread::msleep(100);
+    }
+    if (!written) {
+        state.SkipWithError("the composer cannot be written");
+        return;
+    }
+    x->requestActivation(*window);
+    while (!x->hasFocus(*window) && wait.elapsed() < 50000) {
+        QThread::msleep(10);
+    }
+    if (!x->hasFocus(*window)) {
+        state.SkipWithError("the client never got the focus");
+        return;
+    }
+    const QPoint inChat = frame->center().toPoint() - QPoint(0, 150);
+    const xcb_keycode_t key = x->keycode(0xff0d);
+    const auto pressOnce = [&] {
+        const auto before = hold->lastDecisionTime();
+        if (click) {
+            xcb_test_fake_input(x->connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), qint16(inChat.x()),
+                                qint16(inChat.y()), 0);
+            xcb_test_fake_input(x->connection(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(x->connection(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        } else {
+            xcb_test_fake_input(x->connection(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(x->connection(), XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        xcb_flush(x->connection());
+        QElapsedTimer spent;
+        spent.start();
+        // Each decision writes a new time; two equal times in a row are all but impossible.
+        while (hold->lastDecisionTime() == before && spent.elapsed() < 3000) {
+            QThread::usleep(100);
+        }
+        QThread::msleep(5);
+        return std::chrono::duration<double>(hold->lastDecisionTime()).count();
+    };
+    state.counters["cold_ms"] = pressOnce() * 1e3;
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(pressOnce());
+        state.SetIterationTime(times.back());
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+        state.counters["p95_ms"] = times[size_t(double(times.size() - 1) * 0.95)] * 1e3;
+    }
+    guard.stop();
+}
+BENCHMARK(BM_GuardDecision)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("click")
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A client window moved (as the window manager moves it on a user's drag) until the X server has the panel
 // that follows it at its new place: the panel's whole path, ConfigureNotify, the client's frame asked

@@ -27,6 +27,7 @@
 #include "platform/HardwareId.h"
 #include "platform/SystemLog.h"
 #include "platform/gui/WebDataStore.h"
+#include "sendguard/NativeSendGuard.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
 #include "shell/UpdateService.h"
@@ -101,6 +102,15 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
         .preparePanel = giveShieldPanelWindowShapes,
         .makeWindowState = makeX11WindowState,
     };
+    auto sendGuard = std::make_unique<NativeSendGuard>(NativeSendGuardSession::of(*m_session),
+                                                       NativeSendGuardLayers{.accessibility = m_layers.accessibility,
+                                                                             .workspace = m_layers.workspace,
+                                                                             .windows = m_layers.windowList,
+                                                                             .tap = m_layers.eventTap,
+                                                                             .keys = m_layers.keyPoster,
+                                                                             .appearance = &m_layers.appearance,
+                                                                             .clock = &m_layers.clock,
+                                                                             .log = &eventLog()});
     // The counter-reply controller comes after the guard, over the engine's current service and the last style.
     auto counter = std::make_unique<NativeCounterController>(
         m_session->engine().service(), m_store->settings().lastCounterStyle,
@@ -108,7 +118,8 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                       .workspace = m_layers.workspace.get(),
                                       .pasteboard = m_layers.pasteboard.get(),
                                       .log = &eventLog()});
-    m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native), nullptr, std::move(counter));
+    m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native), std::move(sendGuard),
+                                                         std::move(counter));
     // 10. The workspace controller over the store, the account and the coordinator comes here.
     // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks are set here
     // (they act on the workspace controller).

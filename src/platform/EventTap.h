@@ -11,10 +11,11 @@
 
 namespace wexora {
 
-// Holds the user's send keys before the chat client sees them: each watched key press waits on the
+// Holds the user's send keys and left-button presses before the chat client sees them: each watched press
+// waits on the
 // tap's own thread until the callback decides whether it goes on to the client or is swallowed. A
-// decision not made within the tap's time-out lets the key through, as the platform's tap does when
-// a callback is too slow. Key releases that belong to a swallowed press are swallowed with it.
+// decision not made within the tap's time-out lets the press through, as the platform's tap does when
+// a callback is too slow. Releases that belong to a swallowed press are swallowed with it.
 class EventTap {
 public:
     // The keys held; Qt::Key_Enter is the keypad's Enter, as Qt names it.
@@ -24,6 +25,9 @@ public:
         Qt::Key key = Qt::Key_unknown;
         Qt::KeyboardModifiers modifiers; // Shift, Control (kCommandModifier), Alt and Meta held
         qint64 pid = 0;                  // the client the key was aimed at
+        // A left-button press at this screen point (top-left origin) instead of a key; key is Key_unknown then.
+        // Its release goes with it: swallowed when the press was.
+        std::optional<QPointF> leftButton;
     };
     // Runs on the tap thread while the key waits; true swallows it.
     using Callback = std::function<bool(const KeyEvent& event)>;

@@ -2,7 +2,8 @@
 // contact list, a splitter line, a header, a message table of rows with avatars, sender names and
 // bubbles, and a composer. Run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 so its tree is on the
 // accessibility bus. It reports what reaches it on standard output, one line per event, so a test can
-// count keys and clicks: "ready <window id>", "return <shift 0|1> <composer text>", "click <x> <y>".
+// count keys and clicks: "ready <window id>", "return <shift 0|1> <composer text>", "click <x> <y>",
+// "send <composer text>" (the send button), "selected <characters>" (the composer's selection changed).
 // Lines on standard input change the chat the way a running client does, each answered "done <line>":
 // "say <text>" (a new incoming message at the end), "edit <row> <text>" (a message's text),
 // "move <x> <y>" (the window) and, with --scroll, "scroll <y>" (the message list's offset; at the
@@ -296,6 +297,11 @@ int main(int argc, char** argv)
     chatLayout->addWidget(composer);
     auto* send = new QPushButton(QStringLiteral("发送"), chat);
     chatLayout->addWidget(send, 0, Qt::AlignRight);
+    QObject::connect(send, &QPushButton::clicked, composer,
+                     [composer] { report(QStringLiteral("send ") + composer->toPlainText()); });
+    QObject::connect(composer, &QPlainTextEdit::selectionChanged, composer, [composer] {
+        report(QStringLiteral("selected %1").arg(composer->textCursor().selectedText().size()));
+    });
     outer->addWidget(chat, 1);
 
     window.resize(1200, generatedRows > 0 ? 1000 : 800);

@@ -30,13 +30,22 @@ void SimulatedEventTap::watch(std::optional<qint64> pid)
 
 bool SimulatedEventTap::press(Qt::Key key, Qt::KeyboardModifiers modifiers, qint64 pid)
 {
-    const KeyEvent event{key, modifiers, pid};
+    return deliver({key, modifiers, pid}, std::ranges::find(kHeldKeys, key) != kHeldKeys.end());
+}
+
+bool SimulatedEventTap::click(QPointF location, qint64 pid)
+{
+    return deliver({.key = Qt::Key_unknown, .modifiers = {}, .pid = pid, .leftButton = location}, true);
+}
+
+bool SimulatedEventTap::deliver(const KeyEvent& event, bool heldKind)
+{
     bool watched = false;
     {
         std::lock_guard lock(m_mutex);
-        watched = m_watched == pid;
+        watched = m_watched == event.pid;
     }
-    const bool held = m_decisions && watched && std::ranges::find(kHeldKeys, key) != kHeldKeys.end();
+    const bool held = m_decisions && watched && heldKind;
     const bool swallowed = held && m_decisions->decide(event).value_or(false);
     if (!swallowed) {
         std::lock_guard lock(m_mutex);

@@ -15,6 +15,8 @@ public:
 
     // A key press aimed at `pid`: true when it reached the client (passed, or its decision was too late).
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, qint64 pid);
+    // A left-button press at a screen point in `pid`'s window: true when it reached the client.
+    bool click(QPointF location, qint64 pid);
     // Keys that reached the client, in order.
     QList<KeyEvent> delivered() const;
     bool isRunning() const;
@@ -24,6 +26,8 @@ public:
     void watch(std::optional<qint64> pid) override;
 
 private:
+    bool deliver(const KeyEvent& event, bool held);
+
     const std::chrono::milliseconds m_timeout;
     std::unique_ptr<TapDecisionThread> m_decisions;
     mutable std::mutex m_mutex;

@@ -143,9 +143,52 @@ void X11ReturnHold::updateGrabs()
             grabbed.append(window);
         }
     }
-    xcb_flush(c);
     m_grabbed = grabbed;
     m_grabbedCount = int(grabbed.size());
+    updateButtonGrab(wanted);
+    xcb_flush(c);
+}
+
+void X11ReturnHold::updateButtonGrab(const QList<quint32>& windows)
+{
+    // The window manager holds the left button on the windows it frames (click to focus), so the button is
+    // grabbed on the root: the server offers a press to the root's grab first, and a replayed press goes on to
+    // the window manager's grab and the client as if never held. Presses outside the client's frames are
+    // replayed at once, without a decision.
+    xcb_connection_t* c = m_x->connection();
+    QList<quint32> frames;
+    for (const quint32 window : windows) {
+        xcb_window_t current = window;
+        while (true) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+            if (!tree)
+                break;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == XCB_NONE || parent == m_x->root())
+                break;
+            current = parent;
+        }
+        frames.append(current);
+    }
+    m_heldFrames = frames;
+    const bool wanted = !frames.isEmpty();
+    if (wanted == m_buttonGrabbed)
+        return;
+    if (!wanted) {
+        xcb_ungrab_button(c, XCB_BUTTON_INDEX_1, m_x->root(), XCB_MOD_MASK_ANY);
+        m_buttonGrabbed = false;
+        return;
+    }
+    // The pointer is frozen at each left press until we allow events; the keyboard runs on.
+    const auto cookie = xcb_grab_button_checked(
+        c, 0, m_x->root(), XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_SYNC,
+        XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY);
+    if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+        std::free(error); // another client holds the button on the root: clicks are not held
+        return;
+    }
+    m_buttonGrabbed = true;
 }
 
 void X11ReturnHold::handlePress(const void* raw)
@@ -175,6 +218,31 @@ void X11ReturnHold::handlePress(const void* raw)
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
 }
 
+void X11ReturnHold::handleButtonPress(const void* raw)
+{
+    const auto* event = static_cast<const xcb_button_press_event_t*>(raw);
+    const auto started = std::chrono::steady_clock::now();
+    xcb_connection_t* c = m_x->connection();
+    std::optional<qint64> pid;
+    {
+        std::lock_guard lock(m_mutex);
+        pid = m_watched;
+    }
+    bool swallow = false;
+    if (pid && m_heldFrames.contains(event->child)) {
+        EventTap::KeyEvent click{.key = Qt::Key_unknown,
+                                 .modifiers = X11Connection::modifiersOf(event->state),
+                                 .pid = *pid,
+                                 .leftButton = QPointF(event->root_x, event->root_y)};
+        swallow = m_decisions->decide(click).value_or(false);
+    }
+    // Swallowed: the grab stays ours until the button goes up, so the release never reaches the client either.
+    xcb_allow_events(c, swallow ? XCB_ALLOW_ASYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, event->time);
+    xcb_flush(c);
+    m_lastDecisionNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
 void X11ReturnHold::run()
 {
     xcb_connection_t* c = m_x->connection();
@@ -185,6 +253,8 @@ void X11ReturnHold::run()
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_KEY_PRESS) {
                 handlePress(event);
+            } else if (type == XCB_BUTTON_PRESS) {
+                handleButtonPress(event);
             } else if (type == XCB_PROPERTY_NOTIFY &&
                        reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == clientList) {
                 updateGrabs();
@@ -208,6 +278,11 @@ void X11ReturnHold::run()
     for (const quint32 window : std::as_const(m_grabbed)) {
         xcb_ungrab_key(c, XCB_GRAB_ANY, window, XCB_MOD_MASK_ANY);
     }
+    if (m_buttonGrabbed) {
+        xcb_ungrab_button(c, XCB_BUTTON_INDEX_1, m_x->root(), XCB_MOD_MASK_ANY);
+        m_buttonGrabbed = false;
+    }
+    m_heldFrames.clear();
     m_grabbed.clear();
     xcb_flush(c);
 }

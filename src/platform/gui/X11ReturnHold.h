@@ -21,8 +21,13 @@ class X11Connection;
 // such press and hands it to the tap thread; the decision swallows it (AsyncKeyboard) or replays it
 // to the client as if never grabbed (ReplayKeyboard). The whole keyboard waits meanwhile, so a
 // decision not made within the time-out replays the key. Keys this process posts itself are let
-// through once (letThrough). Grabs follow the client's windows as it opens new ones. Mouse clicks are
-// not held. Nothing is held on a Wayland session or without an X display: start answers false.
+// through once (letThrough). The left button is held the same way while a client is watched (a
+// synchronous button grab on the root, since the window manager grabs it on the windows it frames, then
+// ReplayPointer or AsyncPointer): a press inside the client's frames is decided before the client sees
+// it, any other press is replayed at once; a replayed press reaches the client unchanged, so drags and
+// double-clicks keep working. Grabs
+// follow the client's windows as it opens new ones. Nothing is held on a Wayland session or without an
+// X display: start answers false.
 class X11ReturnHold final : public EventTap {
 public:
     explicit X11ReturnHold(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
@@ -44,6 +49,8 @@ private:
     void wake();
     void updateGrabs();
     void handlePress(const void* event);
+    void handleButtonPress(const void* event);
+    void updateButtonGrab(const QList<quint32>& windows);
 
     const std::chrono::milliseconds m_timeout;
     std::unique_ptr<X11Connection> m_x; // the tap thread's own connection
@@ -59,6 +66,8 @@ private:
     std::atomic<int> m_grabbedCount = 0;
     std::atomic<qint64> m_lastDecisionNs = 0;
     QHash<quint8, Qt::Key> m_heldKeys; // X key code → held key; tap thread only
+    QList<quint32> m_heldFrames;       // the root's children holding the watched windows; tap thread only
+    bool m_buttonGrabbed = false;      // tap thread only
 };
 
 } // namespace wexora

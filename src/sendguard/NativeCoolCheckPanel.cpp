@@ -1,0 +1,55 @@
+#include "sendguard/NativeCoolCheckPanel.h"
+
+#include "overlay/FirstMouseHostingView.h"
+#include "platform/gui/ClickThroughOverlay.h"
+#include "sendguard/NativeCoolCheckView.h"
+
+namespace wexora {
+
+NativeCoolCheckPanel::NativeCoolCheckPanel(NativeCoolCheckModel& model)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // Unmanaged and click-through until given its input shape: the whole card takes clicks.
+    ClickThroughOverlay::prepare(this);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    m_view = new NativeCoolCheckView(model);
+    m_host = new FirstMouseHostingView(m_view, this);
+    m_overlay = new ClickThroughOverlay(
+        this, [this](const QRect&) { return geometry(); }, this);
+    resize(0, 0);
+}
+
+NativeCoolCheckPanel::~NativeCoolCheckPanel() = default;
+
+void NativeCoolCheckPanel::setFrame(const QRectF& frame)
+{
+    if (m_frame == frame)
+        return;
+    m_frame = frame;
+    setGeometry(frame.toRect());
+    m_host->setGeometry(rect());
+    if (m_overlay)
+        m_overlay->setInputRegion(QRegion(rect()));
+    if (isVisible())
+        repaint();
+}
+
+void NativeCoolCheckPanel::orderFront()
+{
+    if (isVisible())
+        return;
+    show();
+    if (m_overlay)
+        m_overlay->setInputRegion(QRegion(rect()));
+    raise();
+}
+
+void NativeCoolCheckPanel::orderOut()
+{
+    hide();
+}
+
+} // namespace wexora

@@ -1,0 +1,884 @@
+#include "sendguard/NativeSendGuard.h"
+
+#include "chatapps/AXHelpers.h"
+#include "chatapps/FeishuDesktopQuickReply.h"
+#include "design/Skin.h"
+#include "engine/FaithfulnessChecker.h"
+#include "engine/OutgoingReview.h"
+#include "engine/RantConversion.h"
+#include "engine/RewriteService.h"
+#include "engine/ShieldEngine.h"
+#include "engine/ThornDetector.h"
+#include "overlay/NativeAppearance.h"
+#include "platform/AXNames.h"
+#include "platform/Accessibility.h"
+#include "platform/Clock.h"
+#include "platform/KeyPoster.h"
+#include "platform/WindowList.h"
+#include "platform/Workspace.h"
+#include "platform/gui/ScreenCoordinates.h"
+#include "sendguard/NativeCoolCheckPanel.h"
+#include "session/ShieldSession.h"
+#include "stores/ShieldStore.h"
+#include "stores/StatsStore.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+
+namespace wexora {
+
+namespace {
+
+constexpr std::array<NativeIMApp, 2> kApps = {NativeIMApp::wecom, NativeIMApp::dingtalk};
+
+QString trueFalse(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Characters as the user counts them in the log's lengths: UTF-16 units would count an emoji twice.
+QString lengthOf(const QString& text)
+{
+    return QString::number(text.toUcs4().size());
+}
+
+QStringList fragmentsOf(const ThornAnalysis& analysis)
+{
+    QStringList fragments;
+    for (const Thorn& thorn : analysis.thorns)
+        fragments.append(thorn.fragment);
+    return fragments;
+}
+
+QCoro::Task<std::optional<QString>> askModel(QString original, std::shared_ptr<RewriteService> service,
+                                             std::optional<QStringList> names, QStringList fragments,
+                                             double limitSeconds, CancellationToken token)
+{
+    const RantConversionTask conversion = ShieldSession::convertRantOnMain(original, service, std::move(names));
+    const quint64 onCancel = token.onCancel([conversion] { conversion.cancel(); });
+    CancellationToken sleep;
+    ShieldSession::cancelAfter(limitSeconds, conversion, sleep);
+    auto waiting = conversion.result();
+    const RantConversionTask::Result result = co_await waiting;
+    sleep.cancel();
+    token.removeCallback(onCancel);
+    if (!result || !RantConversion::isUsable(*result))
+        co_return std::nullopt;
+    if (FaithfulnessChecker::check(original, result->text, fragments, true))
+        co_return std::nullopt;
+    co_return result->text;
+}
+
+} // namespace
+
+NativeSendGuardSession NativeSendGuardSession::of(ShieldSession& session)
+{
+    const QPointer<ShieldSession> weak(&session);
+    return {
+        .coolCheck = [weak] { return weak && weak->store().settings().coolCheck; },
+        .isProtected = [weak](const QString& title,
+                              ChatSource source) { return weak && weak->store().protectedChat(title, source); },
+        .modelInUse =
+            [weak] {
+                if (!weak)
+                    return false;
+                const auto& service = weak->engine().service();
+                return service && service->judgesAllMessages() && !weak->engine().lastServiceError();
+            },
+        .maskNames = [weak] { return weak && weak->store().settings().maskNames; },
+        .recordRantSent =
+            [weak] {
+                if (weak)
+                    weak->store().stats().recordRantSent();
+            },
+        .service = [weak]() -> std::shared_ptr<RewriteService> { return weak ? weak->engine().service() : nullptr; },
+    };
+}
+
+NativeSendGuard::NativeSendGuard(NativeSendGuardSession session, NativeSendGuardLayers layers, QObject* parent)
+    : QObject(parent), m_session(std::move(session)), m_layers(std::move(layers))
+{
+    QPointer<NativeSendGuard> self(this);
+    m_model.onUseSuggestion = [self] {
+        if (self)
+            self->useSuggestion();
+    };
+    m_model.onSendOriginal = [self] {
+        if (self)
+            self->sendOriginal();
+    };
+    m_model.onEditMore = [self] {
+        if (self)
+            self->editMore();
+    };
+    m_model.onRestore = [self] {
+        if (self && self->m_panelApp)
+            self->restoreOriginal(*self->m_panelApp);
+    };
+    m_model.onRant = [self] {
+        if (self)
+            self->rant();
+    };
+}
+
+NativeSendGuard::~NativeSendGuard()
+{
+    // The tap's thread calls into this object: it ends before anything here goes.
+    if (m_layers.tap && hasTap())
+        m_layers.tap->stop();
+    if (m_suggestionToken)
+        m_suggestionToken->cancel();
+    if (m_activationObserver && m_layers.workspace)
+        m_layers.workspace->removeObserver(m_activationObserver);
+}
+
+// ---- control ----
+
+void NativeSendGuard::setAllowsFeishu(bool allows)
+{
+    m_allowsFeishu = allows;
+}
+
+bool NativeSendGuard::hasTap() const
+{
+    std::lock_guard lock(m_lock);
+    return m_tapRunning;
+}
+
+void NativeSendGuard::start()
+{
+    if (hasTap() || !m_layers.tap || !m_layers.accessibility || !m_layers.accessibility->isProcessTrusted())
+        return;
+    refresh();
+    if (m_layers.workspace) {
+        if (m_activationObserver)
+            m_layers.workspace->removeObserver(m_activationObserver);
+        QPointer<NativeSendGuard> self(this);
+        m_activationObserver = m_layers.workspace->addObserver({.didActivate = [self](const RunningApplication&) {
+            if (self)
+                self->refresh();
+        }});
+    }
+    // The tap's own thread runs the callback; start returns once the tap runs or failed.
+    const bool running = m_layers.tap->start([this](const EventTap::KeyEvent& event) { return handleTapEvent(event); });
+    {
+        std::lock_guard lock(m_lock);
+        m_tapRunning = running;
+    }
+    if (m_layers.log) {
+        m_layers.log->log(QStringLiteral("native"),
+                          running ? QStringLiteral("sendGuardStarted") : QStringLiteral("sendGuardTapFailed"),
+                          {.level = running ? LogLevel::info : LogLevel::warn});
+    }
+    refresh();
+}
+
+void NativeSendGuard::stop()
+{
+    bool running = false;
+    {
+        std::lock_guard lock(m_lock);
+        running = m_tapRunning;
+        m_tapRunning = false;
+    }
+    if (running && m_layers.tap)
+        m_layers.tap->stop();
+    if (m_activationObserver && m_layers.workspace) {
+        m_layers.workspace->removeObserver(m_activationObserver);
+        m_activationObserver = 0;
+    }
+    hidePanel();
+}
+
+void NativeSendGuard::refresh()
+{
+    Watched watched;
+    watched.enabled = m_session.coolCheck && m_session.coolCheck();
+    std::optional<RunningApplication> front;
+    if (m_layers.workspace)
+        front = m_layers.workspace->frontmostApplication();
+    if (front && !front->bundleIdentifier.isEmpty()) {
+        for (NativeIMApp app : kApps) {
+            if (bundleIdentifier(app) == front->bundleIdentifier) {
+                watched.frontmost = std::pair{front->pid, app};
+                break;
+            }
+        }
+    }
+    if (watched.enabled && m_allowsFeishu && front && FeishuDesktopQuickReply::isFeishuApp(*front))
+        watched.feishuPid = front->pid;
+    if (m_session.isProtected) {
+        for (NativeIMApp app : kApps) {
+            const auto title = hooks.currentTitle ? hooks.currentTitle(app) : std::nullopt;
+            if (!title || !m_session.isProtected(*title, chatSource(app)))
+                continue;
+            if (const auto area = hooks.messageArea ? hooks.messageArea(app) : std::nullopt)
+                watched.guardedAreas.insert(app, *area);
+        }
+    }
+    QSet<NativeIMApp> modelApps;
+    if (m_session.modelInUse && m_session.modelInUse()) {
+        for (auto it = watched.guardedAreas.cbegin(); it != watched.guardedAreas.cend(); ++it)
+            modelApps.insert(it.key());
+    }
+    // The tap holds keys only for the client that can need a decision. The Feishu client's review is not made
+    // by this guard, so its keys are not held.
+    std::optional<qint64> watch;
+    if (!watched.feishuPid && watched.enabled && watched.frontmost &&
+        watched.guardedAreas.contains(watched.frontmost->second))
+        watch = watched.frontmost->first;
+    bool running = false;
+    {
+        std::lock_guard lock(m_lock);
+        m_watched = watched;
+        m_modelApps = modelApps;
+        running = m_tapRunning;
+    }
+    if (running && m_layers.tap)
+        m_layers.tap->watch(watch);
+}
+
+void NativeSendGuard::setWindowDragHidden(bool hidden, NativeIMApp app)
+{
+    if (hidden) {
+        m_windowDragHidden.insert(app);
+        if (m_panelApp == app && m_panel)
+            m_panel->orderOut();
+        return;
+    }
+    m_windowDragHidden.remove(app);
+    if (m_panelApp == app)
+        revalidatePanel();
+}
+
+void NativeSendGuard::setRantText(NativeIMApp app, const QString& text)
+{
+    std::lock_guard lock(m_lock);
+    m_allowances.rantText = std::pair{app, text};
+}
+
+void NativeSendGuard::hidePanel()
+{
+    if (m_suggestionToken) {
+        m_suggestionToken->cancel();
+        m_suggestionToken.reset();
+    }
+    m_watchTimer.reset();
+    m_model.setThinking(false);
+    m_model.setState(NativeCoolCheckModel::State::hidden());
+    m_panelApp.reset();
+    if (m_panel)
+        m_panel->orderOut();
+}
+
+// ---- the tap ----
+
+bool NativeSendGuard::handleTapEvent(const EventTap::KeyEvent& event)
+{
+    const bool click = event.leftButton.has_value();
+    if (!click && event.key != Qt::Key_Return && event.key != Qt::Key_Enter && event.key != Qt::Key_Escape)
+        return false;
+    Watched watched;
+    {
+        std::lock_guard lock(m_lock);
+        watched = m_watched;
+    }
+    if (watched.feishuPid)
+        return false; // the Feishu client's review is not made here
+    if (!watched.frontmost || !watched.enabled || !watched.guardedAreas.contains(watched.frontmost->second))
+        return false;
+    const auto [pid, app] = *watched.frontmost;
+    const QRectF area = watched.guardedAreas.value(app);
+    if (click) {
+        if (!isSendButton(pid, *event.leftButton))
+            return false;
+        return checkSend(app, pid, QStringLiteral("button"), area);
+    }
+    if (event.key == Qt::Key_Escape) {
+        bool held = false;
+        {
+            std::lock_guard lock(m_lock);
+            held = m_allowances.pending.contains(app);
+        }
+        if (!held)
+            return false;
+        restoreOriginal(app);
+        return true;
+    }
+    if (event.modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    return checkSend(app, pid, QStringLiteral("return"), area);
+}
+
+bool NativeSendGuard::isSendButton(qint64 pid, QPointF point) const
+{
+    if (!m_layers.windows || !m_layers.accessibility || topWindowOwnerPID(*m_layers.windows, point) != pid)
+        return false;
+    const AXElement application = m_layers.accessibility->applicationElement(pid);
+    application.setMessagingTimeout(kHitTestTimeout);
+    const auto element = axElementAtPosition(application, point);
+    if (!element || axProcessId(*element) != pid || axStringAttribute(*element, ax::attr::role) != ax::role::button)
+        return false;
+    const QString label = axStringAttribute(*element, ax::attr::title).value_or(QString()) +
+                          axStringAttribute(*element, ax::attr::description).value_or(QString());
+    return label.contains(QStringLiteral("发送")) || label.contains(QStringLiteral("send"), Qt::CaseInsensitive);
+}
+
+bool NativeSendGuard::checkSend(NativeIMApp app, qint64 pid, const QString& trigger, const QRectF& area)
+{
+    const qint64 started = nowNs();
+    const auto late = [&] {
+        const qint64 elapsedNs = nowNs() - started;
+        if (elapsedNs <= std::chrono::nanoseconds(kCheckBudget).count())
+            return false;
+        log(QStringLiteral("sendCheckLate"), app, {{QStringLiteral("trigger"), trigger}}, LogLevel::warn,
+            double(elapsedNs) / 1e6);
+        return true;
+    };
+    if (!m_layers.accessibility)
+        return false;
+    const AXElement application = m_layers.accessibility->applicationElement(pid);
+    application.setMessagingTimeout(kComposerTimeout);
+    const auto composer = axFocusedTextArea(application);
+    if (!composer) {
+        log(QStringLiteral("sendCheck"), app,
+            {{QStringLiteral("trigger"), trigger},
+             {QStringLiteral("composer"), QStringLiteral("none")},
+             {QStringLiteral("action"), QStringLiteral("pass")}});
+        return false;
+    }
+    if (!composerInArea(axFrame(*composer), area)) {
+        log(QStringLiteral("sendCheck"), app,
+            {{QStringLiteral("trigger"), trigger},
+             {QStringLiteral("composer"), QStringLiteral("other")},
+             {QStringLiteral("action"), QStringLiteral("pass")}});
+        return false;
+    }
+    const QString text = axStringAttribute(*composer, ax::attr::value).value_or(QString());
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    {
+        std::unique_lock lock(m_lock);
+        const auto it = m_allowances.pending.constFind(app);
+        if (it != m_allowances.pending.cend() && it->thinking) {
+            lock.unlock();
+            log(QStringLiteral("sendWaitingModel"), app, {{QStringLiteral("trigger"), trigger}});
+            return true;
+        }
+    }
+    if (late())
+        return false;
+    NativeSendAllowed allowed = NativeSendAllowed::none;
+    {
+        std::lock_guard lock(m_lock);
+        allowed = m_allowances.allowance(app, text);
+    }
+    if (allowed != NativeSendAllowed::none) {
+        log(QStringLiteral("send"), app,
+            {{QStringLiteral("what"), allowedName(allowed)}, {QStringLiteral("trigger"), trigger}});
+        onMain([this, allowed] { finishAllowedSend(allowed); });
+        return false;
+    }
+    const ThornAnalysis analysis = ThornDetector::analyze(text);
+    log(QStringLiteral("sendCheck"), app,
+        {{QStringLiteral("trigger"), trigger},
+         {QStringLiteral("len"), lengthOf(text)},
+         {QStringLiteral("thorny"), trueFalse(!analysis.isEmpty())}});
+    if (late())
+        return false;
+    if (analysis.isEmpty()) {
+        {
+            std::lock_guard lock(m_lock);
+            m_allowances.pending.remove(app);
+        }
+        onMain([this] { hidePanel(); });
+        return false;
+    }
+    const QString suggestion = OutgoingReview::coolCheckSuggestion(trimmed, RantTone::firm);
+    bool thinking = false;
+    bool written = false;
+    const bool usable =
+        !suggestion.trimmed().isEmpty() && suggestion != trimmed && ThornDetector::analyze(suggestion).isEmpty();
+    if (usable) {
+        bool model = false;
+        {
+            std::lock_guard lock(m_lock);
+            model = m_modelApps.contains(app);
+        }
+        if (model) {
+            thinking = true;
+        } else {
+            if (late())
+                return false;
+            written = axSetValueVerified(suggestion, *composer);
+        }
+    }
+    const std::optional<QRectF> frame = axFrame(*composer);
+    const QStringList fragments = fragmentsOf(analysis);
+    const bool held = thinking || written;
+    // Every thorny send stays held, with or without a wording: Esc can always bring the original back.
+    {
+        std::lock_guard lock(m_lock);
+        m_allowances.pending.insert(app,
+                                    NativeSendPending{.original = text,
+                                                      .suggestion = held ? std::optional(suggestion) : std::nullopt,
+                                                      .thinking = thinking});
+    }
+    if (held) {
+        log(QStringLiteral("sendIntercepted"), app,
+            {{QStringLiteral("trigger"), trigger},
+             {QStringLiteral("len"), lengthOf(text)},
+             {QStringLiteral("model"), trueFalse(thinking)}},
+            LogLevel::info, double(nowNs() - started) / 1e6);
+    } else {
+        log(QStringLiteral("sendBlocked"), app, {{QStringLiteral("trigger"), trigger}});
+    }
+    const AXElement composerElement = *composer;
+    const QList<ToneTag> tags = analysis.tags;
+    onMain([=, this] { showPanel(thinking, held, text, tags, frame, app, suggestion, composerElement, fragments); });
+    return true;
+}
+
+void NativeSendGuard::restoreOriginal(NativeIMApp app)
+{
+    std::optional<NativeSendPending> pending;
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_allowances.pending.constFind(app); it != m_allowances.pending.cend())
+            pending = *it;
+    }
+    if (!pending)
+        return;
+    const bool running = m_layers.workspace && runningApplication(app, *m_layers.workspace);
+    if (!running) {
+        {
+            std::lock_guard lock(m_lock);
+            m_allowances.pending.remove(app);
+        }
+        onMain([this] { hidePanel(); });
+        return;
+    }
+    // A client that does not answer keeps its held send: the original can still be put back later.
+    const auto composer = composerOf(app);
+    if (!composer) {
+        log(QStringLiteral("restore"), app, {{QStringLiteral("ok"), trueFalse(false)}});
+        return;
+    }
+    const bool ok = axSetValueVerified(pending->original, *composer);
+    const std::optional<QRectF> frame = axFrame(*composer);
+    {
+        std::lock_guard lock(m_lock);
+        if (ok) {
+            m_allowances.pending.remove(app);
+            m_allowances.allowedOriginal = std::pair{app, pending->original};
+        }
+        // A failed write keeps the send held: the original is still ours to put back.
+    }
+    log(QStringLiteral("restore"), app, {{QStringLiteral("ok"), trueFalse(ok)}});
+    if (!ok)
+        return;
+    onMain([this, frame, app] {
+        m_model.setState(NativeCoolCheckModel::State::restored());
+        m_model.setThinking(false);
+        placePanel(frame, app);
+    });
+}
+
+// ---- the card's buttons ----
+
+bool NativeSendGuard::postReturn(NativeIMApp app, const QString& what)
+{
+    const auto running = m_layers.workspace ? runningApplication(app, *m_layers.workspace) : std::nullopt;
+    QString reason;
+    if (!running)
+        reason = QStringLiteral("notRunning");
+    else if (!m_layers.keys)
+        reason = QStringLiteral("noKeys");
+    else if (!m_layers.keys->postKey(running->pid, QKeyCombination(Qt::Key_Return)))
+        reason = QStringLiteral("postFailed");
+    if (reason.isEmpty())
+        return true;
+    log(QStringLiteral("sendPostFailed"), app, {{QStringLiteral("what"), what}, {QStringLiteral("reason"), reason}},
+        LogLevel::warn);
+    return false;
+}
+
+void NativeSendGuard::useSuggestion()
+{
+    if (!m_panelApp) {
+        hidePanel();
+        return;
+    }
+    const NativeIMApp app = *m_panelApp;
+    std::optional<NativeSendPending> pending;
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_allowances.pending.constFind(app); it != m_allowances.pending.cend())
+            pending = *it;
+    }
+    if (!pending || !pending->suggestion) {
+        hidePanel();
+        return;
+    }
+    if (pending->thinking)
+        return;
+    // Posted first: when Return cannot reach the client, the held send and its card stay.
+    if (!postReturn(app, QStringLiteral("suggestion")))
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_allowances.pending.remove(app);
+    }
+    hidePanel();
+    log(QStringLiteral("send"), app,
+        {{QStringLiteral("what"), QStringLiteral("suggestion")}, {QStringLiteral("trigger"), QStringLiteral("card")}});
+}
+
+void NativeSendGuard::sendOriginal()
+{
+    std::optional<std::pair<NativeIMApp, QString>> allowed;
+    {
+        std::lock_guard lock(m_lock);
+        allowed = m_allowances.allowedOriginal;
+    }
+    if (!allowed) {
+        hidePanel();
+        return;
+    }
+    if (!postReturn(allowed->first, QStringLiteral("originalByChoice")))
+        return;
+    hidePanel();
+    log(QStringLiteral("send"), allowed->first,
+        {{QStringLiteral("what"), QStringLiteral("originalByChoice")},
+         {QStringLiteral("trigger"), QStringLiteral("card")}});
+    QPointer<NativeSendGuard> self(this);
+    QTimer::singleShot(kAllowedOriginalLifetimeMs, this, [self, allowed] {
+        if (self)
+            self->expireAllowedOriginal(allowed->first, allowed->second);
+    });
+}
+
+void NativeSendGuard::expireAllowedOriginal(NativeIMApp app, const QString& text)
+{
+    std::lock_guard lock(m_lock);
+    if (m_allowances.allowedOriginal == std::pair{app, text})
+        m_allowances.allowedOriginal.reset();
+}
+
+void NativeSendGuard::editMore()
+{
+    if (m_panelApp) {
+        std::lock_guard lock(m_lock);
+        m_allowances.pending.remove(*m_panelApp);
+    }
+    hidePanel();
+}
+
+void NativeSendGuard::rant()
+{
+    if (!m_panelApp)
+        return;
+    const NativeIMApp app = *m_panelApp;
+    std::optional<NativeSendPending> pending;
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_allowances.pending.constFind(app); it != m_allowances.pending.cend())
+            pending = *it;
+    }
+    if (!pending)
+        return;
+    restoreOriginal(app);
+    {
+        std::lock_guard lock(m_lock);
+        m_allowances.allowedOriginal.reset();
+    }
+    hidePanel();
+    if (hooks.onRant)
+        hooks.onRant(app, pending->original);
+}
+
+void NativeSendGuard::finishAllowedSend(NativeSendAllowed allowed)
+{
+    if (allowed == NativeSendAllowed::rant && m_session.recordRantSent)
+        m_session.recordRantSent();
+    hidePanel();
+}
+
+// ---- the card on screen ----
+
+NativeCoolCheckPanel& NativeSendGuard::ensurePanel()
+{
+    if (!m_panel)
+        m_panel = m_layers.makePanel ? m_layers.makePanel(m_model) : std::make_unique<NativeCoolCheckPanel>(m_model);
+    return *m_panel;
+}
+
+void NativeSendGuard::showPanel(bool thinking, bool held, const QString& original, const QList<ToneTag>& tags,
+                                const std::optional<QRectF>& composerFrame, NativeIMApp app, const QString& suggestion,
+                                const AXElement& composer, const QStringList& fragments)
+{
+    m_model.setSkin(Skin::native(systemIsDarkMode(m_layers.appearance)));
+    m_model.setThinking(thinking);
+    m_model.setState(held ? NativeCoolCheckModel::State::blocked(original, tags)
+                          : NativeCoolCheckModel::State::noSuggestion(original, tags));
+    placePanel(composerFrame, app);
+    if (thinking)
+        requestSuggestion(app, original, suggestion, composer, fragments);
+}
+
+void NativeSendGuard::placePanel(const std::optional<QRectF>& composerFrame, NativeIMApp app)
+{
+    m_panelApp = app;
+    if (m_windowDragHidden.contains(app)) {
+        if (m_panel)
+            m_panel->orderOut();
+        startWatch();
+        return;
+    }
+    if (!composerFrame)
+        return;
+    const auto height = coolCheckCardHeight(m_model.state());
+    if (!height)
+        return;
+    const QRectF screen = screenRectFromAX(coolCheckCardFrame(*composerFrame, *height));
+    NativeCoolCheckPanel& panel = ensurePanel();
+    panel.setFrame(qtRectFromScreen(screen));
+    panel.orderFront();
+    startWatch();
+}
+
+void NativeSendGuard::startWatch()
+{
+    if (m_watchTimer)
+        return;
+    m_watchTimer = std::make_unique<QTimer>();
+    m_watchTimer->setInterval(kWatchIntervalMs);
+    connect(m_watchTimer.get(), &QTimer::timeout, this, &NativeSendGuard::revalidatePanel);
+    m_watchTimer->start();
+}
+
+bool NativeSendGuard::watchRunning() const
+{
+    return m_watchTimer != nullptr;
+}
+
+void NativeSendGuard::revalidatePanel()
+{
+    using Kind = NativeCoolCheckModel::State::Kind;
+    NativeSendAllowances allowances = this->allowances();
+    const auto& state = m_model.state();
+    std::optional<NativeIMApp> app;
+    QString expected;
+    switch (state.kind) {
+    case Kind::blocked:
+    case Kind::noSuggestion:
+        // The card belongs to the client it was placed for; its held send says what the composer must hold.
+        if (m_panelApp && allowances.pending.contains(*m_panelApp)) {
+            const NativeSendPending& pending = allowances.pending[*m_panelApp];
+            app = m_panelApp;
+            expected = pending.thinking || !pending.suggestion ? pending.original : *pending.suggestion;
+        }
+        if (state.kind == Kind::noSuggestion && frontmostNativeApp() != app)
+            app.reset();
+        break;
+    case Kind::restored:
+        if (allowances.allowedOriginal) {
+            app = allowances.allowedOriginal->first;
+            expected = allowances.allowedOriginal->second;
+        }
+        break;
+    case Kind::feishuReview:
+    case Kind::hidden:
+    case Kind::feishuApproved:
+        break;
+    }
+    if (!app) {
+        hidePanel();
+        return;
+    }
+    if (m_windowDragHidden.contains(*app))
+        return;
+    std::optional<qint64> pid;
+    const auto composer = frontmostNativeApp() == app ? composerOf(*app, &pid) : std::nullopt;
+    if (!composer) {
+        if (m_panel)
+            m_panel->orderOut();
+        return;
+    }
+    const auto value = axStringAttribute(*composer, ax::attr::value);
+    if (!value) {
+        // An unreadable composer decides nothing; the next tick looks again.
+        if (m_panel)
+            m_panel->orderOut();
+        return;
+    }
+    if (*value == expected) {
+        placePanel(axFrame(*composer), *app);
+        return;
+    }
+    dropHeld(*app);
+    hidePanel();
+}
+
+void NativeSendGuard::dropHeld(NativeIMApp app)
+{
+    using Kind = NativeCoolCheckModel::State::Kind;
+    std::lock_guard lock(m_lock);
+    const Kind kind = m_model.state().kind;
+    if (kind == Kind::blocked || kind == Kind::noSuggestion)
+        m_allowances.pending.remove(app);
+    else if (kind == Kind::restored)
+        m_allowances.allowedOriginal.reset();
+}
+
+std::optional<NativeIMApp> NativeSendGuard::frontmostNativeApp() const
+{
+    if (!m_layers.workspace)
+        return std::nullopt;
+    const auto front = m_layers.workspace->frontmostApplication();
+    if (!front)
+        return std::nullopt;
+    for (NativeIMApp app : kApps) {
+        if (const auto running = runningApplication(app, *m_layers.workspace); running && running->pid == front->pid)
+            return app;
+    }
+    return std::nullopt;
+}
+
+// ---- the model's wording ----
+
+void NativeSendGuard::requestSuggestion(NativeIMApp app, const QString& original, const QString& localSuggestion,
+                                        const AXElement& composer, const QStringList& fragments)
+{
+    if (m_suggestionToken) {
+        m_suggestionToken->cancel();
+        m_suggestionToken.reset();
+    }
+    const auto service = m_session.service ? m_session.service() : nullptr;
+    if (!service)
+        return;
+    std::optional<QStringList> names;
+    if (m_session.maskNames && m_session.maskNames()) {
+        if (const auto title = hooks.currentTitle ? hooks.currentTitle(app) : std::nullopt)
+            names = QStringList{*title};
+    }
+    const qint64 startedNs = nowNs();
+    CancellationToken token;
+    m_suggestionToken = token;
+    runSuggestion(QPointer<NativeSendGuard>(this), token, app, original, localSuggestion, composer, fragments, service,
+                  names, startedNs);
+}
+
+QCoro::Task<void> NativeSendGuard::runSuggestion(QPointer<NativeSendGuard> self, CancellationToken token,
+                                                 NativeIMApp app, QString original, QString localSuggestion,
+                                                 AXElement composer, QStringList fragments,
+                                                 std::shared_ptr<RewriteService> service,
+                                                 std::optional<QStringList> names, qint64 startedNs)
+{
+    auto asking = askModel(original, std::move(service), std::move(names), fragments, kSuggestionLimitSeconds, token);
+    const std::optional<QString> modelText = co_await asking;
+    if (!self || token.isCancelled())
+        co_return;
+    self->m_suggestionToken.reset();
+    self->suggestionArrived(app, original, localSuggestion, composer, modelText, startedNs);
+}
+
+void NativeSendGuard::suggestionArrived(NativeIMApp app, const QString& original, const QString& localSuggestion,
+                                        const AXElement& composer, std::optional<QString> modelText, qint64 startedNs)
+{
+    {
+        std::lock_guard lock(m_lock);
+        const auto it = m_allowances.pending.constFind(app);
+        if (it == m_allowances.pending.cend() || it->original != original || !it->thinking)
+            return;
+    }
+    const QString text = modelText.value_or(localSuggestion);
+    composer.setMessagingTimeout(kComposerTimeout);
+    const auto current = axStringAttribute(composer, ax::attr::value);
+    if (!current || *current != original) {
+        // The user typed meanwhile: what the card was about is gone.
+        {
+            std::lock_guard lock(m_lock);
+            m_allowances.pending.remove(app);
+        }
+        hidePanel();
+        return;
+    }
+    if (!axSetValueVerified(text, composer)) {
+        // The original stays held without a wording, as a failed write in the check leaves it.
+        {
+            std::lock_guard lock(m_lock);
+            if (auto it = m_allowances.pending.find(app); it != m_allowances.pending.end())
+                *it = NativeSendPending{.original = original, .suggestion = std::nullopt, .thinking = false};
+        }
+        m_model.setThinking(false);
+        m_model.setState(NativeCoolCheckModel::State::noSuggestion(original, m_model.state().tags));
+        placePanel(axFrame(composer), app);
+        return;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        if (auto it = m_allowances.pending.find(app); it != m_allowances.pending.end()) {
+            it->suggestion = text;
+            it->thinking = false;
+        }
+    }
+    m_model.setThinking(false);
+    if (m_layers.log) {
+        m_layers.log->log(QStringLiteral("llm"), QStringLiteral("coolCheckSuggestion"),
+                          {.platform = chatSource(app),
+                           .durationMs = double(nowNs() - startedNs) / 1e6,
+                           .fields = {{QStringLiteral("usedModel"), trueFalse(modelText.has_value())}}});
+    }
+}
+
+// ---- helpers ----
+
+NativeSendAllowances NativeSendGuard::allowances() const
+{
+    std::lock_guard lock(m_lock);
+    return m_allowances;
+}
+
+void NativeSendGuard::onMain(std::function<void()> work)
+{
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    // Queued to this object: a guard destroyed meanwhile drops the work.
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void NativeSendGuard::log(const QString& name, NativeIMApp app, LogFields fields, LogLevel level,
+                          std::optional<double> durationMs) const
+{
+    if (!m_layers.log)
+        return;
+    m_layers.log->log(
+        QStringLiteral("native"), name,
+        {.level = level, .platform = chatSource(app), .durationMs = durationMs, .fields = std::move(fields)});
+}
+
+std::optional<AXElement> NativeSendGuard::composerOf(NativeIMApp app, std::optional<qint64>* pid) const
+{
+    if (!m_layers.workspace || !m_layers.accessibility)
+        return std::nullopt;
+    const auto running = runningApplication(app, *m_layers.workspace);
+    if (!running)
+        return std::nullopt;
+    if (pid)
+        *pid = running->pid;
+    const AXElement application = m_layers.accessibility->applicationElement(running->pid);
+    application.setMessagingTimeout(kComposerTimeout);
+    return axFocusedTextArea(application);
+}
+
+qint64 NativeSendGuard::nowNs() const
+{
+    return (m_layers.clock ? *m_layers.clock : static_cast<const Clock&>(SystemClock::shared())).monotonicNanoseconds();
+}
+
+} // namespace wexora

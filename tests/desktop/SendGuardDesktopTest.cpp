@@ -1,0 +1,280 @@
+// The send guard end to end on a real desktop: the fixture chat client stands in for WeCom in a protected chat,
+// read over AT-SPI; its Return and send-button clicks are held by the X11 grab while the draft is checked.
+
+#include "ClientProcess.h"
+#include "chatapps/AXHelpers.h"
+#include "engine/OutgoingReview.h"
+#include "overlay/NativeIMApp.h"
+#include "overlay/NativeOverlayWindows.h"
+#include "overlay/NativeShieldCoordinator.h"
+#include "platform/AXNames.h"
+#include "platform/AtSpiAccessibility.h"
+#include "platform/gui/X11Connection.h"
+#include "platform/gui/X11KeyPoster.h"
+#include "platform/gui/X11ReturnHold.h"
+#include "platform/gui/X11WindowList.h"
+#include "platform/gui/X11Workspace.h"
+#include "sendguard/NativeCoolCheckPanel.h"
+#include "sendguard/NativeSendGuard.h"
+#include "session/unit/ScriptedSession.h"
+#include "support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace wexora;
+using namespace wexora::testing;
+
+namespace {
+
+using Kind = NativeCoolCheckModel::State::Kind;
+
+const QString kTitle = QStringLiteral("李四");
+const QString kThorny = QStringLiteral("你是不是傻？这点事都做不好，赶紧改！");
+const QString kClean = QStringLiteral("好的，周五前发你。");
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+void settle(int milliseconds = 300)
+{
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
+}
+
+class SendGuardDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!hasDesktop())
+            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
+        m_client = startFixtureClient();
+        ASSERT_NE(windowIdOf(*m_client), 0u);
+        m_ax = AtSpiAccessibility::create();
+        ASSERT_TRUE(m_ax->isProcessTrusted());
+        m_x = X11Connection::open();
+        ASSERT_NE(m_x, nullptr);
+        m_workspace = std::make_shared<X11Workspace>(QHash<QString, QString>{
+            {QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)}});
+        m_windows = std::make_shared<X11WindowList>(m_x);
+        m_hold = std::make_shared<X11ReturnHold>();
+        m_keys = std::make_shared<X11KeyPoster>(m_x, m_hold);
+        m_harness.m_store.updateSettings([](ShieldSettings& settings) {
+            settings.onboardingDone = true;
+            settings.nativeShield = true;
+            settings.coolCheck = true;
+        });
+        m_harness.m_store.addChat(kTitle, ProtectedChat::Kind::direct, ChatSource::wecom);
+
+        auto guard = std::make_unique<NativeSendGuard>(NativeSendGuardSession::of(m_session),
+                                                       NativeSendGuardLayers{.accessibility = m_ax,
+                                                                             .workspace = m_workspace,
+                                                                             .windows = m_windows,
+                                                                             .tap = m_hold,
+                                                                             .keys = m_keys,
+                                                                             .log = &m_harness.m_logger});
+        m_guard = guard.get();
+        NativeShieldCoordinatorLayers layers{
+            .desktop = {.accessibility = m_ax, .workspace = m_workspace, .keys = m_keys, .windows = m_windows},
+            .log = &m_harness.m_logger,
+            .orderAbove = orderPanelAboveClient,
+            .preparePanel = giveShieldPanelWindowShapes,
+            .makeWindowState = makeX11WindowState};
+        m_coordinator = std::make_unique<NativeShieldCoordinator>(m_session, std::move(layers), std::move(guard));
+        m_coordinator->start();
+        focusClient();
+        // Held once the controller has read the protected chat and the guard watches the client.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                m_guard->refresh();
+                return m_hold->grabbedWindows() > 0;
+            },
+            std::chrono::seconds(30)));
+        const AXElement app = m_ax->applicationElement(m_client->pid());
+        const auto composer = axFocusedTextArea(app);
+        ASSERT_TRUE(composer.has_value()) << "the composer has the focus";
+        m_composer = *composer;
+    }
+
+    void TearDown() override
+    {
+        m_coordinator.reset();
+        m_client.reset();
+    }
+
+    void focusClient()
+    {
+        // Listed by the window manager first.
+        ASSERT_TRUE(
+            waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }, std::chrono::seconds(10)));
+        const auto window = m_x->windowOfProcess(m_client->pid());
+        m_x->requestActivation(*window);
+        ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(*window); }, std::chrono::seconds(10)));
+    }
+
+    void setDraft(const QString& text) { ASSERT_TRUE(axSetValueVerified(text, m_composer)); }
+    QString draft() { return axStringAttribute(m_composer, ax::attr::value).value_or(QString()); }
+
+    qsizetype linesSince(const QString& prefix, qsizetype from)
+    {
+        qsizetype count = 0;
+        const QStringList all = m_client->lines(QString());
+        for (qsizetype i = from; i < all.size(); ++i)
+            count += all[i].startsWith(prefix) ? 1 : 0;
+        return count;
+    }
+
+    // The send button, found in the client's tree by its title.
+    std::optional<QRectF> sendButton()
+    {
+        std::function<std::optional<QRectF>(const AXElement&, int)> find = [&](const AXElement& e,
+                                                                               int depth) -> std::optional<QRectF> {
+            if (axStringAttribute(e, ax::attr::role) == ax::role::button &&
+                axStringAttribute(e, ax::attr::title) == QStringLiteral("发送"))
+                return axFrame(e);
+            if (depth > 12)
+                return std::nullopt;
+            for (const AXElement& child : axElementsAttribute(e, ax::attr::children)) {
+                if (const auto found = find(child, depth + 1))
+                    return found;
+            }
+            return std::nullopt;
+        };
+        return find(m_ax->applicationElement(m_client->pid()), 0);
+    }
+
+    ScriptedHarness m_harness;
+    ShieldSession& m_session = m_harness.make();
+    std::unique_ptr<ClientProcess> m_client;
+    std::shared_ptr<AtSpiAccessibility> m_ax;
+    std::shared_ptr<X11Connection> m_x;
+    std::shared_ptr<X11Workspace> m_workspace;
+    std::shared_ptr<X11WindowList> m_windows;
+    std::shared_ptr<X11ReturnHold> m_hold;
+    std::shared_ptr<X11KeyPoster> m_keys;
+    std::unique_ptr<NativeShieldCoordinator> m_coordinator;
+    NativeSendGuard* m_guard = nullptr;
+    AXElement m_composer;
+};
+
+TEST_F(SendGuardDesktopTest, AThornyReturnIsHeldTheCardSitsAboveTheComposerAndTheSuggestionIsSentOnce)
+{
+    setDraft(kThorny);
+    const qsizetype from = m_client->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::blocked; }));
+    const QString suggestion = OutgoingReview::coolCheckSuggestion(kThorny, RantTone::firm);
+    EXPECT_EQ(draft(), suggestion);
+    settle();
+    EXPECT_EQ(linesSince(QStringLiteral("return "), from), 0) << "nothing was sent";
+    ASSERT_NE(m_guard->panel(), nullptr);
+    EXPECT_TRUE(m_guard->panel()->isVisible());
+    const auto composer = axFrame(m_composer);
+    ASSERT_TRUE(composer.has_value());
+    const QRect card = m_guard->panel()->geometry();
+    EXPECT_NEAR(card.bottom() + 1, composer->top() - 8, 2) << "the card ends 8 above the composer";
+    EXPECT_NEAR(card.left(), composer->left() + 12, 2);
+    EXPECT_FALSE(m_x->hasFocus(m_guard->panel()->winId())) << "the card never takes the focus";
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return 0 "), from), QStringLiteral("return 0 ") + suggestion);
+    settle();
+    EXPECT_EQ(linesSince(QStringLiteral("return "), from), 1) << "sent exactly once";
+    EXPECT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::hidden; }));
+}
+
+TEST_F(SendGuardDesktopTest, EscapeRestoresTheOriginalAndACleanDraftIsSentOnce)
+{
+    setDraft(kThorny);
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::blocked; }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::restored; }));
+    EXPECT_EQ(draft(), kThorny);
+
+    setDraft(kClean);
+    const qsizetype from = m_client->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return 0 "), from), QStringLiteral("return 0 ") + kClean);
+    settle();
+    EXPECT_EQ(linesSince(QStringLiteral("return "), from), 1);
+}
+
+TEST_F(SendGuardDesktopTest, AClickOnTheSendButtonIsHeldWhileADragInTheComposerStillSelects)
+{
+    const auto button = sendButton();
+    ASSERT_TRUE(button.has_value());
+    setDraft(kThorny);
+    const qsizetype from = m_client->lineCount();
+    const QPoint at = button->center().toPoint();
+    EXPECT_TRUE(m_guard->isSendButton(m_client->pid(), QPointF(at))) << "the hit test finds the button";
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::blocked; }));
+    settle();
+    EXPECT_EQ(linesSince(QStringLiteral("send "), from), 0) << "the click never reached the button";
+
+    // A click elsewhere in the chat reaches the client.
+    const QPoint elsewhere(at.x() - 300, at.y() - 300);
+    const qsizetype beforeClick = m_client->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(elsewhere.x()), QString::number(elsewhere.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_FALSE(m_client->waitForLine(QStringLiteral("click "), beforeClick, 5000).isEmpty());
+
+    // A drag over the composer's text is replayed to the client and selects.
+    const auto composer = axFrame(m_composer);
+    ASSERT_TRUE(composer.has_value());
+    const int y = int(composer->top() + 12);
+    const int left = int(composer->left() + 6);
+    const qsizetype beforeDrag = m_client->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(left), QString::number(y),
+                         QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(left + 60), QString::number(y)}));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(left + 120), QString::number(y),
+                         QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList all = m_client->lines(QStringLiteral("selected "));
+        return !all.isEmpty() && all.last() != QStringLiteral("selected 0") && m_client->lineCount() > beforeDrag;
+    })) << "the drag selected text";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SendGuardDesktopTest, KeysTypedWhileAStoppedClientIsCheckedArriveAfterwardsInOrder)
+{
+    auto other = startFixtureClient();
+    ASSERT_NE(windowIdOf(*other), 0u);
+    ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(other->pid()).has_value(); }, std::chrono::seconds(10)));
+    setDraft(kThorny);
+    focusClient();
+    ::kill(pid_t(m_client->pid()), SIGSTOP);
+    // The check of this Return waits on a client that answers nothing; meanwhile the user moves on and types
+    // into the other window.
+    const qsizetype from = other->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    m_x->requestActivation(*m_x->windowOfProcess(other->pid()));
+    ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(*m_x->windowOfProcess(other->pid())); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("abc")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("de")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(other->waitForLine(QStringLiteral("return 0 abcde"), from), QStringLiteral("return 0 abcde"));
+    ::kill(pid_t(m_client->pid()), SIGCONT);
+    // Every key typed meanwhile arrived, in order. (The held Return itself, replayed once the check gave up, goes
+    // where the keyboard focus is by then, as X replays it: here the other window, with an empty composer.)
+    QStringList typed;
+    const QStringList all = other->lines(QString());
+    for (qsizetype i = from; i < all.size(); ++i) {
+        if (all[i].startsWith(QStringLiteral("return 0 a")))
+            typed.append(all[i]);
+    }
+    EXPECT_EQ(typed, (QStringList{QStringLiteral("return 0 abc"), QStringLiteral("return 0 abcde")}));
+    // Nothing was written into the stopped client's composer behind the user's back.
+    EXPECT_TRUE(waitUntil([&] { return draft() == kThorny; }, std::chrono::seconds(5)));
+}
+
+} // namespace
