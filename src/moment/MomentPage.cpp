@@ -61,6 +61,7 @@ MomentPage::MomentPage(MomentSession& session, MomentPageActions actions, QWidge
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new MomentPageContent(*this);
     m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);

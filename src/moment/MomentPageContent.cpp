@@ -241,7 +241,7 @@ QWidget* MomentPageContent::buildBanner()
     line->addWidget(glyph);
     line->addWidget(new MomentText(QStringLiteral("示例仅在本机展示，不读剪贴板、不连接聊天应用、不请求模型。"), 13,
                                    FontWeight::regular, &AgencyPalette::brandInk, 0, banner),
-                    1);
+                    1, Qt::AlignVCenter);
     auto* mine = new StyledButton(QStringLiteral("用我的消息"), ButtonStyle::agencyGhost, banner);
     connect(mine, &QAbstractButton::clicked, this, [this] { m_session.newMoment(); });
     auto* end = new StyledButton(QStringLiteral("结束示例"), ButtonStyle::agencyGhost, banner);

@@ -345,6 +345,7 @@ void MomentResultOverlay::rebuild()
         m_scroll->widget() != nullptr && m_scroll->widget()->isAncestorOf(QApplication::focusWidget());
     QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(view);
+    view->setAutoFillBackground(false); // the card's rounded surface shows through
     if (old != nullptr) {
         old->deleteLater();
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "design/AgencyEditor.h"
+#include "design/AgencyTextField.h"
+#include "design/StyledButton.h"
 #include "moment/MomentPage.h"
 
 #include <QtCore/QPointer>
@@ -10,10 +13,7 @@ class QScrollArea;
 
 namespace wexora {
 
-class AgencyEditor;
-class AgencyTextField;
 class MomentSession;
-class StyledButton;
 
 // The panel in which a submitted moment is worked through, over the whole moment page while the session
 // is past its input step: a scrim, and a card showing the current step (quick drafts, see, intent, anchor,

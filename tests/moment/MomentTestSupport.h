@@ -94,6 +94,11 @@ public:
         calls[index]->draft = std::move(draft);
         release(index);
     }
+    void failSee(qsizetype index, MomentServiceError error)
+    {
+        calls[index]->view.emplace(std::unexpect, error);
+        release(index);
+    }
     void answerSee(qsizetype index, MomentResult<SeeView> view)
     {
         calls[index]->view = std::move(view);
