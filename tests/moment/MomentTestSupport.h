@@ -105,6 +105,15 @@ public:
         release(index);
     }
 
+    // Answers every call still waiting with a failure, so no flow is left suspended when a test ends.
+    void finishAll()
+    {
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (!calls[i]->answered)
+                release(i);
+        }
+    }
+
     QList<std::shared_ptr<Call>> calls;
 
 private:

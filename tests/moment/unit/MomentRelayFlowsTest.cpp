@@ -223,6 +223,36 @@ TEST_F(MomentRelayFlowsTest, RelayFailuresShowTheirTexts)
     }
 }
 
+TEST_F(MomentRelayFlowsTest, SubmitWaitingForSignInRunsOnceSignedIn)
+{
+    server.respond("POST", kMoments, ScriptedResponse::json(200, draftReply(u"收到，我来安排。"_s)));
+    const std::shared_ptr<MomentGenerating> relay = session.service();
+    session.setService(nullptr);
+    int loginRequests = 0;
+    session.onLoginRequired = [&] { ++loginRequests; };
+    session.openFromChat(u"这个今天能安排吗？"_s, u"飞书"_s);
+    EXPECT_EQ(loginRequests, 1);
+    EXPECT_TRUE(session.pendingSubmit());
+    EXPECT_EQ(server.requestCount(), 0);
+
+    session.setService(relay);
+    session.signInCompleted();
+    ASSERT_TRUE(waitFor([&] { return session.currentQuickDraft() && session.currentQuickDraft()->state.isReady(); }));
+    EXPECT_EQ(session.currentQuickDraft()->text, u"收到，我来安排。"_s);
+    EXPECT_EQ(server.requestsTo("POST", kMoments).size(), 1);
+}
+
+TEST_F(MomentRelayFlowsTest, TheSampleAsksNobody)
+{
+    session.setService(nullptr);
+    session.startSample();
+    session.requestSee();
+    session.setMode(MomentMode::see);
+    session.startSample();
+    EXPECT_EQ(session.step(), Step::quick) << "the sample always starts as a reply";
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
 TEST_F(MomentRelayFlowsTest, HundredThousandCharacterPasteIsSentAndRefusedCleanly)
 {
     server.respond("POST", kMoments, ScriptedResponse::json(413, "{}"));

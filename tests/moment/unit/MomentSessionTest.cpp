@@ -25,6 +25,7 @@ protected:
         session.onLoginRequired = [this] { ++loginRequests; };
         session.onGenerateEvent = [this](const QString& mode) { generated << mode; };
     }
+    void TearDown() override { service->finishAll(); }
 
     void connectService() { session.setService(service); }
 
@@ -339,6 +340,7 @@ TEST_F(MomentSessionTest, StaleAnswersAreDroppedAndLeaveNoSpinner)
             s.selectQuickDirection(QuickDirection::boundary);
             EXPECT_TRUE(s.quickDrafts().value(u"boundary"_s).state.isLoading());
         }
+        held->finishAll();
     }
 }
 

@@ -79,6 +79,11 @@ protected:
         actions.openVoicePage = [this] { ++voicePages; };
         actions.showChatApplication = [this](const QString& name) { shownChats << name; };
     }
+    void TearDown() override
+    {
+        service->finishAll();
+        themed.reset();
+    }
 
     void build(int width, AgencyAppearance appearance = AgencyAppearance::light)
     {
@@ -436,6 +441,7 @@ TEST_F(MomentPageTest, RendersEveryStep)
             ASSERT_NE(page->overlay()->button(u"重试"_s), nullptr);
             page->overlay()->button(u"重试"_s)->click();
             EXPECT_TRUE(moment.seeState().isLoading());
+            held->finishAll();
             themed.reset();
         }
     }
