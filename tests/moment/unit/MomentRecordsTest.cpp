@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
 using namespace Qt::StringLiterals;
@@ -122,6 +123,35 @@ TEST(MomentRecords, SavedDraftIsWrittenCompactWithUpperCaseIdAndReferenceDate)
     const QDateTime created = QDateTime::fromString(u"2026-12-16T10:00:00.250Z"_s, Qt::ISODateWithMs);
     EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(created), 819108000.25);
     EXPECT_EQ(dateFromReferenceSeconds(819108000.25), created);
+}
+
+// The drafts list is written by hand for speed; it must be the bytes the JSON writer gives.
+TEST(MomentRecords, DraftListIsWhatTheJsonWriterWrites)
+{
+    QList<SavedDraft> drafts;
+    const QStringList texts{u"引号\"和\\反斜杠"_s,
+                            u"换行\n制表\t回车\r"_s,
+                            QString(QChar(1)) + QChar(0x1f) + QChar(0x7f),
+                            u"👍🏽 emoji"_s,
+                            u"\b\f"_s,
+                            QString(QChar(0xd800)) + u"lone"_s,
+                            QString(),
+                            u"</script>/"_s};
+    const double dates[] = {0, 1.5, -3.25, 819108000, 819108000.125, 1e-7, 123456789.987654, 4.0e15, -1e12};
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (const double date : dates) {
+            drafts.append({QUuid::createUuid(), texts[i], allCases<MomentMode>()[static_cast<size_t>(i % 3)],
+                           dateFromReferenceSeconds(date), i % 2 ? std::optional<QString>(texts[i]) : std::nullopt});
+        }
+    }
+    QJsonArray array;
+    for (const SavedDraft& draft : drafts) {
+        array.append(draft.toJson());
+        const QByteArray one = QJsonDocument(QJsonArray{draft.toJson()}).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(encodeDrafts({draft}).toStdString(), one.toStdString());
+    }
+    EXPECT_EQ(encodeDrafts(drafts), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(encodeDrafts({}), "[]");
 }
 
 TEST(MomentRecords, OneDamagedDraftCostsOnlyItself)
