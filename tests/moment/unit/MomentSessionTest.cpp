@@ -123,6 +123,13 @@ TEST_F(MomentSessionTest, PasteFromClipboard)
     EXPECT_EQ(toasts.size(), 2);
     EXPECT_EQ(session.source(), u"原来的"_s);
 
+    // An image and nothing else.
+    pasteboard.clearContents();
+    pasteboard.writeItems({PasteboardItem{{u"public.png"_s}, {{u"public.png"_s, QByteArray("\x89PNG")}}}});
+    session.pasteFromClipboard();
+    EXPECT_EQ(toasts.size(), 3);
+    EXPECT_EQ(session.source(), u"原来的"_s);
+
     pasteboard.clearContents();
     pasteboard.setString(u"  👍🏽明天交  "_s);
     session.openFromChat(u"x"_s, u"钉钉"_s);

@@ -385,6 +385,75 @@ TEST_F(MomentPageTest, ClosingTheOverlayPutsTheMomentAside)
     EXPECT_EQ(session.step(), Step::input);
 }
 
+QStringList shownTexts(QWidget* root)
+{
+    QStringList texts;
+    for (auto* text : root->findChildren<MomentText*>()) {
+        if (text->isVisibleTo(root))
+            texts << text->text();
+    }
+    return texts;
+}
+
+TEST_F(MomentPageTest, SeeViewGroundsOnlyLiteralEvidence)
+{
+    session.setService(service);
+    build(1420);
+    session.setMode(MomentMode::see);
+    session.setSource(u"明天下午能把初稿发我吗？"_s);
+    session.submit();
+    settle();
+    EXPECT_TRUE(shownTexts(page->overlay()).contains(u"正在梳理…"_s));
+    service->answerSee(0, SeeView{{{QUuid::createUuid(), u"要初稿"_s, u"把初稿发我"_s},
+                                   {QUuid::createUuid(), u"很急"_s, u"非常着急"_s},
+                                   {QUuid::createUuid(), u"没给依据"_s, std::nullopt}},
+                                  {},
+                                  {}});
+    settle();
+    const QStringList texts = shownTexts(page->overlay());
+    EXPECT_TRUE(texts.contains(u"原文：「把初稿发我」"_s));
+    EXPECT_EQ(texts.count(u"尚不确定 · 原文里没有直接依据"_s), 2);
+    EXPECT_FALSE(texts.contains(u"可能的解读"_s)) << "no readings, no section";
+    EXPECT_TRUE(texts.contains(u"明确说出的"_s));
+    ASSERT_NE(page->overlay()->button(u"去回复"_s), nullptr);
+    render(u"overlay-see-grounding-light-1420"_s);
+
+    page->overlay()->button(u"去回复"_s)->click();
+    EXPECT_EQ(session.mode(), MomentMode::reply);
+    EXPECT_EQ(session.step(), Step::quick);
+    settle();
+    EXPECT_TRUE(shownTexts(page->overlay()).contains(u"正在出稿…"_s));
+}
+
+TEST_F(MomentPageTest, IntentStepContinuesOnlyWithAnIntent)
+{
+    session.setService(service);
+    build(760);
+    session.openFromChat(u"方案今天能给吗"_s, u"企业微信"_s);
+    settle();
+    const QStringList quick = shownTexts(page->overlay());
+    EXPECT_TRUE(quick.contains(u"这个平台还没验证回填，先复制"_s));
+    EXPECT_NE(page->overlay()->button(u"先澄清范围"_s), nullptr);
+    EXPECT_NE(page->overlay()->button(u"复制回复"_s), nullptr);
+
+    page->overlay()->button(u"调整意愿与立场"_s)->click();
+    settle();
+    QAbstractButton* next = page->overlay()->button(u"继续"_s);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->isEnabled());
+    session.setIntentFree(u"  "_s);
+    settle();
+    EXPECT_FALSE(page->overlay()->button(u"继续"_s)->isEnabled());
+    session.setIntentFree(u"我想克制"_s);
+    settle();
+    EXPECT_TRUE(page->overlay()->button(u"继续"_s)->isEnabled());
+    page->overlay()->button(u"继续"_s)->click();
+    EXPECT_EQ(session.step(), Step::anchor);
+    page->overlay()->button(u"返回"_s)->click();
+    EXPECT_EQ(session.step(), Step::intent);
+    EXPECT_EQ(session.intentFree(), u"我想克制"_s) << "the choices stay";
+}
+
 // Every step of the overlay, and the page under it, light and dark at both widths.
 TEST_F(MomentPageTest, RendersEveryStep)
 {
