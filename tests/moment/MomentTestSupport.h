@@ -7,13 +7,13 @@
 #include "base/EventLog.h"
 #include "moment/MomentSession.h"
 
-#include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
 
+#include <coroutine>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <utility>
 
 namespace wexora {
 
@@ -60,10 +60,22 @@ private:
 // Each call waits until the test answers it.
 class HeldMomentService final : public MomentGenerating {
 public:
+    // Where a call waits; the test opens it and the waiting flow resumes at once. The awaiter may be
+    // copied on its way into the coroutine, so it only points at the gate.
+    struct Gate {
+        std::coroutine_handle<> waiter;
+        bool open = false;
+    };
+    struct GateAwaiter {
+        Gate* gate;
+        bool await_ready() const noexcept { return gate->open; }
+        void await_suspend(std::coroutine_handle<> handle) const noexcept { gate->waiter = handle; }
+        void await_resume() const noexcept {}
+    };
     struct Call {
         std::optional<MomentRequest> request; // generate
         std::optional<QString> seeSource;     // see
-        std::unique_ptr<QTimer> gate = std::make_unique<QTimer>();
+        Gate gate;
         std::optional<MomentResult<MomentDraft>> draft;
         std::optional<MomentResult<SeeView>> view;
         bool answered = false;
@@ -73,9 +85,8 @@ public:
     {
         auto call = std::make_shared<Call>();
         call->request = request;
-        call->gate->setSingleShot(true);
         calls.append(call);
-        co_await qCoro(call->gate.get(), &QTimer::timeout);
+        co_await GateAwaiter{&call->gate};
         co_return call->draft.value_or(std::unexpected(MomentServiceError::unavailable));
     }
 
@@ -83,9 +94,8 @@ public:
     {
         auto call = std::make_shared<Call>();
         call->seeSource = source;
-        call->gate->setSingleShot(true);
         calls.append(call);
-        co_await qCoro(call->gate.get(), &QTimer::timeout);
+        co_await GateAwaiter{&call->gate};
         co_return call->view.value_or(std::unexpected(MomentServiceError::unavailable));
     }
 
@@ -119,10 +129,13 @@ public:
 private:
     void release(qsizetype index)
     {
-        calls[index]->answered = true;
-        calls[index]->gate->start(0);
-        // The timer fires and the waiting flow resumes and finishes within these turns.
-        for (int turn = 0; turn < 4; ++turn)
+        const std::shared_ptr<Call> call = calls[index];
+        call->answered = true;
+        call->gate.open = true;
+        if (const auto waiter = std::exchange(call->gate.waiter, {}))
+            waiter.resume();
+        // Whatever the resumed flow posted (view updates) is delivered before the test looks.
+        for (int turn = 0; turn < 6; ++turn)
             QCoreApplication::processEvents();
     }
 };

@@ -10,6 +10,8 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
