@@ -467,7 +467,8 @@ QWidget* MomentResultOverlay::handBackRow(QWidget* parent)
         makeButton(QStringLiteral("先放一放"), ButtonStyle::agencyGhost, holder, [this] { m_session.putAside(); }));
     line->addStretch(1);
     if (fromChat) {
-        line->addWidget(small(QStringLiteral("这个平台还没验证回填，先复制"), &AgencyPalette::soft, holder));
+        line->addWidget(small(QStringLiteral("这个平台还没验证回填，先复制"), &AgencyPalette::soft, holder), 0,
+                        Qt::AlignVCenter);
     }
     return holder;
 }
@@ -795,7 +796,8 @@ QWidget* MomentResultOverlay::buildDraft()
 
         auto* feedback = row(8);
         feedback->addWidget(
-            new MomentText(QStringLiteral("反馈"), 12, FontWeight::regular, &AgencyPalette::soft, 1, view));
+            new MomentText(QStringLiteral("反馈"), 12, FontWeight::regular, &AgencyPalette::soft, 1, view), 0,
+            Qt::AlignVCenter);
         for (Feedback verdict : allCases<Feedback>()) {
             auto* chip = new AgencyChip(feedbackText(verdict), m_session.feedback() == verdict, std::nullopt, view);
             connect(chip, &QAbstractButton::clicked, this, [this, verdict] { m_session.recordFeedback(verdict); });
