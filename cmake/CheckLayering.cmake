@@ -14,7 +14,7 @@ wexora_require_source_folder(layering)
 # so it may include everything and nothing may include it.
 set(_order
   base platform platform/gui engine stores backend shell chatapps session design overlay sendguard counter
-  account workspace moment pet windows app)
+  account moment workspace pet windows app)
 set(_rank 0)
 foreach(_folder IN LISTS _order)
   set(_RANK_${_folder} ${_rank})
