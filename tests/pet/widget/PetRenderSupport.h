@@ -25,12 +25,13 @@ inline QImage renderOver(QWidget& widget, const QColor& backdrop)
     return image;
 }
 
-inline int opaquePixels(const QImage& image, const QRect& area)
+// Pixels more opaque than `alpha` (0 counts every drawn pixel).
+inline int opaquePixels(const QImage& image, const QRect& area, int alpha = 0)
 {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            count += qAlpha(image.pixel(x, y)) > 0;
+            count += qAlpha(image.pixel(x, y)) > alpha;
     return count;
 }
 
