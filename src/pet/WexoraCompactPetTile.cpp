@@ -101,8 +101,7 @@ void WexoraCompactPetTile::paintEvent(QPaintEvent*)
     const double top = (height() - blockHeight) / 2;
     painter.drawText(QRectF(textLeft, top, 100, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Wexora"));
-    const bool paused =
-        m_status == NativePetStatus::paused || m_status == NativePetStatus::presentationPaused;
+    const bool paused = m_status == NativePetStatus::paused || m_status == NativePetStatus::presentationPaused;
     const QColor statusColor = paused ? palette.danger : palette.ink;
     const double statusTop = top + captionMetrics.height() + 1;
     SymbolPainter::paint(painter, QRectF(textLeft, statusTop, 12, statusMetrics.height()), shown.symbol, 10,

@@ -54,8 +54,8 @@ private:
 class WexoraCompactPetTilePanel : public QWidget {
     Q_OBJECT
 public:
-    WexoraCompactPetTilePanel(WexoraCompactPetTileModel& model, Appearance* appearance,
-                              std::function<QDateTime()> now, QWidget* parent = nullptr);
+    WexoraCompactPetTilePanel(WexoraCompactPetTileModel& model, Appearance* appearance, std::function<QDateTime()> now,
+                              QWidget* parent = nullptr);
     WexoraCompactPetTile* tile() const { return m_tile; }
     DesignScope* host() const { return m_host; }
 

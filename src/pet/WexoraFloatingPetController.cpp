@@ -358,7 +358,8 @@ void WexoraFloatingPetController::ensurePanel()
 {
     if (m_panel)
         return;
-    auto* view = new WexoraFloatingPetView(*m_model, [this] { return m_clock.now(); }, &m_defaults, m_appearance);
+    auto* view = new WexoraFloatingPetView(
+        *m_model, [this] { return m_clock.now(); }, &m_defaults, m_appearance);
     m_panel = std::make_unique<WexoraFloatingPetPanel>(*m_model, view);
     m_panel->setPointerHandler(this);
     if (m_expectedFrame)
@@ -383,7 +384,8 @@ void WexoraFloatingPetController::updateMousePassThrough()
 
 void WexoraFloatingPetController::applyMenuOpen(bool open)
 {
-    if (!m_panel || !m_hasPlacedPanel || open == m_appliedMenuOpen || (m_pointerTracker && m_pointerTracker->isDragging))
+    if (!m_panel || !m_hasPlacedPanel || open == m_appliedMenuOpen ||
+        (m_pointerTracker && m_pointerTracker->isDragging))
         return;
     const QPointF petOrigin = petOriginFromPanel(panelFrame().topLeft(), m_appliedMenuPlacement);
     const QRectF visible = visibleFrameForPanel();

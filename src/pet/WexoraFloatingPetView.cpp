@@ -20,8 +20,8 @@ WexoraFloatingPetView::WexoraFloatingPetView(WexoraPetPanelModel& model, std::fu
     setFixedSize(int(petgeometry::kPanelWidth), int(petgeometry::kPanelHeight));
     m_stack = new QWidget;
     m_stack->setAttribute(Qt::WA_TranslucentBackground);
-    m_themed = new AgencyThemed(preferences ? storedAgencyAppearance(*preferences) : AgencyAppearance::system,
-                                m_stack, this);
+    m_themed =
+        new AgencyThemed(preferences ? storedAgencyAppearance(*preferences) : AgencyAppearance::system, m_stack, this);
     m_themed->setGeometry(rect());
     if (appearance)
         m_themed->followAppearance(appearance);

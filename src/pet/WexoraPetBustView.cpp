@@ -35,8 +35,7 @@ void paintPetSpriteFrame(QPainter& painter, QPointF topLeft, double size, Wexora
 void paintPetBust(QPainter& painter, QPointF topLeft, double size, WexoraPetPose pose, double elapsedSeconds,
                   bool reduceMotion, const WexoraPetAnimationCatalog& catalog)
 {
-    paintPetSpriteFrame(painter, topLeft, size, pose, catalog.frameIndex(pose, elapsedSeconds, reduceMotion),
-                        catalog);
+    paintPetSpriteFrame(painter, topLeft, size, pose, catalog.frameIndex(pose, elapsedSeconds, reduceMotion), catalog);
 }
 
 double TimelineArtwork::eased() const
@@ -55,8 +54,7 @@ QList<TimelineArtwork::Layer> TimelineArtwork::layers(const WexoraPetAnimationCa
     if (!previousPose || e >= 1.0)
         return {current};
     // The outgoing pose stands on its first frame, whatever the setting.
-    return {Layer{*previousPose, catalog.frameIndex(*previousPose, 0, true), 1.0 - e},
-            Layer{pose, current.frame, e}};
+    return {Layer{*previousPose, catalog.frameIndex(*previousPose, 0, true), 1.0 - e}, Layer{pose, current.frame, e}};
 }
 
 void TimelineArtwork::paint(QPainter& painter, QPointF topLeft, double size, const QList<Layer>& layers,

@@ -408,8 +408,8 @@ void WexoraPetMenu::sync()
         m_confirmText->setText(QStringLiteral("移出后，消息会按原样显示。"));
         m_confirm->setText(QStringLiteral("确认移出"));
     }
-    static_cast<PetMenuButton*>(m_confirm)->setTint(confirmation == WexoraProtectionConfirmation::remove ? Tint::danger
-                                                                                                        : Tint::primary);
+    static_cast<PetMenuButton*>(m_confirm)->setTint(
+        confirmation == WexoraProtectionConfirmation::remove ? Tint::danger : Tint::primary);
     m_returnButton->setVisible(model.status() == NativePetStatus::originalWeb);
     for (int i = 0; i < m_chips.size(); ++i) {
         auto* chip = static_cast<PetMenuButton*>(m_chips[i]);

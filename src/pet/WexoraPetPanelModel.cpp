@@ -38,8 +38,7 @@ private:
 } // namespace
 
 WexoraPetStatePresentation WexoraPetStatePresentation::forShieldState(bool isGloballyPaused, bool isProtected,
-                                                                      bool isPresentationPaused,
-                                                                      NativePetStatus status,
+                                                                      bool isPresentationPaused, NativePetStatus status,
                                                                       const std::optional<QString>& nudge,
                                                                       bool isProcessing)
 {
@@ -56,8 +55,7 @@ WexoraPetStatePresentation WexoraPetStatePresentation::forShieldState(bool isGlo
     return {WexoraPetPose::idle, kGuarding};
 }
 
-WexoraPetPanelModel::WexoraPetPanelModel(const Clock& clock, const WexoraPetAnimationCatalog* catalog,
-                                         QObject* parent)
+WexoraPetPanelModel::WexoraPetPanelModel(const Clock& clock, const WexoraPetAnimationCatalog* catalog, QObject* parent)
     : QObject(parent),
       m_clock(clock),
       m_catalog(catalog ? *catalog : WexoraPetAnimationCatalog::shared()),
@@ -71,7 +69,8 @@ WexoraPetPanelModel::WexoraPetPanelModel(const Clock& clock, const WexoraPetAnim
     connect(&m_transientTimer, &QTimer::timeout, this, &WexoraPetPanelModel::expireTransientPose);
 }
 
-template <typename T> void WexoraPetPanelModel::write(T& field, const T& value)
+template <typename T>
+void WexoraPetPanelModel::write(T& field, const T& value)
 {
     if (field == value)
         return;
@@ -191,9 +190,8 @@ void WexoraPetPanelModel::updatePresentation(const QDateTime& now)
         if (m_status == NativePetStatus::disconnected)
             candidate = {WexoraPetPose::sleepy, kPaused};
         else
-            candidate = WexoraPetStatePresentation::forShieldState(m_isGloballyPaused, m_isProtected,
-                                                                   m_isPresentationPaused, m_status, m_nudge,
-                                                                   m_isProcessing);
+            candidate = WexoraPetStatePresentation::forShieldState(
+                m_isGloballyPaused, m_isProtected, m_isPresentationPaused, m_status, m_nudge, m_isProcessing);
         if (candidate.bubble == kGuarding && hasText(m_nudge)) {
             candidate.bubble = *m_nudge;
             candidate.pose = WexoraPetPose::protect;

@@ -34,9 +34,9 @@ struct WexoraPetStatePresentation {
     QString bubble;
 
     // The pose and line for a chat's shield state.
-    static WexoraPetStatePresentation forShieldState(bool isGloballyPaused, bool isProtected,
-                                                     bool isPresentationPaused, NativePetStatus status,
-                                                     const std::optional<QString>& nudge, bool isProcessing);
+    static WexoraPetStatePresentation forShieldState(bool isGloballyPaused, bool isProtected, bool isPresentationPaused,
+                                                     NativePetStatus status, const std::optional<QString>& nudge,
+                                                     bool isProcessing);
 };
 
 enum class WexoraProtectionConfirmation { protect, remove };
@@ -127,7 +127,8 @@ private:
     void clearTransientPose();
     void updatePresentation(const QDateTime& now);
     void applyPresentation(WexoraPetPose pose, const QString& bubble, const QDateTime& now);
-    template <typename T> void write(T& field, const T& value);
+    template <typename T>
+    void write(T& field, const T& value);
     void publish();
 
     const Clock& m_clock;

@@ -12,7 +12,7 @@ using namespace petgeometry;
 QRectF petgeometry::petRect(WexoraFloatingPetMenuPlacement placement)
 {
     return placement == WexoraFloatingPetMenuPlacement::belowPet ? QRectF(134, 6, 128, 128)
-                                                                  : QRectF(134, 256, 128, 128);
+                                                                 : QRectF(134, 256, 128, 128);
 }
 
 QRectF petgeometry::menuRect(WexoraFloatingPetMenuPlacement placement)
@@ -80,10 +80,10 @@ QPointF defaultPanelOrigin(const std::optional<QRectF>& conversationFrame, const
     if (!overlaps(petScreenRect({g, h}), c))
         return topRight;
     const QPointF candidates[] = {
-        {c.right() + kMargin - 134, h},                           // right of the chat
-        {g, c.bottom() + kMargin + 134 - kPanelHeight},           // above it
-        {g, c.top() - kMargin - (kPanelHeight - 6)},              // below it
-        {c.left() - kMargin - 262, h},                            // left of it
+        {c.right() + kMargin - 134, h},                 // right of the chat
+        {g, c.bottom() + kMargin + 134 - kPanelHeight}, // above it
+        {g, c.top() - kMargin - (kPanelHeight - 6)},    // below it
+        {c.left() - kMargin - 262, h},                  // left of it
     };
     for (const QPointF& candidate : candidates) {
         const QPointF origin = clampPanelOrigin(candidate, visibleFrame);
@@ -160,7 +160,8 @@ std::optional<QPointF> WexoraFloatingPetPositionStore::load() const
         version = 0;
     if (version <= 2 && holds(m_defaults, kOldestXKey) && holds(m_defaults, kOldestYKey)) {
         // The oldest panel was 496 high with the pet at {144, 8, 138, 165}.
-        const QPointF origin(readDouble(m_defaults, kOldestXKey) + 144, readDouble(m_defaults, kOldestYKey) + 496 - 173);
+        const QPointF origin(readDouble(m_defaults, kOldestXKey) + 144,
+                             readDouble(m_defaults, kOldestYKey) + 496 - 173);
         save(origin);
         return origin;
     }

@@ -14,7 +14,8 @@ struct NewYear {
     int day;
 };
 
-constexpr std::array<NewYear, 5> kLunarNewYears{{{2026, 2, 17}, {2027, 2, 6}, {2028, 1, 26}, {2029, 2, 13}, {2030, 2, 3}}};
+constexpr std::array<NewYear, 5> kLunarNewYears{
+    {{2026, 2, 17}, {2027, 2, 6}, {2028, 1, 26}, {2029, 2, 13}, {2030, 2, 3}}};
 
 } // namespace
 

@@ -8,7 +8,8 @@ namespace wexora {
 
 // Names a parameterised case after its `name` field.
 struct CaseName {
-    template <typename Param> std::string operator()(const testing::TestParamInfo<Param>& info) const
+    template <typename Param>
+    std::string operator()(const testing::TestParamInfo<Param>& info) const
     {
         return info.param.name;
     }

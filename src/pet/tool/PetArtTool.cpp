@@ -71,7 +71,10 @@ Pose readPose(const QString& path)
             fail(QStringLiteral("%1: a frame needs a positive duration").arg(path));
         for (int row = 0; row < kCell; ++row, ++i) {
             if (i >= lines.size() || lines[i].size() != kCell)
-                fail(QStringLiteral("%1: frame %2 needs %3 lines of %3 characters").arg(path).arg(pose.frames.size()).arg(kCell));
+                fail(QStringLiteral("%1: frame %2 needs %3 lines of %3 characters")
+                         .arg(path)
+                         .arg(pose.frames.size())
+                         .arg(kCell));
             frame.lines.append(lines[i]);
         }
         pose.frames.append(frame);
@@ -99,7 +102,8 @@ int main(int argc, char** argv)
         const uint rgba = parts[1].mid(1).toUInt(&ok, 16);
         if (!ok)
             fail(QStringLiteral("palette.txt: cannot read \"%1\"").arg(line));
-        palette.insert(parts[0][0], qRgba(int(rgba >> 24), int((rgba >> 16) & 0xff), int((rgba >> 8) & 0xff), int(rgba & 0xff)));
+        palette.insert(parts[0][0],
+                       qRgba(int(rgba >> 24), int((rgba >> 16) & 0xff), int((rgba >> 8) & 0xff), int(rgba & 0xff)));
     }
 
     QList<Pose> poses;
@@ -124,7 +128,10 @@ int main(int argc, char** argv)
                 for (int x = 0; x < kCell; ++x) {
                     const QChar pixel = frame.lines[y][x];
                     if (!palette.contains(pixel))
-                        fail(QStringLiteral("row %1 frame %2: the character '%3' is not in the palette").arg(row).arg(column).arg(pixel));
+                        fail(QStringLiteral("row %1 frame %2: the character '%3' is not in the palette")
+                                 .arg(row)
+                                 .arg(column)
+                                 .arg(pixel));
                     sheet.setPixel(column * kCell + x, row * kCell + y, palette.value(pixel));
                 }
             }
@@ -138,19 +145,21 @@ int main(int argc, char** argv)
     }
     if (!sheet.save(out + QStringLiteral("/pet.png"), "PNG"))
         fail(QStringLiteral("cannot write %1/pet.png").arg(out));
-    const QJsonObject manifest{{QStringLiteral("version"), 1},
-                               {QStringLiteral("frameSize"), QJsonObject{{QStringLiteral("width"), kCell}, {QStringLiteral("height"), kCell}}},
-                               {QStringLiteral("spriteSheet"), QStringLiteral("pet.png")},
-                               {QStringLiteral("columns"), columns},
-                               {QStringLiteral("rows"), int(poses.size())},
-                               {QStringLiteral("states"), states}};
+    const QJsonObject manifest{
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("frameSize"), QJsonObject{{QStringLiteral("width"), kCell}, {QStringLiteral("height"), kCell}}},
+        {QStringLiteral("spriteSheet"), QStringLiteral("pet.png")},
+        {QStringLiteral("columns"), columns},
+        {QStringLiteral("rows"), int(poses.size())},
+        {QStringLiteral("states"), states}};
     QFile json(out + QStringLiteral("/pet.json"));
     if (!json.open(QIODevice::WriteOnly) || json.write(QJsonDocument(manifest).toJson()) < 0)
         fail(QStringLiteral("cannot write %1/pet.json").arg(out));
     QFile qrc(out + QStringLiteral("/pet.qrc"));
     if (!qrc.open(QIODevice::WriteOnly) ||
-        qrc.write("<RCC>\n  <qresource prefix=\"/PetBustAssets\">\n    <file>pet.json</file>\n    <file>pet.png</file>\n"
-                  "  </qresource>\n</RCC>\n") < 0)
+        qrc.write(
+            "<RCC>\n  <qresource prefix=\"/PetBustAssets\">\n    <file>pet.json</file>\n    <file>pet.png</file>\n"
+            "  </qresource>\n</RCC>\n") < 0)
         fail(QStringLiteral("cannot write %1/pet.qrc").arg(out));
     return 0;
 }

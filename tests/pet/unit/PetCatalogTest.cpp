@@ -23,8 +23,14 @@ struct FrameCase {
     int frame;
 };
 
-State looping() { return State{WexoraPetPose::idle, 0, 3, {100, 100, 200}, true}; }
-State resting() { return State{WexoraPetPose::happy, 1, 3, {100, 100, 200}, false}; }
+State looping()
+{
+    return State{WexoraPetPose::idle, 0, 3, {100, 100, 200}, true};
+}
+State resting()
+{
+    return State{WexoraPetPose::happy, 1, 3, {100, 100, 200}, false};
+}
 
 class FrameIndex : public testing::TestWithParam<FrameCase> {};
 
@@ -53,8 +59,12 @@ QJsonObject stateJson(const QString& id)
 
 QJsonObject manifestJson(QJsonArray states)
 {
-    return {{"version", 1}, {"frameSize", QJsonObject{{"width", 32}, {"height", 32}}}, {"spriteSheet", "pet.png"},
-            {"columns", 2}, {"rows", 1}, {"states", states}};
+    return {{"version", 1},
+            {"frameSize", QJsonObject{{"width", 32}, {"height", 32}}},
+            {"spriteSheet", "pet.png"},
+            {"columns", 2},
+            {"rows", 1},
+            {"states", states}};
 }
 
 struct DecodeCase {
@@ -95,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ManifestDecoding,
     testing::Values(
         DecodeCase{"whole", QJsonDocument(manifestJson({stateJson("idle"), stateJson("happy")})).toJson(), true},
-        DecodeCase{"unknownPose", QJsonDocument(manifestJson({stateJson("idle"), stateJson("dance")})).toJson(),
-                   false},
+        DecodeCase{"unknownPose", QJsonDocument(manifestJson({stateJson("idle"), stateJson("dance")})).toJson(), false},
         DecodeCase{"noVersion", without("version"), false}, DecodeCase{"noFrameSize", without("frameSize"), false},
         DecodeCase{"noSheet", without("spriteSheet"), false}, DecodeCase{"noColumns", without("columns"), false},
         DecodeCase{"noStates", without("states"), false}, DecodeCase{"stateNoRow", stateWithout("row"), false},

@@ -112,18 +112,18 @@ TEST_P(Clamp, KeepsThePanelEightPointsIn)
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Clamp,
-    testing::Values(ClampCase{"inside", {300, 200}, kScreen, {300, 200}},
-                    ClampCase{"leftBottom", {-50, -50}, kScreen, {8, 8}},
-                    ClampCase{"rightTop", {2000, 2000}, kScreen, {1164, 477}},
-                    // A screen smaller than the panel: the lower bound wins.
-                    ClampCase{"emptyRange", {500, 500}, QRectF(100, 50, 200, 300), {108, 58}},
-                    ClampCase{"secondScreen", {1500, 100}, QRectF(1440, 0, 1920, 1080), {1500, 100}},
-                    ClampCase{"huge", {1e300, -1e300}, kScreen, {1164, 8}},
-                    ClampCase{"infinite", {kInf, -kInf}, kScreen, {1164, 8}},
-                    ClampCase{"notANumber", {std::nan(""), std::nan("")}, kScreen, {8, 8}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Clamp,
+                         testing::Values(ClampCase{"inside", {300, 200}, kScreen, {300, 200}},
+                                         ClampCase{"leftBottom", {-50, -50}, kScreen, {8, 8}},
+                                         ClampCase{"rightTop", {2000, 2000}, kScreen, {1164, 477}},
+                                         // A screen smaller than the panel: the lower bound wins.
+                                         ClampCase{"emptyRange", {500, 500}, QRectF(100, 50, 200, 300), {108, 58}},
+                                         ClampCase{
+                                             "secondScreen", {1500, 100}, QRectF(1440, 0, 1920, 1080), {1500, 100}},
+                                         ClampCase{"huge", {1e300, -1e300}, kScreen, {1164, 8}},
+                                         ClampCase{"infinite", {kInf, -kInf}, kScreen, {1164, 8}},
+                                         ClampCase{"notANumber", {std::nan(""), std::nan("")}, kScreen, {8, 8}}),
+                         CaseName());
 
 struct ScreenCase {
     const char* name;
@@ -141,15 +141,14 @@ TEST_P(ScreenForFrame, PicksTheScreenShowingMost)
 
 const QList<QRectF> kTwoScreens{QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1440, 900)};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScreenForFrame,
-    testing::Values(ScreenCase{"noFrameMain", std::nullopt, kTwoScreens, 0},
-                    ScreenCase{"mostlySecond", QRectF(1300, 100, 600, 400), kTwoScreens, 1},
-                    ScreenCase{"mostlyFirst", QRectF(1000, 100, 600, 400), kTwoScreens, 0},
-                    ScreenCase{"exactTieEarlier", QRectF(1240, 100, 400, 400), kTwoScreens, 0},
-                    ScreenCase{"offEveryScreen", QRectF(-5000, 0, 100, 100), kTwoScreens, 0},
-                    ScreenCase{"noScreens", QRectF(0, 0, 100, 100), {}, 0}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenForFrame,
+                         testing::Values(ScreenCase{"noFrameMain", std::nullopt, kTwoScreens, 0},
+                                         ScreenCase{"mostlySecond", QRectF(1300, 100, 600, 400), kTwoScreens, 1},
+                                         ScreenCase{"mostlyFirst", QRectF(1000, 100, 600, 400), kTwoScreens, 0},
+                                         ScreenCase{"exactTieEarlier", QRectF(1240, 100, 400, 400), kTwoScreens, 0},
+                                         ScreenCase{"offEveryScreen", QRectF(-5000, 0, 100, 100), kTwoScreens, 0},
+                                         ScreenCase{"noScreens", QRectF(0, 0, 100, 100), {}, 0}),
+                         CaseName());
 
 struct KeysCase {
     const char* name;
@@ -189,36 +188,47 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PositionStore,
     testing::Values(
         KeysCase{"nothing", {}, std::nullopt, false},
-        KeysCase{"current", {{"shield.floatingPet.bustPetOrigin.x", 10.5}, {"shield.floatingPet.bustPetOrigin.y", 20.0}},
-                 QPointF(10.5, 20), false},
+        KeysCase{"current",
+                 {{"shield.floatingPet.bustPetOrigin.x", 10.5}, {"shield.floatingPet.bustPetOrigin.y", 20.0}},
+                 QPointF(10.5, 20),
+                 false},
         KeysCase{"currentWinsOverPrevious",
                  {{"shield.floatingPet.bustPetOrigin.x", 1.0},
                   {"shield.floatingPet.bustPetOrigin.y", 2.0},
                   {"shield.floatingPet.petOrigin.x", 3.0},
                   {"shield.floatingPet.petOrigin.y", 4.0}},
-                 QPointF(1, 2), false},
-        KeysCase{"previousMoves", {{"shield.floatingPet.petOrigin.x", 3.0}, {"shield.floatingPet.petOrigin.y", 4.0}},
-                 QPointF(3, 4), true},
+                 QPointF(1, 2),
+                 false},
+        KeysCase{"previousMoves",
+                 {{"shield.floatingPet.petOrigin.x", 3.0}, {"shield.floatingPet.petOrigin.y", 4.0}},
+                 QPointF(3, 4),
+                 true},
         KeysCase{"halfCurrentFallsBack",
                  {{"shield.floatingPet.bustPetOrigin.x", 1.0},
                   {"shield.floatingPet.petOrigin.x", 3.0},
                   {"shield.floatingPet.petOrigin.y", 4.0}},
-                 QPointF(3, 4), true},
-        KeysCase{"oldestConverts", {{"shield.floatingPet.origin.x", 100.0}, {"shield.floatingPet.origin.y", 200.0}},
-                 QPointF(244, 523), true},
+                 QPointF(3, 4),
+                 true},
+        KeysCase{"oldestConverts",
+                 {{"shield.floatingPet.origin.x", 100.0}, {"shield.floatingPet.origin.y", 200.0}},
+                 QPointF(244, 523),
+                 true},
         KeysCase{"oldestWithVersion2",
                  {{"shield.floatingPet.origin.x", 100.0},
                   {"shield.floatingPet.origin.y", 200.0},
                   {"shield.floatingPet.position.version", 2}},
-                 QPointF(244, 523), true},
+                 QPointF(244, 523),
+                 true},
         KeysCase{"oldestIgnoredAtVersion3",
                  {{"shield.floatingPet.origin.x", 100.0},
                   {"shield.floatingPet.origin.y", 200.0},
                   {"shield.floatingPet.position.version", 3}},
-                 std::nullopt, false},
+                 std::nullopt,
+                 false},
         KeysCase{"textReadsAsZero",
                  {{"shield.floatingPet.bustPetOrigin.x", "left"}, {"shield.floatingPet.bustPetOrigin.y", 7.0}},
-                 QPointF(0, 7), false}),
+                 QPointF(0, 7),
+                 false}),
     CaseName());
 
 TEST(PositionStore, SavesTheCurrentKeysWithVersion3)

@@ -50,7 +50,8 @@ protected:
     {
         auto controller = std::make_unique<WexoraFloatingPetController>(
             preferences, clock, &monitors, nullptr,
-            WexoraFloatingPetDesktop{.visibleFrames = [this] { return screens; }, .mouseLocation = [this] { return mouse; }});
+            WexoraFloatingPetDesktop{.visibleFrames = [this] { return screens; },
+                                     .mouseLocation = [this] { return mouse; }});
         controller->contextProvider = &provider;
         return controller;
     }
@@ -261,8 +262,8 @@ TEST_F(PetControllerTest, AScreenThatShrinksPullsThePetIn)
     screens = {QRectF(0, 0, 1024, 700)};
     controller->screensChanged();
     EXPECT_TRUE(screens[0].adjusted(8, 8, -8, -8).contains(controller->panelFrame()));
-    EXPECT_EQ(*stored(), petgeometry::petOriginFromPanel(controller->panelFrame().topLeft(),
-                                                         controller->appliedMenuPlacement()));
+    EXPECT_EQ(*stored(),
+              petgeometry::petOriginFromPanel(controller->panelFrame().topLeft(), controller->appliedMenuPlacement()));
     // Every screen gone but the small one: still on it.
     screens = {QRectF(0, 0, 200, 200)};
     controller->screensChanged();

@@ -42,8 +42,8 @@ protected:
     {
         auto view = std::make_unique<WexoraFloatingPetView>(
             model, [this] { return clock.now(); }, &preferences, nullptr,
-            WexoraFloatingPetView::Overrides{.previewDate = clock.now(), .previewPose = std::nullopt,
-                                             .reduceMotion = true});
+            WexoraFloatingPetView::Overrides{
+                .previewDate = clock.now(), .previewPose = std::nullopt, .reduceMotion = true});
         view->show();
         return view;
     }
@@ -81,7 +81,8 @@ TEST_P(PanelRender, LaysThePetAndMenuOutForThePlacement)
         model.requestProtection(*GetParam().confirmation);
     auto view = makeView();
     ASSERT_NE(view->menu(), nullptr);
-    const QRectF pet = GetParam().placement == Placement::belowPet ? QRectF(134, 6, 128, 128) : QRectF(134, 256, 128, 128);
+    const QRectF pet =
+        GetParam().placement == Placement::belowPet ? QRectF(134, 6, 128, 128) : QRectF(134, 256, 128, 128);
     const QRectF menu = GetParam().placement == Placement::belowPet ? QRectF(3, 146, 262, 238) : QRectF(3, 6, 262, 238);
     EXPECT_EQ(QRectF(view->artwork()->geometry()), pet);
     EXPECT_EQ(QRectF(view->menu()->geometry()), menu);
@@ -101,15 +102,14 @@ TEST_P(PanelRender, LaysThePetAndMenuOutForThePlacement)
     EXPECT_EQ(card.lightness() < 128, dark) << card.name().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PanelRender,
-    testing::Values(PanelCase{"below_light", Placement::belowPet, "light", std::nullopt},
-                    PanelCase{"below_dark", Placement::belowPet, "dark", std::nullopt},
-                    PanelCase{"above_light", Placement::abovePet, "light", std::nullopt},
-                    PanelCase{"above_dark", Placement::abovePet, "dark", std::nullopt},
-                    PanelCase{"below_light_protect", Placement::belowPet, "light", true},
-                    PanelCase{"above_dark_remove", Placement::abovePet, "dark", false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, PanelRender,
+                         testing::Values(PanelCase{"below_light", Placement::belowPet, "light", std::nullopt},
+                                         PanelCase{"below_dark", Placement::belowPet, "dark", std::nullopt},
+                                         PanelCase{"above_light", Placement::abovePet, "light", std::nullopt},
+                                         PanelCase{"above_dark", Placement::abovePet, "dark", std::nullopt},
+                                         PanelCase{"below_light_protect", Placement::belowPet, "light", true},
+                                         PanelCase{"above_dark_remove", Placement::abovePet, "dark", false}),
+                         CaseName());
 
 TEST_F(PetPanelViewTest, TheMenuExistsOnlyWhileOpen)
 {
@@ -210,11 +210,17 @@ TEST_F(PetPanelViewTest, FeishuChatsHideOpenApp)
 TEST(CompactPetTile, DrawsEveryStatus)
 {
     ManualClock clock;
-    const QList<NativePetStatus> statuses{
-        NativePetStatus::idle,       NativePetStatus::unprotected,        NativePetStatus::takeover,
-        NativePetStatus::thorn,      NativePetStatus::processing,         NativePetStatus::paused,
-        NativePetStatus::presentationPaused, NativePetStatus::originalWeb, NativePetStatus::unreadable,
-        NativePetStatus::serviceDown, NativePetStatus::disconnected};
+    const QList<NativePetStatus> statuses{NativePetStatus::idle,
+                                          NativePetStatus::unprotected,
+                                          NativePetStatus::takeover,
+                                          NativePetStatus::thorn,
+                                          NativePetStatus::processing,
+                                          NativePetStatus::paused,
+                                          NativePetStatus::presentationPaused,
+                                          NativePetStatus::originalWeb,
+                                          NativePetStatus::unreadable,
+                                          NativePetStatus::serviceDown,
+                                          NativePetStatus::disconnected};
     QImage sheet(2 * (176 + 16) + 16, int(statuses.size()) * (46 + 10) + 16, QImage::Format_ARGB32);
     sheet.fill(QColor(0x80, 0x88, 0x90));
     QPainter painter(&sheet);
