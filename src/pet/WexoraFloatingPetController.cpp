@@ -1,8 +1,10 @@
 #include "pet/WexoraFloatingPetController.h"
 
+#include "design/ContinuousShape.h"
 #include "overlay/FirstMouseHostingView.h"
 #include "overlay/NativeClickObserver.h"
 #include "pet/WexoraFloatingPetView.h"
+#include "pet/WexoraPetBustView.h"
 #include "pet/WexoraPetMenu.h"
 #include "pet/WexoraPetPanelModel.h"
 #include "platform/Appearance.h"
@@ -42,8 +44,11 @@ WexoraFloatingPetPanel::WexoraFloatingPetPanel(WexoraPetPanelModel& model, Wexor
         if (isVisible())
             raise();
     });
-    if (content && content->findChild<QWidget*>())
-        installEventFilter(this);
+    if (content) {
+        connect(content->artwork(), &WexoraPetArtworkView::layersChanged, this,
+                &WexoraFloatingPetPanel::applyShownRegion);
+    }
+    installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     applyInputRegion();
@@ -78,10 +83,32 @@ QRegion WexoraFloatingPetPanel::hitRegion() const
 void WexoraFloatingPetPanel::applyInputRegion()
 {
     const QRegion region = hitRegion();
-    if (m_appliedRegion == region)
+    if (m_appliedRegion != region) {
+        m_appliedRegion = region;
+        m_overlay->setInputRegion(region);
+    }
+    applyShownRegion();
+}
+
+QRegion WexoraFloatingPetPanel::shownRegion() const
+{
+    QRegion region;
+    if (!m_model || !m_content)
+        return region;
+    const auto placement = m_model->menuPlacement();
+    region += m_content->artwork()->drawnRegion().translated(petRect(placement).topLeft().toPoint());
+    if (m_model->menuOpen())
+        region += QRegion(continuousRoundedRect(menuRect(placement), 16).toFillPolygon().toPolygon());
+    return region;
+}
+
+void WexoraFloatingPetPanel::applyShownRegion()
+{
+    const QRegion region = shownRegion();
+    if (m_appliedShownRegion == region)
         return;
-    m_appliedRegion = region;
-    m_overlay->setInputRegion(region);
+    m_appliedShownRegion = region;
+    m_overlay->setShownRegion(region);
 }
 
 bool WexoraFloatingPetPanel::leftMouseDown(QPointF panelPoint)

@@ -57,6 +57,11 @@ public:
     // Hands the hit region to the desktop, when it differs from the one it has.
     void applyInputRegion();
     const std::optional<QRegion>& appliedInputRegion() const { return m_appliedRegion; }
+    // What is drawn: the pet's pixels and the open menu. A desktop without a compositing manager cannot blend
+    // the panel's clear parts, so the rest is cut out there. Handed over only when it changes.
+    QRegion shownRegion() const;
+    void applyShownRegion();
+    const std::optional<QRegion>& appliedShownRegion() const { return m_appliedShownRegion; }
     ClickThroughOverlay* overlay() const { return m_overlay; }
     WexoraFloatingPetView* content() const { return m_content; }
     bool trackingPetPointer() const { return m_trackingPetPointer; }
@@ -83,6 +88,7 @@ private:
     WexoraFloatingPetPointerHandling* m_pointerHandler = nullptr;
     ClickThroughOverlay* m_overlay = nullptr;
     std::optional<QRegion> m_appliedRegion;
+    std::optional<QRegion> m_appliedShownRegion;
     bool m_trackingPetPointer = false;
 };
 

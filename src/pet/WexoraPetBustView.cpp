@@ -2,6 +2,7 @@
 
 #include "pet/WexoraPetAnimationCatalog.h"
 
+#include <QtGui/QBitmap>
 #include <QtGui/QPainter>
 
 #include <algorithm>
@@ -89,7 +90,19 @@ bool WexoraPetArtworkView::tick()
         return false;
     m_layers = layers;
     update();
+    emit layersChanged();
     return true;
+}
+
+QRegion WexoraPetArtworkView::drawnRegion() const
+{
+    const int side = int(m_size);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    TimelineArtwork::paint(painter, {0, 0}, m_size, m_layers, m_catalog);
+    painter.end();
+    return QRegion(QBitmap::fromImage(image.createAlphaMask()));
 }
 
 void WexoraPetArtworkView::paintEvent(QPaintEvent*)

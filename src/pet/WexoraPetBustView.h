@@ -6,6 +6,7 @@
 #include <QtCore/QList>
 #include <QtCore/QRectF>
 #include <QtCore/QTimer>
+#include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -68,6 +69,11 @@ public:
     const QList<TimelineArtwork::Layer>& shownLayers() const { return m_layers; }
     int paintCount() const { return m_paints; }
     const QTimer& timer() const { return m_timer; }
+    // The pixels the shown layers cover, in the view's coordinates.
+    QRegion drawnRegion() const;
+
+signals:
+    void layersChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

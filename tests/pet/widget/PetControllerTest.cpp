@@ -209,6 +209,14 @@ TEST_F(PetControllerTest, InputShapeIsThePetPlusTheOpenMenuAndFollowsChanges)
     QApplication::processEvents();
     EXPECT_EQ(*controller->panel()->appliedInputRegion(), QRegion(134, 6, 128, 128) + QRegion(3, 146, 262, 238));
     EXPECT_TRUE(controller->panel()->isInteractivePoint({20, 200}));
+
+    // Only what is drawn is shown: the pet's pixels, not the clear corners of its square, and the card.
+    const QRegion shown = controller->panel()->shownRegion();
+    EXPECT_TRUE(shown.contains(QPoint(198, 100)));
+    EXPECT_FALSE(shown.contains(QPoint(135, 7)));
+    EXPECT_TRUE(shown.contains(QPoint(134, 265)));
+    EXPECT_FALSE(shown.contains(QPoint(3, 146))) << "the card's round corner";
+    EXPECT_FALSE(shown.contains(QPoint(20, 20)));
 }
 
 TEST_F(PetControllerTest, AClickElsewhereClosesTheMenu)
