@@ -233,9 +233,13 @@ void WexoraFloatingPetController::setVisible(bool visible)
     if (visible) {
         if (!m_timer)
             startTimers();
+        // The pointer step acts only on a shown panel: it sleeps while the pet is hidden.
+        m_mouseTimer->start();
         refresh();
         return;
     }
+    if (m_mouseTimer)
+        m_mouseTimer->stop();
     m_pointerTracker.reset();
     m_model->setMenuOpen(false);
     m_model->resetConfirmations();
@@ -257,17 +261,16 @@ void WexoraFloatingPetController::startTimers()
     m_mouseTimer->start();
     connect(
         m_model.get(), &WexoraPetPanelModel::menuOpenChanged, this,
-        [this](bool open) {
-            // Delivered a turn later, when the value may have changed again: act on the current one once.
-            if (open == m_appliedMenuOpen && (!m_clickObserver || open == !m_clickObserver->monitors().empty()))
-                return;
+        [this] {
+            // Delivered a turn later, when the value may have changed again: follow the current one.
+            const bool open = m_model->menuOpen();
             if (m_clickObserver) {
-                if (m_model->menuOpen())
+                if (open)
                     m_clickObserver->start();
                 else
                     m_clickObserver->stop();
             }
-            applyMenuOpen(m_model->menuOpen());
+            applyMenuOpen(open);
             if (m_panel)
                 m_panel->applyInputRegion();
         },

@@ -126,6 +126,34 @@ int petFrameIndex(const WexoraPetAnimationManifest::State& state, double elapsed
     return std::clamp(state.frames - 1, 0, int(state.durationsMs.size()) - 1);
 }
 
+std::optional<double> petMsUntilNextFrame(const WexoraPetAnimationManifest::State& state, double elapsedSeconds)
+{
+    const int frame = petFrameIndex(state, elapsedSeconds);
+    double total = 0;
+    for (const int ms : state.durationsMs)
+        total += ms;
+    if (total <= 0 || std::min(int(state.durationsMs.size()), state.frames) < 2)
+        return std::nullopt;
+    const double t = elapsedSeconds >= 0 ? elapsedSeconds * 1000.0 : 0.0;
+    // Step through the boundaries ahead (at most one loop) until the frame shown differs.
+    const double start = state.loop ? t - std::fmod(t, total) : 0.0;
+    double boundary = start;
+    for (int lap = 0; lap < 2; ++lap) {
+        for (const int ms : state.durationsMs) {
+            boundary += ms;
+            if (boundary <= t)
+                continue;
+            if (!state.loop && boundary >= total)
+                return std::nullopt;
+            if (petFrameIndex(state, boundary / 1000.0 + 1e-9) != frame)
+                return boundary - t;
+        }
+        if (!state.loop)
+            break;
+    }
+    return std::nullopt;
+}
+
 WexoraPetAnimationCatalog::WexoraPetAnimationCatalog(const QStringList& folders)
 {
     QString folder;

@@ -38,6 +38,9 @@ struct WexoraPetAnimationManifest {
 // The frame a state shows `elapsed` seconds after its pose started: looping states wrap around, the others
 // rest on their last frame; a negative time gives frame 0.
 int petFrameIndex(const WexoraPetAnimationManifest::State& state, double elapsedSeconds);
+// Milliseconds from `elapsed` until the state shows another frame; none when it never will (a resting pose on
+// its last frame, a single frame).
+std::optional<double> petMsUntilNextFrame(const WexoraPetAnimationManifest::State& state, double elapsedSeconds);
 
 // The shipped artwork, found among the resources ("PetBustAssets"), read once per process and kept. A missing
 // or undecodable manifest, or a pose without a state, draws nothing and counts as 0 ms long; the fault is

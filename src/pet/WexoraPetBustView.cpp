@@ -6,6 +6,7 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wexora {
 
@@ -47,6 +48,17 @@ double TimelineArtwork::eased() const
     return (3 - 2 * p) * p * p;
 }
 
+std::optional<double> TimelineArtwork::msUntilChange(const WexoraPetAnimationCatalog& catalog) const
+{
+    if (previousPose && eased() < 1.0)
+        return 0.0;
+    const auto* state = catalog.state(pose);
+    if (!state || reduceMotion)
+        return std::nullopt;
+    const double elapsed = std::max(poseStartedAt.msecsTo(time) / 1000.0, 0.0);
+    return petMsUntilNextFrame(*state, elapsed);
+}
+
 QList<TimelineArtwork::Layer> TimelineArtwork::layers(const WexoraPetAnimationCatalog& catalog) const
 {
     const double elapsed = std::max(poseStartedAt.msecsTo(time) / 1000.0, 0.0);
@@ -79,13 +91,20 @@ WexoraPetArtworkView::WexoraPetArtworkView(Source source, std::function<QDateTim
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(int(size), int(size));
-    m_timer.setInterval(kTickMs);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &WexoraPetArtworkView::tick);
 }
 
 bool WexoraPetArtworkView::tick()
 {
-    const QList<TimelineArtwork::Layer> layers = m_source(m_now()).layers(m_catalog);
+    const TimelineArtwork art = m_source(m_now());
+    const QList<TimelineArtwork::Layer> layers = art.layers(m_catalog);
+    if (isVisible()) {
+        // The next tick when the picture is due to change; a second at most, so a clock set back is caught up.
+        const std::optional<double> wait = art.msUntilChange(m_catalog);
+        m_timer.start(std::clamp(int(std::ceil(wait.value_or(1000.0))), kTickMs, 1000));
+    }
     if (layers == m_layers)
         return false;
     m_layers = layers;
@@ -116,7 +135,6 @@ void WexoraPetArtworkView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     tick();
-    m_timer.start();
 }
 
 void WexoraPetArtworkView::hideEvent(QHideEvent* event)

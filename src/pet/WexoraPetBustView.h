@@ -49,12 +49,15 @@ struct TimelineArtwork {
     QList<Layer> layers(const WexoraPetAnimationCatalog& catalog) const;
     // The eased progress of the fade, 0 to 1.
     double eased() const;
+    // Milliseconds until the layers change by time alone: 0 while fading, none when they never will.
+    std::optional<double> msUntilChange(const WexoraPetAnimationCatalog& catalog) const;
     static void paint(QPainter& painter, QPointF topLeft, double size, const QList<Layer>& layers,
                       const WexoraPetAnimationCatalog& catalog);
 };
 
-// The animated pet at a fixed size. Its inputs are set by the owner; a 1/30 s tick works out the layers and
-// repaints only when they differ from the ones on screen. While hidden it neither ticks nor paints.
+// The animated pet at a fixed size. Its inputs are set by the owner; a tick works out the layers and repaints
+// only when they differ from the ones on screen. Ticks come every 1/30 s while fading, else when the next frame
+// is due (at most every 1/30 s, at least once a second). While hidden it neither ticks nor paints.
 class WexoraPetArtworkView : public QWidget {
     Q_OBJECT
 public:

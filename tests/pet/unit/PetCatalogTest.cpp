@@ -52,6 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameCase{"noFrames", State{WexoraPetPose::sad, 0, 0, {100}, true}, 0.05, 0}),
     CaseName());
 
+TEST(FrameIndex, TellsWhenTheNextFrameIsDue)
+{
+    EXPECT_EQ(petMsUntilNextFrame(looping(), 0.05), 50.0);
+    EXPECT_EQ(petMsUntilNextFrame(looping(), 0.35), 50.0) << "the loop comes round to frame 0";
+    EXPECT_EQ(petMsUntilNextFrame(looping(), -1), 100.0);
+    EXPECT_EQ(petMsUntilNextFrame(resting(), 0.15), 50.0);
+    EXPECT_EQ(petMsUntilNextFrame(resting(), 0.35), std::nullopt) << "resting on the last frame";
+    const State capped{WexoraPetPose::sad, 0, 2, {100, 100, 200}, true};
+    EXPECT_EQ(petMsUntilNextFrame(capped, 0.15), 250.0) << "the third duration still shows frame 1";
+    EXPECT_EQ(petMsUntilNextFrame(State{WexoraPetPose::sad, 0, 1, {100}, true}, 0), std::nullopt);
+}
+
 QJsonObject stateJson(const QString& id)
 {
     return {{"id", id}, {"row", 0}, {"frames", 2}, {"durationsMs", QJsonArray{100, 200}}, {"loop", true}};

@@ -145,6 +145,7 @@ TEST(ArtworkView, RepaintsOnlyOnANewFrameAndNotWhileHidden)
     EXPECT_FALSE(view.timer().isActive()) << "nothing runs before it is shown";
     view.show();
     EXPECT_TRUE(view.timer().isActive());
+    EXPECT_EQ(view.timer().interval(), 700) << "the next tick comes when frame 1 is due";
     EXPECT_FALSE(view.tick()) << "same frame";
     clock.advance(100);
     EXPECT_FALSE(view.tick());
