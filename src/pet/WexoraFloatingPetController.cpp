@@ -233,13 +233,9 @@ void WexoraFloatingPetController::setVisible(bool visible)
     if (visible) {
         if (!m_timer)
             startTimers();
-        // The pointer step acts only on a shown panel: it sleeps while the pet is hidden.
-        m_mouseTimer->start();
         refresh();
         return;
     }
-    if (m_mouseTimer)
-        m_mouseTimer->stop();
     m_pointerTracker.reset();
     m_model->setMenuOpen(false);
     m_model->resetConfirmations();
@@ -255,10 +251,9 @@ void WexoraFloatingPetController::startTimers()
     m_timer->setInterval(kRefreshMs);
     connect(m_timer.get(), &QTimer::timeout, this, &WexoraFloatingPetController::refresh);
     m_timer->start();
-    m_mouseTimer = std::make_unique<QTimer>();
-    m_mouseTimer->setInterval(kPointerMs);
-    connect(m_mouseTimer.get(), &QTimer::timeout, this, &WexoraFloatingPetController::updateMousePassThrough);
-    m_mouseTimer->start();
+    // The desktop applies the input shape itself, so the pointer needs no polling: the shape follows each
+    // change of the model (the menu opening, closing or changing side) instead.
+    connect(m_model.get(), &WexoraPetPanelModel::changed, this, &WexoraFloatingPetController::updateMousePassThrough);
     connect(
         m_model.get(), &WexoraPetPanelModel::menuOpenChanged, this,
         [this] {

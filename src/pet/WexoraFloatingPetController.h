@@ -101,14 +101,14 @@ struct WexoraFloatingPetDesktop {
 };
 
 // Owns the floating pet's panel: asks its context provider ten times a second what the chat in front looks
-// like, copies it into the model, and shows, places or hides the panel. It lets the user drag the pet, keeps
+// like, copies it into the model, and shows, places or hides the panel. Clicks fall through everywhere but
+// the pet and the open menu by the panel's input shape, which follows the model's changes. It lets the user drag the pet, keeps
 // the panel inside a screen's visible frame, puts the menu above or below the pet and remembers the pet's
 // place across runs. One per process, main thread only.
 class WexoraFloatingPetController : public QObject, public WexoraFloatingPetPointerHandling {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 100;
-    static constexpr int kPointerMs = 33;
     static constexpr double kDragThreshold = 3;
 
     WexoraFloatingPetController(Preferences& defaults, const Clock& clock, EventMonitors* monitors = nullptr,
@@ -145,7 +145,6 @@ public:
     bool awaitingInitialContext() const { return m_awaitingInitialContext; }
     WexoraFloatingPetMenuPlacement appliedMenuPlacement() const { return m_appliedMenuPlacement; }
     const QTimer* timer() const { return m_timer.get(); }
-    const QTimer* mouseTimer() const { return m_mouseTimer.get(); }
     NativeClickObserver* clickObserver() const { return m_clickObserver.get(); }
 
 private:
@@ -165,7 +164,6 @@ private:
     WexoraFloatingPetPositionStore m_positionStore;
     std::unique_ptr<WexoraFloatingPetPanel> m_panel;
     std::unique_ptr<QTimer> m_timer;
-    std::unique_ptr<QTimer> m_mouseTimer;
     std::unique_ptr<NativeClickObserver> m_clickObserver;
     bool m_desiredVisible = false;
     bool m_hasPlacedPanel = false;

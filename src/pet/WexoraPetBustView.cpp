@@ -108,20 +108,24 @@ bool WexoraPetArtworkView::tick()
     if (layers == m_layers)
         return false;
     m_layers = layers;
+    m_drawnRegion.reset();
     update();
     emit layersChanged();
     return true;
 }
 
-QRegion WexoraPetArtworkView::drawnRegion() const
+const QRegion& WexoraPetArtworkView::drawnRegion() const
 {
+    if (m_drawnRegion)
+        return *m_drawnRegion;
     const int side = int(m_size);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     TimelineArtwork::paint(painter, {0, 0}, m_size, m_layers, m_catalog);
     painter.end();
-    return QRegion(QBitmap::fromImage(image.createAlphaMask()));
+    m_drawnRegion = QRegion(QBitmap::fromImage(image.createAlphaMask()));
+    return *m_drawnRegion;
 }
 
 void WexoraPetArtworkView::paintEvent(QPaintEvent*)

@@ -72,8 +72,8 @@ public:
     const QList<TimelineArtwork::Layer>& shownLayers() const { return m_layers; }
     int paintCount() const { return m_paints; }
     const QTimer& timer() const { return m_timer; }
-    // The pixels the shown layers cover, in the view's coordinates.
-    QRegion drawnRegion() const;
+    // The pixels the shown layers cover, in the view's coordinates (worked out once per change of layers).
+    const QRegion& drawnRegion() const;
 
 signals:
     void layersChanged();
@@ -89,6 +89,7 @@ private:
     double m_size;
     const WexoraPetAnimationCatalog& m_catalog;
     QList<TimelineArtwork::Layer> m_layers;
+    mutable std::optional<QRegion> m_drawnRegion;
     QTimer m_timer;
     int m_paints = 0;
 };

@@ -255,12 +255,9 @@ TEST_F(PetControllerTest, HidingAndShowingKeepsTheFrameAndTheTimers)
     controller->refresh();
     EXPECT_FALSE(controller->panel()->isVisible()) << "a refresh while hidden keeps it out";
     EXPECT_TRUE(controller->timer()->isActive());
-    EXPECT_FALSE(controller->mouseTimer()->isActive()) << "the pointer step has nothing to do while hidden";
     EXPECT_EQ(controller->timer()->interval(), 100);
-    EXPECT_EQ(controller->mouseTimer()->interval(), 33);
     controller->setVisible(true);
     EXPECT_TRUE(controller->panel()->isVisible());
-    EXPECT_TRUE(controller->mouseTimer()->isActive());
     EXPECT_EQ(controller->panelFrame(), frame);
 }
 
