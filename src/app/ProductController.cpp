@@ -21,6 +21,8 @@
 #include "engine/ShieldEngine.h"
 #include "overlay/NativeOverlayWindows.h"
 #include "overlay/NativeShieldCoordinator.h"
+#include "pet/WexoraCompactPetTile.h"
+#include "pet/WexoraFloatingPetController.h"
 #include "platform/AppPaths.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
@@ -98,6 +100,7 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
         .appearance = &m_layers.appearance,
         .clock = &m_layers.clock,
         .log = &eventLog(),
+        .compactPetTilePanel = makeCompactPetTilePanelFactory(&m_layers.appearance, m_layers.clock),
         .orderAbove = orderPanelAboveClient,
         .preparePanel = giveShieldPanelWindowShapes,
         .makeWindowState = makeX11WindowState,
@@ -184,7 +187,31 @@ void ProductController::start()
             self->showChatsWindow();
     };
     m_native->start();
-    // 3.-4. The floating pet with its persistent actions and the pet display come here (desktop pet).
+    // 3. The floating pet, asking this root for the chat in front; its four persistent actions act on the root.
+    m_floatingPet = std::make_unique<WexoraFloatingPetController>(m_layers.standard, m_layers.clock,
+                                                                  m_layers.eventMonitors.get(), &m_layers.appearance);
+    m_floatingPet->contextProvider = this;
+    QPointer self(this);
+    WexoraPetActions& persistent = m_floatingPet->model().persistentActions;
+    persistent.openApp = [self] {
+        if (self)
+            self->showMainWindow();
+    };
+    persistent.manageChats = [self] {
+        if (self)
+            self->showChatsWindow();
+    };
+    persistent.closePet = [self] {
+        if (self)
+            self->closeFloatingPet();
+    };
+    persistent.setFloatingPetEnabled = [self](bool enabled) {
+        if (self)
+            self->setFloatingPetEnabled(enabled);
+    };
+    m_floatingPet->model().applyPersistentActions();
+    // 4. The form of the pet the settings ask for now.
+    refreshPetDisplay();
     // 5. The seasonal costume offer (none is made; the answer is not used).
     m_store->refreshCostumeSuggestion(m_layers.clock.now(), QCalendar());
     // 6. The backend's minimum version, once; 7. its 6-hour refresh timer comes here.
@@ -209,7 +236,68 @@ void ProductController::start()
         updateStatusIcon(paused);
     });
     updateStatusIcon(*m_lastPaused);
-    // 13. The pet display follows the settings here (desktop pet).
+    // 13. The pet display follows the settings, once per change of the display state, a turn later.
+    connect(
+        m_store.get(), &ShieldStore::settingsChanged, this,
+        [this] {
+            const WexoraPetDisplayState state = petDisplayState();
+            if (m_lastPetDisplayState == state)
+                return;
+            m_lastPetDisplayState = state;
+            applyPetDisplayState(state);
+        },
+        Qt::QueuedConnection);
+}
+
+WexoraPetDisplayState ProductController::petDisplayState() const
+{
+    const ShieldSettings& settings = m_store->settings();
+    return {.floatingPetVisible = settings.wexoraFloatingPetEnabled && settings.onboardingDone,
+            .compactPetVisible = settings.onboardingDone && !settings.wexoraFloatingPetEnabled};
+}
+
+void ProductController::applyPetDisplayState(const WexoraPetDisplayState& state)
+{
+    if (m_floatingPet)
+        m_floatingPet->setVisible(state.floatingPetVisible);
+    if (!m_native || m_native->compactPetVisible == state.compactPetVisible)
+        return;
+    m_native->compactPetVisible = state.compactPetVisible;
+    for (const NativeIMApp app : {NativeIMApp::wecom, NativeIMApp::dingtalk}) {
+        NativeShieldController& controller = m_native->controller(app);
+        if (controller.compactPetVisible() == state.compactPetVisible)
+            continue;
+        controller.setCompactPetVisible(state.compactPetVisible);
+        if (!state.compactPetVisible) {
+            controller.hideCompactPet();
+            continue;
+        }
+        if (const auto frame = controller.compactPetFrame())
+            controller.setCompactPetFrame(*frame);
+        controller.refreshStacking();
+    }
+}
+
+void ProductController::refreshPetDisplay()
+{
+    m_lastPetDisplayState = petDisplayState();
+    applyPetDisplayState(*m_lastPetDisplayState);
+}
+
+std::optional<WexoraFloatingPetContext> ProductController::floatingPetContext() const
+{
+    // The chat client in front, else the client of the frontmost application's process.
+    return m_native ? m_native->floatingPetContext() : std::nullopt;
+}
+
+void ProductController::closeFloatingPet()
+{
+    setFloatingPetEnabled(false);
+}
+
+void ProductController::setFloatingPetEnabled(bool enabled)
+{
+    m_store->updateSettings([enabled](ShieldSettings& settings) { settings.wexoraFloatingPetEnabled = enabled; });
 }
 
 void ProductController::setMainMenu(QMenuBar* menu)

@@ -6,6 +6,8 @@
 #include "app/ProductLayers.h"
 #include "backend/BackendConfig.h"
 #include "design/AgencyAppearance.h"
+#include "overlay/WexoraFloatingPetContext.h"
+#include "pet/WexoraPetPanelModel.h"
 #include "platform/Updater.h"
 
 #include <QObject>
@@ -36,10 +38,11 @@ class ShieldStore;
 class StatusItem;
 class UpdateService;
 class WebDataStore;
+class WexoraFloatingPetController;
 
 // The composition root: builds every long-lived service in order, wires them to each other and to its
 // window openers, starts them, and owns all of it for the rest of the process. Main thread only.
-class ProductController final : public QObject {
+class ProductController final : public QObject, public WexoraFloatingPetContextProviding {
     Q_OBJECT
 
 public:
@@ -96,6 +99,15 @@ public:
     // What a popover row does, wired to this controller.
     MenuBarActions menuBarActions();
 
+    // The desktop pet: which form shows for the settings, and the chat in front for the floating pet.
+    WexoraPetDisplayState petDisplayState() const;
+    void applyPetDisplayState(const WexoraPetDisplayState& state);
+    void refreshPetDisplay();
+    std::optional<WexoraFloatingPetContext> floatingPetContext() const override;
+    void closeFloatingPet();
+    void setFloatingPetEnabled(bool enabled);
+    WexoraFloatingPetController* floatingPet() const { return m_floatingPet.get(); }
+
 private:
     void installStatusItem();
     bool settingsPaused() const;
@@ -131,6 +143,8 @@ private:
     SourceApp m_menuSourceApp;
     std::unique_ptr<QTimer> m_reportTimer;
     std::unique_ptr<DailyReport> m_dailyReport;
+    std::unique_ptr<WexoraFloatingPetController> m_floatingPet;
+    std::optional<WexoraPetDisplayState> m_lastPetDisplayState;
     QPointer<QMenuBar> m_mainMenu;
     std::optional<bool> m_lastPaused;
     AgencyPage m_page = AgencyPage::moment;

@@ -193,21 +193,27 @@ void ClickThroughOverlay::readEvents()
     const xcb_atom_t stacking = m_x->ewmh()._NET_CLIENT_LIST_STACKING;
     // Placing asks the server for the client's frame, and events that arrive meanwhile wait in the
     // connection's queue without waking the notifier: read until a round brings no change.
+    bool restacked = false;
     for (int round = 0; round < 8; ++round) {
         bool changed = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->connection())) {
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_CONFIGURE_NOTIFY) {
                 changed = changed || reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == m_window;
-            } else if (type == XCB_PROPERTY_NOTIFY) {
-                changed = changed || reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == stacking;
+            } else if (type == XCB_PROPERTY_NOTIFY &&
+                       reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == stacking) {
+                changed = true;
+                restacked = true;
             }
             std::free(event);
         }
         if (!changed) {
-            return;
+            break;
         }
         place();
+    }
+    if (restacked) {
+        emit stackingChanged();
     }
 }
 

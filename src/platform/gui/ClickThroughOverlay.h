@@ -53,6 +53,10 @@ public:
     // Stacks the panel right above this client window's top-level frame, not above everything.
     bool stackAbove(quint32 window);
 
+signals:
+    // The window manager's stacking list changed (a window was raised, lowered, mapped or unmapped).
+    void stackingChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

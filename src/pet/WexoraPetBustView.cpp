@@ -1,0 +1,176 @@
+#include "pet/WexoraPetBustView.h"
+
+#include "pet/WexoraPetAnimationCatalog.h"
+
+#include <QtGui/QBitmap>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace wexora {
+
+void paintPetSpriteFrame(QPainter& painter, QPointF topLeft, double size, WexoraPetPose pose, int frameIndex,
+                         const WexoraPetAnimationCatalog& catalog)
+{
+    const auto* state = catalog.state(pose);
+    const auto& manifest = catalog.manifest();
+    const QImage& sheet = catalog.spriteSheet();
+    if (!state || !manifest || sheet.isNull() || manifest->columns <= 0 || manifest->rows <= 0 || size <= 0)
+        return;
+    const int frame = std::clamp(frameIndex, 0, std::max(state->frames - 1, 0));
+    // One cell of the sheet as the sheet is laid out: its width over the columns, its height over the rows.
+    const double cellWidth = double(sheet.width()) / manifest->columns;
+    const double cellHeight = double(sheet.height()) / manifest->rows;
+    const QRectF source(frame * cellWidth, state->row * cellHeight, cellWidth, cellHeight);
+    if (!QRectF(sheet.rect()).contains(source))
+        return; // a manifest that does not fit its sheet draws nothing rather than garbage
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF target(topLeft, QSizeF(size, size));
+    painter.setClipRect(target, Qt::IntersectClip);
+    painter.drawImage(target, sheet, source);
+    painter.restore();
+}
+
+void paintPetBust(QPainter& painter, QPointF topLeft, double size, WexoraPetPose pose, double elapsedSeconds,
+                  bool reduceMotion, const WexoraPetAnimationCatalog& catalog)
+{
+    paintPetSpriteFrame(painter, topLeft, size, pose, catalog.frameIndex(pose, elapsedSeconds, reduceMotion), catalog);
+}
+
+double TimelineArtwork::eased() const
+{
+    const double since = std::max(transitionStartedAt.msecsTo(time) / 1000.0, 0.0);
+    const double duration = reduceMotion ? kReducedFadeSeconds : kFadeSeconds;
+    const double p = std::clamp(since / duration, 0.0, 1.0);
+    return (3 - 2 * p) * p * p;
+}
+
+std::optional<double> TimelineArtwork::msUntilChange(const WexoraPetAnimationCatalog& catalog) const
+{
+    if (previousPose && eased() < 1.0)
+        return 0.0;
+    const auto* state = catalog.state(pose);
+    if (!state || reduceMotion)
+        return std::nullopt;
+    const double elapsed = std::max(poseStartedAt.msecsTo(time) / 1000.0, 0.0);
+    return petMsUntilNextFrame(*state, elapsed);
+}
+
+QList<TimelineArtwork::Layer> TimelineArtwork::layers(const WexoraPetAnimationCatalog& catalog) const
+{
+    const double elapsed = std::max(poseStartedAt.msecsTo(time) / 1000.0, 0.0);
+    const Layer current{pose, catalog.frameIndex(pose, elapsed, reduceMotion), 1.0};
+    const double e = eased();
+    if (!previousPose || e >= 1.0)
+        return {current};
+    // The outgoing pose stands on its first frame, whatever the setting.
+    return {Layer{*previousPose, catalog.frameIndex(*previousPose, 0, true), 1.0 - e}, Layer{pose, current.frame, e}};
+}
+
+void TimelineArtwork::paint(QPainter& painter, QPointF topLeft, double size, const QList<Layer>& layers,
+                            const WexoraPetAnimationCatalog& catalog)
+{
+    for (const Layer& layer : layers) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * layer.opacity);
+        paintPetSpriteFrame(painter, topLeft, size, layer.pose, layer.frame, catalog);
+        painter.restore();
+    }
+}
+
+WexoraPetArtworkView::WexoraPetArtworkView(Source source, std::function<QDateTime()> now, double size,
+                                           const WexoraPetAnimationCatalog* catalog, QWidget* parent)
+    : QWidget(parent),
+      m_source(std::move(source)),
+      m_now(std::move(now)),
+      m_size(size),
+      m_catalog(catalog ? *catalog : WexoraPetAnimationCatalog::shared())
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(int(size), int(size));
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &WexoraPetArtworkView::tick);
+}
+
+bool WexoraPetArtworkView::tick()
+{
+    const TimelineArtwork art = m_source(m_now());
+    const QList<TimelineArtwork::Layer> layers = art.layers(m_catalog);
+    if (isVisible()) {
+        // The next tick when the picture is due to change; a second at most, so a clock set back is caught up.
+        const std::optional<double> wait = art.msUntilChange(m_catalog);
+        m_timer.start(std::clamp(int(std::ceil(wait.value_or(1000.0))), kTickMs, 1000));
+    }
+    if (layers == m_layers)
+        return false;
+    m_layers = layers;
+    m_drawnRegion.reset();
+    update();
+    emit layersChanged();
+    return true;
+}
+
+const QRegion& WexoraPetArtworkView::drawnRegion() const
+{
+    if (m_drawnRegion)
+        return *m_drawnRegion;
+    const int side = int(m_size);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    TimelineArtwork::paint(painter, {0, 0}, m_size, m_layers, m_catalog);
+    painter.end();
+    m_drawnRegion = QRegion(QBitmap::fromImage(image.createAlphaMask()));
+    return *m_drawnRegion;
+}
+
+void WexoraPetArtworkView::paintEvent(QPaintEvent*)
+{
+    ++m_paints;
+    QPainter painter(this);
+    TimelineArtwork::paint(painter, {0, 0}, m_size, m_layers, m_catalog);
+}
+
+void WexoraPetArtworkView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    tick();
+}
+
+void WexoraPetArtworkView::hideEvent(QHideEvent* event)
+{
+    m_timer.stop();
+    QWidget::hideEvent(event);
+}
+
+WexoraPixelPetFigure::WexoraPixelPetFigure(WexoraPetPose pose, double size, QWidget* parent)
+    : QWidget(parent), m_pose(pose), m_size(size)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(sizeHint());
+}
+
+void WexoraPixelPetFigure::setPose(WexoraPetPose pose)
+{
+    if (m_pose == pose)
+        return;
+    m_pose = pose;
+    update();
+}
+
+QSize WexoraPixelPetFigure::sizeHint() const
+{
+    return {int(m_size), int(m_size)};
+}
+
+void WexoraPixelPetFigure::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintPetBust(painter, {0, 0}, m_size, m_pose, 0, true, WexoraPetAnimationCatalog::shared());
+}
+
+} // namespace wexora

@@ -1,0 +1,147 @@
+#include "app/ProductController.h"
+
+#include "SimulatedProductLayers.h"
+
+#include "app/AgencyWindow.h"
+#include "app/MainWindow.h"
+#include "overlay/NativeIMApp.h"
+#include "overlay/NativeShieldCoordinator.h"
+#include "pet/WexoraCompactPetTile.h"
+#include "pet/WexoraFloatingPetController.h"
+#include "platform/HardwareId.h"
+#include "stores/ShieldStore.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace wexora {
+namespace {
+
+// The desktop pet in the composition root, over simulated layers.
+class PetWiringTest : public ::testing::Test {
+protected:
+    ProductLayers layers()
+    {
+        ProductLayers layers = m_simulated.layers();
+        layers.hardware = &m_hardware;
+        return layers;
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+    }
+
+    static void setSettings(ProductController& product, bool onboarded, bool floating)
+    {
+        product.store().updateSettings([&](ShieldSettings& settings) {
+            settings.onboardingDone = onboarded;
+            settings.wexoraFloatingPetEnabled = floating;
+        });
+        QApplication::processEvents(); // the display state follows a turn later
+    }
+
+    SimulatedProductLayers m_simulated{{.automaticUpdates = false}};
+    FixedHardwareId m_hardware{QStringLiteral("0B7E2A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B")};
+};
+
+TEST_F(PetWiringTest, BeforeOnboardingNeitherFormShows)
+{
+    ProductController product(layers());
+    product.start();
+    ASSERT_NE(product.floatingPet(), nullptr);
+    EXPECT_FALSE(product.floatingPet()->desiredVisible());
+    EXPECT_EQ(product.floatingPet()->panel(), nullptr);
+    EXPECT_FALSE(product.native().compactPetVisible);
+    setSettings(product, false, false);
+    EXPECT_FALSE(product.floatingPet()->desiredVisible());
+    EXPECT_FALSE(product.native().compactPetVisible);
+    EXPECT_EQ(product.floatingPet()->contextProvider, &product);
+}
+
+TEST_F(PetWiringTest, FlippingTheFloatingPetSwitchesToTheTilesAndBack)
+{
+    ProductController product(layers());
+    product.store().updateSettings([](ShieldSettings& settings) { settings.onboardingDone = true; });
+    product.start();
+    WexoraFloatingPetController& pet = *product.floatingPet();
+    EXPECT_TRUE(pet.desiredVisible());
+    ASSERT_NE(pet.panel(), nullptr);
+    EXPECT_TRUE(pet.panel()->isVisible());
+
+    // Each controller knows where its tile goes; the tiles are placed once they are wanted.
+    const QRectF frame(500, 600, 176, 46);
+    for (const NativeIMApp app : {NativeIMApp::wecom, NativeIMApp::dingtalk})
+        product.native().controller(app).setCompactPetFrame(frame);
+    EXPECT_EQ(product.native().controller(NativeIMApp::wecom).compactPetPanel(), nullptr);
+
+    setSettings(product, true, false);
+    EXPECT_FALSE(pet.desiredVisible());
+    EXPECT_FALSE(pet.panel()->isVisible());
+    EXPECT_TRUE(product.native().compactPetVisible);
+    for (const NativeIMApp app : {NativeIMApp::wecom, NativeIMApp::dingtalk}) {
+        NativeShieldController& controller = product.native().controller(app);
+        EXPECT_TRUE(controller.compactPetVisible());
+        EXPECT_NE(qobject_cast<WexoraCompactPetTilePanel*>(controller.compactPetPanel()), nullptr)
+            << "the tile is built by the pet's factory";
+    }
+
+    // The tile's click turns the floating pet back on, and the tiles go.
+    setSettings(product, true, true);
+    EXPECT_TRUE(pet.desiredVisible());
+    EXPECT_TRUE(pet.panel()->isVisible());
+    EXPECT_FALSE(product.native().compactPetVisible);
+    EXPECT_FALSE(product.native().controller(NativeIMApp::wecom).compactPetPanel()->isVisible());
+}
+
+TEST_F(PetWiringTest, OnlyFourPersistentActionsDoAnything)
+{
+    ProductController product(layers());
+    product.store().updateSettings([](ShieldSettings& settings) { settings.onboardingDone = true; });
+    product.start();
+    const WexoraPetActions& actions = product.floatingPet()->model().actions();
+    product.mainWindow()->hide();
+    const ShieldSettings before = product.store().settings();
+
+    // The ten a chat supplies are no-ops without a chat.
+    actions.protect();
+    actions.unprotect();
+    actions.pause();
+    actions.resume();
+    actions.setLevel(SoftenLevel::points);
+    actions.setCoolCheck(false);
+    actions.setPresentationPause(true);
+    actions.returnToShield();
+    actions.openCounter();
+    actions.setSpeaks(false);
+    QApplication::processEvents();
+    EXPECT_EQ(product.store().settings().encode(), before.encode());
+    EXPECT_FALSE(product.mainWindow()->isVisible());
+    EXPECT_EQ(product.chatsWindow(), nullptr);
+
+    actions.openApp();
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+    actions.manageChats();
+    ASSERT_NE(product.chatsWindow(), nullptr);
+    EXPECT_TRUE(product.chatsWindow()->isVisible());
+    actions.closePet();
+    EXPECT_FALSE(product.store().settings().wexoraFloatingPetEnabled);
+    actions.setFloatingPetEnabled(true);
+    EXPECT_TRUE(product.store().settings().wexoraFloatingPetEnabled);
+    actions.setFloatingPetEnabled(false);
+    EXPECT_FALSE(product.store().settings().wexoraFloatingPetEnabled);
+    // Saved, not only published.
+    EXPECT_TRUE(m_simulated.preferences.value(ShieldStore::settingsKey()).isValid());
+}
+
+TEST_F(PetWiringTest, WithoutAChatClientThePetIsToldNothing)
+{
+    ProductController product(layers());
+    product.start();
+    EXPECT_FALSE(product.floatingPetContext());
+}
+
+} // namespace
+} // namespace wexora

@@ -1,0 +1,290 @@
+#include "doubles/ManualClock.h"
+#include "doubles/MemoryPreferences.h"
+#include "doubles/SimulatedEventMonitors.h"
+#include "overlay/NativeClickObserver.h"
+#include "pet/PetTestCases.h"
+#include "pet/WexoraFloatingPetController.h"
+#include "pet/WexoraPetPanelModel.h"
+#include "platform/gui/ScreenCoordinates.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace wexora {
+namespace {
+
+using Placement = WexoraFloatingPetMenuPlacement;
+const QRectF kScreen(0, 0, 1440, 875);
+
+class Provider : public WexoraFloatingPetContextProviding {
+public:
+    std::optional<WexoraFloatingPetContext> context;
+    std::optional<WexoraFloatingPetContext> floatingPetContext() const override { return context; }
+};
+
+WexoraFloatingPetContext chatAt(const QRectF& frame)
+{
+    WexoraFloatingPetContext context;
+    context.sessionKey = QStringLiteral("wecom|a");
+    context.source = ChatSource::wecom;
+    context.appName = QStringLiteral("企业微信");
+    context.conversationFrame = frame;
+    context.isProtected = true;
+    return context;
+}
+
+class PetControllerTest : public testing::Test {
+protected:
+    ManualClock clock;
+    MemoryPreferences preferences;
+    SimulatedEventMonitors monitors;
+    Provider provider;
+    QList<QRectF> screens{kScreen};
+    QPointF mouse;
+
+    std::unique_ptr<WexoraFloatingPetController> make()
+    {
+        auto controller = std::make_unique<WexoraFloatingPetController>(
+            preferences, clock, &monitors, nullptr,
+            WexoraFloatingPetDesktop{.visibleFrames = [this] { return screens; },
+                                     .mouseLocation = [this] { return mouse; }});
+        controller->contextProvider = &provider;
+        return controller;
+    }
+    std::optional<QPointF> stored() { return WexoraFloatingPetPositionStore(preferences).load(); }
+    static QPointF petPoint(const WexoraFloatingPetController& controller)
+    {
+        return petgeometry::petRect(controller.model().menuPlacement()).center();
+    }
+    // A press on the pet, a move to `by`, and the release.
+    static void pressMoveRelease(WexoraFloatingPetController& controller, QPointF& mouse, QPointF by)
+    {
+        ASSERT_TRUE(controller.panel()->leftMouseDown(petPoint(controller)));
+        mouse += by;
+        controller.panel()->leftMouseDragged();
+        controller.panel()->leftMouseUp();
+    }
+};
+
+TEST_F(PetControllerTest, FirstRunWithoutAChatWaitsInTheCornerThenMovesBesideTheChat)
+{
+    auto controller = make();
+    controller->setVisible(true);
+    ASSERT_NE(controller->panel(), nullptr);
+    EXPECT_TRUE(controller->panel()->isVisible());
+    EXPECT_EQ(controller->panelFrame(), QRectF(1164, 477, 268, 390));
+    EXPECT_FALSE(stored()) << "the default spot without a chat is not stored";
+    EXPECT_TRUE(controller->awaitingInitialContext());
+
+    provider.context = chatAt(QRectF(1100, 500, 340, 375));
+    controller->refresh();
+    EXPECT_EQ(controller->panelFrame().topLeft(), QPointF(1164, 108)) << "below the chat";
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(*stored(), QPointF(1164 + 134, 108 + 256));
+    EXPECT_FALSE(controller->awaitingInitialContext());
+
+    // Placed once: a chat elsewhere does not move it.
+    provider.context = chatAt(QRectF(0, 0, 300, 300));
+    controller->refresh();
+    EXPECT_EQ(controller->panelFrame().topLeft(), QPointF(1164, 108));
+}
+
+TEST_F(PetControllerTest, AStoredPositionIsLaidOutAndClampedOnTheChatsScreen)
+{
+    screens = {kScreen, QRectF(1440, 0, 1920, 1080)};
+    WexoraFloatingPetPositionStore(preferences).save({5000, 5000}); // a display no longer attached
+    auto controller = make();
+    EXPECT_TRUE(controller->hasPersistentPosition());
+    provider.context = chatAt(QRectF(1600, 100, 800, 600));
+    controller->setVisible(true);
+    const QRectF frame = controller->panelFrame();
+    EXPECT_TRUE(screens[1].adjusted(8, 8, -8, -8).contains(frame)) << "inside the chat's screen";
+    EXPECT_EQ(*stored(), petgeometry::petOriginFromPanel(frame.topLeft(), controller->appliedMenuPlacement()));
+}
+
+struct BadPosition {
+    const char* name;
+    double x, y;
+};
+
+class BadStoredPosition : public PetControllerTest, public testing::WithParamInterface<BadPosition> {};
+
+TEST_P(BadStoredPosition, NeverLandsOffScreen)
+{
+    preferences.setValue(WexoraFloatingPetPositionStore::kXKey, GetParam().x);
+    preferences.setValue(WexoraFloatingPetPositionStore::kYKey, GetParam().y);
+    auto controller = make();
+    controller->setVisible(true);
+    EXPECT_TRUE(kScreen.adjusted(8, 8, -8, -8).contains(controller->panelFrame()))
+        << controller->panelFrame().x() << "," << controller->panelFrame().y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadStoredPosition,
+                         testing::Values(BadPosition{"notANumber", std::nan(""), std::nan("")},
+                                         BadPosition{"infinite", std::numeric_limits<double>::infinity(), -1e308},
+                                         BadPosition{"huge", 1e18, 1e18}, BadPosition{"offEveryScreen", -9000, 200}),
+                         CaseName());
+
+struct DragCase {
+    const char* name;
+    QPointF by;
+    bool drags;
+};
+
+class DragThreshold : public PetControllerTest, public testing::WithParamInterface<DragCase> {};
+
+TEST_P(DragThreshold, ATapOpensTheMenuAndADragMovesThePet)
+{
+    provider.context = chatAt(QRectF(0, 0, 400, 300));
+    auto controller = make();
+    controller->setVisible(true);
+    const QRectF before = controller->panelFrame();
+    pressMoveRelease(*controller, mouse, GetParam().by);
+    EXPECT_FALSE(controller->pointerTracker());
+    if (GetParam().drags) {
+        EXPECT_FALSE(controller->model().menuOpen());
+        EXPECT_EQ(controller->panelFrame().topLeft(), before.topLeft() + GetParam().by);
+    } else {
+        EXPECT_TRUE(controller->model().menuOpen());
+        EXPECT_EQ(controller->model().pose(), WexoraPetPose::happy);
+        EXPECT_EQ(controller->panelFrame(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DragThreshold,
+                         testing::Values(DragCase{"tap", {2.9, 0}, false}, DragCase{"tapDiagonal", {2, 2}, false},
+                                         DragCase{"drag", {-3, 0}, true}, DragCase{"dragDown", {0, -3}, true}),
+                         CaseName());
+
+TEST_F(PetControllerTest, ADropPartlyOffScreenIsPulledBackAndStored)
+{
+    provider.context = chatAt(QRectF(0, 0, 400, 300));
+    auto controller = make();
+    controller->setVisible(true);
+    ASSERT_TRUE(controller->panel()->leftMouseDown(petPoint(*controller)));
+    // While dragging nothing is clamped and the refresh leaves the panel alone.
+    mouse += QPointF(400, 300);
+    controller->panel()->leftMouseDragged();
+    controller->refresh();
+    EXPECT_GT(controller->panelFrame().right(), kScreen.right());
+    controller->panel()->leftMouseUp();
+    EXPECT_EQ(controller->panelFrame().topLeft(), QPointF(1164, 477));
+    EXPECT_EQ(*stored(), petgeometry::petOriginFromPanel({1164, 477}, controller->appliedMenuPlacement()));
+}
+
+TEST_F(PetControllerTest, OpeningTheMenuLowOnScreenPutsItAboveWithoutMovingThePet)
+{
+    WexoraFloatingPetPositionStore(preferences).save({600, 20});
+    provider.context = chatAt(QRectF(0, 300, 400, 300));
+    auto controller = make();
+    controller->setVisible(true);
+    EXPECT_EQ(controller->appliedMenuPlacement(), Placement::abovePet);
+    const QPointF pet = petgeometry::petOriginFromPanel(controller->panelFrame().topLeft(), Placement::abovePet);
+
+    // Moved up, the menu fits below: opening it keeps the pet where it is.
+    WexoraFloatingPetPositionStore(preferences).save({600, 500});
+    auto high = make();
+    high->setVisible(true);
+    EXPECT_EQ(high->appliedMenuPlacement(), Placement::belowPet);
+    high->model().setMenuOpen(true);
+    QApplication::processEvents();
+    EXPECT_EQ(petgeometry::petOriginFromPanel(high->panelFrame().topLeft(), high->appliedMenuPlacement()),
+              QPointF(600, 500));
+    EXPECT_EQ(pet, QPointF(600, 20));
+}
+
+TEST_F(PetControllerTest, InputShapeIsThePetPlusTheOpenMenuAndFollowsChanges)
+{
+    provider.context = chatAt(QRectF(0, 0, 400, 300));
+    auto controller = make();
+    controller->setVisible(true);
+    ASSERT_TRUE(controller->panel()->appliedInputRegion());
+    EXPECT_EQ(*controller->panel()->appliedInputRegion(), QRegion(134, 6, 128, 128));
+    EXPECT_FALSE(controller->panel()->isInteractivePoint({20, 20}));
+    controller->model().petTapped(clock.now());
+    QApplication::processEvents();
+    EXPECT_EQ(*controller->panel()->appliedInputRegion(), QRegion(134, 6, 128, 128) + QRegion(3, 146, 262, 238));
+    EXPECT_TRUE(controller->panel()->isInteractivePoint({20, 200}));
+
+    // Only what is drawn is shown: the pet's pixels, not the clear corners of its square, and the card.
+    const QRegion shown = controller->panel()->shownRegion();
+    EXPECT_TRUE(shown.contains(QPoint(198, 100)));
+    EXPECT_FALSE(shown.contains(QPoint(135, 7)));
+    EXPECT_TRUE(shown.contains(QPoint(134, 265)));
+    EXPECT_FALSE(shown.contains(QPoint(3, 146))) << "the card's round corner";
+    EXPECT_FALSE(shown.contains(QPoint(20, 20)));
+}
+
+TEST_F(PetControllerTest, AClickElsewhereClosesTheMenu)
+{
+    provider.context = chatAt(QRectF(0, 0, 400, 300));
+    auto controller = make();
+    controller->setVisible(true);
+    controller->model().petTapped(clock.now());
+    QApplication::processEvents();
+    ASSERT_TRUE(controller->model().menuOpen());
+    ASSERT_FALSE(controller->clickObserver()->monitors().empty()) << "watching while the menu is open";
+    // A click on the open menu: monitors report top-left positions.
+    const QRectF frame = controller->panelFrame();
+    const double height = primaryScreenHeight();
+    const QPointF onMenu = axRectFromScreen(QRectF(frame.left() + 20, frame.bottom() - 200, 1, 1), height).topLeft();
+    monitors.sendLocal({EventMonitors::Kind::down, EventMonitors::Button::left, onMenu});
+    QApplication::processEvents();
+    EXPECT_TRUE(controller->model().menuOpen());
+    monitors.sendGlobal({EventMonitors::Kind::down, EventMonitors::Button::right, QPointF(10, 10)});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(controller->model().menuOpen());
+    EXPECT_TRUE(controller->clickObserver()->monitors().empty()) << "no watch once it closed";
+}
+
+TEST_F(PetControllerTest, HidingAndShowingKeepsTheFrameAndTheTimers)
+{
+    provider.context = chatAt(QRectF(0, 0, 400, 300));
+    auto controller = make();
+    controller->setVisible(true);
+    controller->model().petTapped(clock.now());
+    const QRectF frame = controller->panelFrame();
+    controller->setVisible(false);
+    EXPECT_FALSE(controller->panel()->isVisible());
+    EXPECT_FALSE(controller->model().menuOpen());
+    controller->refresh();
+    EXPECT_FALSE(controller->panel()->isVisible()) << "a refresh while hidden keeps it out";
+    EXPECT_TRUE(controller->timer()->isActive());
+    EXPECT_EQ(controller->timer()->interval(), 100);
+    controller->setVisible(true);
+    EXPECT_TRUE(controller->panel()->isVisible());
+    EXPECT_EQ(controller->panelFrame(), frame);
+}
+
+TEST_F(PetControllerTest, AScreenThatShrinksPullsThePetIn)
+{
+    provider.context = chatAt(QRectF(0, 0, 400, 300));
+    auto controller = make();
+    controller->setVisible(true);
+    screens = {QRectF(0, 0, 1024, 700)};
+    controller->screensChanged();
+    EXPECT_TRUE(screens[0].adjusted(8, 8, -8, -8).contains(controller->panelFrame()));
+    EXPECT_EQ(*stored(),
+              petgeometry::petOriginFromPanel(controller->panelFrame().topLeft(), controller->appliedMenuPlacement()));
+    // Every screen gone but the small one: still on it.
+    screens = {QRectF(0, 0, 200, 200)};
+    controller->screensChanged();
+    EXPECT_EQ(controller->panelFrame().topLeft(), QPointF(8, 8));
+}
+
+TEST_F(PetControllerTest, WithoutAProviderThePetStillShows)
+{
+    auto controller = make();
+    controller->contextProvider = nullptr;
+    controller->setVisible(true);
+    EXPECT_TRUE(controller->panel()->isVisible());
+    EXPECT_FALSE(controller->model().hasContext());
+}
+
+} // namespace
+} // namespace wexora
