@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/AgencyPage.h"
+#include "workspace/AgencyPage.h"
 #include "app/ProductController.h"
 #include "platform/AppInfo.h"
 #include "shell/UpdateService.h"

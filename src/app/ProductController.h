@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AgencyPage.h"
+#include "workspace/AgencyPage.h"
 #include "app/DailyReport.h"
 #include "app/MenuBarRow.h"
 #include "app/ProductLayers.h"

@@ -1,5 +1,5 @@
 #include "app/MenuBarRow.h"
-#include "app/AgencyPage.h"
+#include "workspace/AgencyPage.h"
 #include "app/PopoverPlacement.h"
 #include "support/CaseNames.h"
 
