@@ -1,6 +1,7 @@
 #include "workspace/AgencyController.h"
 
 #include "account/AccountService.h"
+#include "account/WebAuthenticator.h"
 #include "backend/RelayMomentService.h"
 #include "base/EventLog.h"
 #include "chatapps/AXHelpers.h"
@@ -57,8 +58,7 @@ bool AgencySheet::operator==(const AgencySheet& other) const
 }
 
 AgencyController::AgencyController(ShieldStore& store, AccountService& account, NativeShieldCoordinator& native,
-                                   AgencyControllerLayers layers, std::unique_ptr<AgencyStore> agency,
-                                   QObject* parent)
+                                   AgencyControllerLayers layers, std::unique_ptr<AgencyStore> agency, QObject* parent)
     : QObject(parent),
       m_store(store),
       m_account(account),
@@ -71,8 +71,8 @@ AgencyController::AgencyController(ShieldStore& store, AccountService& account, 
     if (!m_agency)
         m_agency = std::make_unique<AgencyStore>(m_store.defaults(), m_clock, m_layers.log);
     static SilentLog silent;
-    m_moment = std::make_unique<MomentSession>(*m_layers.desktop.pasteboard,
-                                               m_layers.log != nullptr ? *m_layers.log : silent);
+    m_moment =
+        std::make_unique<MomentSession>(*m_layers.desktop.pasteboard, m_layers.log != nullptr ? *m_layers.log : silent);
     if (!m_layers.liveTitle)
         m_layers.liveTitle = accessibilityChatTitle(m_layers.desktop.accessibility);
     m_loginConsented = m_store.settings().consentAt.has_value();
@@ -94,13 +94,12 @@ AgencyController::AgencyController(ShieldStore& store, AccountService& account, 
     refreshMomentServices();
 
     connect(&m_account, &AccountService::userIdChanged, this, &AgencyController::accountChanged);
-    connect(&m_store, &ShieldStore::settingsChanged, this,
-            [this, last = m_store.llmActive()]() mutable {
-                if (m_store.llmActive() == last)
-                    return;
-                last = m_store.llmActive();
-                refreshMomentServices();
-            });
+    connect(&m_store, &ShieldStore::settingsChanged, this, [this, last = m_store.llmActive()]() mutable {
+        if (m_store.llmActive() == last)
+            return;
+        last = m_store.llmActive();
+        refreshMomentServices();
+    });
     connect(m_agency.get(), &AgencyStore::voiceChanged, this, &AgencyController::copyVoice);
     copyVoice();
 

@@ -4,8 +4,8 @@
 #include "platform/HotKeys.h"
 #include "platform/Keys.h"
 
-#include <QtCore/QMetaObject>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
 
 namespace wexora {
 
@@ -16,8 +16,7 @@ QKeyCombination AgencyHotkey::combination()
 
 AgencyHotkey::AgencyHotkey(HotKeys* hotKeys, EventLog* log)
     : m_hotKeys(hotKeys), m_log(log), m_onFire(std::make_shared<std::function<void()>>())
-{
-}
+{}
 
 AgencyHotkey::~AgencyHotkey()
 {

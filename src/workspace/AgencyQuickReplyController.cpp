@@ -9,27 +9,9 @@
 
 namespace wexora {
 
-QString quickReplyErrorText(std::optional<MomentServiceError> error)
-{
-    switch (error.value_or(MomentServiceError::unavailable)) {
-    case MomentServiceError::unauthorized:
-        return QStringLiteral("登录后才能生成。你的输入已保留。");
-    case MomentServiceError::timeout:
-        return QStringLiteral("生成超时了。输入已保留，可以重试。");
-    case MomentServiceError::badResponse:
-        return QStringLiteral("这次生成没有可用结果。可以重试。");
-    case MomentServiceError::tooLong:
-        return QStringLiteral("内容太长了，请精简后再试。");
-    case MomentServiceError::unavailable:
-        break;
-    }
-    return QStringLiteral("暂时连不上服务。输入已保留，可以重试。");
-}
-
 AgencyQuickReplyController::AgencyQuickReplyController(Pasteboard* pasteboard, EventLog* log, QObject* parent)
     : QObject(parent), m_pasteboard(pasteboard), m_log(log)
-{
-}
+{}
 
 AgencyQuickReplyController::~AgencyQuickReplyController() = default;
 
@@ -85,9 +67,10 @@ void AgencyQuickReplyController::generate(QuickDirection direction)
 {
     if (!service)
         return;
-    m_state = {.kind = QuickReplyState::Kind::loading};
+    m_state = MomentLoadState::loading();
     emit changed();
-    log(QStringLiteral("quickReplyGenerate"), {{QStringLiteral("direction"), QStringView(caseName(direction)).toString()}});
+    log(QStringLiteral("quickReplyGenerate"),
+        {{QStringLiteral("direction"), QStringView(caseName(direction)).toString()}});
     runGenerate(direction, m_generation, m_draft);
 }
 
@@ -105,7 +88,7 @@ QCoro::Task<void> AgencyQuickReplyController::runGenerate(QuickDirection directi
         co_return;
     if (!result) {
         if (m_direction == direction) {
-            m_state = {.kind = QuickReplyState::Kind::failed, .message = quickReplyErrorText(result.error())};
+            m_state = MomentLoadState::failed(momentErrorMessage(result.error()));
             emit changed();
         }
         co_return;
@@ -114,7 +97,7 @@ QCoro::Task<void> AgencyQuickReplyController::runGenerate(QuickDirection directi
     const QString current = m_direction == direction ? m_draft : m_edits.value(direction, draftAtStart);
     if (current != draftAtStart) {
         if (m_direction == direction) {
-            m_state = {.kind = QuickReplyState::Kind::ready};
+            m_state = MomentLoadState::ready();
             emit changed();
         }
         co_return;
@@ -122,7 +105,7 @@ QCoro::Task<void> AgencyQuickReplyController::runGenerate(QuickDirection directi
     m_edits.insert(direction, result->text);
     if (m_direction == direction) {
         m_draft = result->text;
-        m_state = {.kind = QuickReplyState::Kind::ready};
+        m_state = MomentLoadState::ready();
         emit changed();
     }
 }
@@ -136,7 +119,7 @@ void AgencyQuickReplyController::selectDirection(QuickDirection direction)
     m_notice.reset();
     if (m_edits.contains(direction)) {
         m_draft = m_edits.value(direction);
-        m_state = {.kind = QuickReplyState::Kind::ready};
+        m_state = MomentLoadState::ready();
     } else if (service) {
         m_draft.clear();
         generate(direction);

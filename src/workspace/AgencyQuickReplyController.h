@@ -1,9 +1,9 @@
 #pragma once
 
-#include "backend/MomentServiceError.h"
 #include "base/LogEvent.h"
 #include "chatapps/QuickReplyContext.h"
 #include "design/AgencyAppearance.h"
+#include "moment/MomentRecords.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
@@ -19,25 +19,6 @@ namespace wexora {
 class EventLog;
 class MomentGenerating;
 class Pasteboard;
-
-// The two ways a quick reply can answer; stored by case name.
-enum class QuickDirection { clarify, boundary };
-
-constexpr std::u16string_view caseName(QuickDirection value)
-{
-    return value == QuickDirection::clarify ? u"clarify" : u"boundary";
-}
-
-// Where the draft request of the shown direction stands; `failed` carries the sentence to show.
-struct QuickReplyState {
-    enum class Kind { idle, loading, ready, failed };
-    Kind kind = Kind::idle;
-    QString message;
-    bool operator==(const QuickReplyState&) const = default;
-};
-
-// The sentence a failed draft request shows.
-QString quickReplyErrorText(std::optional<MomentServiceError> error);
 
 // One quick reply to a message selected in a chat client: the message, a draft per direction, the state of
 // the draft request, a notice, and the put-back into the conversation it came from. Late answers are dropped
@@ -60,7 +41,7 @@ public:
     // The editor writes through this.
     void setDraft(const QString& draft);
     QuickDirection direction() const { return m_direction; }
-    const QuickReplyState& state() const { return m_state; }
+    const MomentLoadState& state() const { return m_state; }
     const std::optional<QString>& notice() const { return m_notice; }
     bool canPutBack() const { return m_canPutBack; }
     bool needsLogin() const { return m_needsLogin; }
@@ -75,8 +56,8 @@ public:
     void setAppearance(AgencyAppearance appearance);
     std::function<void(const QString&)> onToast = [](const QString&) {};
     std::function<void()> onLoginRequired = [] {};
-    std::function<void(const QString& message, const QString& sourceLabel)> onContinueInMoment =
-        [](const QString&, const QString&) {};
+    std::function<void(const QString& message, const QString& sourceLabel)> onContinueInMoment = [](const QString&,
+                                                                                                    const QString&) {};
     std::function<void()> restoreFocus = [] {};
     // Shows and hides the floating panel; the controller keeps its state without one.
     std::function<void()> showPanel;
@@ -108,7 +89,7 @@ private:
     QString m_original;
     QString m_draft;
     QuickDirection m_direction = QuickDirection::clarify;
-    QuickReplyState m_state;
+    MomentLoadState m_state;
     std::optional<QString> m_notice;
     bool m_canPutBack = false;
     bool m_needsLogin = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LogEvent.h"
 #include "design/AgencyAppearanceSource.h"
 #include "moment/MomentRecords.h"
 
