@@ -14,6 +14,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 #include "platform/Workspace.h"
+#include "platform/gui/ClipboardPasteboard.h"
 #include "stores/ShieldStore.h"
 #include "workspace/AgencyQuickReplyController.h"
 #include "workspace/AgencyStore.h"
@@ -67,6 +68,9 @@ AgencyController::AgencyController(ShieldStore& store, AccountService& account, 
       m_clock(m_layers.clock != nullptr ? *m_layers.clock : SystemClock::shared()),
       m_agency(std::move(agency))
 {
+    // Without a pasteboard layer the desktop clipboard serves.
+    if (!m_layers.desktop.pasteboard)
+        m_layers.desktop.pasteboard = std::make_shared<ClipboardPasteboard>();
     m_quickReply = std::make_unique<AgencyQuickReplyController>(m_layers.desktop.pasteboard.get(), m_layers.log);
     if (!m_agency)
         m_agency = std::make_unique<AgencyStore>(m_store.defaults(), m_clock, m_layers.log);
