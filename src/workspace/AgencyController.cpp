@@ -221,7 +221,8 @@ void AgencyController::accountChanged()
         setNeedsModelConsent(false);
         return;
     }
-    if (m_needsModelConsent)
+    // A sign-in started here finishes in its own task, which asks for model consent when needed.
+    if (m_needsModelConsent || m_loginBusy)
         return;
     if (m_sheet && m_sheet->kind == AgencySheet::Kind::login)
         completeSignIn();
