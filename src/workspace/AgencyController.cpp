@@ -17,6 +17,7 @@
 #include "platform/gui/ClipboardPasteboard.h"
 #include "stores/ShieldStore.h"
 #include "workspace/AgencyQuickReplyController.h"
+#include "workspace/AgencyQuickReplyView.h"
 #include "workspace/AgencyStore.h"
 
 #include <QtCore/QPointer>
@@ -125,12 +126,32 @@ AgencyController::AgencyController(ShieldStore& store, AccountService& account, 
         self->m_moment->openFromChat(message, label);
     };
 
+    // The quick reply's floating panel, made on first use and kept.
+    m_quickReply->showPanel = [self] {
+        if (!self)
+            return;
+        if (!self->m_quickPanel) {
+            self->m_quickPanel = std::make_unique<AgencyQuickPanel>(*self->m_quickReply);
+            self->m_quickPanel->onEscape = [self] {
+                if (self)
+                    self->m_quickReply->close(true);
+            };
+        }
+        self->m_quickPanel->present();
+    };
+    m_quickReply->hidePanel = [self] {
+        if (self && self->m_quickPanel)
+            self->m_quickPanel->hide();
+    };
+
     connect(m_agency.get(), &AgencyAppearanceSource::appearanceChanged, this, &AgencyController::applyAppearance);
     applyAppearance();
 }
 
 AgencyController::~AgencyController()
 {
+    m_quickReply->showPanel = nullptr;
+    m_quickReply->hidePanel = nullptr;
     if (m_feishuSelection)
         m_feishuSelection->cancel();
 }

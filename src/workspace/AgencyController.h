@@ -19,6 +19,7 @@
 namespace wexora {
 
 class AccountService;
+class AgencyQuickPanel;
 class AgencyQuickReplyController;
 class AgencyStore;
 class Clock;
@@ -73,6 +74,7 @@ public:
     AgencyStore& agency() const { return *m_agency; }
     MomentSession& moment() const { return *m_moment; }
     AgencyQuickReplyController& quickReply() const { return *m_quickReply; }
+    AgencyQuickPanel* quickPanel() const { return m_quickPanel.get(); }
 
     // Published state.
     AgencyPage page() const { return m_page; }
@@ -147,6 +149,7 @@ private:
     std::unique_ptr<AgencyStore> m_agency;
     std::unique_ptr<MomentSession> m_moment;
     std::unique_ptr<AgencyQuickReplyController> m_quickReply;
+    std::unique_ptr<AgencyQuickPanel> m_quickPanel;
     AgencyPage m_page = AgencyPage::moment;
     std::optional<AgencySheet> m_sheet;
     std::optional<QString> m_toast;
