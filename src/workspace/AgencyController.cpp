@@ -19,6 +19,7 @@
 #include "workspace/AgencyQuickReplyController.h"
 #include "workspace/AgencyQuickReplyView.h"
 #include "workspace/AgencyStore.h"
+#include "workspace/WorkspaceExport.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -469,6 +470,12 @@ void AgencyController::resumeDraft(const SavedDraft& draft)
     setDraftResumeConfirm(std::nullopt);
     setPage(AgencyPage::moment);
     m_moment->begin(draft.text, draft.mode, MomentEntry::manual);
+}
+
+void AgencyController::exportContent(const QString& path)
+{
+    if (const std::optional<QString> outcome = writeContentExport(*m_agency, path))
+        showToast(*outcome);
 }
 
 void AgencyController::collapseGuide()

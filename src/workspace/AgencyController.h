@@ -115,6 +115,8 @@ public:
     void resumeDraft(const SavedDraft& draft);
     // "收起" on the first-run guide: hides it and completes the onboarding.
     void collapseGuide();
+    // Writes the content export to the chosen file and says how it went in a toast.
+    void exportContent(const QString& path);
     // Raises the moment page with its editor focused (the hot key, the popover's rows).
     void showMomentPage();
 

@@ -40,9 +40,14 @@ AgencyStore::AgencyStore(Preferences& defaults, const Clock& clock, EventLog* lo
     loadVoice();
     // The stored word is normalised: anything but "light" and "dark" is system.
     m_appearance = storedAgencyAppearance(m_defaults);
-    saveAppearance();
-    m_guideHidden = m_defaults.value(guideHiddenKey()).toBool();
-    m_defaults.setValue(guideHiddenKey(), m_guideHidden);
+    // Written back only when the stored form differs: each write replaces the whole preferences file.
+    const QString word = QStringView(caseName(m_appearance)).toString();
+    if (m_defaults.value(appearanceKey()) != QVariant(word))
+        saveAppearance();
+    const QVariant storedHidden = m_defaults.value(guideHiddenKey());
+    m_guideHidden = storedHidden.toBool();
+    if (storedHidden.typeId() != QMetaType::Bool)
+        m_defaults.setValue(guideHiddenKey(), m_guideHidden);
 }
 
 AgencyStore::~AgencyStore() = default;
