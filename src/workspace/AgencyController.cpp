@@ -19,6 +19,7 @@
 #include "workspace/AgencyQuickReplyController.h"
 #include "workspace/AgencyQuickReplyView.h"
 #include "workspace/AgencyStore.h"
+#include "workspace/PermissionWording.h"
 #include "workspace/WorkspaceExport.h"
 
 #include <QtCore/QPointer>
@@ -470,6 +471,22 @@ void AgencyController::resumeDraft(const SavedDraft& draft)
     setDraftResumeConfirm(std::nullopt);
     setPage(AgencyPage::moment);
     m_moment->begin(draft.text, draft.mode, MomentEntry::manual);
+}
+
+void AgencyController::recheckAccessibility(ChatSource source)
+{
+    if (!m_native.trusted()) {
+        showToast(permission_wording::waitingToast());
+        return;
+    }
+    setSheet(std::nullopt);
+    showToast(permission_wording::grantedToast(source));
+}
+
+void AgencyController::pasteManually()
+{
+    setSheet(std::nullopt);
+    showMomentPage();
 }
 
 void AgencyController::exportContent(const QString& path)

@@ -115,6 +115,10 @@ public:
     void resumeDraft(const SavedDraft& draft);
     // "收起" on the first-run guide: hides it and completes the onboarding.
     void collapseGuide();
+    // The permission sheet's "我已开启，重新检查": reads the coordinator's trust flag (no new query).
+    void recheckAccessibility(ChatSource source);
+    // "继续手动粘贴" and "去粘贴消息": the moment page with its editor focused, no sheet.
+    void pasteManually();
     // Writes the content export to the chosen file and says how it went in a toast.
     void exportContent(const QString& path);
     // Raises the moment page with its editor focused (the hot key, the popover's rows).

@@ -74,6 +74,14 @@ int AgencyLabel::heightForWidth(int width) const
     return qMax(qCeil(m_size * 1.25), qCeil(bounds.height()));
 }
 
+void AgencyLabel::resizeEvent(QResizeEvent* event)
+{
+    DesignWidget::resizeEvent(event);
+    // Layouts that do not ask for the height at a width still give a wrapped paragraph all of its lines.
+    if (m_wrapping)
+        setMinimumHeight(heightForWidth(width()));
+}
+
 void AgencyLabel::paintEvent(QPaintEvent*)
 {
     const auto& palette = environment().palette;

@@ -1,12 +1,19 @@
 #include "workspace/AgencyController.h"
 
 #include "account/AccountFixture.h"
+#include "design/AgencyThemed.h"
 #include "doubles/MemoryPasteboard.h"
 #include "moment/MomentSession.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "session/unit/ScriptedSession.h"
 #include "workspace/AgencyQuickReplyController.h"
+#include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
+#include "workspace/PermissionWording.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -135,6 +142,86 @@ TEST_F(AgencySignInTest, SignOutIsConfirmedWithAToast)
     ASSERT_TRUE(waitUntil([this] { return agency->toast() == QStringLiteral("已退出登录"); }));
     EXPECT_FALSE(account->userId().has_value());
     EXPECT_EQ(agency->moment().service(), nullptr);
+}
+
+} // namespace
+} // namespace wexora
+
+namespace wexora {
+namespace {
+
+QString sheetRenderPath(const QString& name)
+{
+    const QString dir = QStringLiteral(WEXORA_WORKSPACE_RENDER_DIR);
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+class AgencySheetsTest : public AgencySignInTest {
+protected:
+    void render(AgencySheet sheet, AgencyAppearance appearance, const QString& name)
+    {
+        AgencyThemed themed(appearance, new AgencySheetView(*agency, sheet));
+        QWidget* view = themed.content();
+        const int height =
+            view->hasHeightForWidth() ? view->heightForWidth(AgencySheetView::kWidth) : view->sizeHint().height();
+        themed.resize(AgencySheetView::kWidth, height);
+        themed.show();
+        QCoreApplication::processEvents();
+        themed.resize(AgencySheetView::kWidth, view->minimumSizeHint().height());
+        QCoreApplication::processEvents();
+        QImage image(themed.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        themed.render(&painter);
+        painter.end();
+        EXPECT_TRUE(image.save(sheetRenderPath(name)));
+    }
+};
+
+TEST_F(AgencySheetsTest, PermissionSheetsSpeakOfThisDesktopAndRender)
+{
+    for (AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
+        const QString scheme = appearance == AgencyAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        render(AgencySheet::permission(ChatSource::wecom), appearance, QStringLiteral("sheet-permission-") + scheme);
+        render(AgencySheet::permission(ChatSource::feishu), appearance,
+               QStringLiteral("sheet-permission-feishu-") + scheme);
+        render(AgencySheet::denied(ChatSource::wecom), appearance, QStringLiteral("sheet-denied-") + scheme);
+        render(AgencySheet::connections(), appearance, QStringLiteral("sheet-connections-") + scheme);
+    }
+    EXPECT_EQ(permission_wording::title(ChatSource::wecom), QStringLiteral("为企业微信开启辅助功能"));
+    for (const QString& text :
+         {permission_wording::title(ChatSource::feishu), permission_wording::settingsPath(),
+          permission_wording::explanation(), permission_wording::deniedTitle(), permission_wording::rowCaption()}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Mac"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("系统设置"))) << text.toStdString();
+    }
+}
+
+TEST_F(AgencySheetsTest, PermissionSheetsMoveAsTheUserAnswers)
+{
+    agency->requestAccessibility(ChatSource::dingtalk);
+    EXPECT_EQ(agency->sheet(), AgencySheet::permission(ChatSource::dingtalk));
+    EXPECT_EQ(agency->sheet()->id(), QStringLiteral("permission-dingtalk"));
+
+    agency->recheckAccessibility(ChatSource::dingtalk);
+    EXPECT_EQ(agency->toast(), QStringLiteral("还没检测到权限。开启后稍等几秒再检查。"));
+    EXPECT_EQ(agency->sheet(), AgencySheet::permission(ChatSource::dingtalk));
+
+    native->setTrusted(true);
+    agency->recheckAccessibility(ChatSource::dingtalk);
+    EXPECT_FALSE(agency->sheet().has_value());
+    EXPECT_EQ(agency->toast(), QStringLiteral("权限已开启。去钉钉里选一条消息。"));
+
+    agency->setSheet(AgencySheet::denied(ChatSource::feishu));
+    EXPECT_EQ(agency->sheet()->id(), QStringLiteral("denied-feishu"));
+    agency->setPage(AgencyPage::help);
+    const int focus = agency->moment().focusToken();
+    agency->pasteManually();
+    EXPECT_FALSE(agency->sheet().has_value());
+    EXPECT_EQ(agency->page(), AgencyPage::moment);
+    EXPECT_EQ(agency->moment().focusToken(), focus + 1);
 }
 
 } // namespace
