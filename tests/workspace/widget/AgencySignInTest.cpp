@@ -6,6 +6,7 @@
 #include "moment/MomentSession.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "session/unit/ScriptedSession.h"
+#include "workspace/AgencyGuideCard.h"
 #include "workspace/AgencyQuickReplyController.h"
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
@@ -14,6 +15,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -222,6 +224,54 @@ TEST_F(AgencySheetsTest, PermissionSheetsMoveAsTheUserAnswers)
     EXPECT_FALSE(agency->sheet().has_value());
     EXPECT_EQ(agency->page(), AgencyPage::moment);
     EXPECT_EQ(agency->moment().focusToken(), focus + 1);
+}
+
+} // namespace
+} // namespace wexora
+
+namespace wexora {
+namespace {
+
+class AgencyGuideCardTest : public AgencySignInTest {};
+
+TEST_F(AgencyGuideCardTest, StepsOpenTheirSheetsAndCollapseCompletesTheGuide)
+{
+    for (AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
+        AgencyThemed themed(appearance, new AgencyGuideCard(*agency));
+        themed.resize(320, themed.content()->sizeHint().height());
+        themed.show();
+        QCoreApplication::processEvents();
+        QImage image(themed.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        themed.render(&painter);
+        painter.end();
+        EXPECT_TRUE(
+            image.save(sheetRenderPath(appearance == AgencyAppearance::dark ? QStringLiteral("guide-card-dark")
+                                                                            : QStringLiteral("guide-card-light"))));
+    }
+
+    AgencyGuideCard card(*agency);
+    EXPECT_TRUE(card.showsSignIn());
+    auto buttons = card.findChildren<QAbstractButton*>();
+    auto named = [&buttons](const QString& name) -> QAbstractButton* {
+        for (QAbstractButton* button : buttons) {
+            if (button->accessibleName() == name)
+                return button;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(named(QStringLiteral("连接聊天应用")), nullptr);
+    named(QStringLiteral("连接聊天应用"))->click();
+    EXPECT_EQ(agency->sheet(), AgencySheet::connections());
+    named(QStringLiteral("注册或登录Wexora"))->click();
+    EXPECT_EQ(agency->sheet(), AgencySheet::login());
+
+    ASSERT_FALSE(store->settings().onboardingDone);
+    named(QStringLiteral("收起引导"))->click();
+    EXPECT_TRUE(agency->agency().guideHidden());
+    EXPECT_TRUE(store->settings().onboardingDone);
 }
 
 } // namespace
