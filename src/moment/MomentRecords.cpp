@@ -2,6 +2,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QLocale>
 
 #include <cmath>
 
@@ -75,6 +76,86 @@ DecodedRecords<Record> decodeList(const QByteArray& stored)
     }
     decoded.whole = decoded.skippedEntries == 0;
     return decoded;
+}
+
+// Compact JSON written by hand for the long lists: the same bytes QJsonDocument writes (keys in its sorted
+// order), several times faster, since saving one draft rewrites every stored one.
+void appendString(QByteArray& out, const QString& text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto escapeUnit = [&out](char16_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += kHex[(unit >> shift) & 0xf];
+        }
+    };
+    out += '"';
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    // Plain runs go through one UTF-8 conversion; escapes and lone surrogates are written in between.
+    const auto flush = [&](qsizetype end) {
+        if (end > start) {
+            out += QStringView(text).sliced(start, end - start).toUtf8();
+        }
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i].unicode();
+        const char* escaped = nullptr;
+        switch (unit) {
+        case u'"':
+            escaped = "\\\"";
+            break;
+        case u'\\':
+            escaped = "\\\\";
+            break;
+        case u'\b':
+            escaped = "\\b";
+            break;
+        case u'\f':
+            escaped = "\\f";
+            break;
+        case u'\n':
+            escaped = "\\n";
+            break;
+        case u'\r':
+            escaped = "\\r";
+            break;
+        case u'\t':
+            escaped = "\\t";
+            break;
+        default:
+            break;
+        }
+        if (escaped != nullptr) {
+            flush(i);
+            out += escaped;
+            start = i + 1;
+        } else if (unit < 0x20) {
+            flush(i);
+            escapeUnit(unit);
+            start = i + 1;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            // A lone surrogate has no UTF-8 form; escaped, it is kept as it was.
+            flush(i);
+            escapeUnit(unit);
+            start = i + 1;
+        }
+    }
+    flush(size);
+    out += '"';
+}
+
+void appendNumber(QByteArray& out, double value)
+{
+    // Whole numbers are written as integers, the rest in the shortest form that reads back the same.
+    constexpr double kExactIntegers = 9007199254740992.0; // 2^53
+    if (std::trunc(value) == value && std::fabs(value) < kExactIntegers) {
+        out += QByteArray::number(static_cast<qint64>(value));
+    } else {
+        out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    }
 }
 
 } // namespace
@@ -268,7 +349,30 @@ std::optional<VoicePreference> VoicePreference::decode(const QByteArray& stored)
 
 QByteArray encodeDrafts(const QList<SavedDraft>& drafts)
 {
-    return encodeList(drafts);
+    QByteArray out;
+    out.reserve(drafts.size() * 160 + 2);
+    out += '[';
+    for (qsizetype i = 0; i < drafts.size(); ++i) {
+        const SavedDraft& draft = drafts[i];
+        if (i > 0) {
+            out += ',';
+        }
+        out += "{\"createdAt\":";
+        appendNumber(out, secondsSinceReferenceDate(draft.createdAt));
+        out += ",\"id\":";
+        appendString(out, uuidText(draft.id));
+        out += ",\"mode\":";
+        appendString(out, toString(draft.mode));
+        if (draft.source) {
+            out += ",\"source\":";
+            appendString(out, *draft.source);
+        }
+        out += ",\"text\":";
+        appendString(out, draft.text);
+        out += '}';
+    }
+    out += ']';
+    return out;
 }
 
 DecodedRecords<SavedDraft> decodeDrafts(const QByteArray& stored)
