@@ -6,11 +6,10 @@
 #include "backend/MomentGenerating.h"
 #include "base/EventLog.h"
 
-#include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QList>
-#include <QtCore/QTimer>
 
+#include <coroutine>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,20 +52,35 @@ inline void settle()
 
 class HeldMomentService final : public MomentGenerating {
 public:
+    // Where a call waits; answering opens it and the waiting flow resumes at once (no timer, no private
+    // signal). The awaiter only points at the gate, so copying it on the way into the coroutine is harmless.
+    struct Gate {
+        std::coroutine_handle<> waiter;
+        bool open = false;
+    };
+    struct GateAwaiter {
+        Gate* gate;
+        bool await_ready() const noexcept { return gate->open; }
+        void await_suspend(std::coroutine_handle<> handle) const noexcept { gate->waiter = handle; }
+        void await_resume() const noexcept {}
+    };
     struct Call {
         MomentRequest request;
-        std::unique_ptr<QTimer> gate = std::make_unique<QTimer>();
+        Gate gate;
         std::optional<MomentResult<MomentDraft>> result;
+        bool answered = false;
     };
 
     QCoro::Task<MomentResult<MomentDraft>> generate(MomentRequest request) override
     {
         auto call = std::make_shared<Call>();
         call->request = std::move(request);
-        call->gate->setSingleShot(true);
         calls.append(call);
-        co_await qCoro(call->gate.get(), &QTimer::timeout);
-        co_return call->result.value_or(std::unexpected(MomentServiceError::unavailable));
+        co_await GateAwaiter{&call->gate};
+        MomentResult<MomentDraft> result = std::unexpected(MomentServiceError::unavailable);
+        if (call->result)
+            result = *call->result;
+        co_return result;
     }
 
     QCoro::Task<MomentResult<SeeView>> see(QString) override
@@ -74,14 +88,34 @@ public:
         co_return std::unexpected(MomentServiceError::unavailable);
     }
 
-    void answer(qsizetype index, MomentResult<MomentDraft> result)
+    // Not inlined: g++ 12 warns falsely about the moved expected when it is.
+    [[gnu::noinline]] void answer(qsizetype index, MomentResult<MomentDraft> result)
     {
-        calls[index]->result = std::move(result);
-        calls[index]->gate->start(0);
-        settle();
+        calls[index]->result.emplace(std::move(result));
+        release(index);
+    }
+
+    // Fails every call still waiting, so no flow stays suspended when a test ends.
+    void finishAll()
+    {
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (!calls[i]->answered)
+                release(i);
+        }
     }
 
     QList<std::shared_ptr<Call>> calls;
+
+private:
+    void release(qsizetype index)
+    {
+        const std::shared_ptr<Call> call = calls[index];
+        call->answered = true;
+        call->gate.open = true;
+        if (const auto waiter = std::exchange(call->gate.waiter, {}))
+            waiter.resume();
+        settle();
+    }
 };
 
 } // namespace wexora::testing

@@ -27,6 +27,8 @@ protected:
                 std::move(writer)};
     }
 
+    void TearDown() override { service->finishAll(); }
+
     std::shared_ptr<HeldMomentService> service = std::make_shared<HeldMomentService>();
     MemoryPasteboard pasteboard;
     KeptLog log;

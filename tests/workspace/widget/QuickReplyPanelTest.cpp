@@ -60,6 +60,8 @@ protected:
         return image;
     }
 
+    void TearDown() override { service->finishAll(); }
+
     std::shared_ptr<HeldMomentService> service = std::make_shared<HeldMomentService>();
     MemoryPasteboard pasteboard;
     AgencyQuickReplyController reply{&pasteboard, nullptr};
