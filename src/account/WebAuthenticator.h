@@ -25,6 +25,8 @@ public:
     virtual void prepare(const QUrl& url, const QString& callbackScheme) = 0;
     // Throws a prepared page away; nothing happens when there is none.
     virtual void discardPrepared() = 0;
+    // Ends an authentication in flight as cancelled (its window closes); nothing when none runs.
+    virtual void cancelAuthentication() {}
 };
 
 } // namespace wexora

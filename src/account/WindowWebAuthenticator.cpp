@@ -102,4 +102,11 @@ void WindowWebAuthenticator::discardPrepared()
     m_prepared.reset();
 }
 
+void WindowWebAuthenticator::cancelAuthentication()
+{
+    // finish() closes the window and resumes the waiting sign-in with cancelled.
+    if (m_current)
+        m_current->cancel();
+}
+
 } // namespace wexora

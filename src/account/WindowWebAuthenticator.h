@@ -29,6 +29,7 @@ public:
     QCoro::Task<Result> authenticate(QUrl url, QString callbackScheme) override;
     void prepare(const QUrl& url, const QString& callbackScheme) override;
     void discardPrepared() override;
+    void cancelAuthentication() override;
 
     LoginWindowController* current() const { return m_current.get(); }
     LoginWindowController* preparedController() const { return m_prepared ? m_prepared->controller.get() : nullptr; }

@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
 
-#include "app/AgencyPage.h"
 #include "app/ProductController.h"
 #include "platform/AppInfo.h"
 #include "shell/UpdateService.h"
+#include "workspace/AgencyPage.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AgencyPage.h"
+#include "workspace/AgencyPage.h"
 
 #include <QList>
 #include <QString>

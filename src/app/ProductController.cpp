@@ -19,6 +19,7 @@
 #include "design/NativePalette.h"
 #include "design/Skin.h"
 #include "engine/ShieldEngine.h"
+#include "moment/MomentSession.h"
 #include "overlay/NativeOverlayWindows.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "pet/WexoraCompactPetTile.h"
@@ -35,6 +36,9 @@
 #include "shell/UpdateService.h"
 #include "stores/EventLogger.h"
 #include "stores/ShieldStore.h"
+#include "workspace/AgencyController.h"
+#include "workspace/AgencyHotkey.h"
+#include "workspace/AgencyStore.h"
 
 #include <QApplication>
 #include <QCalendar>
@@ -123,9 +127,19 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                       .log = &eventLog()});
     m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native), std::move(sendGuard),
                                                          std::move(counter));
-    // 10. The workspace controller over the store, the account and the coordinator comes here.
-    // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks are set here
-    // (they act on the workspace controller).
+    // 10. The workspace controller over the store, the account and the coordinator, with its own store over the
+    // standard preferences.
+    m_agency =
+        std::make_unique<AgencyController>(*m_store, *m_account, *m_native,
+                                           AgencyControllerLayers{.desktop = {.accessibility = m_layers.accessibility,
+                                                                              .workspace = m_layers.workspace,
+                                                                              .keys = m_layers.keyPoster,
+                                                                              .pasteboard = m_layers.pasteboard,
+                                                                              .windows = m_layers.windowList},
+                                                                  .clock = &m_layers.clock,
+                                                                  .log = &eventLog()});
+    // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks.
+    wireAgency();
 
     // The evening report speaks with the light preset of the user's skin, whatever the desktop's scheme.
     m_dailyReport = std::make_unique<DailyReport>(
@@ -218,7 +232,12 @@ void ProductController::start()
     m_account->refreshMeta();
     // 8. The status item and its popover.
     installStatusItem();
-    // 9. The global hot key ⌘⇧H comes here (main window and workspace pages).
+    // 9. The global hot key ⌘⇧H (Ctrl+Shift+H here): the moment page with its editor focused.
+    m_hotkey = std::make_unique<AgencyHotkey>(m_layers.hotKeys.get(), &eventLog());
+    m_hotkey->registerHotKey([self = QPointer(this)] {
+        if (self)
+            self->m_agency->showMomentPage();
+    });
     // 10. The main window opens on every launch.
     showMainWindow();
     // 11. The evening report, checked every minute.
@@ -341,6 +360,7 @@ AgencyWindow& ProductController::secondaryWindow(std::unique_ptr<AgencyWindow>& 
 {
     if (!field) {
         field = std::make_unique<AgencyWindow>(title);
+        applyAgencyAppearance(currentAppearance(), field.get());
         placeAgencyWindow(*field, m_layers.standard,
                           AgencyWindowFrame{.size = size, .minSize = minSize, .autosaveName = autosaveName},
                           visibleFrameFor(field.get()));
@@ -375,6 +395,48 @@ void ProductController::setPage(AgencyPage page)
     m_page = page;
     if (m_mainWindow)
         m_mainWindow->setPage(page);
+    if (m_agency)
+        m_agency->setPage(page);
+}
+
+void ProductController::wireAgency()
+{
+    QPointer self(this);
+    m_agency->openMomentWindow = [self] {
+        if (self)
+            self->showMainWindow();
+    };
+    m_agency->openSettings = [self] {
+        if (self)
+            self->showSettingsWindow();
+    };
+    m_agency->openReport = [self] {
+        if (self)
+            self->showReportWindow();
+    };
+    m_agency->openChats = [self] {
+        if (self)
+            self->showChatsWindow();
+    };
+    connect(m_agency.get(), &AgencyController::pageChanged, this, &ProductController::setPage);
+    m_native->onFeishuQuickReply = [self](const RunningApplication& feishu) {
+        if (self)
+            self->m_agency->replyToFeishuSelection(feishu);
+    };
+    m_native->onFeishuCounterUnavailable = [self] {
+        if (!self)
+            return;
+        self->m_agency->showToast(QStringLiteral("没读到当前飞书会话。试着重新点一下输入框，或把消息粘贴到「此刻」。"));
+        self->m_agency->showMomentPage();
+    };
+    // The popover and the secondary windows follow the workspace store's appearance choice.
+    connect(&m_agency->agency(), &AgencyAppearanceSource::appearanceChanged, this, [this](AgencyAppearance value) {
+        applyAgencyAppearance(value, m_popover.get());
+        for (AgencyWindow* window : {m_settingsWindow.get(), m_reportWindow.get(), m_chatsWindow.get()}) {
+            if (window)
+                applyAgencyAppearance(value, window);
+        }
+    });
 }
 
 void ProductController::installStatusItem()
@@ -391,7 +453,6 @@ void ProductController::installStatusItem()
     // The mark is recoloured when the desktop's scheme changes.
     connect(&m_layers.appearance, &Appearance::colorSchemeChanged, this,
             [this] { m_statusItem->setPaused(m_statusItem->isPaused()); });
-    // The popover follows the workspace store's appearance choice here once the workspace exists.
     applyAgencyAppearance(currentAppearance(), m_popover.get());
 }
 
@@ -420,7 +481,21 @@ MenuBarActions ProductController::menuBarActions()
                 if (self)
                     self->showMainWindow();
             },
-        // The moment workspace's editor focus, clipboard start and quick reply are set here once it exists.
+        .focusEditor =
+            [self] {
+                if (self)
+                    self->m_agency->moment().raiseFocusToken();
+            },
+        .pasteFromClipboard =
+            [self] {
+                if (self)
+                    self->m_agency->moment().pasteFromClipboard();
+            },
+        .replyToSelectedMessage =
+            [self](SourceApp app) {
+                if (self)
+                    self->m_agency->replyToSelectedMessage(app);
+            },
     };
 }
 
@@ -453,8 +528,7 @@ void ProductController::togglePopover()
 
 AgencyAppearance ProductController::currentAppearance() const
 {
-    // The workspace store's appearance choice replaces this once the workspace exists.
-    return AgencyAppearance::system;
+    return m_agency ? m_agency->agency().appearance() : AgencyAppearance::system;
 }
 
 void ProductController::reportTick()

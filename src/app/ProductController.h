@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AgencyPage.h"
 #include "app/DailyReport.h"
 #include "app/MenuBarRow.h"
 #include "app/ProductLayers.h"
@@ -9,6 +8,7 @@
 #include "overlay/WexoraFloatingPetContext.h"
 #include "pet/WexoraPetPanelModel.h"
 #include "platform/Updater.h"
+#include "workspace/AgencyPage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +24,8 @@ class QWidget;
 namespace wexora {
 
 class AccountService;
+class AgencyController;
+class AgencyHotkey;
 class AgencyWindow;
 class AccountSessionAdapter;
 class EventLogger;
@@ -81,6 +83,8 @@ public:
     WebDataStore& webData() const { return *m_webData; }
     ShieldSession& session() const { return *m_session; }
     NativeShieldCoordinator& native() const { return *m_native; }
+    AgencyController& agency() const { return *m_agency; }
+    AgencyHotkey* hotkey() const { return m_hotkey.get(); }
     const std::optional<BackendConfig>& backendConfig() const { return m_backendConfig; }
 
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
@@ -93,7 +97,7 @@ public:
     const QTimer* reportTimer() const { return m_reportTimer.get(); }
     bool isStarted() const { return m_started; }
 
-    // The appearance the popover is drawn in.
+    // The appearance the popover and the secondary windows are drawn in: the workspace store's choice.
     AgencyAppearance currentAppearance() const;
 
     // What a popover row does, wired to this controller.
@@ -110,6 +114,7 @@ public:
 
 private:
     void installStatusItem();
+    void wireAgency();
     bool settingsPaused() const;
     void presentUpdateResult(const UpdateCheckResult& result);
     AgencyWindow& secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size, QSize minSize,
@@ -133,6 +138,8 @@ private:
     std::unique_ptr<FeishuWebTransport> m_transport;
     std::unique_ptr<ShieldSession> m_session;
     std::unique_ptr<NativeShieldCoordinator> m_native;
+    std::unique_ptr<AgencyController> m_agency;
+    std::unique_ptr<AgencyHotkey> m_hotkey;
     std::optional<BackendConfig> m_backendConfig;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<AgencyWindow> m_settingsWindow;

@@ -1,5 +1,6 @@
 #include "counter/CounterChip.h"
 
+#include "design/ColorOpacity.h"
 #include "design/ContinuousShape.h"
 #include "design/DesignFont.h"
 #include "design/DesignScope.h"
@@ -9,15 +10,7 @@
 
 namespace wexora {
 
-namespace {
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
-    return color;
-}
-
-} // namespace
+namespace {} // namespace
 
 CounterChip::CounterChip(const QString& text, bool plain, QWidget* parent) : QAbstractButton(parent), m_plain(plain)
 {
@@ -50,13 +43,13 @@ void CounterChip::paintEvent(QPaintEvent*)
     painter.setOpacity(!isEnabled() ? 0.4 : isDown() ? 0.8 : 1.0);
     const QRectF bounds = QRectF(rect());
     if (m_selected) {
-        fillContinuous(painter, bounds, 8, withAlpha(p.danger, 0.12));
-        strokeInside(painter, bounds, 8, withAlpha(p.danger, 0.45));
+        fillContinuous(painter, bounds, 8, withOpacity(p.danger, 0.12));
+        strokeInside(painter, bounds, 8, withOpacity(p.danger, 0.45));
     } else if (m_plain) {
         fillContinuous(painter, bounds, 8, p.surface);
         strokeInside(painter, bounds, 8, p.stroke);
     } else {
-        fillContinuous(painter, bounds, 8, withAlpha(p.muted, 0.08));
+        fillContinuous(painter, bounds, 8, withOpacity(p.muted, 0.08));
     }
     painter.setFont(designFont(13, m_selected ? FontWeight::bold : FontWeight::regular));
     painter.setPen(m_selected ? p.danger : m_plain ? p.ink : p.muted);
@@ -84,7 +77,7 @@ void CounterEdgeMeter::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < 3; ++i) {
-        painter.setBrush(i < m_level ? p.danger : withAlpha(p.muted, 0.25));
+        painter.setBrush(i < m_level ? p.danger : withOpacity(p.muted, 0.25));
         painter.drawEllipse(QRectF(i * 9.0, 0, 6, 6));
     }
 }

@@ -4,6 +4,7 @@
 #include "counter/NativeCounterController.h"
 #include "counter/NativeCounterRules.h"
 #include "design/AgencyPalette.h"
+#include "design/ColorOpacity.h"
 #include "design/ContinuousShape.h"
 #include "design/DesignFont.h"
 #include "design/StyledButton.h"
@@ -26,12 +27,6 @@ constexpr std::array<CounterStyle, 4> kStyles{CounterStyle::evidence, CounterSty
                                               CounterStyle::thickBlack};
 // The key that fills, as a Linux user presses it.
 const QString kFillKeyHint = QStringLiteral("Ctrl+Alt+↩");
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
-    return color;
-}
 
 // A rounded card in the panel's fill with a hairline of the skin's ink inside its edge.
 class CounterCard : public QWidget {
@@ -370,7 +365,7 @@ void NativeCounterContent::applyColours()
     const bool rounded = skin.id == SkinID::soft;
     const QColor accent = skin.id == SkinID::fire || skin.id == SkinID::neon ? skin.accent : skin.thornInk;
     const QColor fill = skin.isForcedDark() ? skin.card : QColor(255, 255, 255, static_cast<int>(0.97 * 255));
-    const QColor line = withAlpha(skin.ink, 0.16);
+    const QColor line = withOpacity(skin.ink, 0.16);
     static_cast<CounterCard*>(m_working)->setColours(fill, line);
     static_cast<CounterCard*>(m_filled->findChild<QWidget*>(QStringLiteral("strip")))->setColours(fill, line);
 

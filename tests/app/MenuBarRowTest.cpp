@@ -1,7 +1,7 @@
 #include "app/MenuBarRow.h"
-#include "app/AgencyPage.h"
 #include "app/PopoverPlacement.h"
 #include "support/CaseNames.h"
+#include "workspace/AgencyPage.h"
 
 #include <QStringList>
 

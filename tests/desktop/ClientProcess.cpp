@@ -119,6 +119,17 @@ bool xdotool(const QStringList& arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+bool clickAt(QPoint point, const QString& action)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()), action,
+                    QStringLiteral("1")});
+}
+
+void settle(int milliseconds)
+{
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
+}
+
 int stackingIndex(X11Connection& x, quint32 window)
 {
     const auto top = x.topLevelOf(window);

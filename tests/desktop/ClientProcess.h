@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPoint>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
 
@@ -49,6 +50,10 @@ quint32 windowIdOf(ClientProcess& client);
 
 // Runs xdotool with the arguments; whether it succeeded.
 bool xdotool(const QStringList& arguments);
+// Moves the pointer to a screen point and presses button 1 there ("click", "mousedown" or "mouseup").
+bool clickAt(QPoint point, const QString& action = QStringLiteral("click"));
+// Runs the event loop for a while, so what the desktop does in the meantime arrives.
+void settle(int milliseconds = 300);
 
 // Index of a window's top-level frame among the root's children, bottom to top; -1 when unknown.
 int stackingIndex(X11Connection& x, quint32 window);

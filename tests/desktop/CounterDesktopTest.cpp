@@ -32,13 +32,8 @@ using namespace wexora::testing;
 
 namespace {
 
-const QString kTitle = QStringLiteral("李四");
+const QString kCounterChatTitle = QStringLiteral("李四");
 const QString kHostile = QStringLiteral("这个方案你怎么又没做完？明天下午3点前重新发我");
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 TEST(CounterDesktopTest, TheCounterKeyDraftsTheFillKeyFillsTheComposerAndReturnSendsItOnce)
 {
@@ -67,7 +62,7 @@ TEST(CounterDesktopTest, TheCounterKeyDraftsTheFillKeyFillsTheComposerAndReturnS
         settings.onboardingDone = true;
         settings.nativeShield = true;
     });
-    harness.m_store.addChat(kTitle, ProtectedChat::Kind::direct, ChatSource::wecom);
+    harness.m_store.addChat(kCounterChatTitle, ProtectedChat::Kind::direct, ChatSource::wecom);
     ShieldSession& session = harness.make();
 
     auto made = std::make_unique<NativeCounterController>(session.engine().service(), CounterStyle::evidence,
@@ -89,7 +84,7 @@ TEST(CounterDesktopTest, TheCounterKeyDraftsTheFillKeyFillsTheComposerAndReturnS
     NativeShieldController& wecom = coordinator.controller(NativeIMApp::wecom);
     ASSERT_TRUE(waitUntil(
         [&] {
-            return wecom.isStarted() && wecom.lastSnapshot() && wecom.lastSnapshot()->title == kTitle &&
+            return wecom.isStarted() && wecom.lastSnapshot() && wecom.lastSnapshot()->title == kCounterChatTitle &&
                    coordinator.hotkeysInstalled();
         },
         std::chrono::seconds(30)));

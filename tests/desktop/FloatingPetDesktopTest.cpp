@@ -20,22 +20,6 @@ using namespace wexora::testing;
 
 namespace {
 
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool clickAt(QPoint point)
-{
-    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
-}
-
-void settle(int milliseconds = 300)
-{
-    (void)waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
-
 // The floating pet over the fixture chat client on a real X11 desktop (Xvfb, openbox).
 class FloatingPetDesktopTest : public ::testing::Test {
 protected:

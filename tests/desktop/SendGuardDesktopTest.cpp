@@ -30,19 +30,9 @@ namespace {
 
 using Kind = NativeCoolCheckModel::State::Kind;
 
-const QString kTitle = QStringLiteral("李四");
-const QString kThorny = QStringLiteral("你是不是傻？这点事都做不好，赶紧改！");
+const QString kGuardChatTitle = QStringLiteral("李四");
+const QString kThornyDraft = QStringLiteral("你是不是傻？这点事都做不好，赶紧改！");
 const QString kClean = QStringLiteral("好的，周五前发你。");
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-void settle(int milliseconds = 300)
-{
-    (void)waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
 
 class SendGuardDesktopTest : public ::testing::Test {
 protected:
@@ -66,7 +56,7 @@ protected:
             settings.nativeShield = true;
             settings.coolCheck = true;
         });
-        m_harness.m_store.addChat(kTitle, ProtectedChat::Kind::direct, ChatSource::wecom);
+        m_harness.m_store.addChat(kGuardChatTitle, ProtectedChat::Kind::direct, ChatSource::wecom);
 
         auto guard = std::make_unique<NativeSendGuard>(NativeSendGuardSession::of(m_session),
                                                        NativeSendGuardLayers{.accessibility = m_ax,
@@ -161,11 +151,11 @@ protected:
 
 TEST_F(SendGuardDesktopTest, AThornyReturnIsHeldTheCardSitsAboveTheComposerAndTheSuggestionIsSentOnce)
 {
-    setDraft(kThorny);
+    setDraft(kThornyDraft);
     const qsizetype from = m_client->lineCount();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::blocked; }));
-    const QString suggestion = OutgoingReview::coolCheckSuggestion(kThorny, RantTone::firm);
+    const QString suggestion = OutgoingReview::coolCheckSuggestion(kThornyDraft, RantTone::firm);
     EXPECT_EQ(draft(), suggestion);
     settle();
     EXPECT_EQ(linesSince(QStringLiteral("return "), from), 0) << "nothing was sent";
@@ -187,12 +177,12 @@ TEST_F(SendGuardDesktopTest, AThornyReturnIsHeldTheCardSitsAboveTheComposerAndTh
 
 TEST_F(SendGuardDesktopTest, EscapeRestoresTheOriginalAndACleanDraftIsSentOnce)
 {
-    setDraft(kThorny);
+    setDraft(kThornyDraft);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::blocked; }));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::restored; }));
-    EXPECT_EQ(draft(), kThorny);
+    EXPECT_EQ(draft(), kThornyDraft);
 
     setDraft(kClean);
     const qsizetype from = m_client->lineCount();
@@ -206,7 +196,7 @@ TEST_F(SendGuardDesktopTest, AClickOnTheSendButtonIsHeldWhileADragInTheComposerS
 {
     const auto button = sendButton();
     ASSERT_TRUE(button.has_value());
-    setDraft(kThorny);
+    setDraft(kThornyDraft);
     const qsizetype from = m_client->lineCount();
     const QPoint at = button->center().toPoint();
     EXPECT_TRUE(m_guard->isSendButton(m_client->pid(), QPointF(at))) << "the hit test finds the button";
@@ -249,7 +239,7 @@ TEST_F(SendGuardDesktopTest, KeysTypedWhileAStoppedClientIsCheckedArriveAfterwar
     auto other = startFixtureClient();
     ASSERT_NE(windowIdOf(*other), 0u);
     ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(other->pid()).has_value(); }, std::chrono::seconds(10)));
-    setDraft(kThorny);
+    setDraft(kThornyDraft);
     focusClient();
     ::kill(pid_t(m_client->pid()), SIGSTOP);
     // The check of this Return waits on a client that answers nothing; meanwhile the user moves on and types
@@ -274,7 +264,7 @@ TEST_F(SendGuardDesktopTest, KeysTypedWhileAStoppedClientIsCheckedArriveAfterwar
     }
     EXPECT_EQ(typed, (QStringList{QStringLiteral("return 0 abc"), QStringLiteral("return 0 abcde")}));
     // Nothing was written into the stopped client's composer behind the user's back.
-    EXPECT_TRUE(waitUntil([&] { return draft() == kThorny; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return draft() == kThornyDraft; }, std::chrono::seconds(5)));
 }
 
 } // namespace

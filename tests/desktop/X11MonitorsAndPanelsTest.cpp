@@ -24,17 +24,6 @@ using namespace wexora::testing;
 
 namespace {
 
-bool clickAt(QPoint point, const QString& action = QStringLiteral("click"))
-{
-    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()), action,
-                    QStringLiteral("1")});
-}
-
-void settle(int milliseconds = 300)
-{
-    (void)waitUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
-
 // The screen as the user sees it, written beside the test's other output for a look.
 QImage grabScreen(const QString& name)
 {

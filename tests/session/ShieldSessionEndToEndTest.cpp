@@ -201,13 +201,13 @@ TEST_F(ShieldSessionEndToEnd, ACounterInTheProtectedChatDraftsFromTheChatsMemory
     FeishuFixtureSite::serveFixture(kMessenger, QStringLiteral("session-chat.html"));
     SessionHarness& h = harness();
     ShieldSession& session = h.make();
-    startAndSettle(session, {kThorny, kCalm});
+    startAndSettle(session, {kEndToEndThorny, kEndToEndCalm});
 
     // The first two messages scroll out of the page and a new one arrives: only the memory still has them.
     runInPage(QStringLiteral("document.querySelectorAll('.messageList-row-wrapper')[0].remove();"
                              "document.querySelectorAll('.messageList-row-wrapper')[0].remove();"));
     runInPage(QStringLiteral("appendIncoming('王五', '%1')").arg(kArriving));
-    ASSERT_TRUE(pollUntil(session, [&] { return settled(session, kArriving) && !shown(session, kCalm); }));
+    ASSERT_TRUE(pollUntil(session, [&] { return settled(session, kArriving) && !shown(session, kEndToEndCalm); }));
 
     ASSERT_TRUE(session.canStartCounter());
     session.startCounter();
@@ -216,8 +216,8 @@ TEST_F(ShieldSessionEndToEnd, ACounterInTheProtectedChatDraftsFromTheChatsMemory
     EXPECT_EQ(counter.context()->incoming, kArriving);
     EXPECT_EQ(counter.context()->sender, QStringLiteral("王五"));
     const QStringList& earlier = counter.context()->earlier;
-    EXPECT_TRUE(earlier.contains(QStringLiteral("张三：") + kCalm)) << earlier.join(u'\n').toStdString();
-    EXPECT_TRUE(earlier.contains(QStringLiteral("李四：") + kThorny));
+    EXPECT_TRUE(earlier.contains(QStringLiteral("张三：") + kEndToEndCalm)) << earlier.join(u'\n').toStdString();
+    EXPECT_TRUE(earlier.contains(QStringLiteral("李四：") + kEndToEndThorny));
     EXPECT_TRUE(earlier.contains(QStringLiteral("我：") + kOwnThorny));
     EXPECT_EQ(earlier.size(), 4);
     ASSERT_TRUE(waitUntil([&] { return counter.phase() == CounterSession::Phase::ready; }, kWait));

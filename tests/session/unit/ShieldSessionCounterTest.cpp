@@ -8,9 +8,9 @@
 namespace wexora {
 namespace {
 
-const QString kChat = QStringLiteral("项目群");
+const QString kCounterChat = QStringLiteral("项目群");
 
-FeishuRawWebMessage row(int n, QString text, QString direction = QStringLiteral("other"))
+FeishuRawWebMessage counterRow(int n, QString text, QString direction = QStringLiteral("other"))
 {
     FeishuRawWebMessage made;
     made.key = QStringLiteral("k%1").arg(n);
@@ -41,7 +41,7 @@ void showRows(ScriptedHarness& h, int first, int last)
 {
     QList<FeishuRawWebMessage> rows;
     for (int n = first; n <= last; ++n)
-        rows.append(row(n, line(n)));
+        rows.append(counterRow(n, line(n)));
     h.m_page.rows = rows;
 }
 
@@ -52,9 +52,9 @@ struct Open {
     explicit Open(bool protectedChat = true)
     {
         if (protectedChat)
-            h.m_store.addChat(kChat, ProtectedChat::Kind::group, ChatSource::feishu);
-        h.m_page.conversations = QList{FeishuConversationItem{.title = kChat, .index = 0, .selected = true}};
-        h.m_page.title = std::optional(kChat);
+            h.m_store.addChat(kCounterChat, ProtectedChat::Kind::group, ChatSource::feishu);
+        h.m_page.conversations = QList{FeishuConversationItem{.title = kCounterChat, .index = 0, .selected = true}};
+        h.m_page.title = std::optional(kCounterChat);
         showRows(h, 1, 3);
         session = &h.make();
         session->start();
@@ -109,7 +109,7 @@ TEST(ShieldSessionCounter, StartDraftsFromTheMemoryBeyondWhatIsShown)
     // Scrolled on: the first two rows are no longer shown, the memory still has them.
     o.read(3, 6);
     EXPECT_EQ(session.messages().size(), 4);
-    ASSERT_EQ(session.memory().lines(kChat).size(), 6);
+    ASSERT_EQ(session.memory().lines(kCounterChat).size(), 6);
 
     o.h.m_store.updateSettings([](ShieldSettings& s) {
         s.lastCounterStyle = CounterStyle::antiPUA;
@@ -120,7 +120,7 @@ TEST(ShieldSessionCounter, StartDraftsFromTheMemoryBeyondWhatIsShown)
     CounterSession& counter = session.counter();
     ASSERT_TRUE(counter.context());
     EXPECT_EQ(counter.context()->incoming, line(6));
-    EXPECT_EQ(counter.context()->sender, kChat) << "a row without a sender is answered as the chat";
+    EXPECT_EQ(counter.context()->sender, kCounterChat) << "a row without a sender is answered as the chat";
     QStringList expected;
     for (int n = 1; n <= 5; ++n)
         expected.append(QStringLiteral("对方：") + line(n));
@@ -157,7 +157,7 @@ TEST(ShieldSessionCounter, WithoutAnythingToAnswerTheBannerSaysSoAndWithoutAChat
 {
     Open o;
     ShieldSession& session = *o.session;
-    o.h.m_page.rows = QList{row(7, line(7), QStringLiteral("self"))};
+    o.h.m_page.rows = QList{counterRow(7, line(7), QStringLiteral("self"))};
     session.pollWebClient();
     ASSERT_TRUE(waitUntil([&] { return session.messages().size() == 1; }));
     EXPECT_FALSE(session.canStartCounter());
@@ -185,11 +185,11 @@ TEST(ShieldSessionCounter, AnotherChatResetsTheCounterAndUnprotectedChatsAreNotR
     EXPECT_FALSE(session.counter().context());
 
     // The chat is no longer protected: its lines leave the memory at the next rebuild.
-    o.h.m_page.title = std::optional(kChat);
+    o.h.m_page.title = std::optional(kCounterChat);
     session.pollWebClient();
     ASSERT_TRUE(waitUntil([&] { return session.messages().size() == 3; }));
-    ASSERT_FALSE(session.memory().lines(kChat).isEmpty());
-    o.h.m_store.removeChat(kChat, ChatSource::feishu);
+    ASSERT_FALSE(session.memory().lines(kCounterChat).isEmpty());
+    o.h.m_store.removeChat(kCounterChat, ChatSource::feishu);
     session.rebuildMessages();
     EXPECT_TRUE(session.memory().chats().isEmpty());
 }

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "base/LogEvent.h"
+#include "design/AgencyAppearanceSource.h"
+#include "moment/MomentRecords.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QUuid>
+#include <QtCore/QVariant>
+
+#include <optional>
+
+namespace wexora {
+
+class Clock;
+class EventLog;
+class Preferences;
+
+// What the workspace keeps on this machine: saved drafts, ideas, the expression preference, the appearance
+// of the workspace windows and whether the first-run guide is hidden, one preference key each. Every change
+// is written before the operation returns. It is the one writer of the appearance choice. Main thread only.
+//
+// A stored list that does not decode whole costs only its damaged entries; the stored bytes are kept once
+// under the key plus ".unreadable" before the first write replaces them. An unreadable preference is not
+// written back at start.
+class AgencyStore : public AgencyAppearanceSource {
+    Q_OBJECT
+
+public:
+    static QString draftsKey() { return QStringLiteral("agency.drafts.v1"); }
+    static QString ideasKey() { return QStringLiteral("agency.ideas.v1"); }
+    static QString voiceKey() { return QStringLiteral("agency.voice.v1"); }
+    static QString appearanceKey() { return QString::fromLatin1(kAgencyAppearanceKey); }
+    static QString guideHiddenKey() { return QStringLiteral("agency.guideHidden"); }
+    static QString unreadableKey(const QString& key) { return key + QStringLiteral(".unreadable"); }
+    static constexpr int kRecentDrafts = 3;
+
+    AgencyStore(Preferences& defaults, const Clock& clock, EventLog* log, QObject* parent = nullptr);
+    ~AgencyStore() override;
+
+    Preferences& defaults() const { return m_defaults; }
+
+    const QList<SavedDraft>& drafts() const { return m_drafts; }
+    const QList<SavedIdea>& ideas() const { return m_ideas; }
+    const VoicePreference& voice() const { return m_voice; }
+    AgencyAppearance appearance() const override { return m_appearance; }
+    bool guideHidden() const { return m_guideHidden; }
+    // Entries of the stored lists that could not be read at start.
+    int skippedDrafts() const { return m_skippedDrafts; }
+    int skippedIdeas() const { return m_skippedIdeas; }
+
+    // Each assignment is written at once.
+    void setVoice(const VoicePreference& voice);
+    void setAppearance(AgencyAppearance appearance);
+    void setGuideHidden(bool hidden);
+
+    // Stores the trimmed text as the newest draft; blank text stores nothing. True when a draft was stored.
+    bool saveDraft(const QString& text, MomentMode mode, const std::optional<QString>& source = std::nullopt);
+    // The three newest drafts (all when there are fewer).
+    QList<SavedDraft> recentDrafts() const;
+    // Removes every draft with this id; written and logged even when none had it.
+    void deleteDraft(const QUuid& id);
+    bool saveIdea(const QString& text);
+    void deleteIdea(const QUuid& id);
+    void confirmVoice();
+    void resetVoice();
+    // Drafts, ideas and the preference; the appearance and the guide flag stay.
+    void deleteAllContent();
+    // The export: {"drafts","ideas","voice","exportedAt"}, compact, dates as seconds since 2001.
+    std::optional<QByteArray> exportData() const;
+
+signals:
+    void draftsChanged();
+    void ideasChanged();
+    void voiceChanged();
+    void guideHiddenChanged(bool hidden);
+
+private:
+    void loadDrafts();
+    void loadIdeas();
+    void loadVoice();
+    void writeDrafts();
+    void writeIdeas();
+    void saveVoice();
+    void saveAppearance();
+    // Keeps the damaged stored value once before its key is first replaced. False when it could not be kept:
+    // the damaged value then stays in place.
+    bool keepUnreadable(const QString& key, std::optional<QVariant>& unreadable);
+    void logDamage(const QString& key, int skipped) const;
+    void log(const QString& name, LogFields fields = {}) const;
+
+    Preferences& m_defaults;
+    const Clock& m_clock;
+    EventLog* m_log;
+    QList<SavedDraft> m_drafts;
+    QList<SavedIdea> m_ideas;
+    VoicePreference m_voice;
+    AgencyAppearance m_appearance = AgencyAppearance::system;
+    bool m_guideHidden = false;
+    int m_skippedDrafts = 0;
+    int m_skippedIdeas = 0;
+    std::optional<QVariant> m_unreadableDrafts;
+    std::optional<QVariant> m_unreadableIdeas;
+    std::optional<QVariant> m_unreadableVoice;
+};
+
+} // namespace wexora

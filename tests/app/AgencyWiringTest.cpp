@@ -1,0 +1,160 @@
+#include "app/ProductController.h"
+
+#include "SimulatedProductLayers.h"
+
+#include "app/MainWindow.h"
+#include "moment/MomentSession.h"
+#include "overlay/NativeIMApp.h"
+#include "overlay/NativeShieldCoordinator.h"
+#include "platform/HardwareId.h"
+#include "stores/ShieldStore.h"
+#include "workspace/AgencyController.h"
+#include "workspace/AgencyHotkey.h"
+#include "workspace/AgencyStore.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace wexora {
+namespace {
+
+void settle()
+{
+    for (int turn = 0; turn < 6; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// The workspace as the root builds and wires it, over simulated layers.
+class AgencyWiringTest : public ::testing::Test {
+protected:
+    ProductLayers layers()
+    {
+        ProductLayers layers = m_simulated.layers();
+        layers.hardware = &m_hardware;
+        layers.statusIcon = [](bool) {
+            QPixmap mark(18, 18);
+            mark.fill(Qt::black);
+            return QIcon(mark);
+        };
+        return layers;
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+    }
+
+    SimulatedProductLayers m_simulated{{.automaticUpdates = false}};
+    FixedHardwareId m_hardware{QStringLiteral("0B7E2A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B")};
+};
+
+TEST_F(AgencyWiringTest, HotKeyOpensTheMomentPageWithItsEditorFocused)
+{
+    ProductController product(layers());
+    product.start();
+    product.setPage(AgencyPage::ideas);
+    product.mainWindow()->hide();
+    const int token = product.agency().moment().focusToken();
+
+    ASSERT_TRUE(m_simulated.hotKeys->press(AgencyHotkey::combination()));
+    settle();
+    EXPECT_EQ(product.agency().page(), AgencyPage::moment);
+    EXPECT_EQ(product.mainWindow()->page(), AgencyPage::moment);
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+    EXPECT_EQ(product.agency().moment().focusToken(), token + 1);
+}
+
+TEST_F(AgencyWiringTest, RefusedHotKeyLeavesTheAppRunning)
+{
+    m_simulated.hotKeys->refuse(AgencyHotkey::combination(), 1);
+    ProductController product(layers());
+    product.start();
+    EXPECT_TRUE(product.isStarted());
+    EXPECT_FALSE(product.hotkey()->isRegistered());
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+}
+
+TEST_F(AgencyWiringTest, CollapsingTheGuideCompletesOnboardingAndUnblocksTheShield)
+{
+    ProductController product(layers());
+    product.native().refresh();
+    ASSERT_EQ(product.native().blockedReason(), QStringLiteral("完成引导后开启"));
+
+    product.agency().collapseGuide();
+    EXPECT_TRUE(product.agency().agency().guideHidden());
+    EXPECT_TRUE(product.store().settings().onboardingDone);
+    EXPECT_TRUE(m_simulated.preferences.value(AgencyStore::guideHiddenKey()).toBool());
+    product.native().refresh();
+    EXPECT_NE(product.native().blockedReason(), QStringLiteral("完成引导后开启"));
+}
+
+TEST_F(AgencyWiringTest, PopoverAndNewWindowsFollowTheStoredAppearance)
+{
+    m_simulated.preferences.setValue(AgencyStore::appearanceKey(), QStringLiteral("dark"));
+    ProductController product(layers());
+    EXPECT_EQ(product.currentAppearance(), AgencyAppearance::dark);
+    product.agency().agency().setAppearance(AgencyAppearance::light);
+    EXPECT_EQ(product.currentAppearance(), AgencyAppearance::light);
+    EXPECT_EQ(m_simulated.preferences.value(AgencyStore::appearanceKey()).toString(), QStringLiteral("light"));
+}
+
+TEST_F(AgencyWiringTest, ANewerToastOutlivesTheExpiryOfTheOlderOne)
+{
+    ProductController product(layers());
+    AgencyController& agency = product.agency();
+    agency.showToast(QStringLiteral("一"));
+    const int first = agency.toastToken();
+    agency.showToast(QStringLiteral("二"));
+    agency.expireToast(first);
+    EXPECT_EQ(agency.toast(), QStringLiteral("二"));
+    agency.expireToast(agency.toastToken());
+    EXPECT_FALSE(agency.toast().has_value());
+}
+
+TEST_F(AgencyWiringTest, ReplyWithoutAUsableChatClientFallsBackToTheMomentPage)
+{
+    struct Case {
+        const char* name;
+        std::optional<qint64> pid;
+        bool trusted;
+        bool snapshotless;
+        QString toast;
+    };
+    constexpr qint64 kWeCom = 4101;
+    const Case cases[] = {
+        {"no application", std::nullopt, true, false, QStringLiteral("先在会话里选中一条消息，或把消息粘贴到「此刻」")},
+        {"untrusted WeCom", kWeCom, false, false, QStringLiteral("先在会话里选中一条消息，或把消息粘贴到「此刻」")},
+        {"WeCom without a settled read", kWeCom, true, true,
+         QStringLiteral("没读到选中的消息。先选中文字，或粘贴到「此刻」")},
+    };
+    m_simulated.workspace->addApplication(RunningApplication{kWeCom, bundleIdentifier(NativeIMApp::wecom)});
+    for (const Case& c : cases) {
+        ProductController product(layers());
+        product.native().setTrusted(c.trusted);
+        product.setPage(AgencyPage::help);
+        product.agency().replyToSelectedMessage(c.pid);
+        EXPECT_EQ(product.agency().toast(), c.toast) << c.name;
+        EXPECT_EQ(product.agency().page(), AgencyPage::moment) << c.name;
+        ASSERT_NE(product.mainWindow(), nullptr) << c.name;
+    }
+}
+
+TEST_F(AgencyWiringTest, SavedDraftResumesAtOnceOnlyOverABlankInput)
+{
+    ProductController product(layers());
+    AgencyController& agency = product.agency();
+    const SavedDraft draft{QUuid::createUuid(), QStringLiteral("旧稿"), MomentMode::rewrite, {}, std::nullopt};
+    agency.moment().setSource(QStringLiteral("  \n"));
+    agency.openSavedDraft(draft);
+    EXPECT_EQ(agency.moment().source(), QStringLiteral("旧稿"));
+    EXPECT_EQ(agency.moment().mode(), MomentMode::rewrite);
+    EXPECT_FALSE(agency.draftResumeConfirm().has_value());
+
+    agency.openSavedDraft(draft);
+    EXPECT_EQ(agency.draftResumeConfirm(), draft);
+}
+
+} // namespace
+} // namespace wexora

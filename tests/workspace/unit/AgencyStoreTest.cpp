@@ -1,0 +1,237 @@
+#include "workspace/AgencyStore.h"
+
+#include "doubles/ManualClock.h"
+#include "doubles/MemoryPreferences.h"
+#include "workspace/WorkspaceTestSupport.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace wexora {
+namespace {
+
+using testing::KeptLog;
+
+const QByteArray kGoodDraft =
+    R"({"id":"6B1D2E5A-0C7F-4B8E-9A3D-2F1E0D9C8B7A","text":"第一条","mode":"reply","createdAt":700000000.5})";
+const QByteArray kOtherDraft =
+    R"({"id":"0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","text":"第二条","mode":"see","createdAt":700000100,"source":"飞书"})";
+
+class AgencyStoreTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AgencyStore> open() { return std::make_unique<AgencyStore>(prefs, clock, &log); }
+    QJsonDocument stored(const QString& key) const { return QJsonDocument::fromJson(prefs.value(key).toByteArray()); }
+
+    MemoryPreferences prefs;
+    ManualClock clock;
+    KeptLog log;
+};
+
+TEST_F(AgencyStoreTest, DraftIsStoredCompactWithUpperCaseIdAndReferenceDateSeconds)
+{
+    auto store = open();
+    ASSERT_TRUE(store->saveDraft(QStringLiteral("  明天交初稿\n"), MomentMode::rewrite));
+
+    const QByteArray bytes = prefs.value(AgencyStore::draftsKey()).toByteArray();
+    EXPECT_FALSE(bytes.contains('\n'));
+    EXPECT_FALSE(bytes.contains(' '));
+    const QJsonObject draft = QJsonDocument::fromJson(bytes).array().at(0).toObject();
+    EXPECT_EQ(draft.value("text").toString(), QStringLiteral("明天交初稿"));
+    EXPECT_EQ(draft.value("mode").toString(), QStringLiteral("rewrite"));
+    EXPECT_FALSE(draft.contains("source"));
+    const QString id = draft.value("id").toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                    .match(id)
+                    .hasMatch())
+        << id.toStdString();
+    // 2025-03-01T09:00:00Z is this many seconds after 2001-01-01T00:00:00Z.
+    EXPECT_DOUBLE_EQ(draft.value("createdAt").toDouble(), 762512400.0);
+
+    const auto saved = log.named(QStringLiteral("draftSaved"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].details.fields.value("mode"), QStringLiteral("rewrite"));
+    EXPECT_EQ(saved[0].details.fields.value("len"), QStringLiteral("5"));
+}
+
+TEST_F(AgencyStoreTest, BlankDraftOrIdeaIsNeitherStoredNorLogged)
+{
+    auto store = open();
+    const auto eventsBefore = log.events.size();
+    EXPECT_FALSE(store->saveDraft(QStringLiteral(" \n\t "), MomentMode::reply));
+    EXPECT_FALSE(store->saveIdea(QStringLiteral("\n")));
+    EXPECT_TRUE(store->drafts().isEmpty());
+    EXPECT_FALSE(prefs.contains(AgencyStore::draftsKey()));
+    EXPECT_EQ(log.events.size(), eventsBefore);
+}
+
+TEST_F(AgencyStoreTest, RecentDraftsAreTheThreeNewest)
+{
+    auto store = open();
+    for (const char* text : {"一", "二", "三", "四"})
+        store->saveDraft(QString::fromUtf8(text), MomentMode::reply);
+    const QList<SavedDraft> recent = store->recentDrafts();
+    ASSERT_EQ(recent.size(), 3);
+    EXPECT_EQ(recent[0].text, QStringLiteral("四"));
+    EXPECT_EQ(recent[2].text, QStringLiteral("二"));
+}
+
+// One damaged entry costs only itself; the stored bytes survive the first write under ".unreadable".
+TEST_F(AgencyStoreTest, OneDamagedDraftCostsOnlyItselfAndTheStoredBytesAreKeptAside)
+{
+    const QByteArray damaged =
+        "[" + kGoodDraft + R"(,{"id":"x","text":"坏","mode":"shout","createdAt":"yesterday"},)" + kOtherDraft + "]";
+    prefs.setValue(AgencyStore::draftsKey(), damaged);
+
+    auto store = open();
+    ASSERT_EQ(store->drafts().size(), 2);
+    EXPECT_EQ(store->drafts()[0].text, QStringLiteral("第一条"));
+    EXPECT_EQ(store->drafts()[1].source, QStringLiteral("飞书"));
+    EXPECT_EQ(store->skippedDrafts(), 1);
+    // Nothing is rewritten at start.
+    EXPECT_EQ(prefs.value(AgencyStore::draftsKey()).toByteArray(), damaged);
+    EXPECT_FALSE(prefs.contains(AgencyStore::unreadableKey(AgencyStore::draftsKey())));
+
+    store->saveDraft(QStringLiteral("新的"), MomentMode::reply);
+    EXPECT_EQ(prefs.value(AgencyStore::unreadableKey(AgencyStore::draftsKey())).toByteArray(), damaged);
+    EXPECT_EQ(stored(AgencyStore::draftsKey()).array().size(), 3);
+
+    // A later damaged load never replaces the first copy kept aside.
+    prefs.setValue(AgencyStore::draftsKey(), QByteArray("not json"));
+    auto again = open();
+    EXPECT_TRUE(again->drafts().isEmpty());
+    again->saveDraft(QStringLiteral("再来"), MomentMode::reply);
+    EXPECT_EQ(prefs.value(AgencyStore::unreadableKey(AgencyStore::draftsKey())).toByteArray(), damaged);
+}
+
+TEST_F(AgencyStoreTest, DamagedIdeasListIsKeptAsideBeforeTheFirstWrite)
+{
+    prefs.setValue(AgencyStore::ideasKey(), QByteArray(R"({"not":"a list"})"));
+    auto store = open();
+    EXPECT_TRUE(store->ideas().isEmpty());
+    store->saveIdea(QStringLiteral("周报模板"));
+    EXPECT_EQ(prefs.value(AgencyStore::unreadableKey(AgencyStore::ideasKey())).toByteArray(),
+              QByteArray(R"({"not":"a list"})"));
+}
+
+TEST_F(AgencyStoreTest, PreferenceIsWrittenBackAtStartWithTheStartTime)
+{
+    prefs.setValue(AgencyStore::voiceKey(),
+                   QByteArray(R"({"enabled":true,"confirmed":true,"style":"直接","boundaries":["不道歉"]})"));
+    auto store = open();
+    EXPECT_TRUE(store->voice().enabled);
+    EXPECT_FALSE(store->voice().updatedAt.has_value());
+    const QJsonObject written = stored(AgencyStore::voiceKey()).object();
+    EXPECT_DOUBLE_EQ(written.value("updatedAt").toDouble(), 762512400.0);
+    EXPECT_EQ(written.value("boundaries").toArray().at(0).toString(), QStringLiteral("不道歉"));
+}
+
+TEST_F(AgencyStoreTest, UnreadablePreferenceLoadsEmptyAndIsNotOverwrittenUntilTheUserSetsOne)
+{
+    const QByteArray corrupt(R"({"enabled":"yes"})");
+    prefs.setValue(AgencyStore::voiceKey(), corrupt);
+    auto store = open();
+    EXPECT_EQ(store->voice(), VoicePreference{});
+    EXPECT_EQ(prefs.value(AgencyStore::voiceKey()).toByteArray(), corrupt);
+
+    store->confirmVoice();
+    EXPECT_EQ(prefs.value(AgencyStore::unreadableKey(AgencyStore::voiceKey())).toByteArray(), corrupt);
+    EXPECT_TRUE(stored(AgencyStore::voiceKey()).object().value("confirmed").toBool());
+    EXPECT_EQ(log.named(QStringLiteral("voiceConfirmed")).size(), 1);
+}
+
+TEST_F(AgencyStoreTest, AppearanceLoadsOnlyTheExactWordsAndIsWrittenBackNormalised)
+{
+    struct Case {
+        QVariant stored;
+        AgencyAppearance expected;
+        const char* written;
+    };
+    const Case cases[] = {
+        {QStringLiteral("light"), AgencyAppearance::light, "light"},
+        {QStringLiteral("dark"), AgencyAppearance::dark, "dark"},
+        {QStringLiteral("Dark"), AgencyAppearance::system, "system"},
+        {QStringLiteral("sepia"), AgencyAppearance::system, "system"},
+        {7, AgencyAppearance::system, "system"},
+        {QVariant(), AgencyAppearance::system, "system"},
+    };
+    for (const Case& c : cases) {
+        MemoryPreferences domain;
+        if (c.stored.isValid())
+            domain.setValue(AgencyStore::appearanceKey(), c.stored);
+        AgencyStore store(domain, clock, &log);
+        EXPECT_EQ(store.appearance(), c.expected) << c.stored.toString().toStdString();
+        EXPECT_EQ(domain.value(AgencyStore::appearanceKey()).toString(), QString::fromLatin1(c.written));
+    }
+}
+
+TEST_F(AgencyStoreTest, AppearanceChangeIsWrittenAndAnnouncedOnce)
+{
+    auto store = open();
+    QList<AgencyAppearance> seen;
+    QObject::connect(store.get(), &AgencyAppearanceSource::appearanceChanged,
+                     [&seen](AgencyAppearance value) { seen.append(value); });
+    store->setAppearance(AgencyAppearance::dark);
+    store->setAppearance(AgencyAppearance::dark);
+    EXPECT_EQ(seen, QList<AgencyAppearance>{AgencyAppearance::dark});
+    EXPECT_EQ(prefs.value(AgencyStore::appearanceKey()).toString(), QStringLiteral("dark"));
+}
+
+TEST_F(AgencyStoreTest, DeletingAllContentKeepsAppearanceAndGuideAndLeavesEmptyArrays)
+{
+    auto store = open();
+    store->saveDraft(QStringLiteral("稿"), MomentMode::reply);
+    store->saveIdea(QStringLiteral("点子"));
+    store->setAppearance(AgencyAppearance::light);
+    store->setGuideHidden(true);
+    store->deleteAllContent();
+    EXPECT_EQ(prefs.value(AgencyStore::draftsKey()).toByteArray(), QByteArray("[]"));
+    EXPECT_EQ(prefs.value(AgencyStore::ideasKey()).toByteArray(), QByteArray("[]"));
+    EXPECT_EQ(store->appearance(), AgencyAppearance::light);
+    EXPECT_TRUE(prefs.value(AgencyStore::guideHiddenKey()).toBool());
+    EXPECT_EQ(log.named(QStringLiteral("contentDeleted")).size(), 1);
+}
+
+TEST_F(AgencyStoreTest, DeletingAnUnknownIdStillWritesAndLogs)
+{
+    auto store = open();
+    store->saveIdea(QStringLiteral("留着"));
+    prefs.removeValue(AgencyStore::ideasKey());
+    store->deleteIdea(QUuid::createUuid());
+    EXPECT_EQ(store->ideas().size(), 1);
+    EXPECT_EQ(stored(AgencyStore::ideasKey()).array().size(), 1);
+    EXPECT_EQ(log.named(QStringLiteral("ideaDeleted")).size(), 1);
+}
+
+TEST_F(AgencyStoreTest, ExportHoldsEverythingWithDatesAsNumbers)
+{
+    auto store = open();
+    store->saveDraft(QStringLiteral("稿"), MomentMode::see);
+    store->saveIdea(QStringLiteral("点子"));
+    clock.advanceSeconds(10.25);
+    const std::optional<QByteArray> data = store->exportData();
+    ASSERT_TRUE(data.has_value());
+    EXPECT_FALSE(data->contains('\n'));
+    const QJsonObject root = QJsonDocument::fromJson(*data).object();
+    EXPECT_DOUBLE_EQ(root.value("exportedAt").toDouble(), 762512410.25);
+    EXPECT_TRUE(root.value("drafts").toArray().at(0).toObject().value("createdAt").isDouble());
+    EXPECT_EQ(root.value("ideas").toArray().size(), 1);
+    EXPECT_TRUE(root.value("voice").isObject());
+}
+
+TEST_F(AgencyStoreTest, ThousandsOfStoredDraftsLoadWhole)
+{
+    QList<SavedDraft> drafts;
+    for (int i = 0; i < 3000; ++i)
+        drafts.append({QUuid::createUuid(), QString::number(i), MomentMode::reply, clock.now(), std::nullopt});
+    prefs.setValue(AgencyStore::draftsKey(), encodeDrafts(drafts));
+    auto store = open();
+    EXPECT_EQ(store->drafts().size(), 3000);
+    EXPECT_EQ(store->skippedDrafts(), 0);
+}
+
+} // namespace
+} // namespace wexora
