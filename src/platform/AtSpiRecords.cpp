@@ -21,17 +21,22 @@ constexpr auto kRecordLifetime = std::chrono::milliseconds(150);
 constexpr auto kUnaskedRecordLifetime = std::chrono::milliseconds(1000);
 
 // While the clients' change events reach this layer, what an element is (role, names, text, states,
-// children) is kept this long after it was asked, unless an event about it arrives first. Its extents
-// follow its anchor (see isAnchor) while nothing of the client changed, and its children are asked again
-// once the client's tree changed shape. The limit bounds what a client that sends no events can leave stale.
-constexpr auto kEventBackedLifetime = std::chrono::seconds(5);
+// children) is kept after it was asked, unless an event about it arrives first. Its extents follow its
+// anchor (see isAnchor) while nothing of the client changed, and its children are asked again once the
+// client's tree changed shape. The limit bounds what a client can leave stale without telling: short for
+// a client that has sent no change event since it learnt of the registrations (one that started while they
+// were made never sends any), long for one that has (it tells of every change; the limit only guards
+// against an event lost). The long limit is what a still chat costs: each element's seven calls again.
+constexpr auto kUnprovenLifetime = std::chrono::seconds(5);
+constexpr auto kProvenLifetime = std::chrono::seconds(60);
 // Each element keeps its attributes up to this much longer, by its identity: the elements of one read
-// then expire over several later reads instead of all in one, which would cost a whole first read.
-constexpr auto kLifetimeSpread = std::chrono::milliseconds(2500);
+// then expire over many later reads instead of all in one, which would cost a whole first read.
+constexpr auto kUnprovenSpread = std::chrono::milliseconds(2500);
+constexpr auto kProvenSpread = std::chrono::milliseconds(60000);
 
-std::chrono::milliseconds lifetimeSpreadOf(quint64 id)
+std::chrono::milliseconds lifetimeSpreadOf(quint64 id, std::chrono::milliseconds spread)
 {
-    return std::chrono::milliseconds((id * 0x9E3779B97F4A7C15ull >> 32) % quint64(kLifetimeSpread.count()));
+    return std::chrono::milliseconds((id * 0x9E3779B97F4A7C15ull >> 32) % quint64(spread.count()));
 }
 
 bool isFresh(const AtSpiAccessibility::Record& record, Clock::time_point now)
@@ -250,39 +255,76 @@ void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, cons
     QList<std::pair<quint64, Target>> children;
     {
         std::lock_guard lock(m_owner->m_mutex);
-        record->error = error;
-        record->fetchedAt = Clock::now();
-        record->done = true;
-        auto& timeouts = m_owner->m_timeouts[target.service];
-        if (record->error == AXError::cannotComplete) {
-            if (++timeouts >= kTimeoutsBeforeDrop) {
-                m_owner->m_blockedUntil[target.service] = Clock::now() + kDropInterval;
-            }
-        } else {
-            timeouts = 0;
-        }
-        if (m_owner->m_awaited.contains(id)) {
-            m_owner->m_changed.notify_all();
-        }
-        QList<quint64> childIds;
-        if (record->error == AXError::success) {
-            place(id, target.service, *record);
-            childIds.reserve(record->children.size());
-            for (const Target& child : record->children) {
-                childIds.append(m_owner->identityOfLocked(child));
-                m_owner->m_parentIds.insert(childIds.last(), id);
-            }
-            m_owner->m_childIds.insert(id, childIds);
-        }
-        if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
-            for (qsizetype i = 0; i < childIds.size(); ++i) {
-                children.append({childIds[i], record->children[i]});
-            }
-        }
+        children = completeLocked(id, target, *record, error, prefetchChildren, Clock::now());
     }
     for (const auto& [childId, child] : children) {
         prefetch(childId, child, timeoutMs);
     }
+}
+
+QList<std::pair<quint64, AtSpiAccessibility::Target>>
+AtSpiAccessibility::Worker::completeLocked(quint64 id, const Target& target, Record& record, AXError error,
+                                           bool prefetchChildren, Clock::time_point now) const
+{
+    QList<std::pair<quint64, Target>> children;
+    record.error = error;
+    record.fetchedAt = now;
+    record.done = true;
+    auto& timeouts = m_owner->m_timeouts[target.service];
+    if (record.error == AXError::cannotComplete) {
+        if (++timeouts >= kTimeoutsBeforeDrop) {
+            m_owner->m_blockedUntil[target.service] = now + kDropInterval;
+        }
+    } else {
+        timeouts = 0;
+    }
+    if (m_owner->m_awaited.contains(id)) {
+        m_owner->m_changed.notify_all();
+    }
+    QList<quint64> childIds;
+    if (record.error == AXError::success) {
+        place(id, target.service, record);
+        childIds.reserve(record.children.size());
+        for (const Target& child : record.children) {
+            childIds.append(m_owner->identityOfLocked(child));
+            m_owner->m_parentIds.insert(childIds.last(), id);
+        }
+        m_owner->m_childIds.insert(id, childIds);
+    }
+    if (prefetchChildren && record.error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
+        for (qsizetype i = 0; i < childIds.size(); ++i) {
+            // What needs no call is renewed where it is asked: fetching it ahead saves no wait.
+            const auto kept = m_owner->m_cache.value(childIds[i]);
+            if (kept && !isFresh(*kept, now) && renewable(*kept, target.service, now)) {
+                continue;
+            }
+            children.append({childIds[i], record.children[i]});
+        }
+    }
+    return children;
+}
+
+bool AtSpiAccessibility::Worker::renewable(const Record& known, const QString& service, Clock::time_point now) const
+{
+    return stillKnown(known, now) && known.shapeEpoch == m_owner->m_shapeEpochs.value(service) &&
+           (!known.extents || placedExtents(service, known, now));
+}
+
+std::shared_ptr<AtSpiAccessibility::Record> AtSpiAccessibility::Worker::renewLocked(quint64 id, const Target& target,
+                                                                                    const Record& known,
+                                                                                    Clock::time_point now) const
+{
+    if (!renewable(known, target.service, now)) {
+        return nullptr;
+    }
+    auto record = std::make_shared<Record>(known);
+    record->firstAsked.reset();
+    if (record->extents) {
+        record->extents = placedExtents(target.service, known, now);
+    }
+    m_owner->m_cache.insert(id, record);
+    (void)completeLocked(id, target, *record, AXError::success, false, now);
+    return record;
 }
 
 std::function<void(const QDBusMessage&)>
@@ -332,7 +374,9 @@ void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int 
         // Kept past this read only when every change made from now on sends an event.
         if (const auto since = m_owner->m_eventsReachSince.find(target.service);
             since != m_owner->m_eventsReachSince.end() && now >= *since) {
-            record->stableUntil = now + kEventBackedLifetime + lifetimeSpreadOf(id);
+            record->stableUntil = m_owner->m_eventsSeen.contains(target.service)
+                                      ? now + kProvenLifetime + lifetimeSpreadOf(id, kProvenSpread)
+                                      : now + kUnprovenLifetime + lifetimeSpreadOf(id, kUnprovenSpread);
         }
         m_owner->m_cache.insert(id, record);
     }
@@ -402,6 +446,11 @@ void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
         (isObjectEvent && event.member() == QLatin1String("StateChanged") && detail == QLatin1String("defunct")) ||
         (!isObjectEvent && event.member() == QLatin1String("Destroy"));
     std::lock_guard lock(m_owner->m_mutex);
+    // A client that sends an event once its registrations reached it has read them.
+    if (const auto since = m_owner->m_eventsReachSince.find(event.service());
+        since != m_owner->m_eventsReachSince.end() && Clock::now() >= *since) {
+        m_owner->m_eventsSeen.insert(event.service());
+    }
     if (reshapes) {
         ++m_owner->m_shapeEpochs[event.service()];
     }
@@ -449,6 +498,7 @@ void AtSpiAccessibility::invalidateBelowLocked(quint64 id)
 void AtSpiAccessibility::forgetServiceLocked(const QString& service)
 {
     ++m_geometryEpochs[service];
+    m_eventsSeen.remove(service);
     for (const quint64 id : m_ids.value(service)) {
         if (const auto record = m_cache.value(id)) {
             record->invalidated = true;
@@ -507,7 +557,16 @@ AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetch
         // A record past its time stays in the cache until the worker replaces it: wait for the new one,
         // or the caller would read old attributes while the fetch it asked for is still on its way.
         std::shared_ptr<Record> outdated = m_cache.value(id);
-        if (!outdated || !isFresh(*outdated, Clock::now())) {
+        const auto now = Clock::now();
+        if (outdated && !isFresh(*outdated, now)) {
+            // A still record its anchor places needs no call: renewed here, which spares every element of a
+            // still read a trip through the worker's thread.
+            if (const auto renewed = m_worker->renewLocked(id, target, *outdated, now)) {
+                renewed->firstAsked = now;
+                return renewed;
+            }
+        }
+        if (!outdated || !isFresh(*outdated, now)) {
             lock.unlock();
             QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, target, timeoutMs, prefetchChildren] {
                 worker->fetch(id, target, timeoutMs, prefetchChildren);
