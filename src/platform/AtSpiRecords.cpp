@@ -255,76 +255,39 @@ void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, cons
     QList<std::pair<quint64, Target>> children;
     {
         std::lock_guard lock(m_owner->m_mutex);
-        children = completeLocked(id, target, *record, error, prefetchChildren, Clock::now());
+        record->error = error;
+        record->fetchedAt = Clock::now();
+        record->done = true;
+        auto& timeouts = m_owner->m_timeouts[target.service];
+        if (record->error == AXError::cannotComplete) {
+            if (++timeouts >= kTimeoutsBeforeDrop) {
+                m_owner->m_blockedUntil[target.service] = Clock::now() + kDropInterval;
+            }
+        } else {
+            timeouts = 0;
+        }
+        if (m_owner->m_awaited.contains(id)) {
+            m_owner->m_changed.notify_all();
+        }
+        QList<quint64> childIds;
+        if (record->error == AXError::success) {
+            place(id, target.service, *record);
+            childIds.reserve(record->children.size());
+            for (const Target& child : record->children) {
+                childIds.append(m_owner->identityOfLocked(child));
+                m_owner->m_parentIds.insert(childIds.last(), id);
+            }
+            m_owner->m_childIds.insert(id, childIds);
+        }
+        if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
+            for (qsizetype i = 0; i < childIds.size(); ++i) {
+                children.append({childIds[i], record->children[i]});
+            }
+        }
     }
     for (const auto& [childId, child] : children) {
         prefetch(childId, child, timeoutMs);
     }
-}
-
-QList<std::pair<quint64, AtSpiAccessibility::Target>>
-AtSpiAccessibility::Worker::completeLocked(quint64 id, const Target& target, Record& record, AXError error,
-                                           bool prefetchChildren, Clock::time_point now) const
-{
-    QList<std::pair<quint64, Target>> children;
-    record.error = error;
-    record.fetchedAt = now;
-    record.done = true;
-    auto& timeouts = m_owner->m_timeouts[target.service];
-    if (record.error == AXError::cannotComplete) {
-        if (++timeouts >= kTimeoutsBeforeDrop) {
-            m_owner->m_blockedUntil[target.service] = now + kDropInterval;
-        }
-    } else {
-        timeouts = 0;
-    }
-    if (m_owner->m_awaited.contains(id)) {
-        m_owner->m_changed.notify_all();
-    }
-    QList<quint64> childIds;
-    if (record.error == AXError::success) {
-        place(id, target.service, record);
-        childIds.reserve(record.children.size());
-        for (const Target& child : record.children) {
-            childIds.append(m_owner->identityOfLocked(child));
-            m_owner->m_parentIds.insert(childIds.last(), id);
-        }
-        m_owner->m_childIds.insert(id, childIds);
-    }
-    if (prefetchChildren && record.error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
-        for (qsizetype i = 0; i < childIds.size(); ++i) {
-            // What needs no call is renewed where it is asked: fetching it ahead saves no wait.
-            const auto kept = m_owner->m_cache.value(childIds[i]);
-            if (kept && !isFresh(*kept, now) && renewable(*kept, target.service, now)) {
-                continue;
-            }
-            children.append({childIds[i], record.children[i]});
-        }
-    }
-    return children;
-}
-
-bool AtSpiAccessibility::Worker::renewable(const Record& known, const QString& service, Clock::time_point now) const
-{
-    return stillKnown(known, now) && known.shapeEpoch == m_owner->m_shapeEpochs.value(service) &&
-           (!known.extents || placedExtents(service, known, now));
-}
-
-std::shared_ptr<AtSpiAccessibility::Record> AtSpiAccessibility::Worker::renewLocked(quint64 id, const Target& target,
-                                                                                    const Record& known,
-                                                                                    Clock::time_point now) const
-{
-    if (!renewable(known, target.service, now)) {
-        return nullptr;
-    }
-    auto record = std::make_shared<Record>(known);
-    record->firstAsked.reset();
-    if (record->extents) {
-        record->extents = placedExtents(target.service, known, now);
-    }
-    m_owner->m_cache.insert(id, record);
-    (void)completeLocked(id, target, *record, AXError::success, false, now);
-    return record;
 }
 
 std::function<void(const QDBusMessage&)>
@@ -557,16 +520,7 @@ AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetch
         // A record past its time stays in the cache until the worker replaces it: wait for the new one,
         // or the caller would read old attributes while the fetch it asked for is still on its way.
         std::shared_ptr<Record> outdated = m_cache.value(id);
-        const auto now = Clock::now();
-        if (outdated && !isFresh(*outdated, now)) {
-            // A still record its anchor places needs no call: renewed here, which spares every element of a
-            // still read a trip through the worker's thread.
-            if (const auto renewed = m_worker->renewLocked(id, target, *outdated, now)) {
-                renewed->firstAsked = now;
-                return renewed;
-            }
-        }
-        if (!outdated || !isFresh(*outdated, now)) {
+        if (!outdated || !isFresh(*outdated, Clock::now())) {
             lock.unlock();
             QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, target, timeoutMs, prefetchChildren] {
                 worker->fetch(id, target, timeoutMs, prefetchChildren);

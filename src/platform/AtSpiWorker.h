@@ -32,7 +32,7 @@ public:
 
     void connectBus(const QString& givenAddress);
     // Asks the element's attributes, or only what may have changed without an event when the rest is
-    // still known (see kEventBackedLifetime).
+    // still known (see kUnprovenLifetime and kProvenLifetime).
     void fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren);
     // Children fetched ahead wait here while many calls are out, so a client is never buried in
     // requests and the calls a caller waits for go out at once.
@@ -78,22 +78,6 @@ private:
     // Marks the record done with `error`, wakes its callers and fetches its children ahead.
     void complete(quint64 id, const Target& target, const std::shared_ptr<Record>& record, AXError error,
                   bool prefetchChildren, int timeoutMs);
-
-public:
-    // What complete does under the owner's lock; answers the children to fetch ahead (those a call must
-    // renew). From any thread.
-    QList<std::pair<quint64, Target>> completeLocked(quint64 id, const Target& target, Record& record, AXError error,
-                                                     bool prefetchChildren,
-                                                     std::chrono::steady_clock::time_point now) const;
-    // Whether a kept record can be renewed without a call: still known, the tree's shape unchanged and
-    // its extents placed by an anchor asked in this read (under the owner's lock).
-    bool renewable(const Record& known, const QString& service, std::chrono::steady_clock::time_point now) const;
-    // The record renewed and kept in place of `known` when that needs no call, else null (under the
-    // owner's lock, from any thread: it touches only the owner's state).
-    std::shared_ptr<Record> renewLocked(quint64 id, const Target& target, const Record& known,
-                                        std::chrono::steady_clock::time_point now) const;
-
-private:
     // Whether an element's extents are asked on every read rather than kept against another's (under
     // the owner's lock).
     bool isAnchor(quint64 id) const;
