@@ -188,10 +188,12 @@ BENCHMARK(BM_AtSpiRead200Rows)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A still 200-row chat read at the controller's cadence (arg: milliseconds between reads, 150 in front,
-// 600 behind), after 10 s of the same reads so the kept records' expiry is in its steady state.
-// cpuShare is this process's CPU over the wall time, reads and the time between them included: the
-// goal for one controller is under 5 % in front and under 2 % behind.
+// A still 200-row chat read at the controller's cadence (cadenceMs: milliseconds between reads, 150 in
+// front, 600 behind), after 10 s of the same reads so the kept records' expiry is in its steady state.
+// toldChange 1: one message arrived before those 10 s, so the client has shown it sends change events
+// (as any chat in use soon has); 0: it has sent none since the layer registered, and what was read of it
+// is kept only briefly. cpuShare is this process's CPU over the wall time, reads and the time between
+// them included: the goal for one controller is under 5 % in front and under 2 % behind.
 void BM_StillChatAtCadence(benchmark::State& state)
 {
     if (!hasDesktop(state)) {
@@ -205,6 +207,10 @@ void BM_StillChatAtCadence(benchmark::State& state)
     if (!readable(source, *ax, clock)) {
         state.SkipWithError("the fixture client's tree never became readable");
         return;
+    }
+    if (state.range(1) == 1) {
+        QThread::msleep(1000); // the client now knows of the layer's event registrations
+        client.say(QStringLiteral("刚到的一条"));
     }
     int failed = 0;
     const auto readOnce = [&] {
@@ -234,9 +240,11 @@ void BM_StillChatAtCadence(benchmark::State& state)
     state.counters["cpuSharePct"] = cpu * 1000 / double(wall.elapsed()) * 100;
 }
 BENCHMARK(BM_StillChatAtCadence)
-    ->ArgName("cadenceMs")
-    ->Arg(150)
-    ->Arg(600)
+    ->ArgNames({"cadenceMs", "toldChange"})
+    ->Args({150, 0})
+    ->Args({600, 0})
+    ->Args({150, 1})
+    ->Args({600, 1})
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

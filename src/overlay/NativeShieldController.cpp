@@ -268,6 +268,8 @@ struct NativeShieldController::State {
     void applyRead(const ReadOutcome& outcome);
     void applyUnreadable(bool windowOpen, const std::optional<QString>& headerText);
     void coverWholeArea();
+    // Forgets the chat read (its messages, title, elements and flags), keeping the window.
+    void resetChat();
     void forgetChat();
 
     // Window tracking.
@@ -481,15 +483,7 @@ void NativeShieldController::State::dropChatWindow(NativeProbeState reason)
     watchedFrame.reset();
     windowFrame.reset();
     failedReads = 0;
-    settler.reset();
-    lastSnapshot.reset();
-    lastTitle.reset();
-    lastSeenThornKey.reset();
-    headerElement.reset();
-    tableElement.reset();
-    model->setUnreadable(false);
-    model->setTakeover(false);
-    switchDetectedAt.reset();
+    resetChat();
     pendingSwitchTitle.reset();
     windowMisses = tracker(0.35);
     minimizeMisses = tracker(0.08);
@@ -973,7 +967,7 @@ void NativeShieldController::State::coverWholeArea()
     model->setLayout(NativeShieldLayout::empty());
 }
 
-void NativeShieldController::State::forgetChat()
+void NativeShieldController::State::resetChat()
 {
     settler.reset();
     lastSnapshot.reset();
@@ -984,6 +978,11 @@ void NativeShieldController::State::forgetChat()
     model->setUnreadable(false);
     model->setTakeover(false);
     switchDetectedAt.reset();
+}
+
+void NativeShieldController::State::forgetChat()
+{
+    resetChat();
     setProbe(NativeProbeState::noChat);
     hideOverlays();
 }

@@ -4,6 +4,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QRect>
+#include <QtCore/QSet>
 #include <QtDBus/QDBusMessage>
 
 #include <atomic>
@@ -107,7 +108,8 @@ private:
     std::expected<std::shared_ptr<const Record>, AXError> recordOf(const Target& target, double timeout,
                                                                    bool prefetchChildren);
     AXElement referenceTo(const Target& target, qint64 pid, double timeout);
-    AXResult read(const AXElement& element, const Record& record, const QString& attribute);
+    // `role`: the record's role as the readers know it (axRole), worked out once per request.
+    AXResult read(const AXElement& element, const Record& record, const QString& role, const QString& attribute);
     // The attributes only an application element has; none for any other.
     std::optional<AXResult> applicationAttribute(const AXElement& element, const Record& record,
                                                  const QString& attribute);
@@ -169,6 +171,9 @@ private:
     QHash<QString, quint64> m_shapeEpochs;    // client → changes of its tree's shape seen
     // Client → from when on every change of it reaches this layer as an event; absent while not known.
     QHash<QString, std::chrono::steady_clock::time_point> m_eventsReachSince;
+    // Clients that sent a change event after that moment: they tell of changes, so what was read of them
+    // is kept longer (see kProvenLifetime).
+    QSet<QString> m_eventsSeen;
     // Identity → the identities of its children as last read, or as found walking up from them: an
     // element that leaves the tree takes everything below it along, and the client's event names only
     // the parent, so the records below it go stale with it.

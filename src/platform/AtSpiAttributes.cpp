@@ -77,9 +77,9 @@ std::optional<AXResult> recordProperty(const AtSpiAccessibility::Record& record,
 
 } // namespace
 
-AXResult AtSpiAccessibility::read(const AXElement& element, const Record& record, const QString& attribute)
+AXResult AtSpiAccessibility::read(const AXElement& element, const Record& record, const QString& role,
+                                  const QString& attribute)
 {
-    const QString role = axRole(record);
     if (attribute == ax::attr::role) {
         return role;
     }
@@ -151,7 +151,7 @@ AXResult AtSpiAccessibility::attributeValue(const AXElement& element, const QStr
     if (!fetched) {
         return std::unexpected(fetched.error());
     }
-    return read(element, **fetched, attribute);
+    return read(element, **fetched, axRole(**fetched), attribute);
 }
 
 std::expected<QList<AXResult>, AXError> AtSpiAccessibility::attributeValues(const AXElement& element,
@@ -163,8 +163,9 @@ std::expected<QList<AXResult>, AXError> AtSpiAccessibility::attributeValues(cons
     }
     QList<AXResult> values;
     values.reserve(attributes.size());
+    const QString role = axRole(**fetched);
     for (const QString& attribute : attributes) {
-        values.append(read(element, **fetched, attribute));
+        values.append(read(element, **fetched, role, attribute));
     }
     return values;
 }

@@ -21,17 +21,22 @@ constexpr auto kRecordLifetime = std::chrono::milliseconds(150);
 constexpr auto kUnaskedRecordLifetime = std::chrono::milliseconds(1000);
 
 // While the clients' change events reach this layer, what an element is (role, names, text, states,
-// children) is kept this long after it was asked, unless an event about it arrives first. Its extents
-// follow its anchor (see isAnchor) while nothing of the client changed, and its children are asked again
-// once the client's tree changed shape. The limit bounds what a client that sends no events can leave stale.
-constexpr auto kEventBackedLifetime = std::chrono::seconds(5);
+// children) is kept after it was asked, unless an event about it arrives first. Its extents follow its
+// anchor (see isAnchor) while nothing of the client changed, and its children are asked again once the
+// client's tree changed shape. The limit bounds what a client can leave stale without telling: short for
+// a client that has sent no change event since it learnt of the registrations (one that started while they
+// were made never sends any), long for one that has (it tells of every change; the limit only guards
+// against an event lost). The long limit is what a still chat costs: each element's seven calls again.
+constexpr auto kUnprovenLifetime = std::chrono::seconds(5);
+constexpr auto kProvenLifetime = std::chrono::seconds(60);
 // Each element keeps its attributes up to this much longer, by its identity: the elements of one read
-// then expire over several later reads instead of all in one, which would cost a whole first read.
-constexpr auto kLifetimeSpread = std::chrono::milliseconds(2500);
+// then expire over many later reads instead of all in one, which would cost a whole first read.
+constexpr auto kUnprovenSpread = std::chrono::milliseconds(2500);
+constexpr auto kProvenSpread = std::chrono::milliseconds(60000);
 
-std::chrono::milliseconds lifetimeSpreadOf(quint64 id)
+std::chrono::milliseconds lifetimeSpreadOf(quint64 id, std::chrono::milliseconds spread)
 {
-    return std::chrono::milliseconds((id * 0x9E3779B97F4A7C15ull >> 32) % quint64(kLifetimeSpread.count()));
+    return std::chrono::milliseconds((id * 0x9E3779B97F4A7C15ull >> 32) % quint64(spread.count()));
 }
 
 bool isFresh(const AtSpiAccessibility::Record& record, Clock::time_point now)
@@ -332,7 +337,9 @@ void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int 
         // Kept past this read only when every change made from now on sends an event.
         if (const auto since = m_owner->m_eventsReachSince.find(target.service);
             since != m_owner->m_eventsReachSince.end() && now >= *since) {
-            record->stableUntil = now + kEventBackedLifetime + lifetimeSpreadOf(id);
+            record->stableUntil = m_owner->m_eventsSeen.contains(target.service)
+                                      ? now + kProvenLifetime + lifetimeSpreadOf(id, kProvenSpread)
+                                      : now + kUnprovenLifetime + lifetimeSpreadOf(id, kUnprovenSpread);
         }
         m_owner->m_cache.insert(id, record);
     }
@@ -402,6 +409,11 @@ void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
         (isObjectEvent && event.member() == QLatin1String("StateChanged") && detail == QLatin1String("defunct")) ||
         (!isObjectEvent && event.member() == QLatin1String("Destroy"));
     std::lock_guard lock(m_owner->m_mutex);
+    // A client that sends an event once its registrations reached it has read them.
+    if (const auto since = m_owner->m_eventsReachSince.find(event.service());
+        since != m_owner->m_eventsReachSince.end() && Clock::now() >= *since) {
+        m_owner->m_eventsSeen.insert(event.service());
+    }
     if (reshapes) {
         ++m_owner->m_shapeEpochs[event.service()];
     }
@@ -449,6 +461,7 @@ void AtSpiAccessibility::invalidateBelowLocked(quint64 id)
 void AtSpiAccessibility::forgetServiceLocked(const QString& service)
 {
     ++m_geometryEpochs[service];
+    m_eventsSeen.remove(service);
     for (const quint64 id : m_ids.value(service)) {
         if (const auto record = m_cache.value(id)) {
             record->invalidated = true;

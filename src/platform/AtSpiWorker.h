@@ -32,7 +32,7 @@ public:
 
     void connectBus(const QString& givenAddress);
     // Asks the element's attributes, or only what may have changed without an event when the rest is
-    // still known (see kEventBackedLifetime).
+    // still known (see kUnprovenLifetime and kProvenLifetime).
     void fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren);
     // Children fetched ahead wait here while many calls are out, so a client is never buried in
     // requests and the calls a caller waits for go out at once.

@@ -189,6 +189,52 @@ TEST_F(AtSpiAccessibilityTest, LaterReadsKeepWhatDidNotChangeAndSeeWhatDid)
     }));
 }
 
+// What a still chat's reads cost over `duration`, read every 300 ms as the overlay reads one behind.
+qint64 callsOfStillReads(AtSpiAccessibility& ax, NativeConversationSource& source, std::chrono::milliseconds duration)
+{
+    const qint64 before = ax.callCount();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < duration.count()) {
+        EXPECT_TRUE(source.read().snapshot.has_value());
+        QThread::msleep(300);
+    }
+    return ax.callCount() - before;
+}
+
+// A client that sent no change event since it learnt of the registrations may never send one: all it
+// showed is asked again within 7.5 s, so a change it keeps quiet about still shows. One that sent an
+// event has its records kept far longer, and a still chat costs little more than where the anchors lie.
+TEST_F(AtSpiAccessibilityTest, OnlyAClientThatSendsEventsHasWhatWasReadKeptLong)
+{
+    ManualClock clock;
+    NativeConversationSource source(m_ax, m_client->pid(), QStringLiteral("wecom"), clock);
+    ASSERT_TRUE(readWhenExposed(source).has_value());
+    QThread::msleep(1000); // the client now knows of the layer's event registrations
+    m_ax->clearCache();
+    qint64 before = m_ax->callCount();
+    ASSERT_TRUE(source.read().snapshot.has_value());
+    const qint64 coldCalls = m_ax->callCount() - before;
+
+    // Anchors are asked on every read either way; a quiet client's records are asked again besides.
+    const qint64 quietCalls = callsOfStillReads(*m_ax, source, std::chrono::milliseconds(8000));
+
+    const qsizetype from = m_client->lineCount();
+    m_client->process().write(QStringLiteral("edit 1 这条改过了\n").toUtf8());
+    ASSERT_FALSE(m_client->waitForLine(QStringLiteral("done edit"), from).isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto result = source.read();
+        return result.snapshot && std::ranges::any_of(result.snapshot->messages, [](const ConversationMessage& m) {
+                   return m.text == QStringLiteral("这条改过了");
+               });
+    }));
+    // What was kept for the short time is asked once more and then kept for the long one.
+    (void)callsOfStillReads(*m_ax, source, std::chrono::milliseconds(8000));
+    const qint64 keptCalls = callsOfStillReads(*m_ax, source, std::chrono::milliseconds(8000));
+    EXPECT_GT(quietCalls - keptCalls, coldCalls / 2) << quietCalls << " calls in 8 s of a quiet client, " << keptCalls
+                                                     << " once it sent events, " << coldCalls << " for a whole read";
+}
+
 // The composer: the editable text area below the message table.
 std::optional<AXElement> composerOf(const AXElement& application)
 {

@@ -97,6 +97,17 @@ quint32 windowIdOf(ClientProcess& client)
     return ready.isEmpty() ? 0 : ready.section(QLatin1Char(' '), 1, 1).toUInt();
 }
 
+std::unique_ptr<ClientProcess> startManagedFixtureClient(X11Connection& x, quint32& window)
+{
+    auto client = startFixtureClient();
+    window = windowIdOf(*client);
+    if (window == 0 ||
+        !waitUntil([&] { return x.windowOfProcess(client->pid()).has_value(); }, std::chrono::seconds(10))) {
+        return nullptr;
+    }
+    return client;
+}
+
 std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QString& profileFolder,
                                                  const QStringList& extraArguments)
 {

@@ -47,6 +47,9 @@ std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QStr
 // The fixture chat client, with its tree on the accessibility bus. Answers its X window id once shown.
 std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments = {});
 quint32 windowIdOf(ClientProcess& client);
+// The fixture client shown and managed by the window manager (listed with its pid on `x`), its X window
+// id in `window`: where the X11 tests begin. Null when it never got that far.
+std::unique_ptr<ClientProcess> startManagedFixtureClient(X11Connection& x, quint32& window);
 
 // Runs xdotool with the arguments; whether it succeeded.
 bool xdotool(const QStringList& arguments);

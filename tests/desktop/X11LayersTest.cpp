@@ -24,12 +24,8 @@ protected:
         }
         m_x = X11Connection::open();
         ASSERT_NE(m_x, nullptr);
-        m_client = startFixtureClient();
-        m_window = windowIdOf(*m_client);
-        ASSERT_NE(m_window, 0u);
-        // Managed and listed by the window manager.
-        ASSERT_TRUE(
-            waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }, std::chrono::seconds(10)));
+        m_client = startManagedFixtureClient(*m_x, m_window);
+        ASSERT_NE(m_client, nullptr);
     }
 
     // A user's key press: xdotool types into whatever window has the focus.

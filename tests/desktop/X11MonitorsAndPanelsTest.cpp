@@ -54,10 +54,8 @@ protected:
         }
         m_x = X11Connection::open();
         ASSERT_NE(m_x, nullptr);
-        m_client = startFixtureClient();
-        m_window = windowIdOf(*m_client);
-        ASSERT_NE(m_window, 0u);
-        ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }));
+        m_client = startManagedFixtureClient(*m_x, m_window);
+        ASSERT_NE(m_client, nullptr);
         m_x->requestActivation(m_window);
         ASSERT_TRUE(waitUntil([&] { return m_x->activeWindow() == m_window; }));
         m_frame = *m_x->clientFrame(m_window);

@@ -38,10 +38,8 @@ protected:
     // A fixture client, shown and managed.
     std::unique_ptr<ClientProcess> startClient()
     {
-        auto client = startFixtureClient();
-        EXPECT_NE(windowIdOf(*client), 0u);
-        EXPECT_TRUE(waitUntil([&] { return m_x->windowOfProcess(client->pid()).has_value(); }));
-        return client;
+        quint32 window = 0;
+        return startManagedFixtureClient(*m_x, window);
     }
 
     static bool lists(const X11Workspace& workspace, const RunningApplication& application)
@@ -56,6 +54,7 @@ TEST_F(X11WorkspaceTest, ActivationIsFollowedAndTold)
 {
     const auto first = startClient();
     const auto second = startClient();
+    ASSERT_TRUE(first && second);
     X11Workspace workspace(kTestClasses);
     QList<RunningApplication> activated;
     const int token = workspace.addObserver({.didActivate = [&](const RunningApplication& a) { activated.append(a); }});
@@ -107,6 +106,7 @@ TEST_F(X11WorkspaceTest, ActivationIsFollowedAndTold)
 TEST_F(X11WorkspaceTest, DesktopChangesAndMinimisingAreTold)
 {
     const auto client = startClient();
+    ASSERT_NE(client, nullptr);
     const quint32 window = *m_x->windowOfProcess(client->pid());
     X11Workspace workspace(kTestClasses);
     int spaces = 0;
