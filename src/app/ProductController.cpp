@@ -90,6 +90,7 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                     .workspace = m_layers.workspace,
                     .keys = m_layers.keyPoster,
                     .pasteboard = m_layers.pasteboard,
+                    .pasteboard = m_layers.pasteboard,
                     .windows = m_layers.windowList},
         .monitors = m_layers.eventMonitors.get(),
         .hotKeys = m_layers.hotKeys.get(),
@@ -106,6 +107,7 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                                                              .windows = m_layers.windowList,
                                                                              .tap = m_layers.eventTap,
                                                                              .keys = m_layers.keyPoster,
+                                                                             .pasteboard = m_layers.pasteboard,
                                                                              .appearance = &m_layers.appearance,
                                                                              .clock = &m_layers.clock,
                                                                              .log = &eventLog()});
