@@ -90,7 +90,6 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                     .workspace = m_layers.workspace,
                     .keys = m_layers.keyPoster,
                     .pasteboard = m_layers.pasteboard,
-                    .pasteboard = m_layers.pasteboard,
                     .windows = m_layers.windowList},
         .monitors = m_layers.eventMonitors.get(),
         .hotKeys = m_layers.hotKeys.get(),
