@@ -115,6 +115,7 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                                                              .windows = m_layers.windowList,
                                                                              .tap = m_layers.eventTap,
                                                                              .keys = m_layers.keyPoster,
+                                                                             .pasteboard = m_layers.pasteboard,
                                                                              .appearance = &m_layers.appearance,
                                                                              .clock = &m_layers.clock,
                                                                              .log = &eventLog()});

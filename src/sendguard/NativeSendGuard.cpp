@@ -17,6 +17,8 @@
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "platform/gui/ScreenCoordinates.h"
+#include "sendguard/CoolCheckWording.h"
+#include "sendguard/FeishuSendCheck.h"
 #include "sendguard/NativeCoolCheckPanel.h"
 #include "session/ShieldSession.h"
 #include "stores/ShieldStore.h"
@@ -49,25 +51,6 @@ QStringList fragmentsOf(const ThornAnalysis& analysis)
     for (const Thorn& thorn : analysis.thorns)
         fragments.append(thorn.fragment);
     return fragments;
-}
-
-QCoro::Task<std::optional<QString>> askModel(QString original, std::shared_ptr<RewriteService> service,
-                                             std::optional<QStringList> names, QStringList fragments,
-                                             double limitSeconds, CancellationToken token)
-{
-    const RantConversionTask conversion = ShieldSession::convertRantOnMain(original, service, std::move(names));
-    const quint64 onCancel = token.onCancel([conversion] { conversion.cancel(); });
-    CancellationToken sleep;
-    ShieldSession::cancelAfter(limitSeconds, conversion, sleep);
-    auto waiting = conversion.result();
-    const RantConversionTask::Result result = co_await waiting;
-    sleep.cancel();
-    token.removeCallback(onCancel);
-    if (!result || !RantConversion::isUsable(*result))
-        co_return std::nullopt;
-    if (FaithfulnessChecker::check(original, result->text, fragments, true))
-        co_return std::nullopt;
-    co_return result->text;
 }
 
 } // namespace
@@ -120,6 +103,15 @@ NativeSendGuard::NativeSendGuard(NativeSendGuardSession session, NativeSendGuard
         if (self)
             self->rant();
     };
+    m_feishu = std::make_unique<FeishuSendCheck>(
+        FeishuSendCheckSession{
+            .modelInUse = m_session.modelInUse, .maskNames = m_session.maskNames, .service = m_session.service},
+        FeishuSendCheck::Layers{.context = {m_layers.accessibility, m_layers.workspace, m_layers.keys,
+                                            m_layers.pasteboard, m_layers.windows},
+                                .appearance = m_layers.appearance,
+                                .clock = m_layers.clock,
+                                .log = m_layers.log,
+                                .makePanel = m_layers.makePanel});
 }
 
 NativeSendGuard::~NativeSendGuard()
@@ -188,6 +180,7 @@ void NativeSendGuard::stop()
         m_layers.workspace->removeObserver(m_activationObserver);
         m_activationObserver = 0;
     }
+    m_feishu->endAnyReview();
     hidePanel();
 }
 
@@ -222,12 +215,13 @@ void NativeSendGuard::refresh()
         for (auto it = watched.guardedAreas.cbegin(); it != watched.guardedAreas.cend(); ++it)
             modelApps.insert(it.key());
     }
-    // The tap holds keys only for the client that can need a decision. The Feishu client's review is not made
-    // by this guard, so its keys are not held.
-    std::optional<qint64> watch;
-    if (!watched.feishuPid && watched.enabled && watched.frontmost &&
-        watched.guardedAreas.contains(watched.frontmost->second))
+    // The tap holds keys only for the client that can need a decision: the Feishu client while its review is
+    // allowed, else the guarded client in front.
+    std::optional<qint64> watch = watched.feishuPid;
+    if (!watch && watched.enabled && watched.frontmost && watched.guardedAreas.contains(watched.frontmost->second))
         watch = watched.frontmost->first;
+    if (!watched.feishuPid)
+        m_feishu->endAnyReview();
     bool running = false;
     {
         std::lock_guard lock(m_lock);
@@ -285,7 +279,7 @@ bool NativeSendGuard::handleTapEvent(const EventTap::KeyEvent& event)
         watched = m_watched;
     }
     if (watched.feishuPid)
-        return false; // the Feishu client's review is not made here
+        return m_feishu->handle(event, *watched.feishuPid);
     if (!watched.frontmost || !watched.enabled || !watched.guardedAreas.contains(watched.frontmost->second))
         return false;
     const auto [pid, app] = *watched.frontmost;
@@ -777,7 +771,8 @@ QCoro::Task<void> NativeSendGuard::runSuggestion(QPointer<NativeSendGuard> self,
                                                  std::shared_ptr<RewriteService> service,
                                                  std::optional<QStringList> names, qint64 startedNs)
 {
-    auto asking = askModel(original, std::move(service), std::move(names), fragments, kSuggestionLimitSeconds, token);
+    auto asking =
+        askCoolCheckWording(original, std::move(service), std::move(names), fragments, kSuggestionLimitSeconds, token);
     const std::optional<QString> modelText = co_await asking;
     if (!self || token.isCancelled())
         co_return;

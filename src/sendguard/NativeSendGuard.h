@@ -32,7 +32,9 @@ class Appearance;
 class Clock;
 class EventLog;
 class KeyPoster;
+class FeishuSendCheck;
 class NativeCoolCheckPanel;
+class Pasteboard;
 class RewriteService;
 class ShieldSession;
 class WindowList;
@@ -61,6 +63,7 @@ struct NativeSendGuardLayers {
     std::shared_ptr<WindowList> windows;
     std::shared_ptr<EventTap> tap;
     std::shared_ptr<KeyPoster> keys;
+    std::shared_ptr<Pasteboard> pasteboard; // the Feishu review fills its suggestion through it
     Appearance* appearance = nullptr;
     const Clock* clock = nullptr; // durations and the check's budget; null: the system clock
     EventLog* log = nullptr;
@@ -128,6 +131,7 @@ public:
     std::optional<NativeIMApp> panelApp() const { return m_panelApp; }
     bool watchRunning() const;
     bool suggestionRunning() const { return m_suggestionToken.has_value(); }
+    FeishuSendCheck& feishu() { return *m_feishu; }
 
 private:
     struct Watched {
@@ -173,6 +177,7 @@ private:
     QSet<NativeIMApp> m_windowDragHidden;
     std::optional<CancellationToken> m_suggestionToken;
     std::unique_ptr<QTimer> m_watchTimer;
+    std::unique_ptr<FeishuSendCheck> m_feishu; // made with the guard, kept for its lifetime
 };
 
 } // namespace wexora
