@@ -69,6 +69,20 @@ double petBenchCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// One tick of the 0.1 s refresh while the pet is hidden and no chat is in front: the work the hidden pet adds
+// to each wakeup of its timer.
+void BM_PetHiddenRefresh(benchmark::State& state)
+{
+    ensureGuiApplication();
+    MemoryPreferences preferences;
+    WexoraFloatingPetController pet(preferences, SystemClock::shared());
+    pet.setVisible(true);
+    pet.setVisible(false);
+    for (auto _ : state)
+        pet.refresh();
+}
+BENCHMARK(BM_PetHiddenRefresh)->Unit(benchmark::kMicrosecond);
+
 // How long the idle benchmarks watch the loop: 60 s, or WEXORA_PET_IDLE_SECONDS for a quick look.
 int petIdleWindowMs()
 {
