@@ -61,7 +61,7 @@ void BM_PetCrossFadeFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PetCrossFadeFrame)->Unit(benchmark::kMicrosecond);
 
-double processCpuSeconds()
+double petBenchCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -69,32 +69,60 @@ double processCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// One tick of the 0.1 s refresh while the pet is hidden and no chat is in front: the work the hidden pet adds
+// to each wakeup of its timer.
+void BM_PetHiddenRefresh(benchmark::State& state)
+{
+    ensureGuiApplication();
+    MemoryPreferences preferences;
+    WexoraFloatingPetController pet(preferences, SystemClock::shared());
+    pet.setVisible(true);
+    pet.setVisible(false);
+    for (auto _ : state)
+        pet.refresh();
+}
+BENCHMARK(BM_PetHiddenRefresh)->Unit(benchmark::kMicrosecond);
+
+// How long the idle benchmarks watch the loop: 60 s, or WEXORA_PET_IDLE_SECONDS for a quick look.
+int petIdleWindowMs()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("WEXORA_PET_IDLE_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds * 1000 : 60'000;
+}
+
 // The process's CPU share while the pet sits idle with no chat in front, shown (argument 1) or hidden (0),
-// over 10 s of the event loop with its real timers. Goals: under 1 % shown, under 0.2 % hidden (argument 2
-// measures the loop without a pet).
+// over 60 s of the event loop with its real timers. Goals: under 1 % shown, under 0.2 % hidden. Argument 2
+// measures the loop without a pet, argument 3 the loop with only a bare 0.1 s timer (what the pet's own
+// refresh costs at the least: a wakeup ten times a second).
 void BM_PetIdleCpu(benchmark::State& state)
 {
     ensureGuiApplication();
     MemoryPreferences preferences;
     std::optional<WexoraFloatingPetController> pet;
-    // Argument 2: no pet at all, the event loop's own cost on this desktop, to compare with.
-    if (state.range(0) != 2) {
+    QTimer bareTick;
+    if (state.range(0) == 3) {
+        bareTick.setInterval(100);
+        QObject::connect(&bareTick, &QTimer::timeout, [] {});
+        bareTick.start();
+    }
+    if (state.range(0) < 2) {
         pet.emplace(preferences, SystemClock::shared());
         pet->setVisible(true);
         if (state.range(0) == 0)
             pet->setVisible(false);
     }
     for (auto _ : state) {
-        const double cpuBefore = processCpuSeconds();
+        const double cpuBefore = petBenchCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         QEventLoop loop;
-        QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(petIdleWindowMs(), &loop, &QEventLoop::quit);
         loop.exec();
-        state.counters["cpu%"] = 100.0 * (processCpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
+        state.counters["cpu%"] = 100.0 * (petBenchCpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
     }
 }
-BENCHMARK(BM_PetIdleCpu)->Arg(1)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PetIdleCpu)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace wexora

@@ -82,9 +82,19 @@ QRegion WexoraFloatingPetPanel::hitRegion() const
 
 void WexoraFloatingPetPanel::applyInputRegion()
 {
+    // Both shapes follow the interactive rects (the menu and its side); the pet's pixels come by layersChanged.
+    // Called on every refresh, so an unchanged set costs one list comparison and no region work. Nothing goes
+    // to the window system while hidden; showing applies what is current then.
+    if (!isVisible())
+        return;
+    QList<QRectF> rects = m_model ? m_model->interactiveRects() : QList<QRectF>();
+    if (m_appliedRects == rects)
+        return;
+    m_appliedRects = std::move(rects);
     const QRegion region = hitRegion();
     if (m_appliedRegion != region) {
         m_appliedRegion = region;
+        ++m_shapeUpdates;
         m_overlay->setInputRegion(region);
     }
     applyShownRegion();
@@ -104,10 +114,13 @@ QRegion WexoraFloatingPetPanel::shownRegion() const
 
 void WexoraFloatingPetPanel::applyShownRegion()
 {
+    if (!isVisible())
+        return;
     const QRegion region = shownRegion();
     if (m_appliedShownRegion == region)
         return;
     m_appliedShownRegion = region;
+    ++m_shapeUpdates;
     m_overlay->setShownRegion(region);
 }
 
@@ -168,6 +181,13 @@ bool WexoraFloatingPetPanel::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+void WexoraFloatingPetPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyInputRegion();
+    applyShownRegion();
 }
 
 void WexoraFloatingPetPanel::moveEvent(QMoveEvent* event)
@@ -249,6 +269,8 @@ void WexoraFloatingPetController::startTimers()
         return;
     m_timer = std::make_unique<QTimer>();
     m_timer->setInterval(kRefreshMs);
+    // Nothing hangs on the refresh's exact phase, so the loop may fold it into its other wakeups.
+    m_timer->setTimerType(Qt::CoarseTimer);
     connect(m_timer.get(), &QTimer::timeout, this, &WexoraFloatingPetController::refresh);
     m_timer->start();
     // The desktop applies the input shape itself, so the pointer needs no polling: the shape follows each

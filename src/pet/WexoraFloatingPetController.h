@@ -62,6 +62,8 @@ public:
     QRegion shownRegion() const;
     void applyShownRegion();
     const std::optional<QRegion>& appliedShownRegion() const { return m_appliedShownRegion; }
+    // How many times either shape went to the window system.
+    int shapeUpdates() const { return m_shapeUpdates; }
     ClickThroughOverlay* overlay() const { return m_overlay; }
     WexoraFloatingPetView* content() const { return m_content; }
     bool trackingPetPointer() const { return m_trackingPetPointer; }
@@ -80,6 +82,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
@@ -88,8 +91,10 @@ private:
     WexoraFloatingPetPointerHandling* m_pointerHandler = nullptr;
     ClickThroughOverlay* m_overlay = nullptr;
     std::optional<QRegion> m_appliedRegion;
+    std::optional<QList<QRectF>> m_appliedRects;
     std::optional<QRegion> m_appliedShownRegion;
     bool m_trackingPetPointer = false;
+    int m_shapeUpdates = 0;
 };
 
 // The desktop's screens as the pet sees them: visible frames in screen coordinates (bottom left), the main

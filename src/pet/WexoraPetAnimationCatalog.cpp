@@ -23,7 +23,7 @@ Q_LOGGING_CATEGORY(lcPetArt, "wexora.pet.art")
 namespace {
 
 // Required keys of exactly the JSON type the manifest names.
-std::optional<int> intOf(const QJsonValue& value)
+std::optional<int> manifestIntOf(const QJsonValue& value)
 {
     if (!value.isDouble())
         return std::nullopt;
@@ -33,9 +33,9 @@ std::optional<int> intOf(const QJsonValue& value)
     return int(number);
 }
 
-std::optional<int> intValue(const QJsonObject& object, const QString& key)
+std::optional<int> manifestIntValue(const QJsonObject& object, const QString& key)
 {
-    return intOf(object.value(key));
+    return manifestIntOf(object.value(key));
 }
 
 } // namespace
@@ -48,16 +48,16 @@ std::optional<WexoraPetAnimationManifest> WexoraPetAnimationManifest::decode(con
         return std::nullopt;
     const QJsonObject root = document.object();
     WexoraPetAnimationManifest manifest;
-    const auto version = intValue(root, QStringLiteral("version"));
+    const auto version = manifestIntValue(root, QStringLiteral("version"));
     const QJsonValue frameSize = root.value(QStringLiteral("frameSize"));
     const QJsonValue sheet = root.value(QStringLiteral("spriteSheet"));
-    const auto columns = intValue(root, QStringLiteral("columns"));
-    const auto rows = intValue(root, QStringLiteral("rows"));
+    const auto columns = manifestIntValue(root, QStringLiteral("columns"));
+    const auto rows = manifestIntValue(root, QStringLiteral("rows"));
     const QJsonValue states = root.value(QStringLiteral("states"));
     if (!version || !frameSize.isObject() || !sheet.isString() || !columns || !rows || !states.isArray())
         return std::nullopt;
-    const auto width = intValue(frameSize.toObject(), QStringLiteral("width"));
-    const auto height = intValue(frameSize.toObject(), QStringLiteral("height"));
+    const auto width = manifestIntValue(frameSize.toObject(), QStringLiteral("width"));
+    const auto height = manifestIntValue(frameSize.toObject(), QStringLiteral("height"));
     if (!width || !height)
         return std::nullopt;
     manifest.version = *version;
@@ -71,8 +71,8 @@ std::optional<WexoraPetAnimationManifest> WexoraPetAnimationManifest::decode(con
             return std::nullopt;
         const QJsonObject object = entry.toObject();
         const QJsonValue id = object.value(QStringLiteral("id"));
-        const auto row = intValue(object, QStringLiteral("row"));
-        const auto frames = intValue(object, QStringLiteral("frames"));
+        const auto row = manifestIntValue(object, QStringLiteral("row"));
+        const auto frames = manifestIntValue(object, QStringLiteral("frames"));
         const QJsonValue durations = object.value(QStringLiteral("durationsMs"));
         const QJsonValue loop = object.value(QStringLiteral("loop"));
         if (!id.isString() || !row || !frames || !durations.isArray() || !loop.isBool())
@@ -82,7 +82,7 @@ std::optional<WexoraPetAnimationManifest> WexoraPetAnimationManifest::decode(con
             return std::nullopt;
         State state{.id = *pose, .row = *row, .frames = *frames, .durationsMs = {}, .loop = loop.toBool()};
         for (const QJsonValue& duration : durations.toArray()) {
-            const auto ms = intOf(duration);
+            const auto ms = manifestIntOf(duration);
             if (!ms)
                 return std::nullopt;
             state.durationsMs.append(*ms);

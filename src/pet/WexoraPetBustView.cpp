@@ -118,6 +118,17 @@ const QRegion& WexoraPetArtworkView::drawnRegion() const
 {
     if (m_drawnRegion)
         return *m_drawnRegion;
+    // A still frame's outline is the same every time it comes round: kept per pose and frame, so a looping
+    // pose draws its masks once. Cross-fades mix two frames and are worked out each time.
+    const bool still = m_layers.size() == 1 && m_layers.first().opacity >= 1.0;
+    const int key = still ? int(m_layers.first().pose) * 1024 + m_layers.first().frame : -1;
+    if (still) {
+        const auto known = m_stillRegions.constFind(key);
+        if (known != m_stillRegions.constEnd()) {
+            m_drawnRegion = *known;
+            return *m_drawnRegion;
+        }
+    }
     const int side = int(m_size);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -125,6 +136,8 @@ const QRegion& WexoraPetArtworkView::drawnRegion() const
     TimelineArtwork::paint(painter, {0, 0}, m_size, m_layers, m_catalog);
     painter.end();
     m_drawnRegion = QRegion(QBitmap::fromImage(image.createAlphaMask()));
+    if (still)
+        m_stillRegions.insert(key, *m_drawnRegion);
     return *m_drawnRegion;
 }
 

@@ -3,6 +3,7 @@
 #include "pet/WexoraPetPose.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QRectF>
 #include <QtCore/QTimer>
@@ -90,6 +91,7 @@ private:
     const WexoraPetAnimationCatalog& m_catalog;
     QList<TimelineArtwork::Layer> m_layers;
     mutable std::optional<QRegion> m_drawnRegion;
+    mutable QHash<int, QRegion> m_stillRegions;
     QTimer m_timer;
     int m_paints = 0;
 };

@@ -18,23 +18,23 @@ namespace wexora {
 
 namespace {
 
-const AgencyPalette& paletteOf(const QWidget* widget)
+const AgencyPalette& petMenuPalette(const QWidget* widget)
 {
     return DesignScope::environmentOf(widget).palette;
 }
 
-enum class Tint { primary, danger, muted, ink };
+enum class PetMenuTint { primary, danger, muted, ink };
 
-QColor tintColor(const AgencyPalette& palette, Tint tint)
+QColor petMenuTintColor(const AgencyPalette& palette, PetMenuTint tint)
 {
     switch (tint) {
-    case Tint::primary:
+    case PetMenuTint::primary:
         return palette.primary;
-    case Tint::danger:
+    case PetMenuTint::danger:
         return palette.danger;
-    case Tint::muted:
+    case PetMenuTint::muted:
         return palette.muted;
-    case Tint::ink:
+    case PetMenuTint::ink:
         break;
     }
     return palette.ink;
@@ -43,7 +43,7 @@ QColor tintColor(const AgencyPalette& palette, Tint tint)
 // A borderless button: an optional symbol and a text in one colour role; chips add a filled background.
 class PetMenuButton : public QAbstractButton {
 public:
-    PetMenuButton(const QString& text, Tint tint, std::optional<Symbol> symbol = std::nullopt,
+    PetMenuButton(const QString& text, PetMenuTint tint, std::optional<Symbol> symbol = std::nullopt,
                   QWidget* parent = nullptr)
         : QAbstractButton(parent), m_tint(tint), m_symbol(symbol)
     {
@@ -60,7 +60,7 @@ public:
         update();
     }
     void setHint(bool hint) { m_hint = hint; }
-    void setTint(Tint tint)
+    void setTint(PetMenuTint tint)
     {
         m_tint = tint;
         update();
@@ -79,8 +79,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const AgencyPalette& palette = paletteOf(this);
-        QColor color = isEnabled() ? tintColor(palette, m_tint) : palette.muted;
+        const AgencyPalette& palette = petMenuPalette(this);
+        QColor color = isEnabled() ? petMenuTintColor(palette, m_tint) : palette.muted;
         if (m_chip) {
             QColor fill = m_selected ? palette.primary : palette.muted;
             fill.setAlphaF(m_selected ? 0.16 : 0.08);
@@ -116,7 +116,7 @@ protected:
     }
 
 private:
-    Tint m_tint;
+    PetMenuTint m_tint;
     std::optional<Symbol> m_symbol;
     bool m_chip = false;
     bool m_selected = false;
@@ -125,9 +125,9 @@ private:
 };
 
 // The close button of the title line: the cross in a 34 × 34 square.
-class CloseButton : public QAbstractButton {
+class PetMenuCloseButton : public QAbstractButton {
 public:
-    explicit CloseButton(QWidget* parent = nullptr) : QAbstractButton(parent)
+    explicit PetMenuCloseButton(QWidget* parent = nullptr) : QAbstractButton(parent)
     {
         setFixedSize(34, 34);
         setCursor(Qt::PointingHandCursor);
@@ -137,20 +137,20 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        SymbolPainter::paint(painter, QRectF(rect()), Symbol("xmark"), 12, paletteOf(this).muted);
+        SymbolPainter::paint(painter, QRectF(rect()), Symbol("xmark"), 12, petMenuPalette(this).muted);
     }
 };
 
-class Divider : public QWidget {
+class PetMenuDivider : public QWidget {
 public:
-    explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
+    explicit PetMenuDivider(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), paletteOf(this).stroke); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), petMenuPalette(this).stroke); }
 };
 
 // The confirmation box: danger at 10 % behind, outlined at 35 %, radius 9.
-class ConfirmBox : public QWidget {
+class PetMenuConfirmBox : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -159,7 +159,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const AgencyPalette& palette = paletteOf(this);
+        const AgencyPalette& palette = petMenuPalette(this);
         QColor fill = palette.danger;
         fill.setAlphaF(0.10);
         QColor stroke = palette.danger;
@@ -172,9 +172,9 @@ protected:
 };
 
 // A label that takes its colour role from the palette at paint time.
-class RoleLabel : public QLabel {
+class PetMenuRoleLabel : public QLabel {
 public:
-    RoleLabel(const QString& text, Tint tint, double size, QWidget* parent = nullptr)
+    PetMenuRoleLabel(const QString& text, PetMenuTint tint, double size, QWidget* parent = nullptr)
         : QLabel(text, parent), m_tint(tint)
     {
         setFont(designFont(size));
@@ -186,13 +186,13 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(tintColor(paletteOf(this), m_tint));
+        painter.setPen(petMenuTintColor(petMenuPalette(this), m_tint));
         painter.setFont(font());
         painter.drawText(contentsRect(), int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0), text());
     }
 
 private:
-    Tint m_tint;
+    PetMenuTint m_tint;
 };
 
 } // namespace
@@ -214,7 +214,7 @@ void WexoraSwitchToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AgencyPalette& palette = paletteOf(this);
+    const AgencyPalette& palette = petMenuPalette(this);
     painter.setPen(palette.ink);
     painter.setFont(font());
     painter.drawText(QRectF(0, 0, width() - 38, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -249,10 +249,10 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     // 1. The title line.
     auto* title = new QHBoxLayout;
     title->setContentsMargins(0, 0, 0, 0);
-    m_caption = new RoleLabel(QString(), Tint::muted, 11);
+    m_caption = new PetMenuRoleLabel(QString(), PetMenuTint::muted, 11);
     m_caption->setWordWrap(false);
     title->addWidget(m_caption, 1);
-    auto* close = new CloseButton;
+    auto* close = new PetMenuCloseButton;
     close->setObjectName(QStringLiteral("pet-panel-collapse"));
     close->setAccessibleName(QStringLiteral("收起Wexora面板"));
     connect(close, &QAbstractButton::clicked, this, [this] { closeMenuThen({}); });
@@ -270,14 +270,14 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     column->addWidget(m_protection);
 
     // 3. The confirmation box.
-    m_confirmBox = new ConfirmBox;
+    m_confirmBox = new PetMenuConfirmBox;
     auto* box = new QVBoxLayout(m_confirmBox);
     box->setContentsMargins(8, 8, 8, 8);
     box->setSpacing(6);
-    m_confirmText = new RoleLabel(QString(), Tint::muted, 11);
+    m_confirmText = new PetMenuRoleLabel(QString(), PetMenuTint::muted, 11);
     box->addWidget(m_confirmText);
     auto* buttons = new QHBoxLayout;
-    auto* confirm = new PetMenuButton(QString(), Tint::primary);
+    auto* confirm = new PetMenuButton(QString(), PetMenuTint::primary);
     confirm->setObjectName(QStringLiteral("pet-panel-confirm"));
     confirm->setMinimumHeightHint(36);
     m_confirm = confirm;
@@ -285,7 +285,7 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
         if (m_model)
             m_model->confirmProtection(m_now());
     });
-    auto* cancel = new PetMenuButton(QStringLiteral("取消"), Tint::muted);
+    auto* cancel = new PetMenuButton(QStringLiteral("取消"), PetMenuTint::muted);
     cancel->setObjectName(QStringLiteral("pet-panel-cancel"));
     cancel->setMinimumHeightHint(36);
     connect(cancel, &QAbstractButton::clicked, this, [this] {
@@ -298,7 +298,7 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     column->addWidget(m_confirmBox);
 
     // 4. Back to the shielded view while the original page shows.
-    m_returnButton = new PetMenuButton(QStringLiteral("回到防护视图"), Tint::primary);
+    m_returnButton = new PetMenuButton(QStringLiteral("回到防护视图"), PetMenuTint::primary);
     m_returnButton->setObjectName(QStringLiteral("pet-panel-return"));
     connect(m_returnButton, &QAbstractButton::clicked, this, [this] {
         if (m_model)
@@ -309,13 +309,13 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     // 5. The level chips, named as the glass skin names them.
     auto* levelSection = new QVBoxLayout;
     levelSection->setSpacing(5);
-    levelSection->addWidget(new RoleLabel(QStringLiteral("柔化程度"), Tint::ink, 12));
+    levelSection->addWidget(new PetMenuRoleLabel(QStringLiteral("柔化程度"), PetMenuTint::ink, 12));
     auto* chips = new QHBoxLayout;
     chips->setSpacing(4);
     const auto& names = SkinCopy::glass().levelNames;
     for (const SoftenLevel level : {SoftenLevel::light, SoftenLevel::mid, SoftenLevel::points}) {
         const QString name = names.value(level, QString::fromUtf16(caseName(level).data(), caseName(level).size()));
-        auto* chip = new PetMenuButton(name, Tint::ink);
+        auto* chip = new PetMenuButton(name, PetMenuTint::ink);
         chip->setObjectName(QStringLiteral("pet-panel-level-%1").arg(int(level)));
         chip->setFixedHeight(28);
         chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -334,8 +334,8 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     auto* counterColumn = new QVBoxLayout(m_counterRow);
     counterColumn->setContentsMargins(0, 0, 0, 0);
     counterColumn->setSpacing(8);
-    counterColumn->addWidget(new Divider);
-    auto* counter = new PetMenuButton(SkinCopy::glass().counterButton, Tint::ink, Symbol("bolt.fill"));
+    counterColumn->addWidget(new PetMenuDivider);
+    auto* counter = new PetMenuButton(SkinCopy::glass().counterButton, PetMenuTint::ink, Symbol("bolt.fill"));
     counter->setHint(true);
     counter->setObjectName(QStringLiteral("pet-panel-counter"));
     m_counter = counter;
@@ -351,7 +351,7 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     column->addWidget(m_counterRow);
 
     // 7. The main window, unless the chat is Feishu's.
-    m_openApp = new PetMenuButton(QStringLiteral("打开Wexora"), Tint::primary);
+    m_openApp = new PetMenuButton(QStringLiteral("打开Wexora"), PetMenuTint::primary);
     m_openApp->setObjectName(QStringLiteral("pet-panel-open-app"));
     connect(m_openApp, &QAbstractButton::clicked, this, [this] {
         closeMenuThen([model = m_model] {
@@ -362,10 +362,11 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     column->addWidget(m_openApp);
 
     // 8.-9. Putting the pet away.
-    column->addWidget(new Divider);
+    column->addWidget(new PetMenuDivider);
     auto* closeSection = new QVBoxLayout;
     closeSection->setSpacing(3);
-    auto* closePet = new PetMenuButton(QStringLiteral("关闭桌宠"), Tint::muted, Symbol("rectangle.compress.vertical"));
+    auto* closePet =
+        new PetMenuButton(QStringLiteral("关闭桌宠"), PetMenuTint::muted, Symbol("rectangle.compress.vertical"));
     closePet->setObjectName(QStringLiteral("pet-panel-close-pet"));
     connect(closePet, &QAbstractButton::clicked, this, [this] {
         closeMenuThen([model = m_model] {
@@ -374,7 +375,8 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
         });
     });
     closeSection->addWidget(closePet);
-    closeSection->addWidget(new RoleLabel(QStringLiteral("关掉后会收成旁边的小贴片，防护还在。"), Tint::muted, 11));
+    closeSection->addWidget(
+        new PetMenuRoleLabel(QStringLiteral("关掉后会收成旁边的小贴片，防护还在。"), PetMenuTint::muted, 11));
     column->addLayout(closeSection);
     column->addStretch(1);
 
@@ -409,7 +411,7 @@ void WexoraPetMenu::sync()
         m_confirm->setText(QStringLiteral("确认移出"));
     }
     static_cast<PetMenuButton*>(m_confirm)->setTint(
-        confirmation == WexoraProtectionConfirmation::remove ? Tint::danger : Tint::primary);
+        confirmation == WexoraProtectionConfirmation::remove ? PetMenuTint::danger : PetMenuTint::primary);
     m_returnButton->setVisible(model.status() == NativePetStatus::originalWeb);
     for (int i = 0; i < m_chips.size(); ++i) {
         auto* chip = static_cast<PetMenuButton*>(m_chips[i]);
@@ -432,7 +434,7 @@ void WexoraPetMenu::paintEvent(QPaintEvent*)
     // The card: surface with a stroke, radius 16; its shadow is drawn by the panel view around it.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AgencyPalette& palette = paletteOf(this);
+    const AgencyPalette& palette = petMenuPalette(this);
     const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16);
     painter.fillPath(shape, palette.surface);
     painter.setPen(QPen(palette.stroke, 1));

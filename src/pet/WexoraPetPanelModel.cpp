@@ -7,28 +7,28 @@ namespace wexora {
 
 namespace {
 
-const QString kGreeting = QStringLiteral("嘿，我在这");
-const QString kSuccess = QStringLiteral("搞定了");
-const QString kGuarding = QStringLiteral("罩着这个会话");
-const QString kPaused = QStringLiteral("暂停防护中");
-const QString kNotGuarded = QStringLiteral("还没罩这个会话");
+const QString kPetModelGreeting = QStringLiteral("嘿，我在这");
+const QString kPetModelSuccess = QStringLiteral("搞定了");
+const QString kPetModelGuarding = QStringLiteral("罩着这个会话");
+const QString kPetModelPaused = QStringLiteral("暂停防护中");
+const QString kPetModelNotGuarded = QStringLiteral("还没罩这个会话");
 
-bool hasText(const std::optional<QString>& text)
+bool petModelHasText(const std::optional<QString>& text)
 {
     return text.has_value() && !text->isEmpty();
 }
 
 // Emits `changed` once when the outermost operation ends, if anything changed.
-class Batch {
+class PetModelBatch {
 public:
-    Batch(int& depth, std::function<void()> end) : m_depth(depth), m_end(std::move(end)) { ++m_depth; }
-    ~Batch()
+    PetModelBatch(int& depth, std::function<void()> end) : m_depth(depth), m_end(std::move(end)) { ++m_depth; }
+    ~PetModelBatch()
     {
         if (--m_depth == 0)
             m_end();
     }
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
+    PetModelBatch(const PetModelBatch&) = delete;
+    PetModelBatch& operator=(const PetModelBatch&) = delete;
 
 private:
     int& m_depth;
@@ -43,16 +43,16 @@ WexoraPetStatePresentation WexoraPetStatePresentation::forShieldState(bool isGlo
                                                                       bool isProcessing)
 {
     if (isGloballyPaused)
-        return {WexoraPetPose::sleepy, kPaused};
+        return {WexoraPetPose::sleepy, kPetModelPaused};
     if (!isProtected)
-        return {WexoraPetPose::sleepy, kNotGuarded};
+        return {WexoraPetPose::sleepy, kPetModelNotGuarded};
     if (isPresentationPaused)
-        return {WexoraPetPose::sleepy, kPaused};
-    if (status == NativePetStatus::thorn || hasText(nudge))
-        return {WexoraPetPose::protect, kGuarding};
+        return {WexoraPetPose::sleepy, kPetModelPaused};
+    if (status == NativePetStatus::thorn || petModelHasText(nudge))
+        return {WexoraPetPose::protect, kPetModelGuarding};
     if (isProcessing)
         return {WexoraPetPose::thinking, QStringLiteral("处理中")};
-    return {WexoraPetPose::idle, kGuarding};
+    return {WexoraPetPose::idle, kPetModelGuarding};
 }
 
 WexoraPetPanelModel::WexoraPetPanelModel(const Clock& clock, const WexoraPetAnimationCatalog* catalog, QObject* parent)
@@ -90,7 +90,7 @@ void WexoraPetPanelModel::setMenuOpen(bool open)
 {
     if (m_menuOpen == open)
         return;
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     m_menuOpen = open;
     m_dirty = true;
     emit menuOpenChanged(open);
@@ -98,13 +98,13 @@ void WexoraPetPanelModel::setMenuOpen(bool open)
 
 void WexoraPetPanelModel::setMenuPlacement(WexoraFloatingPetMenuPlacement placement)
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     write(m_menuPlacement, placement);
 }
 
 void WexoraPetPanelModel::setProtectionConfirmation(std::optional<WexoraProtectionConfirmation> confirmation)
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     write(m_protectionConfirmation, confirmation);
 }
 
@@ -127,7 +127,7 @@ void WexoraPetPanelModel::applyPersistentActions()
 
 void WexoraPetPanelModel::apply(const std::optional<WexoraFloatingPetContext>& context, const QDateTime& now)
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     if (!context) {
         if (!m_hasContext)
             return;
@@ -151,7 +151,7 @@ void WexoraPetPanelModel::apply(const std::optional<WexoraFloatingPetContext>& c
         clearTimedPresentation();
         clearTransientPose();
         if (!hadContext)
-            showTimedPresentation(WexoraPetPose::happy, kGreeting, now, kGreetingMs);
+            showTimedPresentation(WexoraPetPose::happy, kPetModelGreeting, now, kGreetingMs);
     }
     write(m_sessionKey, std::optional<QString>(c.sessionKey));
     write(m_source, c.source);
@@ -173,14 +173,14 @@ void WexoraPetPanelModel::apply(const std::optional<WexoraFloatingPetContext>& c
     write(m_nudge, c.nudge);
     m_actions = mergedActions(c.actions);
     if (!chatChanged && m_lastSuccessRevision < c.successRevision)
-        showTimedPresentation(WexoraPetPose::happy, kSuccess, now, kSuccessMs);
+        showTimedPresentation(WexoraPetPose::happy, kPetModelSuccess, now, kSuccessMs);
     m_lastSuccessRevision = c.successRevision;
     updatePresentation(now);
 }
 
 void WexoraPetPanelModel::updatePresentation(const QDateTime& now)
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     WexoraPetStatePresentation candidate;
     if (m_timedPresentation && m_timedUntil && *m_timedUntil > now) {
         candidate = *m_timedPresentation;
@@ -188,11 +188,11 @@ void WexoraPetPanelModel::updatePresentation(const QDateTime& now)
         m_timedPresentation.reset();
         m_timedUntil.reset();
         if (m_status == NativePetStatus::disconnected)
-            candidate = {WexoraPetPose::sleepy, kPaused};
+            candidate = {WexoraPetPose::sleepy, kPetModelPaused};
         else
             candidate = WexoraPetStatePresentation::forShieldState(
                 m_isGloballyPaused, m_isProtected, m_isPresentationPaused, m_status, m_nudge, m_isProcessing);
-        if (candidate.bubble == kGuarding && hasText(m_nudge)) {
+        if (candidate.bubble == kPetModelGuarding && petModelHasText(m_nudge)) {
             candidate.bubble = *m_nudge;
             candidate.pose = WexoraPetPose::protect;
         }
@@ -221,7 +221,7 @@ void WexoraPetPanelModel::applyPresentation(WexoraPetPose pose, const QString& b
 void WexoraPetPanelModel::showTimedPresentation(WexoraPetPose pose, const QString& bubble, const QDateTime& now,
                                                 int durationMs)
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     m_timedPresentation = WexoraPetStatePresentation{pose, bubble};
     m_timedUntil = now.addMSecs(durationMs);
     // A new one cancels the one before, so a stale expiry can never clear it.
@@ -239,7 +239,7 @@ void WexoraPetPanelModel::clearTimedPresentation()
 
 void WexoraPetPanelModel::expireTimedPresentation()
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     m_timedTimer.stop();
     m_timedPresentation.reset();
     m_timedUntil.reset();
@@ -248,7 +248,7 @@ void WexoraPetPanelModel::expireTimedPresentation()
 
 void WexoraPetPanelModel::showTransientPose(WexoraPetPose pose, const QDateTime& now, int durationMs)
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     m_transientPose = pose;
     m_transientPoseUntil = now.addMSecs(durationMs);
     m_transientTimer.stop();
@@ -265,7 +265,7 @@ void WexoraPetPanelModel::clearTransientPose()
 
 void WexoraPetPanelModel::expireTransientPose()
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     m_transientTimer.stop();
     m_transientPose.reset();
     m_transientPoseUntil.reset();
@@ -274,7 +274,7 @@ void WexoraPetPanelModel::expireTransientPose()
 
 void WexoraPetPanelModel::petTapped(const QDateTime& now)
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     setMenuOpen(true);
     // Without artwork the happy pose lasts 0 ms: the tap only opens the menu.
     showTransientPose(WexoraPetPose::happy, now, m_catalog.lengthMs(WexoraPetPose::happy));
@@ -303,14 +303,14 @@ void WexoraPetPanelModel::handleOutsideClick(QPointF point)
         if (rect.contains(point))
             return;
     }
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     setMenuOpen(false);
     resetConfirmations();
 }
 
 void WexoraPetPanelModel::requestProtection(bool protect)
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     if (protect) {
         write(m_protectionConfirmation, std::optional(WexoraProtectionConfirmation::protect));
     } else {
@@ -324,19 +324,19 @@ void WexoraPetPanelModel::requestProtection(bool protect)
 
 void WexoraPetPanelModel::confirmProtection(const QDateTime& now)
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     if (m_protectionConfirmation == WexoraProtectionConfirmation::remove) {
         m_actions.unprotect();
     } else if (m_protectionConfirmation == WexoraProtectionConfirmation::protect) {
         m_actions.protect();
-        showTimedPresentation(WexoraPetPose::happy, kGreeting, now, kGreetingMs);
+        showTimedPresentation(WexoraPetPose::happy, kPetModelGreeting, now, kGreetingMs);
     }
     write(m_protectionConfirmation, std::optional<WexoraProtectionConfirmation>());
 }
 
 void WexoraPetPanelModel::resetConfirmations()
 {
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     write(m_protectionConfirmation, std::optional<WexoraProtectionConfirmation>());
     write(m_pauseConfirmationVisible, false);
     write(m_presentationConfirmationVisible, false);
@@ -346,7 +346,7 @@ void WexoraPetPanelModel::selectLevel(SoftenLevel level)
 {
     if (!m_isProtected)
         return;
-    Batch batch(m_batch, [this] { publish(); });
+    PetModelBatch batch(m_batch, [this] { publish(); });
     write(m_level, level);
     m_actions.setLevel(level);
 }

@@ -34,27 +34,27 @@ QPointF petgeometry::panelOriginFromPet(QPointF petOrigin, WexoraFloatingPetMenu
 
 namespace {
 
-double clampLowerWins(double value, double lower, double upper)
+double placementClampLowerWins(double value, double lower, double upper)
 {
     if (std::isnan(value))
         return lower;
     return std::max(lower, std::min(value, std::max(lower, upper)));
 }
 
-double intersectionArea(const QRectF& a, const QRectF& b)
+double placementIntersectionArea(const QRectF& a, const QRectF& b)
 {
     const QRectF common = a.intersected(b);
     return common.isValid() ? common.width() * common.height() : 0.0;
 }
 
 // The pet's screen rect for a panel origin laid out with the menu below.
-QRectF petScreenRect(QPointF origin)
+QRectF placementPetScreenRect(QPointF origin)
 {
     return {origin.x() + 134, origin.y() + kPanelHeight - 134, 128, 128};
 }
 
 // Intersection in the open sense: touching edges do not count.
-bool overlaps(const QRectF& a, const QRectF& b)
+bool placementOverlaps(const QRectF& a, const QRectF& b)
 {
     return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
 }
@@ -64,8 +64,8 @@ bool overlaps(const QRectF& a, const QRectF& b)
 QPointF clampPanelOrigin(QPointF origin, const QRectF& visibleFrame)
 {
     const QRectF& vf = visibleFrame;
-    return {clampLowerWins(origin.x(), vf.left() + kMargin, vf.right() - kPanelWidth - kMargin),
-            clampLowerWins(origin.y(), vf.top() + kMargin, vf.bottom() - kPanelHeight - kMargin)};
+    return {placementClampLowerWins(origin.x(), vf.left() + kMargin, vf.right() - kPanelWidth - kMargin),
+            placementClampLowerWins(origin.y(), vf.top() + kMargin, vf.bottom() - kPanelHeight - kMargin)};
 }
 
 QPointF defaultPanelOrigin(const std::optional<QRectF>& conversationFrame, const QRectF& visibleFrame)
@@ -77,7 +77,7 @@ QPointF defaultPanelOrigin(const std::optional<QRectF>& conversationFrame, const
     if (!conversationFrame)
         return topRight;
     const QRectF& c = *conversationFrame;
-    if (!overlaps(petScreenRect({g, h}), c))
+    if (!placementOverlaps(placementPetScreenRect({g, h}), c))
         return topRight;
     const QPointF candidates[] = {
         {c.right() + kMargin - 134, h},                 // right of the chat
@@ -87,8 +87,8 @@ QPointF defaultPanelOrigin(const std::optional<QRectF>& conversationFrame, const
     };
     for (const QPointF& candidate : candidates) {
         const QPointF origin = clampPanelOrigin(candidate, visibleFrame);
-        const QRectF pet = petScreenRect(origin);
-        if (visibleFrame.contains(pet) && !overlaps(pet, c))
+        const QRectF pet = placementPetScreenRect(origin);
+        if (visibleFrame.contains(pet) && !placementOverlaps(pet, c))
             return origin;
     }
     return topRight;
@@ -105,8 +105,8 @@ std::pair<WexoraFloatingPetMenuPlacement, QPointF> panelLayout(QPointF petOrigin
         return {WexoraFloatingPetMenuPlacement::belowPet, below};
     if (allowed.isValid() && allowed.contains(aboveFrame))
         return {WexoraFloatingPetMenuPlacement::abovePet, above};
-    const double belowArea = allowed.isValid() ? intersectionArea(belowFrame, allowed) : 0.0;
-    const double aboveArea = allowed.isValid() ? intersectionArea(aboveFrame, allowed) : 0.0;
+    const double belowArea = allowed.isValid() ? placementIntersectionArea(belowFrame, allowed) : 0.0;
+    const double aboveArea = allowed.isValid() ? placementIntersectionArea(aboveFrame, allowed) : 0.0;
     if (belowArea >= aboveArea)
         return {WexoraFloatingPetMenuPlacement::belowPet, below};
     return {WexoraFloatingPetMenuPlacement::abovePet, above};
@@ -119,7 +119,7 @@ int screenForFrame(const std::optional<QRectF>& frame, const QList<QRectF>& visi
     int best = 0;
     double bestArea = -1;
     for (int i = 0; i < visibleFrames.size(); ++i) {
-        const double area = intersectionArea(visibleFrames[i], *frame);
+        const double area = placementIntersectionArea(visibleFrames[i], *frame);
         if (area > bestArea) {
             bestArea = area;
             best = i;
@@ -130,13 +130,13 @@ int screenForFrame(const std::optional<QRectF>& frame, const QList<QRectF>& visi
 
 namespace {
 
-bool holds(const Preferences& defaults, const QString& key)
+bool positionStoreHolds(const Preferences& defaults, const QString& key)
 {
     return defaults.value(key).isValid();
 }
 
 // A value that is not a number reads as 0.
-double readDouble(const Preferences& defaults, const QString& key)
+double positionStoreReadDouble(const Preferences& defaults, const QString& key)
 {
     bool ok = false;
     const double value = defaults.value(key).toDouble(&ok);
@@ -147,10 +147,11 @@ double readDouble(const Preferences& defaults, const QString& key)
 
 std::optional<QPointF> WexoraFloatingPetPositionStore::load() const
 {
-    if (holds(m_defaults, kXKey) && holds(m_defaults, kYKey))
-        return QPointF(readDouble(m_defaults, kXKey), readDouble(m_defaults, kYKey));
-    if (holds(m_defaults, kPreviousXKey) && holds(m_defaults, kPreviousYKey)) {
-        const QPointF origin(readDouble(m_defaults, kPreviousXKey), readDouble(m_defaults, kPreviousYKey));
+    if (positionStoreHolds(m_defaults, kXKey) && positionStoreHolds(m_defaults, kYKey))
+        return QPointF(positionStoreReadDouble(m_defaults, kXKey), positionStoreReadDouble(m_defaults, kYKey));
+    if (positionStoreHolds(m_defaults, kPreviousXKey) && positionStoreHolds(m_defaults, kPreviousYKey)) {
+        const QPointF origin(positionStoreReadDouble(m_defaults, kPreviousXKey),
+                             positionStoreReadDouble(m_defaults, kPreviousYKey));
         save(origin);
         return origin;
     }
@@ -158,10 +159,10 @@ std::optional<QPointF> WexoraFloatingPetPositionStore::load() const
     int version = m_defaults.value(kVersionKey).toInt(&ok);
     if (!ok)
         version = 0;
-    if (version <= 2 && holds(m_defaults, kOldestXKey) && holds(m_defaults, kOldestYKey)) {
+    if (version <= 2 && positionStoreHolds(m_defaults, kOldestXKey) && positionStoreHolds(m_defaults, kOldestYKey)) {
         // The oldest panel was 496 high with the pet at {144, 8, 138, 165}.
-        const QPointF origin(readDouble(m_defaults, kOldestXKey) + 144,
-                             readDouble(m_defaults, kOldestYKey) + 496 - 173);
+        const QPointF origin(positionStoreReadDouble(m_defaults, kOldestXKey) + 144,
+                             positionStoreReadDouble(m_defaults, kOldestYKey) + 496 - 173);
         save(origin);
         return origin;
     }

@@ -8,13 +8,13 @@ namespace wexora {
 
 namespace {
 
-struct NewYear {
+struct SeasonNewYear {
     int year;
     int month;
     int day;
 };
 
-constexpr std::array<NewYear, 5> kLunarNewYears{
+constexpr std::array<SeasonNewYear, 5> kSeasonLunarNewYears{
     {{2026, 2, 17}, {2027, 2, 6}, {2028, 1, 26}, {2029, 2, 13}, {2030, 2, 3}}};
 
 } // namespace
@@ -25,7 +25,7 @@ std::optional<WexoraSeasonalSuggestion> currentSeasonalSuggestion(const QDateTim
         return std::nullopt;
     const int year = date.toTimeZone(zone).date().year();
     for (const int y : {year - 1, year, year + 1}) {
-        for (const NewYear& entry : kLunarNewYears) {
+        for (const SeasonNewYear& entry : kSeasonLunarNewYears) {
             if (entry.year != y)
                 continue;
             const QDate day(entry.year, entry.month, entry.day);

@@ -12,7 +12,7 @@ namespace {
 const QString kGuarding = QStringLiteral("罩着这个会话");
 const QString kNudge = QStringLiteral("我先看着，你按自己的节奏来。");
 
-WexoraFloatingPetContext chat(const QString& key = QStringLiteral("wecom|a"))
+WexoraFloatingPetContext modelChat(const QString& key = QStringLiteral("wecom|a"))
 {
     WexoraFloatingPetContext context;
     context.sessionKey = key;
@@ -31,7 +31,7 @@ protected:
     QDateTime now() const { return clock.now(); }
     void advance(double seconds) { clock.advanceSeconds(seconds); }
     // The first context greets; let the greeting run out.
-    void settle(const WexoraFloatingPetContext& context)
+    void modelSettle(const WexoraFloatingPetContext& context)
     {
         model.apply(context, now());
         advance(3.3);
@@ -50,24 +50,24 @@ TEST_F(PetPanelModelTest, StartsAsleepWithoutAChat)
 
 TEST_F(PetPanelModelTest, GreetsTheFirstChatThenShowsItsState)
 {
-    model.apply(chat(), now());
+    model.apply(modelChat(), now());
     EXPECT_EQ(model.pose(), WexoraPetPose::happy);
     EXPECT_EQ(model.bubble(), QStringLiteral("嘿，我在这"));
     EXPECT_EQ(model.previousPose(), WexoraPetPose::sleepy);
     EXPECT_TRUE(model.timedTimer().isActive());
     EXPECT_EQ(model.timedTimer().interval(), 3200);
     advance(3.1);
-    model.apply(chat(), now());
+    model.apply(modelChat(), now());
     EXPECT_EQ(model.pose(), WexoraPetPose::happy) << "still within 3.2 s";
     advance(0.1);
-    model.apply(chat(), now());
+    model.apply(modelChat(), now());
     EXPECT_EQ(model.pose(), WexoraPetPose::idle);
     EXPECT_EQ(model.bubble(), kGuarding);
 }
 
 TEST_F(PetPanelModelTest, TheExpiryStepEndsTheGreetingWithoutATick)
 {
-    model.apply(chat(), now());
+    model.apply(modelChat(), now());
     advance(3.2);
     model.expireTimedPresentation();
     EXPECT_EQ(model.pose(), WexoraPetPose::idle);
@@ -76,12 +76,12 @@ TEST_F(PetPanelModelTest, TheExpiryStepEndsTheGreetingWithoutATick)
 
 TEST_F(PetPanelModelTest, AnotherChatClosesTheMenuWithoutGreeting)
 {
-    settle(chat());
+    modelSettle(modelChat());
     model.petTapped(now());
     model.requestProtection(false);
     ASSERT_TRUE(model.menuOpen());
     ASSERT_EQ(model.protectionConfirmation(), WexoraProtectionConfirmation::remove);
-    model.apply(chat(QStringLiteral("wecom|b")), now());
+    model.apply(modelChat(QStringLiteral("wecom|b")), now());
     EXPECT_FALSE(model.menuOpen());
     EXPECT_FALSE(model.protectionConfirmation());
     EXPECT_FALSE(model.transientPose()) << "the tap's pose is cleared";
@@ -90,24 +90,24 @@ TEST_F(PetPanelModelTest, AnotherChatClosesTheMenuWithoutGreeting)
 
 TEST_F(PetPanelModelTest, LosingTheChatGreetsAgainButTheSameChatKeepsTheMenu)
 {
-    settle(chat());
+    modelSettle(modelChat());
     model.apply(std::nullopt, now());
     EXPECT_FALSE(model.hasContext());
     EXPECT_EQ(model.appName(), QStringLiteral("企业微信")) << "the last chat's values stay";
-    model.apply(chat(QStringLiteral("wecom|b")), now());
+    model.apply(modelChat(QStringLiteral("wecom|b")), now());
     EXPECT_EQ(model.bubble(), QStringLiteral("嘿，我在这"));
 
-    settle(chat(QStringLiteral("wecom|b")));
+    modelSettle(modelChat(QStringLiteral("wecom|b")));
     model.setMenuOpen(true);
-    model.apply(chat(QStringLiteral("wecom|b")), now());
+    model.apply(modelChat(QStringLiteral("wecom|b")), now());
     EXPECT_TRUE(model.menuOpen());
 }
 
 TEST_F(PetPanelModelTest, ARisingRevisionInTheSameChatSaysDone)
 {
-    WexoraFloatingPetContext context = chat();
+    WexoraFloatingPetContext context = modelChat();
     context.successRevision = 4;
-    settle(context);
+    modelSettle(context);
     context.successRevision = 5;
     model.apply(context, now());
     EXPECT_EQ(model.pose(), WexoraPetPose::happy);
@@ -115,7 +115,7 @@ TEST_F(PetPanelModelTest, ARisingRevisionInTheSameChatSaysDone)
     EXPECT_EQ(model.timedTimer().interval(), 2300);
 
     // A chat change re-bases the counter without the line.
-    WexoraFloatingPetContext other = chat(QStringLiteral("wecom|b"));
+    WexoraFloatingPetContext other = modelChat(QStringLiteral("wecom|b"));
     other.successRevision = 7;
     model.apply(other, now());
     EXPECT_NE(model.bubble(), QStringLiteral("搞定了"));
@@ -125,8 +125,8 @@ TEST_F(PetPanelModelTest, ARisingRevisionInTheSameChatSaysDone)
 
 TEST_F(PetPanelModelTest, ANewTimedPresentationCancelsTheOldOne)
 {
-    WexoraFloatingPetContext context = chat();
-    settle(context);
+    WexoraFloatingPetContext context = modelChat();
+    modelSettle(context);
     context.successRevision = 1;
     model.apply(context, now());
     advance(2.0);
@@ -152,14 +152,14 @@ class PosePrecedence : public PetPanelModelTest, public testing::WithParamInterf
 
 TEST_P(PosePrecedence, FollowsTheShieldState)
 {
-    WexoraFloatingPetContext context = chat();
+    WexoraFloatingPetContext context = modelChat();
     context.isGloballyPaused = GetParam().paused;
     context.isProtected = GetParam().isProtected;
     context.isPresentationPaused = GetParam().presentationPaused;
     context.isProcessing = GetParam().processing;
     context.status = GetParam().status;
     context.nudge = GetParam().nudge;
-    settle(context);
+    modelSettle(context);
     EXPECT_EQ(model.pose(), GetParam().pose);
     EXPECT_EQ(model.bubble(), GetParam().bubble);
 }
@@ -186,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PetPanelModelTest, ATapOpensTheMenuAndPlaysHappyForItsLength)
 {
-    WexoraFloatingPetContext context = chat();
+    WexoraFloatingPetContext context = modelChat();
     context.isProtected = false;
-    settle(context);
+    modelSettle(context);
     ASSERT_EQ(model.pose(), WexoraPetPose::sleepy);
     model.petTapped(now());
     EXPECT_TRUE(model.menuOpen());
@@ -211,7 +211,7 @@ TEST_F(PetPanelModelTest, WithoutArtworkATapOnlyOpensTheMenu)
 
 TEST_F(PetPanelModelTest, OutsideClicksCloseTheMenuOnlyOutsideThePetAndMenu)
 {
-    settle(chat());
+    modelSettle(modelChat());
     model.setMenuOpen(true);
     model.requestProtection(true);
     model.handleOutsideClick({200, 60}); // on the pet
@@ -234,11 +234,11 @@ TEST_F(PetPanelModelTest, InteractiveRectsFollowThePlacement)
 TEST_F(PetPanelModelTest, ConfirmationsCallTheActions)
 {
     int protects = 0, unprotects = 0;
-    WexoraFloatingPetContext context = chat();
+    WexoraFloatingPetContext context = modelChat();
     context.isProtected = false;
     context.actions.protect = [&] { ++protects; };
     context.actions.unprotect = [&] { ++unprotects; };
-    settle(context);
+    modelSettle(context);
     model.requestProtection(false);
     EXPECT_FALSE(model.protectionConfirmation()) << "nothing to remove";
     model.requestProtection(true);
@@ -258,10 +258,10 @@ TEST_F(PetPanelModelTest, ConfirmationsCallTheActions)
 TEST_F(PetPanelModelTest, LevelsChangeOnlyForProtectedChats)
 {
     QList<SoftenLevel> set;
-    WexoraFloatingPetContext context = chat();
+    WexoraFloatingPetContext context = modelChat();
     context.isProtected = false;
     context.actions.setLevel = [&](SoftenLevel level) { set.append(level); };
-    settle(context);
+    modelSettle(context);
     model.selectLevel(SoftenLevel::points);
     EXPECT_TRUE(set.isEmpty());
     EXPECT_EQ(model.level(), SoftenLevel::mid);
@@ -277,10 +277,10 @@ TEST_F(PetPanelModelTest, PersistentActionsOutliveTheChat)
     int openApp = 0, counter = 0;
     model.persistentActions.openApp = [&] { ++openApp; };
     model.applyPersistentActions();
-    WexoraFloatingPetContext context = chat();
+    WexoraFloatingPetContext context = modelChat();
     context.actions.openApp = [] { FAIL() << "the chat's openApp is replaced"; };
     context.actions.openCounter = [&] { ++counter; };
-    settle(context);
+    modelSettle(context);
     model.actions().openApp();
     model.actions().openCounter();
     model.apply(std::nullopt, now());
@@ -292,10 +292,10 @@ TEST_F(PetPanelModelTest, PersistentActionsOutliveTheChat)
 
 TEST_F(PetPanelModelTest, MenuTextsFollowTheStatus)
 {
-    WexoraFloatingPetContext context = chat();
+    WexoraFloatingPetContext context = modelChat();
     context.appName = QStringLiteral("钉钉");
     context.status = NativePetStatus::paused;
-    settle(context);
+    modelSettle(context);
     EXPECT_EQ(model.statusCaption(), QStringLiteral("钉钉 · 防护已暂停"));
     context.status = NativePetStatus::idle;
     model.apply(context, now());
@@ -308,13 +308,13 @@ TEST_F(PetPanelModelTest, MenuTextsFollowTheStatus)
 
 TEST_F(PetPanelModelTest, RepeatedContextsPublishNothing)
 {
-    settle(chat());
+    modelSettle(modelChat());
     int changes = 0;
     QObject::connect(&model, &WexoraPetPanelModel::changed, [&] { ++changes; });
     for (int i = 0; i < 10; ++i)
-        model.apply(chat(), now());
+        model.apply(modelChat(), now());
     EXPECT_EQ(changes, 0);
-    WexoraFloatingPetContext context = chat();
+    WexoraFloatingPetContext context = modelChat();
     context.status = NativePetStatus::processing;
     model.apply(context, now());
     EXPECT_EQ(changes, 1) << "one notice per apply that changed something";

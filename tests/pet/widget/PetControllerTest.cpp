@@ -4,6 +4,10 @@
 #include "overlay/NativeClickObserver.h"
 #include "pet/PetTestCases.h"
 #include "pet/WexoraFloatingPetController.h"
+#include "pet/WexoraFloatingPetView.h"
+#include "pet/WexoraPetAnimationCatalog.h"
+#include "pet/WexoraPetBustView.h"
+#include "pet/WexoraPetMenu.h"
 #include "pet/WexoraPetPanelModel.h"
 #include "platform/gui/ScreenCoordinates.h"
 
@@ -17,8 +21,8 @@
 namespace wexora {
 namespace {
 
-using Placement = WexoraFloatingPetMenuPlacement;
-const QRectF kScreen(0, 0, 1440, 875);
+using ControllerPlacement = WexoraFloatingPetMenuPlacement;
+const QRectF kControllerScreen(0, 0, 1440, 875);
 
 class Provider : public WexoraFloatingPetContextProviding {
 public:
@@ -43,7 +47,7 @@ protected:
     MemoryPreferences preferences;
     SimulatedEventMonitors monitors;
     Provider provider;
-    QList<QRectF> screens{kScreen};
+    QList<QRectF> screens{kControllerScreen};
     QPointF mouse;
 
     std::unique_ptr<WexoraFloatingPetController> make()
@@ -95,7 +99,7 @@ TEST_F(PetControllerTest, FirstRunWithoutAChatWaitsInTheCornerThenMovesBesideThe
 
 TEST_F(PetControllerTest, AStoredPositionIsLaidOutAndClampedOnTheChatsScreen)
 {
-    screens = {kScreen, QRectF(1440, 0, 1920, 1080)};
+    screens = {kControllerScreen, QRectF(1440, 0, 1920, 1080)};
     WexoraFloatingPetPositionStore(preferences).save({5000, 5000}); // a display no longer attached
     auto controller = make();
     EXPECT_TRUE(controller->hasPersistentPosition());
@@ -119,7 +123,7 @@ TEST_P(BadStoredPosition, NeverLandsOffScreen)
     preferences.setValue(WexoraFloatingPetPositionStore::kYKey, GetParam().y);
     auto controller = make();
     controller->setVisible(true);
-    EXPECT_TRUE(kScreen.adjusted(8, 8, -8, -8).contains(controller->panelFrame()))
+    EXPECT_TRUE(kControllerScreen.adjusted(8, 8, -8, -8).contains(controller->panelFrame()))
         << controller->panelFrame().x() << "," << controller->panelFrame().y();
 }
 
@@ -170,7 +174,7 @@ TEST_F(PetControllerTest, ADropPartlyOffScreenIsPulledBackAndStored)
     mouse += QPointF(400, 300);
     controller->panel()->leftMouseDragged();
     controller->refresh();
-    EXPECT_GT(controller->panelFrame().right(), kScreen.right());
+    EXPECT_GT(controller->panelFrame().right(), kControllerScreen.right());
     controller->panel()->leftMouseUp();
     EXPECT_EQ(controller->panelFrame().topLeft(), QPointF(1164, 477));
     EXPECT_EQ(*stored(), petgeometry::petOriginFromPanel({1164, 477}, controller->appliedMenuPlacement()));
@@ -182,14 +186,15 @@ TEST_F(PetControllerTest, OpeningTheMenuLowOnScreenPutsItAboveWithoutMovingThePe
     provider.context = chatAt(QRectF(0, 300, 400, 300));
     auto controller = make();
     controller->setVisible(true);
-    EXPECT_EQ(controller->appliedMenuPlacement(), Placement::abovePet);
-    const QPointF pet = petgeometry::petOriginFromPanel(controller->panelFrame().topLeft(), Placement::abovePet);
+    EXPECT_EQ(controller->appliedMenuPlacement(), ControllerPlacement::abovePet);
+    const QPointF pet =
+        petgeometry::petOriginFromPanel(controller->panelFrame().topLeft(), ControllerPlacement::abovePet);
 
     // Moved up, the menu fits below: opening it keeps the pet where it is.
     WexoraFloatingPetPositionStore(preferences).save({600, 500});
     auto high = make();
     high->setVisible(true);
-    EXPECT_EQ(high->appliedMenuPlacement(), Placement::belowPet);
+    EXPECT_EQ(high->appliedMenuPlacement(), ControllerPlacement::belowPet);
     high->model().setMenuOpen(true);
     QApplication::processEvents();
     EXPECT_EQ(petgeometry::petOriginFromPanel(high->panelFrame().topLeft(), high->appliedMenuPlacement()),
@@ -259,6 +264,67 @@ TEST_F(PetControllerTest, HidingAndShowingKeepsTheFrameAndTheTimers)
     controller->setVisible(true);
     EXPECT_TRUE(controller->panel()->isVisible());
     EXPECT_EQ(controller->panelFrame(), frame);
+}
+
+// The refresh runs ten times a second with the same answers: the art repaints only on a new frame, no shape
+// goes to the window system, and nothing at all is drawn while the pet is hidden.
+TEST_F(PetControllerTest, RefreshesWithNothingNewRepaintNothing)
+{
+    // No chat in front: the idle pose, with no greeting to fade to.
+    auto controller = make();
+    controller->setVisible(true);
+    QApplication::processEvents();
+    WexoraFloatingPetPanel* panel = controller->panel();
+    WexoraPetArtworkView* art = panel->content()->artwork();
+    const int firstPaints = art->paintCount();
+    ASSERT_GT(firstPaints, 0) << "shown once";
+    const int shapes = panel->shapeUpdates();
+
+    // Ticks every 100 ms while the pose's first frame lasts, then the step onto the second frame.
+    const auto* state = WexoraPetAnimationCatalog::shared().state(controller->model().pose());
+    ASSERT_TRUE(state);
+    const int firstFrameMs = int(petMsUntilNextFrame(*state, 0).value_or(0));
+    ASSERT_GT(firstFrameMs, 200);
+    int elapsedMs = 0;
+    for (; elapsedMs + 100 < firstFrameMs; elapsedMs += 100) {
+        clock.advance(100);
+        controller->refresh();
+        art->tick();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(art->paintCount(), firstPaints);
+    EXPECT_EQ(panel->shapeUpdates(), shapes);
+
+    clock.advance(firstFrameMs - elapsedMs);
+    EXPECT_TRUE(art->tick()) << "frame 1";
+    QApplication::processEvents();
+    EXPECT_GT(art->paintCount(), firstPaints);
+    EXPECT_EQ(panel->shapeUpdates(), shapes + 1) << "only the shown outline follows the new frame";
+
+    controller->setVisible(false);
+    QApplication::processEvents();
+    const int hiddenPaints = art->paintCount();
+    const int hiddenShapes = panel->shapeUpdates();
+    EXPECT_FALSE(art->timer().isActive());
+    for (int i = 0; i < 30; ++i) { // several frames' worth of time
+        clock.advance(100);
+        controller->refresh();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(art->paintCount(), hiddenPaints);
+    // A chat comes to the front while hidden: the model moves on, the window is left alone.
+    provider.context = chatAt(QRectF(0, 0, 400, 300));
+    controller->refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(art->paintCount(), hiddenPaints);
+    EXPECT_EQ(panel->shapeUpdates(), hiddenShapes);
+    EXPECT_FALSE(panel->isVisible());
+
+    controller->setVisible(true);
+    QApplication::processEvents();
+    EXPECT_GT(art->paintCount(), hiddenPaints);
+    EXPECT_EQ(panel->appliedShownRegion(), panel->shownRegion()) << "showing applies the current outline";
+    EXPECT_EQ(panel->appliedInputRegion(), panel->hitRegion());
 }
 
 TEST_F(PetControllerTest, AScreenThatShrinksPullsThePetIn)

@@ -20,9 +20,9 @@
 namespace wexora {
 namespace {
 
-using Placement = WexoraFloatingPetMenuPlacement;
+using ViewPlacement = WexoraFloatingPetMenuPlacement;
 
-WexoraFloatingPetContext chat(bool isProtected = true)
+WexoraFloatingPetContext viewChat(bool isProtected = true)
 {
     WexoraFloatingPetContext context;
     context.sessionKey = QStringLiteral("wecom|a");
@@ -47,7 +47,7 @@ protected:
         view->show();
         return view;
     }
-    void settle(const WexoraFloatingPetContext& context)
+    void viewSettle(const WexoraFloatingPetContext& context)
     {
         model.apply(context, clock.now());
         clock.advanceSeconds(4);
@@ -62,7 +62,7 @@ protected:
 
 struct PanelCase {
     const char* name;
-    Placement placement;
+    ViewPlacement placement;
     const char* appearance;
     std::optional<bool> confirmation; // none, protect (true) or remove (false)
 };
@@ -72,9 +72,9 @@ class PanelRender : public PetPanelViewTest, public testing::WithParamInterface<
 TEST_P(PanelRender, LaysThePetAndMenuOutForThePlacement)
 {
     preferences.setValue(QString::fromLatin1(kAgencyAppearanceKey), QString::fromLatin1(GetParam().appearance));
-    WexoraFloatingPetContext context = chat();
+    WexoraFloatingPetContext context = viewChat();
     context.status = NativePetStatus::paused;
-    settle(context);
+    viewSettle(context);
     model.setMenuPlacement(GetParam().placement);
     model.setMenuOpen(true);
     if (GetParam().confirmation)
@@ -82,8 +82,9 @@ TEST_P(PanelRender, LaysThePetAndMenuOutForThePlacement)
     auto view = makeView();
     ASSERT_NE(view->menu(), nullptr);
     const QRectF pet =
-        GetParam().placement == Placement::belowPet ? QRectF(134, 6, 128, 128) : QRectF(134, 256, 128, 128);
-    const QRectF menu = GetParam().placement == Placement::belowPet ? QRectF(3, 146, 262, 238) : QRectF(3, 6, 262, 238);
+        GetParam().placement == ViewPlacement::belowPet ? QRectF(134, 6, 128, 128) : QRectF(134, 256, 128, 128);
+    const QRectF menu =
+        GetParam().placement == ViewPlacement::belowPet ? QRectF(3, 146, 262, 238) : QRectF(3, 6, 262, 238);
     EXPECT_EQ(QRectF(view->artwork()->geometry()), pet);
     EXPECT_EQ(QRectF(view->menu()->geometry()), menu);
     QApplication::processEvents();
@@ -94,7 +95,7 @@ TEST_P(PanelRender, LaysThePetAndMenuOutForThePlacement)
     const QImage bare = renderOver(*view, Qt::transparent);
     EXPECT_GT(opaquePixels(bare, pet.toRect()), 128 * 128 / 5);
     EXPECT_GT(opaquePixels(bare, menu.toRect().adjusted(20, 20, -20, -20)), 200 * 190);
-    const int gapTop = GetParam().placement == Placement::belowPet ? 136 : 246;
+    const int gapTop = GetParam().placement == ViewPlacement::belowPet ? 136 : 246;
     EXPECT_EQ(opaquePixels(bare, QRect(140, gapTop, 100, 6), 80), 0);
     // The card follows the stored appearance.
     const bool dark = QString::fromLatin1(GetParam().appearance) == QStringLiteral("dark");
@@ -103,17 +104,17 @@ TEST_P(PanelRender, LaysThePetAndMenuOutForThePlacement)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PanelRender,
-                         testing::Values(PanelCase{"below_light", Placement::belowPet, "light", std::nullopt},
-                                         PanelCase{"below_dark", Placement::belowPet, "dark", std::nullopt},
-                                         PanelCase{"above_light", Placement::abovePet, "light", std::nullopt},
-                                         PanelCase{"above_dark", Placement::abovePet, "dark", std::nullopt},
-                                         PanelCase{"below_light_protect", Placement::belowPet, "light", true},
-                                         PanelCase{"above_dark_remove", Placement::abovePet, "dark", false}),
+                         testing::Values(PanelCase{"below_light", ViewPlacement::belowPet, "light", std::nullopt},
+                                         PanelCase{"below_dark", ViewPlacement::belowPet, "dark", std::nullopt},
+                                         PanelCase{"above_light", ViewPlacement::abovePet, "light", std::nullopt},
+                                         PanelCase{"above_dark", ViewPlacement::abovePet, "dark", std::nullopt},
+                                         PanelCase{"below_light_protect", ViewPlacement::belowPet, "light", true},
+                                         PanelCase{"above_dark_remove", ViewPlacement::abovePet, "dark", false}),
                          CaseName());
 
 TEST_F(PetPanelViewTest, TheMenuExistsOnlyWhileOpen)
 {
-    settle(chat());
+    viewSettle(viewChat());
     auto view = makeView();
     EXPECT_EQ(view->menu(), nullptr);
     model.setMenuOpen(true);
@@ -124,7 +125,7 @@ TEST_F(PetPanelViewTest, TheMenuExistsOnlyWhileOpen)
 
 TEST_F(PetPanelViewTest, TheSwitchAsksAndKeepsShowingTheRealState)
 {
-    settle(chat(true));
+    viewSettle(viewChat(true));
     model.setMenuOpen(true);
     auto view = makeView();
     auto* toggle = button(*view, "pet-panel-protection");
@@ -141,9 +142,9 @@ TEST_F(PetPanelViewTest, TheSwitchAsksAndKeepsShowingTheRealState)
 TEST_F(PetPanelViewTest, UnprotectedChatsHaveNoChipsOrCounter)
 {
     int levels = 0;
-    WexoraFloatingPetContext context = chat(false);
+    WexoraFloatingPetContext context = viewChat(false);
     context.actions.setLevel = [&](SoftenLevel) { ++levels; };
-    settle(context);
+    viewSettle(context);
     model.setMenuOpen(true);
     auto view = makeView();
     auto* chip = button(*view, "pet-panel-level-2");
@@ -158,13 +159,13 @@ TEST_F(PetPanelViewTest, UnprotectedChatsHaveNoChipsOrCounter)
 TEST_F(PetPanelViewTest, RowActionsCloseTheMenuAndClearTheConfirmation)
 {
     int openApp = 0, counter = 0, closePet = 0, returns = 0;
-    WexoraFloatingPetContext context = chat(true);
+    WexoraFloatingPetContext context = viewChat(true);
     context.status = NativePetStatus::originalWeb;
     context.actions.openApp = [&] { ++openApp; };
     context.actions.openCounter = [&] { ++counter; };
     context.actions.closePet = [&] { ++closePet; };
     context.actions.returnToShield = [&] { ++returns; };
-    settle(context);
+    viewSettle(context);
     for (const char* row : {"pet-panel-open-app", "pet-panel-counter", "pet-panel-close-pet"}) {
         model.setMenuOpen(true);
         model.requestProtection(true);
@@ -183,10 +184,10 @@ TEST_F(PetPanelViewTest, RowActionsCloseTheMenuAndClearTheConfirmation)
 TEST_F(PetPanelViewTest, AStaleCounterButtonDoesNothing)
 {
     int counter = 0;
-    WexoraFloatingPetContext context = chat(true);
+    WexoraFloatingPetContext context = viewChat(true);
     context.canRant = false;
     context.actions.openCounter = [&] { ++counter; };
-    settle(context);
+    viewSettle(context);
     model.setMenuOpen(true);
     auto view = makeView();
     auto* button = view->menu()->button(QStringLiteral("pet-panel-counter"));
@@ -198,9 +199,9 @@ TEST_F(PetPanelViewTest, AStaleCounterButtonDoesNothing)
 
 TEST_F(PetPanelViewTest, FeishuChatsHideOpenApp)
 {
-    WexoraFloatingPetContext context = chat(true);
+    WexoraFloatingPetContext context = viewChat(true);
     context.source = ChatSource::feishu;
-    settle(context);
+    viewSettle(context);
     model.setMenuOpen(true);
     auto view = makeView();
     EXPECT_FALSE(button(*view, "pet-panel-open-app")->isVisibleTo(view->menu()));
