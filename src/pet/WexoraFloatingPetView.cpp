@@ -41,6 +41,11 @@ WexoraFloatingPetView::WexoraFloatingPetView(WexoraPetPanelModel& model, std::fu
         return art;
     };
     m_artwork = new WexoraPetArtworkView(source, m_now, 128, nullptr, m_stack);
+    // Before anything that may have the accessible element made: it is made once, by the factory the press installs.
+    m_artwork->setAccessiblePress([this] {
+        if (m_model)
+            m_model->petTapped(m_now());
+    });
     m_artwork->setToolTip(QStringLiteral("打开Wexora会话面板"));
     m_artwork->setAccessibleName(QStringLiteral("Wexora桌宠"));
     m_artwork->setAccessibleDescription(QStringLiteral("点击打开这个会话的面板，拖动可以换位置"));

@@ -2,8 +2,11 @@
 
 #include "pet/WexoraPetAnimationCatalog.h"
 
+#include <QtGui/QAccessible>
+#include <QtGui/QAccessibleActionInterface>
 #include <QtGui/QBitmap>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAccessibleWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +97,44 @@ WexoraPetArtworkView::WexoraPetArtworkView(Source source, std::function<QDateTim
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &WexoraPetArtworkView::tick);
+}
+
+namespace {
+
+// The floating pet as assistive technology sees it: one button (children ignored) whose press is a tap.
+class PetArtworkAccessible final : public QAccessibleWidget {
+public:
+    explicit PetArtworkAccessible(WexoraPetArtworkView* view) : QAccessibleWidget(view, QAccessible::Button) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QStringList actionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
+    void doAction(const QString& actionName) override
+    {
+        const auto* view = static_cast<const WexoraPetArtworkView*>(widget());
+        if (actionName == QAccessibleActionInterface::pressAction() && view->accessiblePress())
+            view->accessiblePress()();
+    }
+};
+
+QAccessibleInterface* petArtworkAccessibleFactory(const QString&, QObject* object)
+{
+    auto* view = qobject_cast<WexoraPetArtworkView*>(object);
+    if (!view || !view->accessiblePress())
+        return nullptr;
+    return new PetArtworkAccessible(view);
+}
+
+} // namespace
+
+void WexoraPetArtworkView::setAccessiblePress(std::function<void()> press)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(petArtworkAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+    m_accessiblePress = std::move(press);
 }
 
 bool WexoraPetArtworkView::tick()

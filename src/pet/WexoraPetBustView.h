@@ -75,6 +75,10 @@ public:
     const QTimer& timer() const { return m_timer; }
     // The pixels the shown layers cover, in the view's coordinates (worked out once per change of layers).
     const QRegion& drawnRegion() const;
+    // What a screen reader's press does: set, the view is one button-like accessible element whose default
+    // action runs it; unset, an image.
+    void setAccessiblePress(std::function<void()> press);
+    const std::function<void()>& accessiblePress() const { return m_accessiblePress; }
 
 signals:
     void layersChanged();
@@ -94,6 +98,7 @@ private:
     mutable QHash<int, QRegion> m_stillRegions;
     QTimer m_timer;
     int m_paints = 0;
+    std::function<void()> m_accessiblePress;
 };
 
 // A still figure of the pet: the pose's first frame at a size.

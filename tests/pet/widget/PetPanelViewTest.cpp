@@ -12,6 +12,8 @@
 #include "pet/WexoraPetPanelModel.h"
 #include "platform/Appearance.h"
 
+#include <QtGui/QAccessible>
+#include <QtGui/QAccessibleActionInterface>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 
@@ -121,6 +123,37 @@ TEST_F(PetPanelViewTest, TheMenuExistsOnlyWhileOpen)
     ASSERT_NE(view->menu(), nullptr);
     model.setMenuOpen(false);
     EXPECT_EQ(view->menu(), nullptr);
+}
+
+TEST_F(PetPanelViewTest, AScreenReaderSeesOneButtonWhosePressIsATap)
+{
+    viewSettle(viewChat());
+    auto view = makeView();
+    auto* artwork = view->findChild<WexoraPetArtworkView*>();
+    ASSERT_NE(artwork, nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(artwork);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->childCount(), 0);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Wexora桌宠"));
+    EXPECT_EQ(element->text(QAccessible::Description), QStringLiteral("点击打开这个会话的面板，拖动可以换位置"));
+    QAccessibleActionInterface* actions = element->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+
+    ASSERT_FALSE(model.menuOpen());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(model.menuOpen()) << "the press opens the menu as a click on the pet does";
+    EXPECT_NE(view->menu(), nullptr);
+}
+
+// The still figure elsewhere (settings, tiles) has no press: it stays an image.
+TEST(PetArtworkAccessibility, AFigureWithoutAPressIsNoButton)
+{
+    WexoraPetArtworkView artwork([](const QDateTime&) { return TimelineArtwork{}; }, [] { return QDateTime(); }, 34);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&artwork);
+    ASSERT_NE(element, nullptr);
+    EXPECT_NE(element->role(), QAccessible::Button);
 }
 
 TEST_F(PetPanelViewTest, TheSwitchAsksAndKeepsShowingTheRealState)
