@@ -1,0 +1,263 @@
+#include "workspace/AgencyRootView.h"
+
+#include "account/AccountFixture.h"
+#include "design/AgencyNotice.h"
+#include "design/AgencyThemed.h"
+#include "design/AgencyToast.h"
+#include "design/StyledButton.h"
+#include "doubles/MemoryPasteboard.h"
+#include "moment/MomentPage.h"
+#include "moment/MomentSession.h"
+#include "overlay/NativeShieldCoordinator.h"
+#include "session/unit/ScriptedSession.h"
+#include "workspace/AgencyController.h"
+#include "workspace/AgencySheetView.h"
+#include "workspace/AgencyStore.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+namespace wexora {
+using namespace Qt::StringLiterals;
+namespace {
+
+const QString kShellSignedInVault = QStringLiteral(
+    R"({"session":{"userId":"u1","accessToken":"a1","refreshToken":"r1"},"secrets":{"u1":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="}})");
+
+QString shellRenderPath(const QString& name)
+{
+    const QString dir = QStringLiteral(WEXORA_WORKSPACE_RENDER_DIR);
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+// The main window's root view over the workspace controller and a real account service.
+class AgencyShellTest : public AccountFixture {
+protected:
+    void build()
+    {
+        account = makeService();
+        agency = std::make_unique<AgencyController>(
+            *store, *account, *native, AgencyControllerLayers{.desktop = {.pasteboard = pasteboard}, .clock = &clock});
+        root = std::make_unique<AgencyRootView>(*agency);
+        root->resize(1420, 900);
+        root->show();
+        QCoreApplication::processEvents();
+    }
+
+    AgencyShell& shell() const { return *root->shell(); }
+
+    // The root at this width, drawn offscreen into the build folder.
+    QImage render(AgencyAppearance appearance, int width, const QString& name)
+    {
+        agency->agency().setAppearance(appearance);
+        root->resize(width, 900);
+        QCoreApplication::processEvents();
+        QImage image(root->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        root->render(&painter);
+        painter.end();
+        EXPECT_TRUE(image.save(shellRenderPath(name)));
+        return image;
+    }
+
+    ScriptedHarness harness;
+    std::unique_ptr<NativeShieldCoordinator> native =
+        std::make_unique<NativeShieldCoordinator>(harness.make(), NativeShieldCoordinatorLayers{});
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::unique_ptr<AccountService> account;
+    std::unique_ptr<AgencyController> agency;
+    std::unique_ptr<AgencyRootView> root;
+};
+
+TEST_F(AgencyShellTest, ClickingASidebarRowShowsItsPageAndTitle)
+{
+    build();
+    const struct {
+        AgencyPage page;
+        QString title;
+    } cases[] = {{AgencyPage::ideas, u"我的想法"_s},
+                 {AgencyPage::voice, u"我的方式"_s},
+                 {AgencyPage::make, u"去实现"_s},
+                 {AgencyPage::help, u"使用帮助"_s},
+                 {AgencyPage::moment, u"此刻"_s}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.title.toStdString());
+        QTest::mouseClick(shell().navRow(item.page), Qt::LeftButton);
+        EXPECT_EQ(agency->page(), item.page);
+        EXPECT_EQ(shell().breadcrumbTitle(), item.title);
+        EXPECT_EQ(shell().navRow(item.page)->accessibleName(), item.title);
+        for (AgencyPage other :
+             {AgencyPage::moment, AgencyPage::ideas, AgencyPage::voice, AgencyPage::make, AgencyPage::help})
+            EXPECT_EQ(shell().navRow(other)->isSelected(), other == item.page);
+        EXPECT_EQ(shell().momentPage() != nullptr, item.page == AgencyPage::moment);
+        ASSERT_NE(shell().pageView(), nullptr);
+        EXPECT_TRUE(shell().pageView()->isVisible());
+    }
+}
+
+TEST_F(AgencyShellTest, HelpSitsBelowTheListAndTheSidebarIsFixedWidth)
+{
+    build();
+    const int helpTop = shell().navRow(AgencyPage::help)->mapTo(&shell(), QPoint()).y();
+    for (AgencyPage page : {AgencyPage::moment, AgencyPage::ideas, AgencyPage::voice, AgencyPage::make})
+        EXPECT_LT(shell().navRow(page)->mapTo(&shell(), QPoint()).y(), helpTop);
+    EXPECT_LT(helpTop, shell().accountRow()->mapTo(&shell(), QPoint()).y());
+    EXPECT_EQ(shell().navRow(AgencyPage::moment)->height(), AgencyNavRow::kRowHeight);
+    EXPECT_EQ(shell().pageView()->mapTo(&shell(), QPoint()).x(), AgencyShell::kSidebarWidth);
+    EXPECT_EQ(shell().pageView()->mapTo(&shell(), QPoint()).y(), AgencyShell::kBreadcrumbHeight);
+}
+
+// The page the controller moves to from elsewhere (the hot key, a saved draft) shows too.
+TEST_F(AgencyShellTest, APageSetByTheControllerIsShownAndTheMomentPageGetsTheStoreState)
+{
+    build();
+    agency->setPage(AgencyPage::voice);
+    EXPECT_EQ(shell().breadcrumbTitle(), u"我的方式"_s);
+    agency->showMomentPage();
+    ASSERT_NE(shell().momentPage(), nullptr);
+    agency->agency().saveDraft(u"周五前给初稿"_s, MomentMode::reply);
+    ASSERT_EQ(shell().momentPage()->state().drafts.size(), 1);
+    EXPECT_EQ(shell().momentPage()->state().drafts.first().text, u"周五前给初稿"_s);
+    EXPECT_FALSE(shell().momentPage()->state().canGenerate);
+    agency->collapseGuide();
+    EXPECT_TRUE(shell().momentPage()->state().guideHidden);
+}
+
+TEST_F(AgencyShellTest, TheAccountRowOpensSignInWhenSignedOutAndConnectionsWhenSignedIn)
+{
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn);
+        root.reset();
+        agency.reset();
+        secrets->values.clear();
+        if (signedIn)
+            storeVault(kShellSignedInVault);
+        build();
+        ASSERT_EQ(account->userId().has_value(), signedIn);
+        QTest::mouseClick(shell().accountRow(), Qt::LeftButton);
+        const AgencySheet expected = signedIn ? AgencySheet::connections() : AgencySheet::login();
+        EXPECT_EQ(agency->sheet(), expected);
+        ASSERT_NE(shell().sheetView(), nullptr);
+        EXPECT_EQ(shell().sheetView()->sheet(), expected);
+        EXPECT_TRUE(shell().sheetView()->isVisible());
+        agency->setSheet(std::nullopt);
+        EXPECT_EQ(shell().sheetView(), nullptr);
+    }
+}
+
+// The account publishes a required version only when it is newer than this build (1.5.0 here).
+TEST_F(AgencyShellTest, TheUpdateNoticeShowsWhileTheAccountRequiresANewerVersion)
+{
+    const struct {
+        std::optional<QString> stored;
+        bool shown;
+    } cases[] = {{std::nullopt, false}, {u"2.0.0"_s, true}, {u"1.0.0"_s, false}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.stored.value_or(u"(none)"_s).toStdString());
+        root.reset();
+        agency.reset();
+        if (item.stored)
+            prefs.setValue(AccountService::requiredVersionKey(), *item.stored);
+        else
+            prefs.removeValue(AccountService::requiredVersionKey());
+        build();
+        ASSERT_EQ(account->requiredVersion().has_value(), item.shown);
+        EXPECT_EQ(shell().notice() != nullptr, item.shown);
+        if (item.shown) {
+            EXPECT_TRUE(shell().notice()->isVisible());
+            int opened = 0;
+            agency->openSettings = [&opened] { ++opened; };
+            ASSERT_NE(shell().notice()->actionButton(), nullptr);
+            shell().notice()->actionButton()->click();
+            EXPECT_EQ(opened, 1);
+        }
+    }
+}
+
+TEST_F(AgencyShellTest, ASecondToastReplacesTheFirstWithoutAGap)
+{
+    build();
+    agency->showToast(u"已保存草稿"_s);
+    ASSERT_NE(shell().toastView(), nullptr);
+    EXPECT_TRUE(shell().toastView()->isVisible());
+    QObject::connect(agency.get(), &AgencyController::toastChanged, [this] {
+        // Whenever the controller publishes a toast, the shell shows one.
+        EXPECT_EQ(shell().toastView() != nullptr, agency->toast().has_value());
+    });
+    agency->showToast(u"已复制"_s);
+    ASSERT_NE(shell().toastView(), nullptr);
+    EXPECT_TRUE(shell().toastView()->isVisible());
+    // Centred over the content column, 24 points above the bottom (the capsule's shadow margin aside).
+    const QRect toast = shell().toastView()->geometry();
+    EXPECT_NEAR(toast.center().x(), AgencyShell::kSidebarWidth + (shell().width() - AgencyShell::kSidebarWidth) / 2, 1);
+    agency->expireToast(agency->toastToken());
+    EXPECT_EQ(shell().toastView(), nullptr);
+}
+
+TEST_F(AgencyShellTest, TheReplaceQuestionCancelKeepsTheInputAndReplaceOpensTheDraft)
+{
+    build();
+    agency->agency().saveDraft(u"把排期改到下周一"_s, MomentMode::rewrite);
+    const SavedDraft draft = agency->agency().drafts().first();
+    agency->setPage(AgencyPage::ideas);
+    agency->moment().setSource(u"正在写的内容"_s);
+
+    agency->openSavedDraft(draft);
+    ASSERT_NE(shell().resumeAlert(), nullptr);
+    EXPECT_EQ(shell().resumeAlert()->text(), u"输入框里已有内容。打开这条草稿会替换它。"_s);
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* button : shell().resumeAlert()->buttons()) {
+        if (button->text() == u"取消"_s)
+            cancel = button;
+    }
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_FALSE(agency->draftResumeConfirm().has_value());
+    EXPECT_EQ(agency->moment().source(), u"正在写的内容"_s);
+    EXPECT_EQ(agency->page(), AgencyPage::ideas);
+
+    agency->openSavedDraft(draft);
+    ASSERT_NE(shell().resumeAlert(), nullptr);
+    QAbstractButton* replace = nullptr;
+    for (QAbstractButton* button : shell().resumeAlert()->buttons()) {
+        if (button->text() == u"替换"_s)
+            replace = button;
+    }
+    ASSERT_NE(replace, nullptr);
+    replace->click();
+    EXPECT_FALSE(agency->draftResumeConfirm().has_value());
+    EXPECT_EQ(agency->page(), AgencyPage::moment);
+    EXPECT_EQ(agency->moment().source(), draft.text);
+    EXPECT_EQ(agency->moment().mode(), MomentMode::rewrite);
+    EXPECT_EQ(shell().breadcrumbTitle(), u"此刻"_s);
+}
+
+TEST_F(AgencyShellTest, RendersLightAndDarkAtBothWidths)
+{
+    prefs.setValue(AccountService::requiredVersionKey(), u"2.0.0"_s);
+    build();
+    for (const AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
+        const QString scheme = appearance == AgencyAppearance::dark ? u"dark"_s : u"light"_s;
+        for (const int width : {1420, 760}) {
+            const QImage image = render(appearance, width, u"shell-moment-%1-%2"_s.arg(scheme).arg(width));
+            // The sidebar is painted in the palette's sidebar colour.
+            const AgencyPalette& palette =
+                appearance == AgencyAppearance::dark ? AgencyPalette::dark() : AgencyPalette::light();
+            EXPECT_EQ(image.pixelColor(2 * 110, 2 * 500).rgb(), palette.sidebar.rgb());
+        }
+    }
+    agency->agency().setAppearance(AgencyAppearance::light);
+    agency->showToast(u"已保存草稿"_s);
+    agency->setSheet(AgencySheet::connections());
+    render(AgencyAppearance::light, 1420, u"shell-sheet-toast-light-1420"_s);
+}
+
+} // namespace
+} // namespace wexora
