@@ -20,6 +20,7 @@
 #include "workspace/AgencyLabel.h"
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
+#include "workspace/IdeasPage.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -413,8 +414,10 @@ void AgencyShell::showPage()
 
 QWidget* AgencyShell::buildPage(AgencyPage page)
 {
+    if (page == AgencyPage::ideas)
+        return new IdeasPage(m_controller);
     if (page != AgencyPage::moment) {
-        // The ideas, voice, make and help pages are not in this window yet: their place stays on the canvas.
+        // The voice, make and help pages are not in this window yet: their place stays on the canvas.
         auto* blank = new QWidget;
         blank->setAccessibleName(agencyPageTitle(page));
         return blank;

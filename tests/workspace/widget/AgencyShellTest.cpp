@@ -1,6 +1,7 @@
 #include "workspace/AgencyRootView.h"
 
 #include "account/AccountFixture.h"
+#include "design/AgencyEditor.h"
 #include "design/AgencyNotice.h"
 #include "design/AgencyThemed.h"
 #include "design/AgencyToast.h"
@@ -13,6 +14,7 @@
 #include "workspace/AgencyController.h"
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
+#include "workspace/IdeasPage.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
@@ -257,6 +259,113 @@ TEST_F(AgencyShellTest, RendersLightAndDarkAtBothWidths)
     agency->showToast(u"已保存草稿"_s);
     agency->setSheet(AgencySheet::connections());
     render(AgencyAppearance::light, 1420, u"shell-sheet-toast-light-1420"_s);
+}
+
+// The ideas page as the shell shows it after a sidebar click.
+class IdeasPageTest : public AgencyShellTest {
+protected:
+    IdeasPage& open()
+    {
+        build();
+        QTest::mouseClick(shell().navRow(AgencyPage::ideas), Qt::LeftButton);
+        auto* page = shell().pageView()->findChild<IdeasPage*>();
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+
+    QStringList rowTexts(IdeasPage& page)
+    {
+        QStringList texts;
+        for (QWidget* row : page.rows())
+            texts.append(row->property("ideaText").toString());
+        return texts;
+    }
+};
+
+TEST_F(IdeasPageTest, SavingTrimsTheIdeaToastsAndEmptiesTheEditor)
+{
+    IdeasPage& page = open();
+    EXPECT_EQ(page.countText(), u"0 条"_s);
+    EXPECT_TRUE(page.showsEmptyState());
+    EXPECT_TRUE(page.rows().isEmpty());
+
+    const struct {
+        QString typed;
+        bool enabled;
+    } cases[] = {{QString(), false}, {u"  \n\t \n"_s, false}, {u"\n\n  先对齐再动手  \n"_s, true}};
+    for (const auto& item : cases) {
+        page.editor()->setText(item.typed);
+        EXPECT_EQ(page.saveButton()->isEnabled(), item.enabled) << item.typed.toStdString();
+    }
+    page.saveButton()->click();
+    ASSERT_EQ(agency->agency().ideas().size(), 1);
+    EXPECT_EQ(agency->agency().ideas().first().text, u"先对齐再动手"_s);
+    EXPECT_EQ(agency->toast(), u"已保存到「我的想法」"_s);
+    EXPECT_TRUE(page.editor()->text().isEmpty());
+    EXPECT_FALSE(page.saveButton()->isEnabled());
+    EXPECT_EQ(page.countText(), u"1 条"_s);
+    EXPECT_FALSE(page.showsEmptyState());
+    EXPECT_EQ(rowTexts(page), QStringList{u"先对齐再动手"_s});
+}
+
+TEST_F(IdeasPageTest, DeletingTheMiddleIdeaKeepsTheOthersInOrderWithoutAQuestion)
+{
+    IdeasPage& page = open();
+    for (const QString& text : {u"第一条"_s, u"第二条"_s, u"第三条"_s})
+        agency->agency().saveIdea(text);
+    ASSERT_EQ(rowTexts(page), (QStringList{u"第三条"_s, u"第二条"_s, u"第一条"_s}));
+    QList<QAbstractButton*> trash;
+    for (QAbstractButton* button : page.rows().at(1)->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == u"删除这条想法"_s)
+            trash.append(button);
+    }
+    ASSERT_EQ(trash.size(), 1);
+    QTest::mouseClick(trash.first(), Qt::LeftButton);
+    EXPECT_EQ(rowTexts(page), (QStringList{u"第三条"_s, u"第一条"_s}));
+    EXPECT_EQ(agency->agency().ideas().size(), 2);
+    EXPECT_EQ(page.countText(), u"2 条"_s);
+    EXPECT_EQ(shell().resumeAlert(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(IdeasPageTest, HandingAnIdeaOnOpensTheMakePageWithItAndKeepsIt)
+{
+    IdeasPage& page = open();
+    int raised = 0;
+    agency->openMomentWindow = [&raised] { ++raised; };
+    agency->agency().saveIdea(u"把周报做成一页纸"_s);
+    StyledButton* make = nullptr;
+    for (StyledButton* button : page.rows().first()->findChildren<StyledButton*>()) {
+        if (button->text() == u"去实现"_s)
+            make = button;
+    }
+    ASSERT_NE(make, nullptr);
+    make->click();
+    EXPECT_EQ(agency->makeSeed(), u"把周报做成一页纸"_s);
+    EXPECT_EQ(agency->page(), AgencyPage::make);
+    EXPECT_EQ(shell().breadcrumbTitle(), u"去实现"_s);
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(agency->agency().ideas().size(), 1);
+}
+
+TEST_F(IdeasPageTest, RendersLightAndDarkAtBothWidths)
+{
+    IdeasPage& page = open();
+    render(AgencyAppearance::light, 1420, u"ideas-empty-light-1420"_s);
+    agency->agency().saveIdea(u"先对齐目标，再动手做。"_s);
+    agency->agency().saveIdea(u"开会前先把问题写下来，带着问题去开会，会后十分钟内把结论和负责人发到群里，"
+                              u"不然大家各自理解，下周还得再开一次同样的会。"_s);
+    agency->agency().saveIdea(u"拒绝的时候给出替代方案。"_s);
+    page.editor()->setText(u"少即是多"_s);
+    for (const AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
+        const QString scheme = appearance == AgencyAppearance::dark ? u"dark"_s : u"light"_s;
+        for (const int width : {1420, 760}) {
+            const QImage image = render(appearance, width, u"ideas-%1-%2"_s.arg(scheme).arg(width));
+            const AgencyPalette& palette =
+                appearance == AgencyAppearance::dark ? AgencyPalette::dark() : AgencyPalette::light();
+            EXPECT_EQ(image.pixelColor(2 * (width - 4), 2 * 880).rgb(), palette.canvas.rgb());
+        }
+    }
 }
 
 } // namespace
