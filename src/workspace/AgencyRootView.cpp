@@ -21,6 +21,7 @@
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
 #include "workspace/IdeasPage.h"
+#include "workspace/VoicePage.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -416,8 +417,10 @@ QWidget* AgencyShell::buildPage(AgencyPage page)
 {
     if (page == AgencyPage::ideas)
         return new IdeasPage(m_controller);
+    if (page == AgencyPage::voice)
+        return new VoicePage(m_controller);
     if (page != AgencyPage::moment) {
-        // The voice, make and help pages are not in this window yet: their place stays on the canvas.
+        // The make and help pages are not in this window yet: their place stays on the canvas.
         auto* blank = new QWidget;
         blank->setAccessibleName(agencyPageTitle(page));
         return blank;

@@ -3,6 +3,8 @@
 #include "account/AccountFixture.h"
 #include "design/AgencyEditor.h"
 #include "design/AgencyNotice.h"
+#include "design/AgencySegmented.h"
+#include "design/AgencyTextField.h"
 #include "design/AgencyThemed.h"
 #include "design/AgencyToast.h"
 #include "design/StyledButton.h"
@@ -15,12 +17,14 @@
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
 #include "workspace/IdeasPage.h"
+#include "workspace/VoicePage.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 namespace wexora {
@@ -366,6 +370,162 @@ TEST_F(IdeasPageTest, RendersLightAndDarkAtBothWidths)
             EXPECT_EQ(image.pixelColor(2 * (width - 4), 2 * 880).rgb(), palette.canvas.rgb());
         }
     }
+}
+
+// The voice page as the shell shows it after a sidebar click.
+class VoicePageTest : public AgencyShellTest {
+protected:
+    VoicePage& open()
+    {
+        build();
+        QTest::mouseClick(shell().navRow(AgencyPage::voice), Qt::LeftButton);
+        auto* page = shell().pageView()->findChild<VoicePage*>();
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+
+    static QAbstractButton* buttonNamed(QMessageBox* box, const QString& text)
+    {
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(VoicePageTest, BoundariesAreAddedTrimmedAndRemovedByPosition)
+{
+    VoicePage& page = open();
+    page.boundaryField()->setText(u"   "_s);
+    EXPECT_FALSE(page.addButton()->isEnabled());
+    emit page.boundaryField()->submitted();
+    EXPECT_TRUE(agency->agency().voice().boundaries.isEmpty());
+    EXPECT_EQ(page.boundaryField()->text(), u"   "_s);
+
+    for (int i = 0; i < 2; ++i) {
+        page.boundaryField()->setText(u"  不替别人兜底  "_s);
+        EXPECT_TRUE(page.addButton()->isEnabled());
+        QTest::keyClick(page.boundaryField()->field(), Qt::Key_Return);
+        EXPECT_TRUE(page.boundaryField()->text().isEmpty());
+    }
+    page.boundaryField()->setText(u"不在周末回工作消息"_s);
+    page.addButton()->click();
+    const QStringList expected{u"不替别人兜底"_s, u"不替别人兜底"_s, u"不在周末回工作消息"_s};
+    EXPECT_EQ(agency->agency().voice().boundaries, expected);
+    EXPECT_EQ(page.boundaryRows(), expected);
+    // Stored at once: a store over the same preferences reads it back.
+    AgencyStore reread(agency->agency().defaults(), clock, nullptr);
+    EXPECT_EQ(reread.voice().boundaries, expected);
+
+    QCoreApplication::processEvents();
+    QList<QAbstractButton*> removes;
+    for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == u"删除边界"_s && button->isVisible())
+            removes.append(button);
+    }
+    ASSERT_EQ(removes.size(), 3);
+    std::sort(removes.begin(), removes.end(), [&page](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
+    });
+    removes.at(1)->click();
+    EXPECT_EQ(agency->agency().voice().boundaries, (QStringList{u"不替别人兜底"_s, u"不在周末回工作消息"_s}));
+    page.removeBoundary(7);
+    EXPECT_EQ(agency->agency().voice().boundaries.size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(VoicePageTest, ConfirmSwitchAndResetMoveThroughTheThreeStates)
+{
+    VoicePage& page = open();
+    EXPECT_FALSE(page.confirmButton()->isEnabled());
+    EXPECT_TRUE(page.statusText().isEmpty());
+    page.styleEditor()->setText(u"  "_s);
+    EXPECT_TRUE(page.confirmButton()->isEnabled());
+    page.styleEditor()->setText(u"直接、清楚，保留我的边界。"_s);
+    EXPECT_EQ(agency->agency().voice().style, u"直接、清楚，保留我的边界。"_s);
+    EXPECT_FALSE(agency->agency().voice().confirmed);
+
+    page.confirmButton()->click();
+    EXPECT_EQ(agency->toast(), u"已保存你确认的表达偏好"_s);
+    EXPECT_EQ(page.statusText(), u"已参与生成"_s);
+    EXPECT_TRUE(page.useSwitch()->isChecked());
+
+    page.styleEditor()->setText(u"更简短一些。"_s);
+    EXPECT_EQ(page.statusText(), u"已参与生成"_s);
+    EXPECT_EQ(agency->agency().voice().style, u"更简短一些。"_s);
+
+    page.useSwitch()->click();
+    EXPECT_FALSE(agency->agency().voice().enabled);
+    EXPECT_TRUE(agency->agency().voice().confirmed);
+    EXPECT_EQ(page.statusText(), u"已确认，未启用"_s);
+
+    page.useSwitch()->click();
+    page.styleEditor()->setText(QString());
+    EXPECT_EQ(page.statusText(), u"已确认，未启用"_s);
+
+    page.resetButton()->click();
+    EXPECT_TRUE(page.statusText().isEmpty());
+    EXPECT_TRUE(page.styleEditor()->text().isEmpty());
+    EXPECT_FALSE(page.useSwitch()->isChecked());
+    EXPECT_EQ(agency->agency().voice(), VoicePreference{});
+}
+
+TEST_F(VoicePageTest, ClearingAsksFirstAndKeepsTheAppearance)
+{
+    VoicePage& page = open();
+    agency->agency().saveIdea(u"一个想法"_s);
+    agency->agency().saveDraft(u"一份草稿"_s, MomentMode::reply);
+    agency->agency().setAppearance(AgencyAppearance::dark);
+
+    page.askToClear();
+    ASSERT_NE(page.clearAlert(), nullptr);
+    EXPECT_EQ(page.clearAlert()->text(), u"会删除所有主动保存的草稿、想法和表达偏好。无法恢复。"_s);
+    buttonNamed(page.clearAlert(), u"取消"_s)->click();
+    EXPECT_EQ(agency->agency().ideas().size(), 1);
+    EXPECT_EQ(agency->agency().drafts().size(), 1);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    page.askToClear();
+    ASSERT_NE(page.clearAlert(), nullptr);
+    buttonNamed(page.clearAlert(), u"清空"_s)->click();
+    EXPECT_TRUE(agency->agency().ideas().isEmpty());
+    EXPECT_TRUE(agency->agency().drafts().isEmpty());
+    EXPECT_EQ(agency->agency().appearance(), AgencyAppearance::dark);
+}
+
+TEST_F(VoicePageTest, ThePickerStoresTheAppearance)
+{
+    VoicePage& page = open();
+    const struct {
+        int index;
+        AgencyAppearance stored;
+    } cases[] = {{2, AgencyAppearance::dark}, {1, AgencyAppearance::light}, {0, AgencyAppearance::system}};
+    for (const auto& item : cases) {
+        AgencySegmented* picker = page.appearancePicker();
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRects().at(item.index).center().toPoint());
+        EXPECT_EQ(agency->agency().appearance(), item.stored);
+        EXPECT_EQ(picker->selection(), item.index);
+        EXPECT_EQ(root->themed()->appearance(), item.stored);
+    }
+}
+
+TEST_F(VoicePageTest, RendersLightAndDarkAtBothWidths)
+{
+    VoicePage& page = open();
+    page.styleEditor()->setText(u"我喜欢直接、清楚。需要拒绝时给出理由和替代方案。"_s);
+    for (const QString& text : {u"不替别人兜底"_s, u"不在周末回工作消息"_s}) {
+        page.boundaryField()->setText(text);
+        page.addBoundary();
+    }
+    page.confirm();
+    agency->expireToast(agency->toastToken());
+    for (const AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
+        const QString scheme = appearance == AgencyAppearance::dark ? u"dark"_s : u"light"_s;
+        for (const int width : {1420, 760})
+            render(appearance, width, u"voice-%1-%2"_s.arg(scheme).arg(width));
+    }
+    EXPECT_EQ(page.statusText(), u"已参与生成"_s);
 }
 
 } // namespace
