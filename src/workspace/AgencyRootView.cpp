@@ -20,6 +20,7 @@
 #include "workspace/AgencyLabel.h"
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
+#include "workspace/HelpPage.h"
 #include "workspace/IdeasPage.h"
 #include "workspace/VoicePage.h"
 
@@ -419,8 +420,10 @@ QWidget* AgencyShell::buildPage(AgencyPage page)
         return new IdeasPage(m_controller);
     if (page == AgencyPage::voice)
         return new VoicePage(m_controller);
+    if (page == AgencyPage::help)
+        return new HelpPage(m_controller);
     if (page != AgencyPage::moment) {
-        // The make and help pages are not in this window yet: their place stays on the canvas.
+        // The make page is not in this window yet: its place stays on the canvas.
         auto* blank = new QWidget;
         blank->setAccessibleName(agencyPageTitle(page));
         return blank;

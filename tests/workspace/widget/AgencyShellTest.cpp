@@ -16,6 +16,7 @@
 #include "workspace/AgencyController.h"
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
+#include "workspace/HelpPage.h"
 #include "workspace/IdeasPage.h"
 #include "workspace/VoicePage.h"
 
@@ -526,6 +527,91 @@ TEST_F(VoicePageTest, RendersLightAndDarkAtBothWidths)
             render(appearance, width, u"voice-%1-%2"_s.arg(scheme).arg(width));
     }
     EXPECT_EQ(page.statusText(), u"已参与生成"_s);
+}
+
+// The help page as the shell shows it after a click on the help row.
+class HelpPageTest : public AgencyShellTest {
+protected:
+    HelpPage& open()
+    {
+        build();
+        QTest::mouseClick(shell().navRow(AgencyPage::help), Qt::LeftButton);
+        auto* page = shell().pageView()->findChild<HelpPage*>();
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+
+    QAbstractButton* action(HelpPage& page, const QString& title)
+    {
+        for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == title)
+                return button;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(HelpPageTest, EachEntryLeadsWhereItsTaskIsDone)
+{
+    const struct {
+        QString action;
+        AgencyPage page;
+        std::optional<AgencySheet> sheet;
+    } cases[] = {{u"查看聊天连接"_s, AgencyPage::help, AgencySheet::connections()},
+                 {u"打开此刻"_s, AgencyPage::moment, std::nullopt},
+                 {u"设置我的方式"_s, AgencyPage::voice, std::nullopt},
+                 {u"查看我的想法"_s, AgencyPage::ideas, std::nullopt}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.action.toStdString());
+        root.reset();
+        agency.reset();
+        HelpPage& page = open();
+        int raised = 0;
+        agency->openMomentWindow = [&raised] { ++raised; };
+        const int focus = agency->moment().focusToken();
+        QAbstractButton* button = action(page, item.action);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        EXPECT_EQ(agency->page(), item.page);
+        EXPECT_EQ(agency->sheet(), item.sheet);
+        const bool toMoment = item.page == AgencyPage::moment;
+        EXPECT_EQ(raised, toMoment ? 1 : 0);
+        EXPECT_EQ(agency->moment().focusToken(), focus + (toMoment ? 1 : 0));
+    }
+}
+
+TEST_F(HelpPageTest, TheColumnStopsAt1050AndTheCardsShareTheRows)
+{
+    HelpPage& page = open();
+    root->resize(2600, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.column()->width(), HelpPage::kHelpColumnWidth);
+    for (const int width : {1420, 760}) {
+        root->resize(width, 900);
+        QCoreApplication::processEvents();
+        const QList<QWidget*> cards = page.entryCards();
+        ASSERT_EQ(cards.size(), 4);
+        EXPECT_EQ(cards[0]->y(), cards[1]->y());
+        EXPECT_LT(cards[0]->x(), cards[1]->x());
+        EXPECT_EQ(cards[0]->width(), cards[1]->width());
+        EXPECT_GT(cards[2]->y(), cards[0]->y());
+        EXPECT_LE(page.column()->width(), HelpPage::kHelpColumnWidth);
+    }
+    // A click on a card away from its button does nothing.
+    QTest::mouseClick(page.entryCards().first(), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(agency->page(), AgencyPage::help);
+    EXPECT_FALSE(agency->sheet().has_value());
+}
+
+TEST_F(HelpPageTest, RendersLightAndDarkAtBothWidths)
+{
+    open();
+    for (const AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
+        const QString scheme = appearance == AgencyAppearance::dark ? u"dark"_s : u"light"_s;
+        for (const int width : {1420, 760})
+            render(appearance, width, u"help-%1-%2"_s.arg(scheme).arg(width));
+    }
+    EXPECT_TRUE(shell().navRow(AgencyPage::help)->isSelected());
 }
 
 } // namespace
