@@ -22,6 +22,7 @@
 #include "workspace/AgencyStore.h"
 #include "workspace/HelpPage.h"
 #include "workspace/IdeasPage.h"
+#include "workspace/MakePage.h"
 #include "workspace/VoicePage.h"
 
 #include <QtGui/QPainter>
@@ -422,12 +423,8 @@ QWidget* AgencyShell::buildPage(AgencyPage page)
         return new VoicePage(m_controller);
     if (page == AgencyPage::help)
         return new HelpPage(m_controller);
-    if (page != AgencyPage::moment) {
-        // The make page is not in this window yet: its place stays on the canvas.
-        auto* blank = new QWidget;
-        blank->setAccessibleName(agencyPageTitle(page));
-        return blank;
-    }
+    if (page == AgencyPage::make)
+        return new MakePage(m_controller);
     AgencyStore& agency = m_controller.agency();
     MomentPageActions actions;
     actions.resumeDraft = [this](const SavedDraft& draft) { m_controller.openSavedDraft(draft); };

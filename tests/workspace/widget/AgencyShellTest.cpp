@@ -18,6 +18,7 @@
 #include "workspace/AgencyStore.h"
 #include "workspace/HelpPage.h"
 #include "workspace/IdeasPage.h"
+#include "workspace/MakePage.h"
 #include "workspace/VoicePage.h"
 
 #include <QtCore/QDir>
@@ -612,6 +613,91 @@ TEST_F(HelpPageTest, RendersLightAndDarkAtBothWidths)
             render(appearance, width, u"help-%1-%2"_s.arg(scheme).arg(width));
     }
     EXPECT_TRUE(shell().navRow(AgencyPage::help)->isSelected());
+}
+
+// The make page as the shell shows it after a sidebar click.
+class MakePageTest : public AgencyShellTest {
+protected:
+    MakePage* page() const { return shell().pageView()->findChild<MakePage*>(); }
+
+    MakePage& open()
+    {
+        build();
+        QTest::mouseClick(shell().navRow(AgencyPage::make), Qt::LeftButton);
+        EXPECT_NE(page(), nullptr);
+        return *page();
+    }
+};
+
+TEST_F(MakePageTest, TheScaffoldNamesTheTrimmedGoalAndCopiesItself)
+{
+    MakePage& make = open();
+    for (const QString& blank : {QString(), u"  \n  "_s}) {
+        make.editor()->setText(blank);
+        EXPECT_FALSE(make.scaffoldButton()->isEnabled());
+        EXPECT_FALSE(make.momentButton()->isEnabled());
+    }
+    EXPECT_FALSE(make.showsResult());
+    make.editor()->setText(u"\n写一篇文章\n"_s);
+    make.scaffoldButton()->click();
+    const QString expected = u"你想做的是：“写一篇文章”。可以先写清楚：这件事为什么对你重要、你想保留什么样的风格、"
+                             u"第一份可见的成果是什么。"_s;
+    EXPECT_EQ(make.result(), expected);
+    EXPECT_TRUE(make.showsResult());
+    EXPECT_EQ(agency->toast(), u"已生成起步结构"_s);
+    EXPECT_EQ(make.editor()->text(), u"\n写一篇文章\n"_s);
+
+    make.copyScaffold();
+    EXPECT_EQ(pasteboard->string(), expected);
+    EXPECT_EQ(agency->toast(), u"已复制。回到会话粘贴后，你可以再改。"_s);
+    make.keepGoal();
+    ASSERT_EQ(agency->agency().ideas().size(), 1);
+    EXPECT_EQ(agency->agency().ideas().first().text, u"写一篇文章"_s);
+    EXPECT_EQ(agency->toast(), u"已保存到「我的想法」"_s);
+}
+
+TEST_F(MakePageTest, ASeedFillsOnlyAnEmptyEditorAndComesBackAfterLeaving)
+{
+    MakePage& make = open();
+    make.editor()->setText(u" "_s);
+    agency->setMakeSeed(u"  把周报做成一页纸  "_s);
+    EXPECT_EQ(make.editor()->text(), u" "_s);
+
+    agency->setPage(AgencyPage::ideas);
+    agency->setPage(AgencyPage::make);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->editor()->text(), u"把周报做成一页纸"_s);
+    page()->editor()->setText(u"另一件事"_s);
+    page()->buildScaffold();
+    agency->setPage(AgencyPage::voice);
+    agency->setPage(AgencyPage::make);
+    EXPECT_EQ(page()->editor()->text(), u"把周报做成一页纸"_s);
+    EXPECT_FALSE(page()->showsResult());
+}
+
+TEST_F(MakePageTest, StartingFromTheTextOpensTheMomentPageInRewriteMode)
+{
+    MakePage& make = open();
+    make.editor()->setText(u"  我想写一篇文章  "_s);
+    make.momentButton()->click();
+    EXPECT_EQ(agency->page(), AgencyPage::moment);
+    EXPECT_EQ(agency->moment().source(), u"  我想写一篇文章  "_s);
+    EXPECT_EQ(agency->moment().mode(), MomentMode::rewrite);
+    EXPECT_NE(shell().momentPage(), nullptr);
+}
+
+TEST_F(MakePageTest, RendersLightAndDarkAtBothWidths)
+{
+    MakePage& make = open();
+    make.editor()->setText(u"我想写一篇文章，讲清我对 AI 的看法。"_s);
+    make.buildScaffold();
+    agency->expireToast(agency->toastToken());
+    for (const AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
+        const QString scheme = appearance == AgencyAppearance::dark ? u"dark"_s : u"light"_s;
+        for (const int width : {1420, 760})
+            render(appearance, width, u"make-%1-%2"_s.arg(scheme).arg(width));
+    }
+    EXPECT_TRUE(make.showsResult());
 }
 
 } // namespace
