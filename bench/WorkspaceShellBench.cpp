@@ -36,8 +36,10 @@ void BM_WorkspaceSidebarClickToPaintedPage(benchmark::State& state)
     AgencyController controller(
         harness.m_store, account, native,
         AgencyControllerLayers{.desktop = {.pasteboard = pasteboard}, .clock = &harness.m_clock});
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         controller.agency().saveDraft(u"第 %1 份草稿：周四前先同步进度。"_s.arg(i), MomentMode::reply);
+        controller.agency().saveIdea(u"第 %1 个想法：先对齐目标，再动手做。"_s.arg(i));
+    }
     controller.moment().setSource(u"周五前能把报价和排期一起发我吗？我需要在周会前确认。"_s);
 
     AgencyRootView root(controller);
@@ -67,7 +69,10 @@ void BM_WorkspaceSidebarClickToPaintedPage(benchmark::State& state)
 }
 BENCHMARK(BM_WorkspaceSidebarClickToPaintedPage)
     ->Arg(static_cast<int>(AgencyPage::moment))
+    ->Arg(static_cast<int>(AgencyPage::ideas))
     ->Arg(static_cast<int>(AgencyPage::voice))
+    ->Arg(static_cast<int>(AgencyPage::make))
+    ->Arg(static_cast<int>(AgencyPage::help))
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
