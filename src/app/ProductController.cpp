@@ -38,6 +38,7 @@
 #include "stores/ShieldStore.h"
 #include "workspace/AgencyController.h"
 #include "workspace/AgencyHotkey.h"
+#include "workspace/AgencyRootView.h"
 #include "workspace/AgencyStore.h"
 
 #include <QApplication>
@@ -348,6 +349,8 @@ void ProductController::showMainWindow()
     if (!m_mainWindow) {
         m_mainWindow = std::make_unique<MainWindow>();
         m_mainWindow->setPage(m_page);
+        if (m_agency)
+            m_mainWindow->setCentralWidget(new AgencyRootView(*m_agency));
         if (m_mainMenu)
             m_mainWindow->setMenuBar(m_mainMenu);
         applyMainWindowChrome(*m_mainWindow, m_layers.standard, QStringLiteral("ShieldMain"),

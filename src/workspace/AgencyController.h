@@ -75,6 +75,7 @@ public:
     MomentSession& moment() const { return *m_moment; }
     AgencyQuickReplyController& quickReply() const { return *m_quickReply; }
     AgencyQuickPanel* quickPanel() const { return m_quickPanel.get(); }
+    const FeishuDesktopContext& desktop() const { return m_layers.desktop; }
 
     // Published state.
     AgencyPage page() const { return m_page; }

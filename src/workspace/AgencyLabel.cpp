@@ -26,6 +26,12 @@ void AgencyLabel::setText(const QString& text)
     update();
 }
 
+void AgencyLabel::setTone(Tone tone)
+{
+    m_tone = tone;
+    update();
+}
+
 void AgencyLabel::setWrapping(bool wrapping)
 {
     m_wrapping = wrapping;
@@ -85,7 +91,10 @@ void AgencyLabel::resizeEvent(QResizeEvent* event)
 void AgencyLabel::paintEvent(QPaintEvent*)
 {
     const auto& palette = environment().palette;
-    const QColor color = m_tone == Tone::ink ? palette.ink : (m_tone == Tone::muted ? palette.muted : palette.soft);
+    const QColor color = m_tone == Tone::ink       ? palette.ink
+                         : m_tone == Tone::muted   ? palette.muted
+                         : m_tone == Tone::success ? palette.success
+                                                   : palette.soft;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing);

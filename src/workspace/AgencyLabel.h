@@ -14,7 +14,7 @@ class AgencyLabel : public DesignWidget {
     Q_OBJECT
 
 public:
-    enum class Tone { ink, muted, soft };
+    enum class Tone { ink, muted, soft, success };
 
     AgencyLabel(const QString& text, double size, FontWeight weight, Tone tone, QWidget* parent = nullptr);
 
@@ -23,6 +23,7 @@ public:
     // Wraps at the width instead of eliding.
     void setWrapping(bool wrapping);
     void setLetterSpacing(double spacing);
+    void setTone(Tone tone);
     void setSymbol(std::optional<Symbol> symbol) { m_symbol = symbol; }
 
     QSize sizeHint() const override;

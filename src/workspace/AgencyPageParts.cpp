@@ -1,0 +1,42 @@
+#include "workspace/AgencyPageParts.h"
+
+#include "design/AgencyGlyph.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
+
+namespace wexora {
+
+AgencyPageHeading::AgencyPageHeading(Symbol icon, const QString& title, const QString& intro, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(13);
+    auto* glyphColumn = new QVBoxLayout;
+    glyphColumn->setContentsMargins(0, 3, 0, 0);
+    glyphColumn->addWidget(new AgencyGlyph(icon, 38, false, this));
+    glyphColumn->addStretch(1);
+    row->addLayout(glyphColumn);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    m_title = new AgencyLabel(title, 34, FontWeight::bold, AgencyLabel::Tone::ink, this);
+    m_title->setLetterSpacing(-1.5);
+    texts->addWidget(m_title);
+    auto* sentence = new AgencyLabel(intro, 14, FontWeight::regular, AgencyLabel::Tone::muted, this);
+    sentence->setWrapping(true);
+    texts->addWidget(sentence);
+    row->addLayout(texts, 1);
+}
+
+AgencyLabel* agencyPanelTitle(const QString& text, QWidget* parent)
+{
+    return new AgencyLabel(text, 17, FontWeight::semibold, AgencyLabel::Tone::ink, parent);
+}
+
+AgencyLabel* agencyFieldLabel(const QString& text, QWidget* parent)
+{
+    return new AgencyLabel(text, 12, FontWeight::semibold, AgencyLabel::Tone::muted, parent);
+}
+
+} // namespace wexora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "design/Symbol.h"
+#include "workspace/AgencyLabel.h"
+
+#include <QtWidgets/QWidget>
+
+namespace wexora {
+
+// The head of a workspace page: its glyph, the 34-point title and one sentence under it.
+class AgencyPageHeading final : public QWidget {
+    Q_OBJECT
+
+public:
+    AgencyPageHeading(Symbol icon, const QString& title, const QString& intro, QWidget* parent = nullptr);
+
+    QString title() const { return m_title->text(); }
+
+private:
+    AgencyLabel* m_title = nullptr;
+};
+
+// A card's title (17, semibold, ink).
+AgencyLabel* agencyPanelTitle(const QString& text, QWidget* parent);
+// A field's label (12, semibold, muted).
+AgencyLabel* agencyFieldLabel(const QString& text, QWidget* parent);
+
+} // namespace wexora
