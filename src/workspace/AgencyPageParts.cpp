@@ -39,4 +39,18 @@ AgencyLabel* agencyFieldLabel(const QString& text, QWidget* parent)
     return new AgencyLabel(text, 12, FontWeight::semibold, AgencyLabel::Tone::muted, parent);
 }
 
+AgencyPageColumn agencyPageColumn(QWidget* body, int maxWidth)
+{
+    auto* outer = new QHBoxLayout(body);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(body);
+    column->setMaximumWidth(maxWidth);
+    outer->addWidget(column, 1);
+    outer->addStretch(0);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(18);
+    return {column, layout};
+}
+
 } // namespace wexora

@@ -5,6 +5,8 @@
 
 #include <QtWidgets/QWidget>
 
+class QVBoxLayout;
+
 namespace wexora {
 
 // The head of a workspace page: its glyph, the 34-point title and one sentence under it.
@@ -19,6 +21,14 @@ public:
 private:
     AgencyLabel* m_title = nullptr;
 };
+
+// The frame every page shares: `body` holds one column at most `maxWidth` wide, leading-aligned, with the
+// pages' margins (28) and spacing (18). Answers the column; the page sets `body` as its scroll area's widget.
+struct AgencyPageColumn {
+    QWidget* widget = nullptr;
+    QVBoxLayout* layout = nullptr;
+};
+AgencyPageColumn agencyPageColumn(QWidget* body, int maxWidth);
 
 // A card's title (17, semibold, ink).
 AgencyLabel* agencyPanelTitle(const QString& text, QWidget* parent);

@@ -85,15 +85,9 @@ HelpPage::HelpPage(AgencyController& controller, QWidget* parent) : QScrollArea(
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     auto* body = new HelpCanvas;
-    auto* outer = new QHBoxLayout(body);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_column = new QWidget(body);
-    m_column->setMaximumWidth(kHelpColumnWidth);
-    outer->addWidget(m_column, 1);
-    outer->addStretch(0);
-    auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(18);
+    const AgencyPageColumn page = agencyPageColumn(body, kHelpColumnWidth);
+    m_column = page.widget;
+    QVBoxLayout* column = page.layout;
     column->addWidget(new AgencyPageHeading(Symbol("questionmark.circle"), QStringLiteral("使用帮助"),
                                             QStringLiteral("找到适合眼前情境的入口。"), m_column));
 

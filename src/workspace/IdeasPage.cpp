@@ -114,15 +114,7 @@ IdeasPage::IdeasPage(AgencyController& controller, QWidget* parent) : QScrollAre
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     auto* body = new IdeasCanvas;
-    auto* outer = new QHBoxLayout(body);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* columnWidget = new QWidget(body);
-    columnWidget->setMaximumWidth(kIdeasColumnWidth);
-    outer->addWidget(columnWidget, 1);
-    outer->addStretch(0);
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(18);
+    const auto [columnWidget, column] = agencyPageColumn(body, kIdeasColumnWidth);
 
     column->addWidget(new AgencyPageHeading(Symbol("lightbulb"), QStringLiteral("我的想法"),
                                             QStringLiteral("记下想留住的念头、观点和做事原则。"), columnWidget));

@@ -35,15 +35,7 @@ MakePage::MakePage(AgencyController& controller, QWidget* parent) : QScrollArea(
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     auto* body = new MakeCanvas;
-    auto* outer = new QHBoxLayout(body);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* columnWidget = new QWidget(body);
-    columnWidget->setMaximumWidth(840);
-    outer->addWidget(columnWidget, 1);
-    outer->addStretch(0);
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(18);
+    const auto [columnWidget, column] = agencyPageColumn(body, 840);
     column->addWidget(new AgencyPageHeading(Symbol("square.and.pencil"), QStringLiteral("去实现"),
                                             QStringLiteral("把你想做的事写下来，先整理出一份可以修改的草稿。"),
                                             columnWidget));

@@ -138,15 +138,7 @@ VoicePage::VoicePage(AgencyController& controller, QWidget* parent) : QScrollAre
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     auto* body = new VoiceCanvas;
-    auto* outer = new QHBoxLayout(body);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* columnWidget = new QWidget(body);
-    columnWidget->setMaximumWidth(840);
-    outer->addWidget(columnWidget, 1);
-    outer->addStretch(0);
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(18);
+    const auto [columnWidget, column] = agencyPageColumn(body, 840);
     column->addWidget(new AgencyPageHeading(Symbol("waveform"), QStringLiteral("我的方式"),
                                             QStringLiteral("写下你喜欢的表达方式，也可以按每次情境调整。"),
                                             columnWidget));
