@@ -330,8 +330,13 @@ void LoginWindowController::probe()
                                   [self, generation](const QVariant& result) {
                                       if (!self || self->m_watchGeneration != generation)
                                           return;
-                                      if (result.typeId() == QMetaType::Bool && result.toBool())
+                                      if (result.typeId() == QMetaType::Bool && result.toBool()) {
+                                          // The user can act on the page: it has arrived, even while a slow
+                                          // part of it still loads, and must not be timed out under them.
+                                          self->m_firstLoadEnded = true;
+                                          self->m_loadTimeout.stop();
                                           self->removeOverlay();
+                                      }
                                   });
 }
 

@@ -245,6 +245,25 @@ TEST_F(LoginWindowWebTest, AFirstPageThatNeverArrivesTimesOut)
     ASSERT_TRUE(runTask(std::move(second), std::chrono::seconds(10)));
 }
 
+// A page the user can already act on while a part of it never finishes loading is not timed out under them.
+TEST_F(LoginWindowWebTest, AUsablePageWithAPartStillLoadingIsNotTimedOut)
+{
+    server.respond("GET", "/hanging-image", ScriptedResponse::hang());
+    server.respond(
+        "GET", "/usable",
+        ScriptedResponse::answer(200, "<html><body><button>登录</button><img src=\"/hanging-image\"></body></html>",
+                                 "text/html; charset=utf-8"));
+    auto task = authenticator.authenticate(server.url("/usable"), "quendlewarrow");
+    LoginWindowController* shown = authenticator.current();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !shown->isOverlayShown(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(server.inFlight(), 1) << "the image is still on its way";
+    shown->loadTimedOut();
+    EXPECT_TRUE(shown->hasCompletion());
+    shown->cancel();
+    ASSERT_TRUE(runTask(std::move(task), std::chrono::seconds(10)));
+}
+
 TEST_F(LoginWindowWebTest, AFailedPreloadIsReplacedByAFreshWindow)
 {
     quint16 closedPort = 0;

@@ -151,7 +151,13 @@ TEST_F(X11DesktopTest, GlobalMonitorsSeeClicksAndDragsOnOtherWindowsWithTheirPla
     ASSERT_TRUE(waitUntil([&] { return global.size() == 1; }));
     EXPECT_EQ(monitors.pressedButtons(), Qt::LeftButton);
     const QPoint end = point + QPoint(80, 30);
-    moveDevice(point + QPoint(40, 10));
+    // The monitor asks for motion once it has seen the press, on a connection of its own, and the server may
+    // take a first move from ours before that request: move on until a drag is told, then to the end.
+    int wiggle = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        moveDevice(point + QPoint(40 + (++wiggle % 2), 10));
+        return global.last().kind == EventMonitors::Kind::dragged;
+    })) << describe(global);
     moveDevice(end);
     ASSERT_TRUE(waitUntil([&] {
         return global.last().kind == EventMonitors::Kind::dragged && global.last().location == QPointF(end);
