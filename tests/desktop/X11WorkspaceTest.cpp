@@ -62,8 +62,9 @@ TEST_F(X11WorkspaceTest, ActivationIsFollowedAndTold)
 
     const RunningApplication firstApp{.pid = first->pid(), .bundleIdentifier = kWeCom};
     const RunningApplication secondApp{.pid = second->pid(), .bundleIdentifier = kWeCom};
-    EXPECT_TRUE(lists(workspace, firstApp));
-    EXPECT_TRUE(lists(workspace, secondApp));
+    // The window manager lists a client once it has managed its window, which may come a moment after the
+    // window shows.
+    EXPECT_TRUE(waitUntil([&] { return lists(workspace, firstApp) && lists(workspace, secondApp); }));
 
     for (const RunningApplication& app : {firstApp, secondApp, firstApp}) {
         workspace.activate(app);
