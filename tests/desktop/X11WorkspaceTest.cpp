@@ -66,6 +66,11 @@ TEST_F(X11WorkspaceTest, ActivationIsFollowedAndTold)
     // window shows.
     EXPECT_TRUE(waitUntil([&] { return lists(workspace, firstApp) && lists(workspace, secondApp); }));
 
+    // From the second client in front, so that each activation below is a change the workspace tells: the
+    // window manager does not always give the newest window the focus.
+    workspace.activate(secondApp);
+    ASSERT_TRUE(
+        waitUntil([&] { return workspace.frontmostApplication() == secondApp && workspace.isActive(secondApp); }));
     for (const RunningApplication& app : {firstApp, secondApp, firstApp}) {
         workspace.activate(app);
         // Both read the active window live: a client still mapping its window may take the focus in between.
@@ -73,7 +78,7 @@ TEST_F(X11WorkspaceTest, ActivationIsFollowedAndTold)
         EXPECT_FALSE(workspace.isSelfActive());
         ASSERT_TRUE(waitUntil([&] { return !activated.isEmpty() && activated.last() == app; }));
     }
-    // Each change told once, in order (the first may already have been in front when the workspace began).
+    // Each change told once, in order.
     const qsizetype told = activated.size();
     EXPECT_GE(told, 2);
     EXPECT_EQ(activated.mid(told - 2), (QList<RunningApplication>{secondApp, firstApp}));
