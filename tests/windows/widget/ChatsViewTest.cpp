@@ -374,6 +374,18 @@ TEST_F(ChatsViewFixture, ADamagedStoredListStillShowsTheChatsThatDecode)
     EXPECT_EQ(m_harness->m_preferences.value(ShieldStore::chatsKey()), garbage);
 }
 
+TEST_F(ChatsViewFixture, DoneShowsOnlyWithACloseAction)
+{
+    build(kChatsViewNativeSources);
+    EXPECT_EQ(m_view->doneButton(), nullptr);
+    int closed = 0;
+    ProtectedChatsView closable(session(), store(), [&closed] { ++closed; });
+    ASSERT_NE(closable.doneButton(), nullptr);
+    EXPECT_EQ(u8(closable.doneButton()->text()), u8(q(u"完成")));
+    closable.doneButton()->click();
+    EXPECT_EQ(closed, 1);
+}
+
 class ChatsViewRenderTest : public ChatsViewFixture, public ::testing::WithParamInterface<AgencyAppearance> {};
 
 TEST_P(ChatsViewRenderTest, RendersTheWindowWithItsMemberSheet)

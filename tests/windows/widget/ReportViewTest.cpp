@@ -161,6 +161,28 @@ TEST_F(ReportViewFixture, ACancelledSaveChangesNothing)
     EXPECT_FALSE(m_suggested.isEmpty());
 }
 
+// Today's record written by hand or damaged on disk: an hour out of range, negative counts, a zero count.
+TEST(ReportViewDamagedTest, DamagedFiguresShowAsNothingRatherThanNonsense)
+{
+    ManualClock clock{QDateTime::fromString(QStringLiteral("2026-12-17T06:00:00Z"), Qt::ISODate)};
+    MemoryPreferences preferences;
+    preferences.setValue(
+        StatsStore::preferenceKey(),
+        QByteArray(R"({"2026-12-17":{"day":"2026-12-17","thornsByChat":{"王总":0,"产品群":-3},)"
+                   R"("thornsByHour":{"99":4,"-1":2},"rantsSent":-1,"burned":0,"peeks":-5},"bad":7})"));
+    ShieldStore store(preferences, std::make_shared<InMemorySecretStore>(), {},
+                      ShieldStore::Environment{.clock = &clock});
+    ReportView view(store.stats(), store, [](const QString&, auto) {});
+    ASSERT_EQ(view.card()->day().day, QStringLiteral("2026-12-17"));
+    const QList<ReportTile> tiles = report::statTiles(view.card()->day(), false);
+    EXPECT_EQ(u8(tiles[0].value), u8(q(u"0 次")));
+    EXPECT_EQ(u8(tiles[1].value), u8(report::kNone));
+    EXPECT_EQ(u8(tiles[2].value), u8(report::kNone));
+    EXPECT_EQ(u8(tiles[3].value), u8(q(u"0 次")));
+    EXPECT_EQ(report::totalThorns(view.card()->day()), 0);
+    EXPECT_EQ(report::renderImage(view.card()->day(), true, AgencyPalette::light()).width(), 1216);
+}
+
 class ReportRenderTest : public ReportViewFixture, public ::testing::WithParamInterface<AgencyAppearance> {};
 
 TEST_P(ReportRenderTest, RendersTheWindowAndTheSavedImage)
