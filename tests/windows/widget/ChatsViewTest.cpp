@@ -426,6 +426,21 @@ TEST_P(ChatsViewRenderTest, RendersTheWindowWithItsMemberSheet)
     EXPECT_NE(window.pixelColor(10, 10), QColor(Qt::magenta));
 }
 
+// As the app ships: WeCom and DingTalk only, so the hint stands where the search would.
+TEST_P(ChatsViewRenderTest, RendersTheWindowAsShipped)
+{
+    build(kChatsViewNativeSources);
+    m_themed->setAppearance(GetParam());
+    store().addChat(q(u"产品群"), ProtectedChat::Kind::group, ChatSource::wecom);
+    store().addChat(q(u"王总"), ProtectedChat::Kind::direct, ChatSource::dingtalk);
+    settle();
+    const QImage window = chatsReportGrab(*m_themed);
+    EXPECT_TRUE(window.save(
+        chatsReportRenderPath(QStringLiteral("chats-window-shipped-") + chatsReportAppearanceName(GetParam()))));
+    EXPECT_TRUE(m_view->hintLabel()->isVisible());
+    EXPECT_EQ(m_view->rows().size(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, ChatsViewRenderTest,
                          ::testing::Values(AgencyAppearance::light, AgencyAppearance::dark));
 
