@@ -132,6 +132,12 @@ void ReportView::saveImage()
     });
 }
 
+void ReportView::showEvent(QShowEvent* event)
+{
+    refresh();
+    DesignWidget::showEvent(event);
+}
+
 void ReportView::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), environment().palette.canvas);

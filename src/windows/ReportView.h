@@ -39,6 +39,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The window is kept when closed: shown again on a later day, it starts from that day's record.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();

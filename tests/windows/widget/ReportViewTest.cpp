@@ -86,6 +86,16 @@ TEST_F(ReportViewFixture, TheWindowShowsTodayWithTheRealNameAndFollowsNewFigures
     EXPECT_EQ(u8(shown[1].caption), u8(q(u"5 处")));
 }
 
+TEST_F(ReportViewFixture, AWindowShownAgainTheNextDayStartsFromThatDay)
+{
+    recordDay();
+    m_themed->hide();
+    m_clock.advanceSeconds(24 * 3600);
+    m_themed->show();
+    EXPECT_EQ(m_view->card()->day().day, QStringLiteral("2026-12-18"));
+    EXPECT_EQ(m_view->card()->day().totalThorns(), 0);
+}
+
 TEST_F(ReportViewFixture, TheSwitchWritesTheSettingAtOnceAndItsLabelFlips)
 {
     EXPECT_TRUE(m_view->anonymizeSwitch()->isChecked());
