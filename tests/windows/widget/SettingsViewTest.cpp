@@ -4,6 +4,7 @@
 #include "design/AgencyThemed.h"
 #include "design/SkinSegmented.h"
 #include "design/StyledButton.h"
+#include "windows/AutoUpdateToggle.h"
 #include "windows/SettingsNativePane.h"
 #include "windows/SettingsWidgets.h"
 
@@ -413,6 +414,24 @@ TEST(SettingsViewTest, ThePetSwitchGoesThroughTheRootsActions)
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_EQ(harness.petCalls, QStringList({s8("close"), s8("enable")}));
     EXPECT_TRUE(harness.storedSettings().wexoraFloatingPetEnabled);
+}
+
+TEST(SettingsViewTest, TheAutoUpdateSwitchGoesToTheUpdaterForChecksAndDownloads)
+{
+    SettingsHarness harness;
+    AutoUpdateToggle toggle(harness.m_updates);
+    toggle.show();
+    EXPECT_EQ(toggle.accessibleName(), s8("自动更新"));
+    EXPECT_TRUE(toggle.isChecked());
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_FALSE(harness.m_updates.automaticUpdates());
+    ASSERT_FALSE(harness.m_updater.settings().isEmpty());
+    EXPECT_EQ(harness.m_updater.settings().constLast(), std::make_pair(false, false));
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_EQ(harness.m_updater.settings().constLast(), std::make_pair(true, true));
+    // A change made elsewhere shows.
+    harness.m_updates.setAutomaticUpdates(false);
+    EXPECT_FALSE(toggle.isChecked());
 }
 
 TEST(SettingsViewTest, DamagedStoredSettingsOpenAndAreNotRewrittenByLooking)
