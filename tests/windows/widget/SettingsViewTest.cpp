@@ -485,5 +485,29 @@ TEST(SettingsViewTest, RendersTheOwnPanesLightAndDark)
     }
 }
 
+// At the window's minimum size every text of the cards still has its full room: wrapped ones all their lines,
+// single lines their whole width.
+TEST(SettingsViewTest, AtTheMinimumSizeNoTextIsCut)
+{
+    SettingsHarness harness;
+    harness.m_accessibility->setTrusted(false);
+    SettingsView& view = harness.open();
+    view.resize(680, 500);
+    for (const SettingsCategory category :
+         {SettingsCategory::defense, SettingsCategory::reply, SettingsCategory::appearance}) {
+        view.setCategory(category);
+        const QString name = s8("settings-narrow-") + QString::number(int(category));
+        ASSERT_FALSE(QImage(settingsViewRender(view, name)).isNull());
+        for (SettingsText* text : view.detail()->findChildren<SettingsText*>()) {
+            if (!text->isVisibleTo(&view))
+                continue;
+            if (text->hasHeightForWidth())
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+            else
+                EXPECT_GE(text->width(), text->sizeHint().width() - 1) << text->text().toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace wexora
