@@ -4,6 +4,7 @@
 #include "design/DesignResources.h"
 
 #include <QtCore/QHash>
+#include <QtGui/QPaintDevice>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
@@ -22,12 +23,11 @@ QSize AgencyLogo::sizeHint() const
     return QSize(qCeil(m_size), qCeil(m_size));
 }
 
-void AgencyLogo::paintEvent(QPaintEvent*)
+void AgencyLogo::paint(QPainter& painter, const QRectF& rect)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal ratio = devicePixelRatioF();
-    const int pixels = qCeil(m_size * ratio);
+    ensureDesignResources();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = qCeil(rect.width() * ratio);
     // The artwork is parsed and drawn once per pixel size; repaints blit the result.
     static QHash<int, QImage> cache;
     auto found = cache.find(pixels);
@@ -43,7 +43,14 @@ void AgencyLogo::paintEvent(QPaintEvent*)
         art.end();
         found = cache.insert(pixels, image);
     }
-    painter.drawImage(QRectF(0, 0, m_size, m_size), *found);
+    painter.drawImage(rect, *found);
+}
+
+void AgencyLogo::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, QRectF(0, 0, m_size, m_size));
 }
 
 } // namespace wexora

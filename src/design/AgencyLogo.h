@@ -2,6 +2,8 @@
 
 #include "design/DesignWidget.h"
 
+class QPainter;
+
 namespace wexora {
 
 // The product logo in a square of `size` points, its corners rounded to size × 9 / 34. Decorative, so hidden
@@ -13,6 +15,9 @@ public:
 
     double cornerRadius() const { return m_size * 9 / 34; }
     QSize sizeHint() const override;
+    // Draws the logo into a square `rect` of any painter, at the painter device's pixel ratio (the report image
+    // paints it too).
+    static void paint(QPainter& painter, const QRectF& rect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

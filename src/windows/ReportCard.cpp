@@ -1,16 +1,14 @@
 #include "windows/ReportCard.h"
 
+#include "design/AgencyLogo.h"
 #include "design/AgencyPalette.h"
 #include "design/ContinuousShape.h"
 #include "design/DesignFont.h"
-#include "design/DesignResources.h"
 #include "design/SkinCopy.h"
 #include "windows/ReportFigures.h"
 
-#include <QtCore/QHash>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtSvg/QSvgRenderer>
 
 #include <cmath>
 
@@ -98,28 +96,6 @@ void reportCardFrame(QPainter& painter, const QRectF& rect, const std::optional<
     strokeCentered(painter, rect.adjusted(0.5, 0.5, -0.5, -0.5), kReportRadius, palette.stroke);
 }
 
-void reportLogo(QPainter& painter, const QRectF& rect)
-{
-    ensureDesignResources();
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int pixels = static_cast<int>(std::ceil(rect.width() * ratio));
-    // Parsed and drawn once per pixel size, as the kit's logo does.
-    static QHash<int, QImage> cache;
-    auto found = cache.find(pixels);
-    if (found == cache.end()) {
-        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter art(&image);
-        art.setRenderHint(QPainter::Antialiasing);
-        art.setClipPath(continuousRoundedRect(QRectF(0, 0, pixels, pixels), pixels * 9.0 / 34));
-        QSvgRenderer renderer(QStringLiteral(":/design/art/WexoraLogo.svg"));
-        renderer.render(&art, QRectF(0, 0, pixels, pixels));
-        art.end();
-        found = cache.insert(pixels, image);
-    }
-    painter.drawImage(rect, *found);
-}
-
 void reportTile(QPainter& painter, const QRectF& rect, const ReportTile& tile, const AgencyPalette& palette)
 {
     reportCardFrame(painter, rect, std::nullopt, palette);
@@ -196,8 +172,8 @@ void ReportCard::paint(QPainter& painter, const QRectF& rect, const StatsStore::
     reportCardFrame(painter, hero, std::nullopt, palette);
     const double heroInnerTop = hero.top() + kReportHeroPadding;
     const double heroInner = hero.height() - kReportHeroPadding * 2;
-    reportLogo(painter, QRectF(left + kReportHeroPadding, heroInnerTop + (heroInner - kReportLogoSize) / 2,
-                               kReportLogoSize, kReportLogoSize));
+    AgencyLogo::paint(painter, QRectF(left + kReportHeroPadding, heroInnerTop + (heroInner - kReportLogoSize) / 2,
+                                      kReportLogoSize, kReportLogoSize));
     const double textLeft = left + kReportHeroPadding + kReportLogoSize + 16;
     const double textWidth = hero.right() - kReportHeroPadding - textLeft;
     const double bigHeight = reportLineHeight(64, FontWeight::semibold);

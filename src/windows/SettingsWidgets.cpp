@@ -10,7 +10,6 @@
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
 
@@ -18,8 +17,6 @@ namespace wexora {
 
 namespace {
 
-constexpr double kSettingsSwitchWidth = 38;
-constexpr double kSettingsSwitchHeight = 22;
 constexpr double kSettingsPickerWidth = 120;
 constexpr double kSettingsPickerHeight = 26;
 constexpr double kSettingsSidebarRowHeight = 32;
@@ -27,127 +24,12 @@ constexpr double kSettingsCardRadius = 14;
 
 } // namespace
 
-QColor settingsToneColor(const AgencyPalette& palette, SettingsTone tone)
-{
-    switch (tone) {
-    case SettingsTone::ink:
-        return palette.ink;
-    case SettingsTone::muted:
-        return palette.muted;
-    case SettingsTone::soft:
-        return palette.soft;
-    case SettingsTone::danger:
-        return palette.danger;
-    case SettingsTone::success:
-        return palette.success;
-    }
-    return palette.ink;
-}
-
 // ---- text ----
 
 SettingsText::SettingsText(const QString& text, double size, FontWeight weight, SettingsTone tone, QWidget* parent)
-    : DesignWidget(parent), m_text(text), m_size(size), m_weight(weight), m_tone(tone)
-{
-    setAccessibleName(text);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void SettingsText::setText(const QString& text)
-{
-    if (m_text == text)
-        return;
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    if (m_wrapping)
-        setMinimumHeight(heightForWidth(width()));
-    update();
-}
-
-void SettingsText::setTone(SettingsTone tone)
-{
-    if (m_tone == tone)
-        return;
-    m_tone = tone;
-    update();
-}
-
-void SettingsText::setWrapping(bool wrapping)
-{
-    m_wrapping = wrapping;
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(wrapping);
-    setSizePolicy(policy);
-    updateGeometry();
-}
-
-void SettingsText::setSymbol(std::optional<Symbol> symbol)
-{
-    m_symbol = symbol;
-    updateGeometry();
-    update();
-}
-
-QFont SettingsText::font() const
-{
-    return designFont(m_size, m_weight);
-}
-
-double SettingsText::symbolWidth() const
-{
-    return m_symbol ? m_size + 6 : 0;
-}
-
-QSize SettingsText::sizeHint() const
-{
-    // Lines are set 1.3 times the type size, so CJK text keeps its room.
-    const QFontMetricsF metrics(font());
-    return QSize(qCeil(metrics.horizontalAdvance(m_text) + symbolWidth()) + 1, qCeil(m_size * 1.3));
-}
-
-QSize SettingsText::minimumSizeHint() const
-{
-    return m_wrapping ? QSize(0, qCeil(m_size * 1.3)) : sizeHint();
-}
-
-int SettingsText::heightForWidth(int width) const
-{
-    const QFontMetricsF metrics(font());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, qMax(1.0, width - symbolWidth()), 100000),
-                                               Qt::TextWordWrap | Qt::AlignLeft, m_text);
-    return qMax(qCeil(m_size * 1.3), qCeil(bounds.height()));
-}
-
-void SettingsText::resizeEvent(QResizeEvent* event)
-{
-    DesignWidget::resizeEvent(event);
-    // Layouts that do not ask for the height at a width still give a wrapped paragraph all of its lines.
-    if (m_wrapping)
-        setMinimumHeight(heightForWidth(width()));
-}
-
-void SettingsText::paintEvent(QPaintEvent*)
-{
-    const QColor color = settingsToneColor(environment().palette, m_tone);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRectF area = rect();
-    if (m_symbol) {
-        SymbolPainter::paint(painter, QRectF(0, 0, m_size, qMin<double>(height(), m_size * 1.3)), *m_symbol, m_size,
-                             color);
-        area.setLeft(symbolWidth());
-    }
-    painter.setFont(font());
-    painter.setPen(color);
-    if (m_wrapping) {
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
-        return;
-    }
-    const QString shown = QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, area.width());
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}
+    : AgencyLabel(text, size, weight, tone, {.lineHeight = 1.3, .symbolScale = 1, .symbolGap = 6, .elides = false},
+                  parent)
+{}
 
 // ---- row label ----
 
@@ -187,13 +69,9 @@ void SettingsRowLabel::setSubtitle(const std::optional<QString>& subtitle)
 
 // ---- switch ----
 
-SettingsSwitch::SettingsSwitch(const QString& accessibleLabel, QWidget* parent) : QAbstractButton(parent)
+SettingsSwitch::SettingsSwitch(const QString& accessibleLabel, QWidget* parent) : AgencySwitch(parent)
 {
-    setCheckable(true);
     setAccessibleName(accessibleLabel);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(qCeil(kSettingsSwitchWidth), qCeil(kSettingsSwitchHeight));
-    new ScopeFollower(this, [this] { update(); });
     connect(this, &QAbstractButton::clicked, this, [this](bool on) { emit switched(on); });
 }
 
@@ -204,21 +82,6 @@ void SettingsSwitch::showValue(bool on)
     const QSignalBlocker block(this);
     setChecked(on);
     update();
-}
-
-void SettingsSwitch::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const AgencyPalette& p = DesignScope::environmentOf(this).palette;
-    QPainterPath track;
-    track.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    painter.fillPath(track, isChecked() ? p.primary : p.controlStroke);
-    const double knob = height() - 4;
-    const double x = isChecked() ? width() - 2 - knob : 2;
-    painter.setBrush(isChecked() ? p.onPrimary : p.surface);
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QRectF(x, 2, knob, knob));
 }
 
 // ---- menu picker ----

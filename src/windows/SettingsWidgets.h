@@ -1,8 +1,10 @@
 #pragma once
 
+#include "design/AgencySwitch.h"
 #include "design/DesignWidget.h"
 #include "design/FontWeight.h"
 #include "design/Symbol.h"
+#include "workspace/AgencyLabel.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -18,43 +20,15 @@ namespace wexora {
 struct AgencyPalette;
 
 // The palette colours the settings texts are drawn in.
-enum class SettingsTone { ink, muted, soft, danger, success };
+using SettingsTone = AgencyLabel::Tone;
 
-QColor settingsToneColor(const AgencyPalette& palette, SettingsTone tone);
-
-// One line, or a wrapped paragraph, of settings text in a palette colour.
-class SettingsText : public DesignWidget {
+// One line, or a wrapped paragraph, of settings text: set a little taller than the workspace's, with a full-size
+// symbol, and never elided below its natural width, so no settings text is cut.
+class SettingsText : public AgencyLabel {
     Q_OBJECT
 
 public:
     SettingsText(const QString& text, double size, FontWeight weight, SettingsTone tone, QWidget* parent = nullptr);
-
-    QString text() const { return m_text; }
-    void setText(const QString& text);
-    SettingsTone tone() const { return m_tone; }
-    void setTone(SettingsTone tone);
-    void setWrapping(bool wrapping);
-    void setSymbol(std::optional<Symbol> symbol);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return m_wrapping; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QFont font() const;
-    double symbolWidth() const;
-
-    QString m_text;
-    double m_size;
-    FontWeight m_weight;
-    SettingsTone m_tone;
-    bool m_wrapping = false;
-    std::optional<Symbol> m_symbol;
 };
 
 // The left side of a settings row: the title and, under it, an optional subtitle in smaller muted type.
@@ -76,7 +50,7 @@ private:
 };
 
 // A switch-style toggle with no visible label; its accessibility label is the row's title.
-class SettingsSwitch : public QAbstractButton {
+class SettingsSwitch : public AgencySwitch {
     Q_OBJECT
 
 public:
@@ -88,9 +62,6 @@ public:
 signals:
     // Only the user's changes.
     void switched(bool on);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // A menu picker of a few integer options with a hidden label: the button shows the chosen option's title and

@@ -1,5 +1,6 @@
 #include "workspace/AgencyLabel.h"
 
+#include "design/AgencyPalette.h"
 #include "design/DesignFont.h"
 #include "design/SymbolPainter.h"
 
@@ -9,8 +10,30 @@
 
 namespace wexora {
 
+QColor agencyLabelColor(const AgencyPalette& palette, AgencyLabel::Tone tone)
+{
+    switch (tone) {
+    case AgencyLabel::Tone::ink:
+        return palette.ink;
+    case AgencyLabel::Tone::muted:
+        return palette.muted;
+    case AgencyLabel::Tone::soft:
+        return palette.soft;
+    case AgencyLabel::Tone::success:
+        return palette.success;
+    case AgencyLabel::Tone::danger:
+        return palette.danger;
+    }
+    return palette.ink;
+}
+
 AgencyLabel::AgencyLabel(const QString& text, double size, FontWeight weight, Tone tone, QWidget* parent)
-    : DesignWidget(parent), m_text(text), m_size(size), m_weight(weight), m_tone(tone)
+    : AgencyLabel(text, size, weight, tone, Setting{}, parent)
+{}
+
+AgencyLabel::AgencyLabel(const QString& text, double size, FontWeight weight, Tone tone, Setting setting,
+                         QWidget* parent)
+    : DesignWidget(parent), m_text(text), m_size(size), m_weight(weight), m_tone(tone), m_setting(setting)
 {
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -23,12 +46,23 @@ void AgencyLabel::setText(const QString& text)
     m_text = text;
     setAccessibleName(text);
     updateGeometry();
+    if (m_wrapping)
+        setMinimumHeight(heightForWidth(width()));
     update();
 }
 
 void AgencyLabel::setTone(Tone tone)
 {
+    if (m_tone == tone)
+        return;
     m_tone = tone;
+    update();
+}
+
+void AgencyLabel::setSymbol(std::optional<Symbol> symbol)
+{
+    m_symbol = symbol;
+    updateGeometry();
     update();
 }
 
@@ -57,19 +91,21 @@ QFont AgencyLabel::font() const
 
 double AgencyLabel::symbolWidth() const
 {
-    return m_symbol ? m_size + 4 : 0;
+    return m_symbol ? m_size + m_setting.symbolGap : 0;
 }
 
 QSize AgencyLabel::sizeHint() const
 {
-    // Lines are set 1.25 times the type size, so CJK text keeps its room.
+    // Lines are set taller than the type size, so CJK text keeps its room.
     const QFontMetricsF metrics(font());
-    return QSize(qCeil(metrics.horizontalAdvance(m_text) + symbolWidth()) + 1, qCeil(m_size * 1.25));
+    return QSize(qCeil(metrics.horizontalAdvance(m_text) + symbolWidth()) + 1, qCeil(m_size * m_setting.lineHeight));
 }
 
 QSize AgencyLabel::minimumSizeHint() const
 {
-    return m_wrapping ? QSize(0, qCeil(m_size * 1.25)) : QSize(qCeil(symbolWidth() + m_size * 2), sizeHint().height());
+    if (m_wrapping)
+        return QSize(0, qCeil(m_size * m_setting.lineHeight));
+    return m_setting.elides ? QSize(qCeil(symbolWidth() + m_size * 2), sizeHint().height()) : sizeHint();
 }
 
 int AgencyLabel::heightForWidth(int width) const
@@ -77,7 +113,7 @@ int AgencyLabel::heightForWidth(int width) const
     const QFontMetricsF metrics(font());
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, qMax(1.0, width - symbolWidth()), 100000),
                                                Qt::TextWordWrap | Qt::AlignLeft, m_text);
-    return qMax(qCeil(m_size * 1.25), qCeil(bounds.height()));
+    return qMax(qCeil(m_size * m_setting.lineHeight), qCeil(bounds.height()));
 }
 
 void AgencyLabel::resizeEvent(QResizeEvent* event)
@@ -90,18 +126,14 @@ void AgencyLabel::resizeEvent(QResizeEvent* event)
 
 void AgencyLabel::paintEvent(QPaintEvent*)
 {
-    const auto& palette = environment().palette;
-    const QColor color = m_tone == Tone::ink       ? palette.ink
-                         : m_tone == Tone::muted   ? palette.muted
-                         : m_tone == Tone::success ? palette.success
-                                                   : palette.soft;
+    const QColor color = agencyLabelColor(environment().palette, m_tone);
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF area = rect();
     if (m_symbol) {
-        SymbolPainter::paint(painter, QRectF(0, 0, m_size, qMin<double>(height(), m_size * 1.25)), *m_symbol,
-                             m_size * 0.9, color);
+        SymbolPainter::paint(painter, QRectF(0, 0, m_size, qMin<double>(height(), m_size * m_setting.lineHeight)),
+                             *m_symbol, m_size * m_setting.symbolScale, color);
         area.setLeft(symbolWidth());
     }
     painter.setFont(font());

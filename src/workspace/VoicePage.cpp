@@ -3,10 +3,10 @@
 #include "design/AgencyCard.h"
 #include "design/AgencyEditor.h"
 #include "design/AgencySegmented.h"
+#include "design/AgencySwitch.h"
 #include "design/AgencyTextField.h"
 #include "design/DesignScope.h"
 #include "design/DesignWidget.h"
-#include "design/ScopeFollower.h"
 #include "design/StyledButton.h"
 #include "design/SymbolPainter.h"
 #include "workspace/AgencyController.h"
@@ -34,34 +34,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), environment().palette.canvas); }
-};
-
-// The on/off switch of a setting row.
-class VoiceSwitch final : public QAbstractButton {
-public:
-    explicit VoiceSwitch(QWidget* parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(38, 22);
-        new ScopeFollower(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AgencyPalette& p = DesignScope::environmentOf(this).palette;
-        QPainterPath track;
-        track.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.fillPath(track, isChecked() ? p.primary : p.controlStroke);
-        const double knob = height() - 4;
-        const double x = isChecked() ? width() - 2 - knob : 2;
-        painter.setBrush(isChecked() ? p.onPrimary : p.surface);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QRectF(x, 2, knob, knob));
-    }
 };
 
 // The boundary row's remove button: "xmark" in a small hit area.
@@ -197,7 +169,7 @@ VoicePage::VoicePage(AgencyController& controller, QWidget* parent) : QScrollAre
     QVBoxLayout* contentColumn = content->contentLayout();
     contentColumn->setSpacing(0);
     contentColumn->addWidget(agencyPanelTitle(QStringLiteral("内容与权限"), content));
-    auto* toggle = new VoiceSwitch(nullptr);
+    auto* toggle = new AgencySwitch(nullptr);
     toggle->setAccessibleName(QStringLiteral("在此刻使用表达偏好"));
     connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
         VoicePreference voice = m_controller.agency().voice();
