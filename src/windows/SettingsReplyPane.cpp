@@ -1,5 +1,6 @@
 #include "windows/SettingsReplyPane.h"
 
+#include "counter/NativeCounterRules.h"
 #include "engine/RewriteService.h"
 #include "engine/ShieldEngine.h"
 #include "session/ShieldSession.h"
@@ -15,21 +16,6 @@ QString coolCheckSubtitle(bool judgesAllMessages)
                ? QStringLiteral(
                      "适用于飞书聊天，以及企业微信和钉钉的防护会话。识别到明显重话后先拦下，再用模型准备建议。")
                : QStringLiteral("适用于飞书聊天，以及企业微信和钉钉的防护会话。本机词库识别到明显重话时会先拦下。");
-}
-
-QString counterStyleTitle(CounterStyle style)
-{
-    switch (style) {
-    case CounterStyle::evidence:
-        return QStringLiteral("有理有据");
-    case CounterStyle::soul:
-        return QStringLiteral("直击拷问");
-    case CounterStyle::antiPUA:
-        return QStringLiteral("反PUA");
-    case CounterStyle::thickBlack:
-        return QStringLiteral("厚黑学");
-    }
-    return {};
 }
 
 QWidget* buildReplyPane(SettingsView& view)
@@ -48,7 +34,7 @@ QWidget* buildReplyPane(SettingsView& view)
 
     auto* style = new SettingsText(QString(), 13, FontWeight::semibold, SettingsTone::ink);
     style->setObjectName(QStringLiteral("counterStyleLabel"));
-    view.follow(style, [style, &store] { style->setText(counterStyleTitle(store.settings().lastCounterStyle)); });
+    view.follow(style, [style, &store] { style->setText(counterStyleLabel(store.settings().lastCounterStyle)); });
 
     auto* undoPicker = new SettingsMenuPicker(
         {{3, QStringLiteral("3 秒")}, {5, QStringLiteral("5 秒")}, {10, QStringLiteral("10 秒")}},

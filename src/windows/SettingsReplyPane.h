@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/CounterStyle.h"
-
 #include <QtCore/QString>
 
 class QWidget;
@@ -15,7 +13,5 @@ QWidget* buildReplyPane(SettingsView& view);
 
 // The cool check's subtitle, by whether the engine's service judges every message (the model) or not.
 QString coolCheckSubtitle(bool judgesAllMessages);
-// The stored counter style as the row names it.
-QString counterStyleTitle(CounterStyle style);
 
 } // namespace wexora
