@@ -1,0 +1,349 @@
+// The notification, privacy, general and model-service cards over a real store and session: every control
+// writes at once, refused changes leave the switch as it was, and the cards are rendered light and dark.
+#include "SettingsPaneHarness.h"
+
+#include "design/StyledButton.h"
+#include "doubles/RecordedUpdater.h"
+#include "engine/StoredJudgment.h"
+#include "shell/UpdateService.h"
+#include "stores/JudgmentStore.h"
+#include "support/RunTask.h"
+#include "windows/LLMSettingsSection.h"
+#include "windows/SettingsGeneralPane.h"
+#include "windows/SettingsNotificationsPane.h"
+#include "windows/SettingsPaneKit.h"
+#include "windows/SettingsPrivacyPane.h"
+
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace wexora {
+namespace {
+
+QAbstractButton* settingsAlertButton(QMessageBox* alert, const QString& text)
+{
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QStringList settingsPaneTexts(const QWidget& pane)
+{
+    QStringList texts;
+    for (const SettingsPaneText* text : pane.findChildren<SettingsPaneText*>())
+        texts.append(text->text());
+    return texts;
+}
+
+// ---- model service ----
+
+TEST(LLMSettingsSectionTest, SwitchingOnWhileSignedOutOnlyTurnsTheBlockerRed)
+{
+    SettingsPaneHarness h;
+    LLMSettingsSection section(h.session(), h.m_store, h.m_clock);
+    EXPECT_EQ(section.modelRow()->subtitleText()->text(), LLMSettingsSection::kBlockerText);
+    EXPECT_EQ(section.modelRow()->subtitleText()->tone(), SettingsPaneText::Tone::muted);
+
+    section.modelSwitch()->click();
+    EXPECT_TRUE(section.nudged());
+    EXPECT_FALSE(section.modelSwitch()->isOn());
+    EXPECT_FALSE(h.m_store.settings().llmEnabled);
+    EXPECT_FALSE(section.consentAlert()) << "no alert while signed out";
+    EXPECT_EQ(section.modelRow()->subtitleText()->tone(), SettingsPaneText::Tone::danger);
+
+    h.m_account.setUserId(QStringLiteral("u1"));
+    EXPECT_EQ(section.modelRow()->subtitleText()->text(), LLMSettingsSection::kLocalOnlyText);
+    EXPECT_EQ(section.modelRow()->subtitleText()->tone(), SettingsPaneText::Tone::muted);
+}
+
+TEST(LLMSettingsSectionTest, TheFirstSwitchOnAsksOnceAndLaterOnesGoStraightOn)
+{
+    SettingsPaneHarness h;
+    h.m_account.setUserId(QStringLiteral("u1"));
+    LLMSettingsSection section(h.session(), h.m_store, h.m_clock);
+
+    section.modelSwitch()->click();
+    QMessageBox* alert = section.consentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(section.askConsent());
+    EXPECT_EQ(alert->text(), LLMSettingsSection::consentMessage());
+    EXPECT_FALSE(section.modelSwitch()->isOn()) << "off until the user agrees";
+    ASSERT_TRUE(settingsAlertButton(alert, QStringLiteral("取消")));
+    settingsAlertButton(alert, QStringLiteral("取消"))->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(section.askConsent());
+    EXPECT_FALSE(h.m_store.settings().llmConsentAt.has_value());
+    EXPECT_FALSE(h.m_store.settings().llmEnabled);
+
+    section.modelSwitch()->click();
+    alert = section.consentAlert();
+    ASSERT_TRUE(alert) << "the alert can open again";
+    settingsAlertButton(alert, QStringLiteral("同意并开启"))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(h.m_store.settings().llmConsentAt, h.m_clock.now());
+    EXPECT_TRUE(h.m_store.settings().llmEnabled);
+    EXPECT_TRUE(h.m_store.llmActive());
+    EXPECT_TRUE(section.modelSwitch()->isOn());
+    EXPECT_EQ(section.modelRow()->subtitleText()->text(), LLMSettingsSection::sendingText());
+
+    section.modelSwitch()->click();
+    EXPECT_FALSE(h.m_store.settings().llmEnabled);
+    EXPECT_TRUE(h.m_store.settings().llmConsentAt.has_value()) << "switching off keeps the consent";
+    h.m_clock.advanceSeconds(60);
+    section.modelSwitch()->click();
+    EXPECT_FALSE(section.consentAlert());
+    EXPECT_TRUE(h.m_store.settings().llmEnabled);
+    EXPECT_EQ(h.m_store.settings().llmConsentAt, h.m_clock.now().addSecs(-60)) << "the first consent stays";
+}
+
+TEST(LLMSettingsSectionTest, OnWhileSignedOutStillShowsWhatIsSentAndSwitchesOff)
+{
+    SettingsPaneHarness h;
+    h.m_store.updateSettings([](ShieldSettings& settings) { settings.llmEnabled = true; });
+    LLMSettingsSection section(h.session(), h.m_store, h.m_clock);
+    EXPECT_TRUE(section.modelSwitch()->isOn());
+    EXPECT_EQ(section.modelRow()->subtitleText()->text(), LLMSettingsSection::sendingText());
+    section.modelSwitch()->click();
+    EXPECT_FALSE(h.m_store.settings().llmEnabled);
+    EXPECT_FALSE(section.modelSwitch()->isOn());
+}
+
+TEST(LLMSettingsSectionTest, TheCacheCountAndItsClearing)
+{
+    SettingsPaneHarness h;
+    {
+        LLMSettingsSection empty(h.session(), h.m_store, h.m_clock);
+        EXPECT_TRUE(empty.judgmentRow()->subtitleText()->text().startsWith(QStringLiteral("0 条结果")));
+        EXPECT_FALSE(empty.clearButton()->isEnabled());
+    }
+    auto cache = h.m_store.makeJudgmentStore(QStringLiteral("u1"),
+                                             QStringLiteral("q9mJ0b6m3Yx6wqvKqT2b1b1g8rXJk0t0e0tq5JzUq2k="));
+    StoredJudgment judgment;
+    judgment.thorny = true;
+    judgment.light = QStringLiteral("麻烦尽快处理");
+    for (int i = 0; i < 3; ++i)
+        cache->store(judgment, QStringLiteral("消息 %1").arg(i));
+    LLMSettingsSection section(h.session(), h.m_store, h.m_clock);
+    EXPECT_TRUE(section.judgmentRow()->subtitleText()->text().startsWith(QStringLiteral("3 条结果")));
+    ASSERT_TRUE(section.clearButton()->isEnabled());
+    section.clearButton()->click();
+    EXPECT_EQ(cache->count(), 0);
+    EXPECT_TRUE(section.judgmentRow()->subtitleText()->text().startsWith(QStringLiteral("0 条结果")));
+    EXPECT_FALSE(section.clearButton()->isEnabled());
+}
+
+// ---- notifications ----
+
+TEST(SettingsNotificationsPaneTest, SwitchesWriteAtOnceAndThePermissionFollowsTheService)
+{
+    SettingsPaneHarness h;
+    SettingsNotificationsPane pane(h.m_store, h.m_notifications);
+    EXPECT_EQ(pane.permissionRow()->subtitleText()->text(), QStringLiteral("未允许")) << "not read yet";
+    EXPECT_TRUE(pane.newMessagesSwitch()->isOn());
+    EXPECT_TRUE(pane.dailyReportSwitch()->isOn());
+
+    pane.newMessagesSwitch()->click();
+    pane.dailyReportSwitch()->click();
+    EXPECT_FALSE(h.m_store.settings().notifyNewMessages);
+    EXPECT_FALSE(h.m_store.settings().dailyReport);
+    EXPECT_TRUE(h.m_preferences.value(ShieldStore::settingsKey()).isValid()) << "saved, no save step";
+
+    h.m_recorded.setAllowed(true);
+    h.m_notifications.refreshAuthorization();
+    ASSERT_TRUE(waitUntil([&] { return h.m_notifications.authorized().has_value(); }));
+    EXPECT_EQ(pane.permissionRow()->subtitleText()->text(), QStringLiteral("已允许"));
+
+    pane.systemSettingsButton()->click();
+    EXPECT_EQ(h.m_recorded.settingsOpened(), 1);
+}
+
+// ---- privacy and the export ----
+
+class SettingsPrivacyFixture : public ::testing::Test {
+protected:
+    SettingsPrivacyPane::Actions actions()
+    {
+        return {.confirmSignOut = [this] { ++m_signOuts; }, .confirmDelete = [this] { ++m_deletes; }};
+    }
+
+    // Picks the given path as the user would in the dialog; an empty path is a cancelled dialog.
+    SettingsDataExport::ChooseLocation choosing()
+    {
+        return [this](QWidget*, std::function<void(const QString&)> chosen) {
+            ++m_dialogs;
+            if (!m_choice.isEmpty())
+                chosen(m_choice);
+        };
+    }
+
+    SettingsPaneHarness h;
+    int m_signOuts = 0;
+    int m_deletes = 0;
+    int m_dialogs = 0;
+    QString m_choice;
+};
+
+TEST_F(SettingsPrivacyFixture, TheDangerousRowsOnlyAskTheWindowForConfirmation)
+{
+    h.m_store.addChat(QStringLiteral("项目群"), ProtectedChat::Kind::group, ChatSource::wecom);
+    SettingsDataExport exporter(h.m_store, h.m_clock, choosing());
+    SettingsPrivacyPane pane(h.session(), h.m_store, exporter, actions());
+    const ShieldSettings before = h.m_store.settings();
+    pane.signOutButton()->click();
+    pane.deleteButton()->click();
+    EXPECT_EQ(m_signOuts, 1);
+    EXPECT_EQ(m_deletes, 1);
+    EXPECT_EQ(h.m_store.settings(), before);
+    EXPECT_EQ(h.m_store.chats().size(), 1);
+    EXPECT_TRUE(h.m_page.calls.isEmpty()) << "no website data touched";
+
+    pane.maskNamesSwitch()->click();
+    EXPECT_FALSE(h.m_store.settings().maskNames);
+    EXPECT_EQ(pane.scopeRow()->subtitleText()->text(), SettingsPrivacyPane::processingScope(false))
+        << "the local rules judge without the model";
+}
+
+TEST_F(SettingsPrivacyFixture, TheExportLineReplacesTheDescriptionAndOutlivesThePane)
+{
+    SettingsDataExport exporter(h.m_store, h.m_clock, choosing());
+    auto pane = std::make_unique<SettingsPrivacyPane>(h.session(), h.m_store, exporter, actions());
+    EXPECT_EQ(pane->exportRow()->subtitleText()->text(), SettingsPrivacyPane::kExportDescription);
+
+    pane->exportButton()->click(); // cancelled
+    EXPECT_EQ(m_dialogs, 1);
+    EXPECT_EQ(pane->exportRow()->subtitleText()->text(), SettingsPrivacyPane::kExportDescription);
+
+    // A target that cannot be written: the reason, and nothing crashes.
+    const QString plain = h.m_dir.filePath(QStringLiteral("plain"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_choice = plain + QStringLiteral("/Wexora数据导出.json");
+    pane->exportButton()->click();
+    EXPECT_TRUE(pane->exportRow()->subtitleText()->text().startsWith(QStringLiteral("导出失败：")));
+
+    m_choice = h.m_dir.filePath(QStringLiteral("Wexora数据导出.json"));
+    pane->exportButton()->click();
+    EXPECT_EQ(pane->exportRow()->subtitleText()->text(), QStringLiteral("已导出到 Wexora数据导出.json"));
+    EXPECT_TRUE(QFile::exists(m_choice));
+
+    // The category is shown anew: the line is still there.
+    pane = std::make_unique<SettingsPrivacyPane>(h.session(), h.m_store, exporter, actions());
+    EXPECT_EQ(pane->exportRow()->subtitleText()->text(), QStringLiteral("已导出到 Wexora数据导出.json"));
+}
+
+// ---- general ----
+
+TEST(SettingsGeneralPaneTest, LaunchAtLoginIsSavedThenHandedToTheDesktop)
+{
+    SettingsPaneHarness h(/*loginItemAllowed=*/true);
+    SettingsGeneralPane pane(h.session(), h.m_store, h.m_info, nullptr, [](const QUrl&) {});
+    EXPECT_EQ(pane.launchRow()->subtitleText(), nullptr) << "no note for an installed build";
+    ASSERT_TRUE(pane.launchAtLoginSwitch()->isOn());
+
+    pane.launchAtLoginSwitch()->click();
+    EXPECT_FALSE(h.m_store.settings().launchAtLogin);
+    pane.launchAtLoginSwitch()->click();
+    EXPECT_TRUE(h.m_store.settings().launchAtLogin);
+    EXPECT_EQ(h.m_loginItem->calls, (QStringList{QStringLiteral("unregister"), QStringLiteral("register")}));
+
+    h.m_loginItem->failure = QStringLiteral("autostart folder is read-only");
+    pane.launchAtLoginSwitch()->click();
+    EXPECT_EQ(h.session().banner(), QStringLiteral("开机启动设置失败：autostart folder is read-only"));
+    EXPECT_EQ(pane.launchAtLoginSwitch()->isOn(), h.m_store.settings().launchAtLogin) << "the switch shows the store";
+}
+
+TEST(SettingsGeneralPaneTest, ABuildThatMayNotRegisterShowsItsNoteAndRegistersNothing)
+{
+    SettingsPaneHarness h(/*loginItemAllowed=*/false);
+    SettingsGeneralPane pane(h.session(), h.m_store, h.m_info, nullptr, [](const QUrl&) {});
+    ASSERT_NE(pane.launchRow()->subtitleText(), nullptr);
+    EXPECT_EQ(pane.launchRow()->subtitleText()->text(), SettingsGeneralPane::kLoginItemNote);
+    pane.launchAtLoginSwitch()->click();
+    EXPECT_FALSE(h.m_store.settings().launchAtLogin);
+    EXPECT_TRUE(h.m_loginItem->calls.isEmpty());
+}
+
+TEST(SettingsGeneralPaneTest, UpdateRowsExistOnlyWithAnUpdateService)
+{
+    struct Case {
+        const char* name;
+        bool withUpdates;
+    };
+    for (const Case& c : {Case{"without", false}, Case{"with", true}}) {
+        SettingsPaneHarness h;
+        RecordedUpdater updater(false);
+        std::unique_ptr<UpdateService> updates = c.withUpdates ? std::make_unique<UpdateService>(updater) : nullptr;
+        QList<QUrl> opened;
+        SettingsGeneralPane pane(h.session(), h.m_store, h.m_info, updates.get(),
+                                 [&](const QUrl& url) { opened.append(url); });
+        EXPECT_EQ(pane.versionRow()->subtitleText()->text(), QStringLiteral("0.1.0")) << c.name;
+        EXPECT_EQ(settingsPaneTexts(pane).contains(QStringLiteral("自动更新")), c.withUpdates) << c.name;
+        EXPECT_EQ(pane.checkForUpdatesButton() != nullptr, c.withUpdates) << c.name;
+        EXPECT_EQ(pane.autoUpdateRow() != nullptr, c.withUpdates) << c.name;
+
+        pane.helpButton()->click();
+        ASSERT_EQ(opened.size(), 1) << c.name;
+        EXPECT_EQ(opened[0], SettingsGeneralPane::helpCenterUrl());
+        EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+        if (!c.withUpdates)
+            continue;
+        pane.checkForUpdatesButton()->click();
+        EXPECT_EQ(updater.checks(), 1);
+        ASSERT_FALSE(pane.autoUpdateSwitch()->isOn());
+        pane.autoUpdateSwitch()->click();
+        EXPECT_TRUE(updates->automaticUpdates());
+        EXPECT_TRUE(pane.autoUpdateSwitch()->isOn());
+        ASSERT_FALSE(updater.settings().isEmpty());
+        EXPECT_EQ(updater.settings().last(), std::pair(true, true)) << "checks and downloads together";
+    }
+}
+
+// ---- what a person sees ----
+
+TEST(SettingsPanesRenderTest, NotificationsGeneralAndDefenseBlocksLightAndDark)
+{
+    for (const AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
+        const QString scheme = appearance == AgencyAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        SettingsPaneHarness h;
+        RecordedUpdater updater(true);
+        UpdateService updates(updater);
+        SettingsDataExport exporter(h.m_store, h.m_clock, [](QWidget*, std::function<void(const QString&)> chosen) {
+            chosen(QStringLiteral("/proc/wexora/y.json"));
+        });
+        exporter.exportData(nullptr);
+
+        auto* notifications = new SettingsNotificationsPane(h.m_store, h.m_notifications);
+        const QImage notificationsImage = renderSettingsContent(notifications, appearance, 700);
+        ASSERT_TRUE(notificationsImage.save(settingsPaneRenderPath(QStringLiteral("notifications-") + scheme)));
+        delete notifications;
+
+        auto* general = new SettingsGeneralPane(h.session(), h.m_store, h.m_info, &updates, [](const QUrl&) {});
+        const QImage generalImage = renderSettingsContent(general, appearance, 700);
+        ASSERT_TRUE(generalImage.save(settingsPaneRenderPath(QStringLiteral("general-") + scheme)));
+        delete general;
+
+        auto* blocks = new QWidget;
+        auto* column = new QVBoxLayout(blocks);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(22);
+        auto* section = new LLMSettingsSection(h.session(), h.m_store, h.m_clock);
+        section->setModelFilter(true); // signed out: the blocker in red
+        column->addWidget(section);
+        column->addWidget(new SettingsPrivacyPane(h.session(), h.m_store, exporter, {}));
+        const QImage defenseImage = renderSettingsContent(blocks, appearance, 700);
+        ASSERT_TRUE(defenseImage.save(settingsPaneRenderPath(QStringLiteral("defense-blocks-") + scheme)));
+        delete blocks;
+
+        // Something was drawn on the card, not only the background.
+        EXPECT_GT(generalImage.height(), 200);
+        EXPECT_NE(generalImage.pixel(40, 40), generalImage.pixel(5, 5)) << "the card differs from the window";
+    }
+}
+
+} // namespace
+} // namespace wexora
