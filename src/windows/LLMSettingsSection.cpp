@@ -8,6 +8,7 @@
 #include "stores/ShieldStore.h"
 #include "windows/SettingsPaneKit.h"
 
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -75,6 +76,7 @@ LLMSettingsSection::LLMSettingsSection(ShieldSession& session, ShieldStore& stor
     m_modelRow = new SettingsPaneRow(QStringLiteral("用模型判断和改写"), modelSubtitle(), m_switch);
     card->addRow(m_modelRow);
     m_clear = new StyledButton(QStringLiteral("清除"), ButtonStyle::skinSecondary);
+    m_clear->setGraphicsEffect(new QGraphicsOpacityEffect(m_clear));
     m_judgmentRow = new SettingsPaneRow(QStringLiteral("已判断的消息"), judgmentSubtitle(0), m_clear);
     card->addRow(m_judgmentRow);
     column->addWidget(card);
@@ -177,6 +179,9 @@ void LLMSettingsSection::refresh()
     const int count = m_store.judgmentCount();
     m_judgmentRow->subtitleText()->setText(judgmentSubtitle(count));
     m_clear->setEnabled(count > 0);
+    // The skinned secondary look does not dim by itself; a disabled "清除" must not look pressable.
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_clear->graphicsEffect()))
+        effect->setOpacity(count > 0 ? 1.0 : 0.4);
 }
 
 } // namespace wexora

@@ -78,7 +78,8 @@ void SettingsDataExport::exportTo(const QString& path)
 QString SettingsGeneralPane::versionText(const AppInfo& info)
 {
     const QVariant value = info.value(AppInfo::kShortVersion);
-    if (value.typeId() != QMetaType::QString)
+    // An empty version says nothing either.
+    if (value.typeId() != QMetaType::QString || value.toString().trimmed().isEmpty())
         return kDevelopmentVersion;
     return value.toString();
 }

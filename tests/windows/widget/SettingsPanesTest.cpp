@@ -339,9 +339,15 @@ TEST(SettingsPanesRenderTest, NotificationsGeneralAndDefenseBlocksLightAndDark)
         ASSERT_TRUE(defenseImage.save(settingsPaneRenderPath(QStringLiteral("defense-blocks-") + scheme)));
         delete blocks;
 
-        // Something was drawn on the card, not only the background.
-        EXPECT_GT(generalImage.height(), 200);
-        EXPECT_NE(generalImage.pixel(40, 40), generalImage.pixel(5, 5)) << "the card differs from the window";
+        // The cards and their texts are drawn, not only the background.
+        for (const QImage* image : {&notificationsImage, &generalImage, &defenseImage}) {
+            const QRgb background = image->pixel(4, 4);
+            int drawn = 0;
+            for (int y = 0; y < image->height(); ++y)
+                for (int x = 0; x < image->width(); ++x)
+                    drawn += image->pixel(x, y) != background;
+            EXPECT_GT(drawn, image->width() * image->height() / 20) << scheme.toStdString();
+        }
     }
 }
 
