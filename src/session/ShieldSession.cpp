@@ -122,6 +122,8 @@ void ShieldSession::rebuildEngine()
     m_engineHost.rebuild(m_simulateServiceDown);
     m_counter->setService(m_engineHost.engine().service());
     rebuildMessages();
+    // The engine is published state: the settings read which kind of service it runs.
+    emit changed();
 }
 
 void ShieldSession::setSimulateServiceDown(bool value)
