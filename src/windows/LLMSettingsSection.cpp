@@ -7,6 +7,8 @@
 #include "session/ShieldSession.h"
 #include "stores/ShieldStore.h"
 #include "windows/SettingsPaneKit.h"
+#include "windows/SettingsView.h"
+#include "windows/SettingsWidgets.h"
 
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QMessageBox>
@@ -65,23 +67,23 @@ LLMSettingsSection::LLMSettingsSection(ShieldSession& session, ShieldStore& stor
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* header = new SettingsPaneText(kTitle, 13, FontWeight::semibold, SettingsPaneText::Tone::muted, this);
+    auto* header = new SettingsText(kTitle, 13, FontWeight::semibold, SettingsTone::muted, this);
     auto* headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(6, 0, 0, 0);
     headerRow->addWidget(header);
     column->addLayout(headerRow);
 
-    auto* card = new SettingsPaneCard(this);
-    m_switch = new SettingsPaneSwitch(QStringLiteral("用模型判断和改写"));
-    m_modelRow = new SettingsPaneRow(QStringLiteral("用模型判断和改写"), modelSubtitle(), m_switch);
-    card->addRow(m_modelRow);
+    auto* card = new SettingsCard(this);
+    m_switch = new SettingsSwitch(QStringLiteral("用模型判断和改写"));
+    m_modelRow = settingsPaneRow(QStringLiteral("用模型判断和改写"), modelSubtitle(), m_switch);
+    card->layout()->addWidget(m_modelRow);
     m_clear = new StyledButton(QStringLiteral("清除"), ButtonStyle::skinSecondary);
     m_clear->setGraphicsEffect(new QGraphicsOpacityEffect(m_clear));
-    m_judgmentRow = new SettingsPaneRow(QStringLiteral("已判断的消息"), judgmentSubtitle(0), m_clear);
-    card->addRow(m_judgmentRow);
+    m_judgmentRow = settingsPaneRow(QStringLiteral("已判断的消息"), judgmentSubtitle(0), m_clear);
+    card->layout()->addWidget(m_judgmentRow);
     column->addWidget(card);
 
-    connect(m_switch, &SettingsPaneSwitch::changeRequested, this, &LLMSettingsSection::setModelFilter);
+    connect(m_switch, &SettingsSwitch::switched, this, &LLMSettingsSection::setModelFilter);
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_store.clearJudgments(); });
     connect(&m_store, &ShieldStore::changed, this, &LLMSettingsSection::refresh);
     connect(&m_store, &ShieldStore::settingsChanged, this, &LLMSettingsSection::refresh);
@@ -125,6 +127,8 @@ void LLMSettingsSection::setModelFilter(bool on)
         m_store.updateSettings([](ShieldSettings& settings) { settings.llmEnabled = true; });
         break;
     }
+    // A refused change leaves the switch showing what holds.
+    refresh();
 }
 
 void LLMSettingsSection::acceptConsent()
@@ -133,6 +137,7 @@ void LLMSettingsSection::acceptConsent()
     const QDateTime now = m_clock.now();
     m_store.updateSettings([now](ShieldSettings& settings) { settings.llmConsentAt = now; });
     m_store.updateSettings([](ShieldSettings& settings) { settings.llmEnabled = true; });
+    refresh();
 }
 
 void LLMSettingsSection::cancelConsent()
@@ -172,16 +177,20 @@ void LLMSettingsSection::openConsentAlert()
 void LLMSettingsSection::refresh()
 {
     const ShieldSettings& settings = m_store.settings();
-    m_switch->setOn(settings.llmEnabled);
-    m_modelRow->subtitleText()->setText(modelSubtitle());
-    m_modelRow->subtitleText()->setTone(subtitleWarns() ? SettingsPaneText::Tone::danger
-                                                        : SettingsPaneText::Tone::muted);
+    m_switch->showValue(settings.llmEnabled);
+    m_modelRow->label()->subtitleText()->setText(modelSubtitle());
+    m_modelRow->label()->subtitleText()->setTone(subtitleWarns() ? SettingsTone::danger : SettingsTone::muted);
     const int count = m_store.judgmentCount();
-    m_judgmentRow->subtitleText()->setText(judgmentSubtitle(count));
+    m_judgmentRow->label()->subtitleText()->setText(judgmentSubtitle(count));
     m_clear->setEnabled(count > 0);
     // The skinned secondary look does not dim by itself; a disabled "清除" must not look pressable.
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_clear->graphicsEffect()))
         effect->setOpacity(count > 0 ? 1.0 : 0.4);
+}
+
+QWidget* buildModelServiceSection(SettingsView& view)
+{
+    return new LLMSettingsSection(view.session(), view.store(), SystemClock::shared());
 }
 
 } // namespace wexora

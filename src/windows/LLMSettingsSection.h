@@ -11,9 +11,10 @@ class QMessageBox;
 
 namespace wexora {
 
+class SettingsView;
 class Clock;
-class SettingsPaneRow;
-class SettingsPaneSwitch;
+class SettingsRow;
+class SettingsSwitch;
 class ShieldSession;
 class ShieldStore;
 class StyledButton;
@@ -64,9 +65,9 @@ public:
     // The open consent alert, or null.
     QMessageBox* consentAlert() const;
 
-    SettingsPaneSwitch* modelSwitch() const { return m_switch; }
-    SettingsPaneRow* modelRow() const { return m_modelRow; }
-    SettingsPaneRow* judgmentRow() const { return m_judgmentRow; }
+    SettingsSwitch* modelSwitch() const { return m_switch; }
+    SettingsRow* modelRow() const { return m_modelRow; }
+    SettingsRow* judgmentRow() const { return m_judgmentRow; }
     StyledButton* clearButton() const { return m_clear; }
 
 private:
@@ -78,11 +79,14 @@ private:
     const Clock& m_clock;
     bool m_askConsent = false;
     bool m_nudged = false;
-    SettingsPaneSwitch* m_switch = nullptr;
-    SettingsPaneRow* m_modelRow = nullptr;
-    SettingsPaneRow* m_judgmentRow = nullptr;
+    SettingsSwitch* m_switch = nullptr;
+    SettingsRow* m_modelRow = nullptr;
+    SettingsRow* m_judgmentRow = nullptr;
     StyledButton* m_clear = nullptr;
     QPointer<QMessageBox> m_alert;
 };
+
+// The block of the model service, with its own header.
+QWidget* buildModelServiceSection(SettingsView& view);
 
 } // namespace wexora

@@ -8,7 +8,10 @@
 #include "session/ShieldSession.h"
 #include "shell/UpdateService.h"
 #include "stores/ShieldStore.h"
+#include "windows/AutoUpdateToggle.h"
 #include "windows/SettingsPaneKit.h"
+#include "windows/SettingsView.h"
+#include "windows/SettingsWidgets.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -60,6 +63,11 @@ SettingsDataExport::SettingsDataExport(ShieldStore& store, const Clock& clock, C
       m_choose(choose ? std::move(choose) : ChooseLocation(chooseSettingsExportLocation))
 {}
 
+void SettingsDataExport::setChooseLocation(ChooseLocation choose)
+{
+    m_choose = choose ? std::move(choose) : ChooseLocation(chooseSettingsExportLocation);
+}
+
 void SettingsDataExport::exportData(QWidget* dialogParent)
 {
     QPointer<SettingsDataExport> self(this);
@@ -98,37 +106,35 @@ SettingsGeneralPane::SettingsGeneralPane(ShieldSession& session, ShieldStore& st
       m_updates(updates),
       m_openUrl(openUrl ? std::move(openUrl) : [](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SettingsPaneCard(this);
-    layout->addWidget(card);
+    // The rows only: the window's section puts them on its card.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
 
     const QString launchTitle = QStringLiteral("开机自动打开");
-    m_launch = new SettingsPaneSwitch(launchTitle);
-    m_launchRow = new SettingsPaneRow(
+    m_launch = new SettingsSwitch(launchTitle);
+    m_launchRow = settingsPaneRow(
         launchTitle, m_session.loginItemAllowed() ? std::nullopt : std::optional<QString>(kLoginItemNote), m_launch);
-    card->addRow(m_launchRow);
+    rows->addWidget(m_launchRow);
 
     m_help = new StyledButton(QStringLiteral("打开帮助中心"), ButtonStyle::skinSecondary);
-    card->addRow(
-        new SettingsPaneRow(QStringLiteral("帮助与反馈"), QStringLiteral("使用指南、常见问题、联系我们"), m_help));
+    rows->addWidget(
+        settingsPaneRow(QStringLiteral("帮助与反馈"), QStringLiteral("使用指南、常见问题、联系我们"), m_help));
 
     if (m_updates)
         m_check = new StyledButton(QStringLiteral("检查更新"), ButtonStyle::skinSecondary);
-    m_versionRow = new SettingsPaneRow(QStringLiteral("版本"), versionText(info), m_check);
-    card->addRow(m_versionRow);
+    m_versionRow = settingsPaneRow(QStringLiteral("版本"), versionText(info), m_check);
+    rows->addWidget(m_versionRow);
 
     if (m_updates) {
-        m_autoUpdate = new SettingsPaneSwitch(QStringLiteral("自动更新"));
-        m_autoUpdateRow = new SettingsPaneRow(QStringLiteral("自动更新"),
-                                              QStringLiteral("每天检查一次，后台下载，退出Wexora时安装"), m_autoUpdate);
-        card->addRow(m_autoUpdateRow);
+        m_autoUpdate = new AutoUpdateToggle(*m_updates);
+        m_autoUpdateRow = settingsPaneRow(QStringLiteral("自动更新"),
+                                          QStringLiteral("每天检查一次，后台下载，退出Wexora时安装"), m_autoUpdate);
+        rows->addWidget(m_autoUpdateRow);
         connect(m_check, &QAbstractButton::clicked, m_updates, &UpdateService::checkForUpdates);
-        connect(m_autoUpdate, &SettingsPaneSwitch::changeRequested, m_updates, &UpdateService::setAutomaticUpdates);
-        connect(m_updates, &UpdateService::automaticUpdatesChanged, this, &SettingsGeneralPane::refresh);
     }
 
-    connect(m_launch, &SettingsPaneSwitch::changeRequested, this, &SettingsGeneralPane::setLaunchAtLogin);
+    connect(m_launch, &SettingsSwitch::switched, this, &SettingsGeneralPane::setLaunchAtLogin);
     connect(m_help, &QAbstractButton::clicked, this, [this] { m_openUrl(helpCenterUrl()); });
     connect(&m_store, &ShieldStore::settingsChanged, this, &SettingsGeneralPane::refresh);
     refresh();
@@ -140,13 +146,29 @@ void SettingsGeneralPane::setLaunchAtLogin(bool on)
     // when this build may not register one.
     m_store.updateSettings([on](ShieldSettings& settings) { settings.launchAtLogin = on; });
     m_session.setLaunchAtLogin(on);
+    refresh();
 }
 
 void SettingsGeneralPane::refresh()
 {
-    m_launch->setOn(m_store.settings().launchAtLogin);
-    if (m_autoUpdate)
-        m_autoUpdate->setOn(m_updates->automaticUpdates());
+    m_launch->showValue(m_store.settings().launchAtLogin);
+}
+
+SettingsDataExport& settingsDataExport(SettingsView& view)
+{
+    if (auto* existing = view.findChild<SettingsDataExport*>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    auto* exporter = new SettingsDataExport(view.store(), SystemClock::shared(), {}, &view);
+    QObject::connect(exporter, &SettingsDataExport::messageChanged, &view,
+                     [&view, exporter] { view.setExportMessage(exporter->message()); });
+    return *exporter;
+}
+
+QWidget* buildGeneralPane(SettingsView& view)
+{
+    return view.section(
+        SettingsGeneralPane::kTitle,
+        {new SettingsGeneralPane(view.session(), view.store(), BundledAppInfo::shared(), view.updates())});
 }
 
 } // namespace wexora

@@ -11,10 +11,12 @@
 
 namespace wexora {
 
+class SettingsView;
 class AppInfo;
+class AutoUpdateToggle;
 class Clock;
-class SettingsPaneRow;
-class SettingsPaneSwitch;
+class SettingsRow;
+class SettingsSwitch;
 class ShieldSession;
 class ShieldStore;
 class StyledButton;
@@ -44,6 +46,7 @@ public:
     SettingsDataExport(ShieldStore& store, const Clock& clock, ChooseLocation choose = {}, QObject* parent = nullptr);
 
     const std::optional<QString>& message() const { return m_message; }
+    void setChooseLocation(ChooseLocation choose);
     void exportData(QWidget* dialogParent);
     void exportTo(const QString& path);
 
@@ -76,14 +79,14 @@ public:
     SettingsGeneralPane(ShieldSession& session, ShieldStore& store, const AppInfo& info, UpdateService* updates,
                         std::function<void(const QUrl&)> openUrl = {}, QWidget* parent = nullptr);
 
-    SettingsPaneRow* launchRow() const { return m_launchRow; }
-    SettingsPaneSwitch* launchAtLoginSwitch() const { return m_launch; }
+    SettingsRow* launchRow() const { return m_launchRow; }
+    SettingsSwitch* launchAtLoginSwitch() const { return m_launch; }
     StyledButton* helpButton() const { return m_help; }
-    SettingsPaneRow* versionRow() const { return m_versionRow; }
+    SettingsRow* versionRow() const { return m_versionRow; }
     // Null without an update service.
     StyledButton* checkForUpdatesButton() const { return m_check; }
-    SettingsPaneRow* autoUpdateRow() const { return m_autoUpdateRow; }
-    SettingsPaneSwitch* autoUpdateSwitch() const { return m_autoUpdate; }
+    SettingsRow* autoUpdateRow() const { return m_autoUpdateRow; }
+    AutoUpdateToggle* autoUpdateSwitch() const { return m_autoUpdate; }
 
     void setLaunchAtLogin(bool on);
 
@@ -94,13 +97,19 @@ private:
     ShieldStore& m_store;
     UpdateService* m_updates;
     std::function<void(const QUrl&)> m_openUrl;
-    SettingsPaneRow* m_launchRow = nullptr;
-    SettingsPaneSwitch* m_launch = nullptr;
+    SettingsRow* m_launchRow = nullptr;
+    SettingsSwitch* m_launch = nullptr;
     StyledButton* m_help = nullptr;
-    SettingsPaneRow* m_versionRow = nullptr;
+    SettingsRow* m_versionRow = nullptr;
     StyledButton* m_check = nullptr;
-    SettingsPaneRow* m_autoUpdateRow = nullptr;
-    SettingsPaneSwitch* m_autoUpdate = nullptr;
+    SettingsRow* m_autoUpdateRow = nullptr;
+    AutoUpdateToggle* m_autoUpdate = nullptr;
 };
+
+// The view's one data export, made on first use and kept while the view lives; its result line is also the
+// view's `exportMessage`.
+SettingsDataExport& settingsDataExport(SettingsView& view);
+// The block "通用".
+QWidget* buildGeneralPane(SettingsView& view);
 
 } // namespace wexora

@@ -6,9 +6,10 @@
 
 namespace wexora {
 
+class SettingsView;
 class NotificationService;
-class SettingsPaneRow;
-class SettingsPaneSwitch;
+class SettingsRow;
+class SettingsSwitch;
 class ShieldStore;
 class StyledButton;
 
@@ -24,9 +25,9 @@ public:
     // `store` and `notifications` must outlive the pane.
     SettingsNotificationsPane(ShieldStore& store, NotificationService& notifications, QWidget* parent = nullptr);
 
-    SettingsPaneSwitch* newMessagesSwitch() const { return m_newMessages; }
-    SettingsPaneSwitch* dailyReportSwitch() const { return m_dailyReport; }
-    SettingsPaneRow* permissionRow() const { return m_permission; }
+    SettingsSwitch* newMessagesSwitch() const { return m_newMessages; }
+    SettingsSwitch* dailyReportSwitch() const { return m_dailyReport; }
+    SettingsRow* permissionRow() const { return m_permission; }
     StyledButton* systemSettingsButton() const { return m_openSettings; }
 
 private:
@@ -34,10 +35,13 @@ private:
 
     ShieldStore& m_store;
     NotificationService& m_notifications;
-    SettingsPaneSwitch* m_newMessages = nullptr;
-    SettingsPaneSwitch* m_dailyReport = nullptr;
-    SettingsPaneRow* m_permission = nullptr;
+    SettingsSwitch* m_newMessages = nullptr;
+    SettingsSwitch* m_dailyReport = nullptr;
+    SettingsRow* m_permission = nullptr;
     StyledButton* m_openSettings = nullptr;
 };
+
+// The block "通知" of the settings window.
+QWidget* buildNotificationsPane(SettingsView& view);
 
 } // namespace wexora

@@ -9,7 +9,10 @@
 #include "stores/ShieldStore.h"
 #include "windows/SettingsGeneralPane.h"
 #include "windows/SettingsPaneKit.h"
+#include "windows/SettingsView.h"
+#include "windows/SettingsWidgets.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wexora {
@@ -26,29 +29,31 @@ SettingsPrivacyPane::SettingsPrivacyPane(ShieldSession& session, ShieldStore& st
                                          Actions actions, QWidget* parent)
     : QWidget(parent), m_session(session), m_store(store), m_exporter(exporter), m_actions(std::move(actions))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SettingsPaneCard(this);
-    layout->addWidget(card);
+    // The rows only: the window's section puts them on its card.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
 
     const QString maskTitle = QStringLiteral("发送前替换人名和 @");
-    m_maskNames = new SettingsPaneSwitch(maskTitle);
-    card->addRow(new SettingsPaneRow(maskTitle, QStringLiteral("改写完成后在本机还原"), m_maskNames));
-    m_scope = new SettingsPaneRow(QStringLiteral("消息处理范围"), processingScope(false),
-                                  new InfoChip(QStringLiteral("始终开启")));
-    card->addRow(m_scope);
+    m_maskNames = new SettingsSwitch(maskTitle);
+    rows->addWidget(settingsPaneRow(maskTitle, QStringLiteral("改写完成后在本机还原"), m_maskNames));
+    m_scope = settingsPaneRow(QStringLiteral("消息处理范围"), processingScope(false),
+                              new InfoChip(QStringLiteral("始终开启")));
+    rows->addWidget(m_scope);
     m_signOut = new SettingsDangerButton(QStringLiteral("退出并清除"));
-    card->addRow(new SettingsPaneRow(QStringLiteral("旧版飞书网页登录"),
-                                     QStringLiteral("清除旧版保留在这台电脑上的登录状态"), m_signOut));
+    rows->addWidget(settingsPaneRow(QStringLiteral("旧版飞书网页登录"),
+                                    QStringLiteral("清除旧版保留在这台电脑上的登录状态"), m_signOut));
     m_exportButton = new StyledButton(QStringLiteral("导出"), ButtonStyle::skinSecondary);
-    m_export = new SettingsPaneRow(QStringLiteral("导出我的数据"), kExportDescription, m_exportButton);
-    card->addRow(m_export);
+    m_export = settingsPaneRow(QStringLiteral("导出我的数据"), kExportDescription, m_exportButton);
+    rows->addWidget(m_export);
     m_delete = new SettingsDangerButton(QStringLiteral("删除"));
-    card->addRow(new SettingsPaneRow(QStringLiteral("删除账号与全部数据"),
-                                     QStringLiteral("服务端的账号、本机记录和飞书登录一起删除，不能恢复"), m_delete));
+    rows->addWidget(settingsPaneRow(QStringLiteral("删除账号与全部数据"),
+                                    QStringLiteral("服务端的账号、本机记录和飞书登录一起删除，不能恢复"), m_delete));
 
-    connect(m_maskNames, &SettingsPaneSwitch::changeRequested, this,
-            [this](bool on) { m_store.updateSettings([on](ShieldSettings& settings) { settings.maskNames = on; }); });
+    connect(m_maskNames, &SettingsSwitch::switched, this, [this](bool on) {
+        m_store.updateSettings([on](ShieldSettings& settings) { settings.maskNames = on; });
+        refresh();
+    });
     connect(m_signOut, &QAbstractButton::clicked, this, [this] {
         if (m_actions.confirmSignOut)
             m_actions.confirmSignOut();
@@ -76,10 +81,27 @@ void SettingsPrivacyPane::showEvent(QShowEvent* event)
 
 void SettingsPrivacyPane::refresh()
 {
-    m_maskNames->setOn(m_store.settings().maskNames);
+    m_maskNames->showValue(m_store.settings().maskNames);
     const std::shared_ptr<RewriteService> service = m_session.engine().service();
-    m_scope->subtitleText()->setText(processingScope(service && service->judgesAllMessages()));
-    m_export->subtitleText()->setText(m_exporter.message().value_or(kExportDescription));
+    m_scope->label()->subtitleText()->setText(processingScope(service && service->judgesAllMessages()));
+    m_export->label()->subtitleText()->setText(m_exporter.message().value_or(kExportDescription));
+}
+
+QWidget* buildPrivacyPane(SettingsView& view)
+{
+    QPointer<SettingsView> owner(&view);
+    SettingsPrivacyPane::Actions actions{.confirmSignOut =
+                                             [owner] {
+                                                 if (owner)
+                                                     owner->askSignOutWebClient();
+                                             },
+                                         .confirmDelete =
+                                             [owner] {
+                                                 if (owner)
+                                                     owner->askDeleteAccount();
+                                             }};
+    return view.section(SettingsPrivacyPane::kTitle,
+                        {new SettingsPrivacyPane(view.session(), view.store(), settingsDataExport(view), actions)});
 }
 
 } // namespace wexora

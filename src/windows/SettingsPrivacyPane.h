@@ -6,10 +6,11 @@
 
 namespace wexora {
 
+class SettingsView;
 class SettingsDangerButton;
 class SettingsDataExport;
-class SettingsPaneRow;
-class SettingsPaneSwitch;
+class SettingsRow;
+class SettingsSwitch;
 class ShieldSession;
 class ShieldStore;
 class StyledButton;
@@ -34,9 +35,9 @@ public:
     SettingsPrivacyPane(ShieldSession& session, ShieldStore& store, SettingsDataExport& exporter, Actions actions,
                         QWidget* parent = nullptr);
 
-    SettingsPaneSwitch* maskNamesSwitch() const { return m_maskNames; }
-    SettingsPaneRow* scopeRow() const { return m_scope; }
-    SettingsPaneRow* exportRow() const { return m_export; }
+    SettingsSwitch* maskNamesSwitch() const { return m_maskNames; }
+    SettingsRow* scopeRow() const { return m_scope; }
+    SettingsRow* exportRow() const { return m_export; }
     SettingsDangerButton* signOutButton() const { return m_signOut; }
     StyledButton* exportButton() const { return m_exportButton; }
     SettingsDangerButton* deleteButton() const { return m_delete; }
@@ -51,12 +52,15 @@ private:
     ShieldStore& m_store;
     SettingsDataExport& m_exporter;
     Actions m_actions;
-    SettingsPaneSwitch* m_maskNames = nullptr;
-    SettingsPaneRow* m_scope = nullptr;
-    SettingsPaneRow* m_export = nullptr;
+    SettingsSwitch* m_maskNames = nullptr;
+    SettingsRow* m_scope = nullptr;
+    SettingsRow* m_export = nullptr;
     SettingsDangerButton* m_signOut = nullptr;
     StyledButton* m_exportButton = nullptr;
     SettingsDangerButton* m_delete = nullptr;
 };
+
+// The block "隐私与数据": its rows ask the view's dialogs and run the view's export.
+QWidget* buildPrivacyPane(SettingsView& view);
 
 } // namespace wexora

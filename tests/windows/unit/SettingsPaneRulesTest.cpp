@@ -3,6 +3,7 @@
 #include "windows/LLMSettingsSection.h"
 #include "windows/SettingsGeneralPane.h"
 #include "windows/SettingsNotificationsPane.h"
+#include "windows/SettingsPaneTable.h"
 #include "windows/SettingsPrivacyPane.h"
 
 #include "doubles/MemoryPreferences.h"
@@ -111,6 +112,38 @@ TEST(SettingsVersionTest, TheShortVersionWhenItIsTextElseDevelopment)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsGeneralPane::versionText(StaticAppInfo(c.info)), c.expected) << c.name;
+}
+
+TEST(SettingsDataBlocksTest, TheFourBlocksSitWhereTheWindowShowsThem)
+{
+    QStringList defense;
+    for (const SettingsPaneBlock& block : settingsPaneBlocks(SettingsCategory::defense))
+        defense.append(block.title);
+    EXPECT_EQ(defense, (QStringList{QStringLiteral("护罩强度"), QStringLiteral("企业微信与钉钉"),
+                                    QStringLiteral("模型过滤"), QStringLiteral("隐私与数据")}));
+    struct Case {
+        SettingsCategory category;
+        QString title;
+        bool ownHeader;
+        bool sectionHeader;
+    };
+    const Case cases[] = {
+        {SettingsCategory::notifications, QStringLiteral("通知"), false, false},
+        {SettingsCategory::defense, QStringLiteral("模型过滤"), true, true},
+        {SettingsCategory::defense, QStringLiteral("隐私与数据"), false, true},
+        {SettingsCategory::general, QStringLiteral("通用"), false, true},
+    };
+    for (const Case& c : cases) {
+        const QList<SettingsPaneBlock> blocks = settingsPaneBlocks(c.category);
+        const auto found = std::find_if(blocks.begin(), blocks.end(),
+                                        [&](const SettingsPaneBlock& block) { return block.title == c.title; });
+        ASSERT_NE(found, blocks.end()) << c.title.toStdString();
+        EXPECT_EQ(found->ownHeader, c.ownHeader) << c.title.toStdString();
+        EXPECT_TRUE(found->build) << c.title.toStdString();
+        if (!c.ownHeader) {
+            EXPECT_EQ(settingsSectionShowsHeader(c.title, c.category), c.sectionHeader) << c.title.toStdString();
+        }
+    }
 }
 
 class SettingsExportFixture : public ::testing::Test {

@@ -2,15 +2,7 @@
 
 #include "../../session/unit/ScriptedSession.h"
 
-#include "design/AgencyAppearance.h"
-#include "design/AgencyThemed.h"
-#include "design/DesignWidget.h"
-
 #include <QtCore/QDir>
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QVBoxLayout>
 
 namespace wexora {
 
@@ -63,40 +55,6 @@ inline QString settingsPaneRenderPath(const QString& name)
     const QString dir = QStringLiteral(WEXORA_WINDOWS_RENDER_DIR);
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
-// The window's background behind the content, 28 around it, as the detail column shows a card.
-class SettingsPaneCanvas final : public DesignWidget {
-public:
-    explicit SettingsPaneCanvas(QWidget* content)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(28, 28, 28, 28);
-        layout->addWidget(content);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), environment().palette.canvas); }
-};
-
-// The content in a themed frame of the given width, laid out and drawn as the window would show it. The
-// content is handed back to the caller (unparented) afterwards.
-inline QImage renderSettingsContent(QWidget* content, AgencyAppearance appearance, int width)
-{
-    auto* canvas = new SettingsPaneCanvas(content);
-    AgencyThemed themed(appearance, canvas);
-    themed.resize(width, 200);
-    themed.show();
-    QApplication::processEvents();
-    const int height = canvas->layout()->totalHeightForWidth(width);
-    themed.resize(width, qMax(height, canvas->layout()->totalMinimumSize().height()));
-    QApplication::processEvents();
-    QImage image(themed.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    themed.render(&image);
-    themed.hide();
-    content->setParent(nullptr);
-    return image;
 }
 
 } // namespace wexora

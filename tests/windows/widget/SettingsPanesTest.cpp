@@ -2,20 +2,28 @@
 // writes at once, refused changes leave the switch as it was, and the cards are rendered light and dark.
 #include "SettingsPaneHarness.h"
 
+#include "../SettingsHarness.h"
+
 #include "design/StyledButton.h"
 #include "doubles/RecordedUpdater.h"
 #include "engine/StoredJudgment.h"
 #include "shell/UpdateService.h"
 #include "stores/JudgmentStore.h"
 #include "support/RunTask.h"
+#include "windows/AutoUpdateToggle.h"
 #include "windows/LLMSettingsSection.h"
 #include "windows/SettingsGeneralPane.h"
 #include "windows/SettingsNotificationsPane.h"
 #include "windows/SettingsPaneKit.h"
 #include "windows/SettingsPrivacyPane.h"
+#include "windows/SettingsView.h"
+#include "windows/SettingsWidgets.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +42,10 @@ QAbstractButton* settingsAlertButton(QMessageBox* alert, const QString& text)
 QStringList settingsPaneTexts(const QWidget& pane)
 {
     QStringList texts;
-    for (const SettingsPaneText* text : pane.findChildren<SettingsPaneText*>())
-        texts.append(text->text());
+    for (const SettingsText* text : pane.findChildren<SettingsText*>()) {
+        if (!text->isHidden())
+            texts.append(text->text());
+    }
     return texts;
 }
 
@@ -45,19 +55,19 @@ TEST(LLMSettingsSectionTest, SwitchingOnWhileSignedOutOnlyTurnsTheBlockerRed)
 {
     SettingsPaneHarness h;
     LLMSettingsSection section(h.session(), h.m_store, h.m_clock);
-    EXPECT_EQ(section.modelRow()->subtitleText()->text(), LLMSettingsSection::kBlockerText);
-    EXPECT_EQ(section.modelRow()->subtitleText()->tone(), SettingsPaneText::Tone::muted);
+    EXPECT_EQ(section.modelRow()->label()->subtitleText()->text(), LLMSettingsSection::kBlockerText);
+    EXPECT_EQ(section.modelRow()->label()->subtitleText()->tone(), SettingsTone::muted);
 
     section.modelSwitch()->click();
     EXPECT_TRUE(section.nudged());
-    EXPECT_FALSE(section.modelSwitch()->isOn());
+    EXPECT_FALSE(section.modelSwitch()->isChecked());
     EXPECT_FALSE(h.m_store.settings().llmEnabled);
     EXPECT_FALSE(section.consentAlert()) << "no alert while signed out";
-    EXPECT_EQ(section.modelRow()->subtitleText()->tone(), SettingsPaneText::Tone::danger);
+    EXPECT_EQ(section.modelRow()->label()->subtitleText()->tone(), SettingsTone::danger);
 
     h.m_account.setUserId(QStringLiteral("u1"));
-    EXPECT_EQ(section.modelRow()->subtitleText()->text(), LLMSettingsSection::kLocalOnlyText);
-    EXPECT_EQ(section.modelRow()->subtitleText()->tone(), SettingsPaneText::Tone::muted);
+    EXPECT_EQ(section.modelRow()->label()->subtitleText()->text(), LLMSettingsSection::kLocalOnlyText);
+    EXPECT_EQ(section.modelRow()->label()->subtitleText()->tone(), SettingsTone::muted);
 }
 
 TEST(LLMSettingsSectionTest, TheFirstSwitchOnAsksOnceAndLaterOnesGoStraightOn)
@@ -71,7 +81,7 @@ TEST(LLMSettingsSectionTest, TheFirstSwitchOnAsksOnceAndLaterOnesGoStraightOn)
     ASSERT_TRUE(alert);
     EXPECT_TRUE(section.askConsent());
     EXPECT_EQ(alert->text(), LLMSettingsSection::consentMessage());
-    EXPECT_FALSE(section.modelSwitch()->isOn()) << "off until the user agrees";
+    EXPECT_FALSE(section.modelSwitch()->isChecked()) << "off until the user agrees";
     ASSERT_TRUE(settingsAlertButton(alert, QStringLiteral("取消")));
     settingsAlertButton(alert, QStringLiteral("取消"))->click();
     QApplication::processEvents();
@@ -87,8 +97,8 @@ TEST(LLMSettingsSectionTest, TheFirstSwitchOnAsksOnceAndLaterOnesGoStraightOn)
     EXPECT_EQ(h.m_store.settings().llmConsentAt, h.m_clock.now());
     EXPECT_TRUE(h.m_store.settings().llmEnabled);
     EXPECT_TRUE(h.m_store.llmActive());
-    EXPECT_TRUE(section.modelSwitch()->isOn());
-    EXPECT_EQ(section.modelRow()->subtitleText()->text(), LLMSettingsSection::sendingText());
+    EXPECT_TRUE(section.modelSwitch()->isChecked());
+    EXPECT_EQ(section.modelRow()->label()->subtitleText()->text(), LLMSettingsSection::sendingText());
 
     section.modelSwitch()->click();
     EXPECT_FALSE(h.m_store.settings().llmEnabled);
@@ -105,11 +115,11 @@ TEST(LLMSettingsSectionTest, OnWhileSignedOutStillShowsWhatIsSentAndSwitchesOff)
     SettingsPaneHarness h;
     h.m_store.updateSettings([](ShieldSettings& settings) { settings.llmEnabled = true; });
     LLMSettingsSection section(h.session(), h.m_store, h.m_clock);
-    EXPECT_TRUE(section.modelSwitch()->isOn());
-    EXPECT_EQ(section.modelRow()->subtitleText()->text(), LLMSettingsSection::sendingText());
+    EXPECT_TRUE(section.modelSwitch()->isChecked());
+    EXPECT_EQ(section.modelRow()->label()->subtitleText()->text(), LLMSettingsSection::sendingText());
     section.modelSwitch()->click();
     EXPECT_FALSE(h.m_store.settings().llmEnabled);
-    EXPECT_FALSE(section.modelSwitch()->isOn());
+    EXPECT_FALSE(section.modelSwitch()->isChecked());
 }
 
 TEST(LLMSettingsSectionTest, TheCacheCountAndItsClearing)
@@ -117,7 +127,7 @@ TEST(LLMSettingsSectionTest, TheCacheCountAndItsClearing)
     SettingsPaneHarness h;
     {
         LLMSettingsSection empty(h.session(), h.m_store, h.m_clock);
-        EXPECT_TRUE(empty.judgmentRow()->subtitleText()->text().startsWith(QStringLiteral("0 条结果")));
+        EXPECT_TRUE(empty.judgmentRow()->label()->subtitleText()->text().startsWith(QStringLiteral("0 条结果")));
         EXPECT_FALSE(empty.clearButton()->isEnabled());
     }
     auto cache = h.m_store.makeJudgmentStore(QStringLiteral("u1"),
@@ -128,11 +138,11 @@ TEST(LLMSettingsSectionTest, TheCacheCountAndItsClearing)
     for (int i = 0; i < 3; ++i)
         cache->store(judgment, QStringLiteral("消息 %1").arg(i));
     LLMSettingsSection section(h.session(), h.m_store, h.m_clock);
-    EXPECT_TRUE(section.judgmentRow()->subtitleText()->text().startsWith(QStringLiteral("3 条结果")));
+    EXPECT_TRUE(section.judgmentRow()->label()->subtitleText()->text().startsWith(QStringLiteral("3 条结果")));
     ASSERT_TRUE(section.clearButton()->isEnabled());
     section.clearButton()->click();
     EXPECT_EQ(cache->count(), 0);
-    EXPECT_TRUE(section.judgmentRow()->subtitleText()->text().startsWith(QStringLiteral("0 条结果")));
+    EXPECT_TRUE(section.judgmentRow()->label()->subtitleText()->text().startsWith(QStringLiteral("0 条结果")));
     EXPECT_FALSE(section.clearButton()->isEnabled());
 }
 
@@ -142,9 +152,9 @@ TEST(SettingsNotificationsPaneTest, SwitchesWriteAtOnceAndThePermissionFollowsTh
 {
     SettingsPaneHarness h;
     SettingsNotificationsPane pane(h.m_store, h.m_notifications);
-    EXPECT_EQ(pane.permissionRow()->subtitleText()->text(), QStringLiteral("未允许")) << "not read yet";
-    EXPECT_TRUE(pane.newMessagesSwitch()->isOn());
-    EXPECT_TRUE(pane.dailyReportSwitch()->isOn());
+    EXPECT_EQ(pane.permissionRow()->label()->subtitleText()->text(), QStringLiteral("未允许")) << "not read yet";
+    EXPECT_TRUE(pane.newMessagesSwitch()->isChecked());
+    EXPECT_TRUE(pane.dailyReportSwitch()->isChecked());
 
     pane.newMessagesSwitch()->click();
     pane.dailyReportSwitch()->click();
@@ -155,7 +165,7 @@ TEST(SettingsNotificationsPaneTest, SwitchesWriteAtOnceAndThePermissionFollowsTh
     h.m_recorded.setAllowed(true);
     h.m_notifications.refreshAuthorization();
     ASSERT_TRUE(waitUntil([&] { return h.m_notifications.authorized().has_value(); }));
-    EXPECT_EQ(pane.permissionRow()->subtitleText()->text(), QStringLiteral("已允许"));
+    EXPECT_EQ(pane.permissionRow()->label()->subtitleText()->text(), QStringLiteral("已允许"));
 
     pane.systemSettingsButton()->click();
     EXPECT_EQ(h.m_recorded.settingsOpened(), 1);
@@ -203,7 +213,7 @@ TEST_F(SettingsPrivacyFixture, TheDangerousRowsOnlyAskTheWindowForConfirmation)
 
     pane.maskNamesSwitch()->click();
     EXPECT_FALSE(h.m_store.settings().maskNames);
-    EXPECT_EQ(pane.scopeRow()->subtitleText()->text(), SettingsPrivacyPane::processingScope(false))
+    EXPECT_EQ(pane.scopeRow()->label()->subtitleText()->text(), SettingsPrivacyPane::processingScope(false))
         << "the local rules judge without the model";
 }
 
@@ -211,11 +221,11 @@ TEST_F(SettingsPrivacyFixture, TheExportLineReplacesTheDescriptionAndOutlivesThe
 {
     SettingsDataExport exporter(h.m_store, h.m_clock, choosing());
     auto pane = std::make_unique<SettingsPrivacyPane>(h.session(), h.m_store, exporter, actions());
-    EXPECT_EQ(pane->exportRow()->subtitleText()->text(), SettingsPrivacyPane::kExportDescription);
+    EXPECT_EQ(pane->exportRow()->label()->subtitleText()->text(), SettingsPrivacyPane::kExportDescription);
 
     pane->exportButton()->click(); // cancelled
     EXPECT_EQ(m_dialogs, 1);
-    EXPECT_EQ(pane->exportRow()->subtitleText()->text(), SettingsPrivacyPane::kExportDescription);
+    EXPECT_EQ(pane->exportRow()->label()->subtitleText()->text(), SettingsPrivacyPane::kExportDescription);
 
     // A target that cannot be written: the reason, and nothing crashes.
     const QString plain = h.m_dir.filePath(QStringLiteral("plain"));
@@ -224,16 +234,16 @@ TEST_F(SettingsPrivacyFixture, TheExportLineReplacesTheDescriptionAndOutlivesThe
     file.close();
     m_choice = plain + QStringLiteral("/Wexora数据导出.json");
     pane->exportButton()->click();
-    EXPECT_TRUE(pane->exportRow()->subtitleText()->text().startsWith(QStringLiteral("导出失败：")));
+    EXPECT_TRUE(pane->exportRow()->label()->subtitleText()->text().startsWith(QStringLiteral("导出失败：")));
 
     m_choice = h.m_dir.filePath(QStringLiteral("Wexora数据导出.json"));
     pane->exportButton()->click();
-    EXPECT_EQ(pane->exportRow()->subtitleText()->text(), QStringLiteral("已导出到 Wexora数据导出.json"));
+    EXPECT_EQ(pane->exportRow()->label()->subtitleText()->text(), QStringLiteral("已导出到 Wexora数据导出.json"));
     EXPECT_TRUE(QFile::exists(m_choice));
 
     // The category is shown anew: the line is still there.
     pane = std::make_unique<SettingsPrivacyPane>(h.session(), h.m_store, exporter, actions());
-    EXPECT_EQ(pane->exportRow()->subtitleText()->text(), QStringLiteral("已导出到 Wexora数据导出.json"));
+    EXPECT_EQ(pane->exportRow()->label()->subtitleText()->text(), QStringLiteral("已导出到 Wexora数据导出.json"));
 }
 
 // ---- general ----
@@ -242,8 +252,8 @@ TEST(SettingsGeneralPaneTest, LaunchAtLoginIsSavedThenHandedToTheDesktop)
 {
     SettingsPaneHarness h(/*loginItemAllowed=*/true);
     SettingsGeneralPane pane(h.session(), h.m_store, h.m_info, nullptr, [](const QUrl&) {});
-    EXPECT_EQ(pane.launchRow()->subtitleText(), nullptr) << "no note for an installed build";
-    ASSERT_TRUE(pane.launchAtLoginSwitch()->isOn());
+    EXPECT_TRUE(pane.launchRow()->label()->subtitle().isEmpty()) << "no note for an installed build";
+    ASSERT_TRUE(pane.launchAtLoginSwitch()->isChecked());
 
     pane.launchAtLoginSwitch()->click();
     EXPECT_FALSE(h.m_store.settings().launchAtLogin);
@@ -254,15 +264,15 @@ TEST(SettingsGeneralPaneTest, LaunchAtLoginIsSavedThenHandedToTheDesktop)
     h.m_loginItem->failure = QStringLiteral("autostart folder is read-only");
     pane.launchAtLoginSwitch()->click();
     EXPECT_EQ(h.session().banner(), QStringLiteral("开机启动设置失败：autostart folder is read-only"));
-    EXPECT_EQ(pane.launchAtLoginSwitch()->isOn(), h.m_store.settings().launchAtLogin) << "the switch shows the store";
+    EXPECT_EQ(pane.launchAtLoginSwitch()->isChecked(), h.m_store.settings().launchAtLogin)
+        << "the switch shows the store";
 }
 
 TEST(SettingsGeneralPaneTest, ABuildThatMayNotRegisterShowsItsNoteAndRegistersNothing)
 {
     SettingsPaneHarness h(/*loginItemAllowed=*/false);
     SettingsGeneralPane pane(h.session(), h.m_store, h.m_info, nullptr, [](const QUrl&) {});
-    ASSERT_NE(pane.launchRow()->subtitleText(), nullptr);
-    EXPECT_EQ(pane.launchRow()->subtitleText()->text(), SettingsGeneralPane::kLoginItemNote);
+    EXPECT_EQ(pane.launchRow()->label()->subtitleText()->text(), SettingsGeneralPane::kLoginItemNote);
     pane.launchAtLoginSwitch()->click();
     EXPECT_FALSE(h.m_store.settings().launchAtLogin);
     EXPECT_TRUE(h.m_loginItem->calls.isEmpty());
@@ -281,7 +291,7 @@ TEST(SettingsGeneralPaneTest, UpdateRowsExistOnlyWithAnUpdateService)
         QList<QUrl> opened;
         SettingsGeneralPane pane(h.session(), h.m_store, h.m_info, updates.get(),
                                  [&](const QUrl& url) { opened.append(url); });
-        EXPECT_EQ(pane.versionRow()->subtitleText()->text(), QStringLiteral("0.1.0")) << c.name;
+        EXPECT_EQ(pane.versionRow()->label()->subtitleText()->text(), QStringLiteral("0.1.0")) << c.name;
         EXPECT_EQ(settingsPaneTexts(pane).contains(QStringLiteral("自动更新")), c.withUpdates) << c.name;
         EXPECT_EQ(pane.checkForUpdatesButton() != nullptr, c.withUpdates) << c.name;
         EXPECT_EQ(pane.autoUpdateRow() != nullptr, c.withUpdates) << c.name;
@@ -294,60 +304,112 @@ TEST(SettingsGeneralPaneTest, UpdateRowsExistOnlyWithAnUpdateService)
             continue;
         pane.checkForUpdatesButton()->click();
         EXPECT_EQ(updater.checks(), 1);
-        ASSERT_FALSE(pane.autoUpdateSwitch()->isOn());
+        ASSERT_FALSE(pane.autoUpdateSwitch()->isChecked());
         pane.autoUpdateSwitch()->click();
         EXPECT_TRUE(updates->automaticUpdates());
-        EXPECT_TRUE(pane.autoUpdateSwitch()->isOn());
+        EXPECT_TRUE(pane.autoUpdateSwitch()->isChecked());
         ASSERT_FALSE(updater.settings().isEmpty());
         EXPECT_EQ(updater.settings().last(), std::pair(true, true)) << "checks and downloads together";
     }
 }
 
+// ---- in the window ----
+
+TEST(SettingsWindowBlocksTest, TheDefenseCategoryEndsWithTheModelServiceAndPrivacyBlocks)
+{
+    SettingsHarness harness;
+    SettingsView& view = harness.open();
+    EXPECT_EQ(view.blockTitles(),
+              QStringList({s8("护罩强度"), s8("企业微信与钉钉"), s8("模型过滤"), s8("隐私与数据")}));
+    EXPECT_NE(view.blockHeader(s8("隐私与数据")), nullptr);
+    view.setCategory(SettingsCategory::notifications);
+    EXPECT_EQ(view.blockTitles(), QStringList{s8("通知")});
+    EXPECT_EQ(view.blockHeader(s8("通知")), nullptr) << "the card's title is the category's";
+    view.setCategory(SettingsCategory::general);
+    EXPECT_EQ(view.blockTitles(), QStringList{s8("通用")});
+    EXPECT_NE(view.blockHeader(s8("通用")), nullptr);
+}
+
+TEST(SettingsWindowBlocksTest, PrivacyRowsOpenTheWindowsDialogsAndCancelChangesNothing)
+{
+    SettingsHarness harness;
+    harness.m_account.setUserId(s8("u1"));
+    harness.m_store.addChat(s8("项目群"), ProtectedChat::Kind::group, ChatSource::wecom);
+    SettingsView& view = harness.open();
+    const ShieldSettings before = harness.m_store.settings();
+
+    harness.control<SettingsDangerButton>(s8("删除"))->click();
+    ASSERT_TRUE(view.confirmDelete());
+    ASSERT_TRUE(view.deleteAlert());
+    settingsAlertButton(view.deleteAlert(), s8("取消"))->click();
+    SettingsHarness::settle();
+    EXPECT_FALSE(view.confirmDelete());
+
+    harness.control<SettingsDangerButton>(s8("退出并清除"))->click();
+    ASSERT_TRUE(view.confirmSignOut());
+    settingsAlertButton(view.signOutAlert(), s8("取消"))->click();
+    SettingsHarness::settle();
+    EXPECT_FALSE(view.confirmSignOut());
+
+    EXPECT_EQ(harness.m_store.settings(), before);
+    EXPECT_EQ(harness.m_store.chats().size(), 1);
+    EXPECT_EQ(harness.m_account.deletions, 0);
+    EXPECT_TRUE(harness.m_page.calls.isEmpty());
+}
+
+TEST(SettingsWindowBlocksTest, TheExportLineIsTheViewsAndSurvivesACategorySwitch)
+{
+    SettingsHarness harness;
+    SettingsView& view = harness.open();
+    const QString target = harness.m_dir.filePath(s8("Wexora数据导出.json"));
+    settingsDataExport(view).setChooseLocation(
+        [&](QWidget*, std::function<void(const QString&)> chosen) { chosen(target); });
+    harness.control<StyledButton>(s8("导出"))->click();
+    EXPECT_EQ(view.exportMessage(), s8("已导出到 Wexora数据导出.json"));
+    EXPECT_TRUE(QFile::exists(target));
+
+    view.setCategory(SettingsCategory::general);
+    view.setCategory(SettingsCategory::defense);
+    QStringList texts;
+    for (const SettingsText* text : view.detail()->findChildren<SettingsText*>())
+        texts.append(text->text());
+    EXPECT_TRUE(texts.contains(s8("已导出到 Wexora数据导出.json")));
+    EXPECT_FALSE(texts.contains(SettingsPrivacyPane::kExportDescription));
+}
+
 // ---- what a person sees ----
 
-TEST(SettingsPanesRenderTest, NotificationsGeneralAndDefenseBlocksLightAndDark)
+TEST(SettingsWindowBlocksTest, RendersNotificationsGeneralAndDefenseLightAndDark)
 {
     for (const AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
-        const QString scheme = appearance == AgencyAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
-        SettingsPaneHarness h;
-        RecordedUpdater updater(true);
-        UpdateService updates(updater);
-        SettingsDataExport exporter(h.m_store, h.m_clock, [](QWidget*, std::function<void(const QString&)> chosen) {
-            chosen(QStringLiteral("/proc/wexora/y.json"));
-        });
-        exporter.exportData(nullptr);
-
-        auto* notifications = new SettingsNotificationsPane(h.m_store, h.m_notifications);
-        const QImage notificationsImage = renderSettingsContent(notifications, appearance, 700);
-        ASSERT_TRUE(notificationsImage.save(settingsPaneRenderPath(QStringLiteral("notifications-") + scheme)));
-        delete notifications;
-
-        auto* general = new SettingsGeneralPane(h.session(), h.m_store, h.m_info, &updates, [](const QUrl&) {});
-        const QImage generalImage = renderSettingsContent(general, appearance, 700);
-        ASSERT_TRUE(generalImage.save(settingsPaneRenderPath(QStringLiteral("general-") + scheme)));
-        delete general;
-
-        auto* blocks = new QWidget;
-        auto* column = new QVBoxLayout(blocks);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(22);
-        auto* section = new LLMSettingsSection(h.session(), h.m_store, h.m_clock);
-        section->setModelFilter(true); // signed out: the blocker in red
-        column->addWidget(section);
-        column->addWidget(new SettingsPrivacyPane(h.session(), h.m_store, exporter, {}));
-        const QImage defenseImage = renderSettingsContent(blocks, appearance, 700);
-        ASSERT_TRUE(defenseImage.save(settingsPaneRenderPath(QStringLiteral("defense-blocks-") + scheme)));
-        delete blocks;
-
-        // The cards and their texts are drawn, not only the background.
-        for (const QImage* image : {&notificationsImage, &generalImage, &defenseImage}) {
-            const QRgb background = image->pixel(4, 4);
-            int drawn = 0;
-            for (int y = 0; y < image->height(); ++y)
-                for (int x = 0; x < image->width(); ++x)
-                    drawn += image->pixel(x, y) != background;
-            EXPECT_GT(drawn, image->width() * image->height() / 20) << scheme.toStdString();
+        SettingsHarness harness;
+        harness.m_store.addChat(s8("项目群"), ProtectedChat::Kind::group, ChatSource::wecom);
+        SettingsView& view = harness.open();
+        harness.m_agency->setAppearance(appearance);
+        const QString scheme = appearance == AgencyAppearance::dark ? s8("dark") : s8("light");
+        struct Shot {
+            SettingsCategory category;
+            const char* name;
+            int height;
+        };
+        for (const Shot& shot :
+             {Shot{SettingsCategory::notifications, "notifications", 820},
+              Shot{SettingsCategory::general, "general", 820}, Shot{SettingsCategory::defense, "defense", 1700}}) {
+            view.resize(860, shot.height);
+            view.setCategory(shot.category);
+            view.show();
+            SettingsHarness::settle();
+            const QImage image = view.grab().toImage();
+            const QString name = s8("settings-") + s8(shot.name) + s8("-") + scheme;
+            ASSERT_TRUE(image.save(settingsPaneRenderPath(name))) << name.toStdString();
+            // The whole defense column fits: nothing to scroll, so the privacy card is in the picture.
+            if (shot.category == SettingsCategory::defense) {
+                EXPECT_EQ(view.detail()->verticalScrollBar()->maximum(), 0) << name.toStdString();
+            }
+            const QColor sidebar = image.pixelColor(8, 400);
+            EXPECT_EQ(sidebar.lightness() < 100, appearance == AgencyAppearance::dark) << name.toStdString();
         }
+        view.hide();
     }
 }
 
