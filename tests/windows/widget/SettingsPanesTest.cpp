@@ -357,6 +357,27 @@ TEST(SettingsWindowBlocksTest, PrivacyRowsOpenTheWindowsDialogsAndCancelChangesN
     EXPECT_TRUE(harness.m_page.calls.isEmpty());
 }
 
+TEST(SettingsWindowBlocksTest, DeletingWhileSignedOutErasesShieldDataKeepsDraftsAndSaysSo)
+{
+    SettingsHarness harness;
+    harness.m_account.deletionAnswer = AccountDeletion::notSignedIn;
+    harness.m_store.addChat(s8("项目群"), ProtectedChat::Kind::group, ChatSource::wecom);
+    SettingsView& view = harness.open();
+    ASSERT_TRUE(harness.m_agency->saveDraft(s8("明天上午十点前给你答复"), MomentMode::reply));
+    ASSERT_TRUE(harness.m_agency->saveIdea(s8("周报先写结论")));
+
+    harness.control<SettingsDangerButton>(s8("删除"))->click();
+    ASSERT_TRUE(view.deleteAlert());
+    settingsAlertButton(view.deleteAlert(), s8("删除"))->click();
+    ASSERT_TRUE(waitUntil([&] { return harness.m_session->banner().has_value(); }));
+    EXPECT_EQ(harness.m_session->banner(), s8("已清除本机数据；当前未登录，服务端账号没有删除"));
+    EXPECT_TRUE(harness.m_store.chats().isEmpty());
+    // Erasing everything keeps the workspace's own records, as the dialog's text promises nothing about them.
+    EXPECT_EQ(harness.m_agency->drafts().size(), 1);
+    EXPECT_TRUE(harness.m_preferences.value(s8("agency.drafts.v1")).isValid());
+    EXPECT_TRUE(harness.m_preferences.value(s8("agency.ideas.v1")).isValid());
+}
+
 TEST(SettingsWindowBlocksTest, TheExportLineIsTheViewsAndSurvivesACategorySwitch)
 {
     SettingsHarness harness;
