@@ -4,6 +4,7 @@
 #include "design/AgencyThemed.h"
 #include "design/SkinSegmented.h"
 #include "design/StyledButton.h"
+#include "windows/AutoUpdateToggle.h"
 #include "windows/SettingsNativePane.h"
 #include "windows/SettingsWidgets.h"
 
@@ -415,6 +416,24 @@ TEST(SettingsViewTest, ThePetSwitchGoesThroughTheRootsActions)
     EXPECT_TRUE(harness.storedSettings().wexoraFloatingPetEnabled);
 }
 
+TEST(SettingsViewTest, TheAutoUpdateSwitchGoesToTheUpdaterForChecksAndDownloads)
+{
+    SettingsHarness harness;
+    AutoUpdateToggle toggle(harness.m_updates);
+    toggle.show();
+    EXPECT_EQ(toggle.accessibleName(), s8("自动更新"));
+    EXPECT_TRUE(toggle.isChecked());
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_FALSE(harness.m_updates.automaticUpdates());
+    ASSERT_FALSE(harness.m_updater.settings().isEmpty());
+    EXPECT_EQ(harness.m_updater.settings().constLast(), std::make_pair(false, false));
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_EQ(harness.m_updater.settings().constLast(), std::make_pair(true, true));
+    // A change made elsewhere shows.
+    harness.m_updates.setAutomaticUpdates(false);
+    EXPECT_FALSE(toggle.isChecked());
+}
+
 TEST(SettingsViewTest, DamagedStoredSettingsOpenAndAreNotRewrittenByLooking)
 {
     const QByteArray damaged =
@@ -462,6 +481,30 @@ TEST(SettingsViewTest, RendersTheOwnPanesLightAndDark)
             // The sidebar is drawn in the scheme: dark is dark, light is light.
             const QColor sidebar = image.pixelColor(8, 400);
             EXPECT_EQ(sidebar.lightness() < 100, appearance == AgencyAppearance::dark) << name.toStdString();
+        }
+    }
+}
+
+// At the window's minimum size every text of the cards still has its full room: wrapped ones all their lines,
+// single lines their whole width.
+TEST(SettingsViewTest, AtTheMinimumSizeNoTextIsCut)
+{
+    SettingsHarness harness;
+    harness.m_accessibility->setTrusted(false);
+    SettingsView& view = harness.open();
+    view.resize(680, 500);
+    for (const SettingsCategory category :
+         {SettingsCategory::defense, SettingsCategory::reply, SettingsCategory::appearance}) {
+        view.setCategory(category);
+        const QString name = s8("settings-narrow-") + QString::number(int(category));
+        ASSERT_FALSE(QImage(settingsViewRender(view, name)).isNull());
+        for (SettingsText* text : view.detail()->findChildren<SettingsText*>()) {
+            if (!text->isVisibleTo(&view))
+                continue;
+            if (text->hasHeightForWidth())
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+            else
+                EXPECT_GE(text->width(), text->sizeHint().width() - 1) << text->text().toStdString();
         }
     }
 }
