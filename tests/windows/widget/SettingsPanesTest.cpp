@@ -411,12 +411,15 @@ TEST(SettingsWindowBlocksTest, RendersNotificationsGeneralAndDefenseLightAndDark
         struct Shot {
             SettingsCategory category;
             const char* name;
+            int width;
             int height;
         };
-        for (const Shot& shot :
-             {Shot{SettingsCategory::notifications, "notifications", 820},
-              Shot{SettingsCategory::general, "general", 820}, Shot{SettingsCategory::defense, "defense", 1700}}) {
-            view.resize(860, shot.height);
+        // The defense column also at the window's minimum width, where the long notes must wrap, not clip.
+        for (const Shot& shot : {Shot{SettingsCategory::notifications, "notifications", 860, 820},
+                                 Shot{SettingsCategory::general, "general", 860, 820},
+                                 Shot{SettingsCategory::defense, "defense", 860, 1700},
+                                 Shot{SettingsCategory::defense, "defense-narrow", 680, 2000}}) {
+            view.resize(shot.width, shot.height);
             view.setCategory(shot.category);
             view.show();
             SettingsHarness::settle();
