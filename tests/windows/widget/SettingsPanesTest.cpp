@@ -4,8 +4,11 @@
 
 #include "../SettingsHarness.h"
 
+#include "backend/LLMBackend.h"
 #include "design/StyledButton.h"
 #include "doubles/RecordedUpdater.h"
+#include "engine/RewriteService.h"
+#include "engine/ShieldEngine.h"
 #include "engine/StoredJudgment.h"
 #include "shell/UpdateService.h"
 #include "stores/JudgmentStore.h"
@@ -215,6 +218,34 @@ TEST_F(SettingsPrivacyFixture, TheDangerousRowsOnlyAskTheWindowForConfirmation)
     EXPECT_FALSE(h.m_store.settings().maskNames);
     EXPECT_EQ(pane.scopeRow()->label()->subtitleText()->text(), SettingsPrivacyPane::processingScope(false))
         << "the local rules judge without the model";
+}
+
+// A model relay that is never asked here: its presence alone makes the session judge with the model.
+class SettingsSilentBackend final : public LLMBackend {
+public:
+    QCoro::Task<LLMResult> complete(LLMRequestKind, QString, std::optional<FaithfulnessFailure>, int) override
+    {
+        co_return std::unexpected(RewriteServiceError::unavailable);
+    }
+};
+
+TEST_F(SettingsPrivacyFixture, TheProcessingScopeFollowsTheEngineTheSessionRuns)
+{
+    SettingsDataExport exporter(h.m_store, h.m_clock, choosing());
+    SettingsPrivacyPane pane(h.session(), h.m_store, exporter, actions());
+    EXPECT_EQ(pane.scopeRow()->label()->subtitleText()->text(), SettingsPrivacyPane::processingScope(false));
+
+    h.m_account.relay = std::make_shared<SettingsSilentBackend>();
+    h.m_account.secret = QStringLiteral("c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0MTI=");
+    h.m_account.setUserId(QStringLiteral("u1"));
+    h.m_store.updateSettings([this](ShieldSettings& settings) {
+        settings.llmEnabled = true;
+        settings.llmConsentAt = h.m_clock.now();
+    });
+    ASSERT_TRUE(waitUntil([&] { return h.session().engine().service()->judgesAllMessages(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return pane.scopeRow()->label()->subtitleText()->text() == SettingsPrivacyPane::processingScope(true);
+    }));
 }
 
 TEST_F(SettingsPrivacyFixture, TheExportLineReplacesTheDescriptionAndOutlivesThePane)
