@@ -166,9 +166,9 @@ SettingsDataExport& settingsDataExport(SettingsView& view)
 
 QWidget* buildGeneralPane(SettingsView& view)
 {
-    return view.section(
-        SettingsGeneralPane::kTitle,
-        {new SettingsGeneralPane(view.session(), view.store(), BundledAppInfo::shared(), view.updates())});
+    const AppInfo& info = view.extras().info ? view.extras().info->get() : BundledAppInfo::shared();
+    return view.section(SettingsGeneralPane::kTitle,
+                        {new SettingsGeneralPane(view.session(), view.store(), info, view.updates())});
 }
 
 } // namespace wexora

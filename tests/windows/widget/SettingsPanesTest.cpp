@@ -429,6 +429,28 @@ TEST(SettingsWindowBlocksTest, TheExportLineIsTheViewsAndSurvivesACategorySwitch
     EXPECT_FALSE(texts.contains(SettingsPrivacyPane::kExportDescription));
 }
 
+TEST(SettingsWindowBlocksTest, TheGeneralBlockReadsTheGivenInformationListAndLeavesOutUpdatesWithoutAService)
+{
+    SettingsHarness harness;
+    harness.make();
+    const StaticAppInfo info({{AppInfo::kShortVersion, QStringLiteral("2.3.4")}});
+    SettingsView view(*harness.m_session, harness.m_store, harness.m_notifications, nullptr, nullptr, {}, nullptr,
+                      SettingsView::Extras{.info = std::cref(info)});
+    view.setCategory(SettingsCategory::general);
+    QStringList texts;
+    for (const SettingsText* text : view.detail()->findChildren<SettingsText*>()) {
+        if (!text->isHidden())
+            texts.append(text->text());
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("2.3.4")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("自动更新")));
+    QStringList buttons;
+    for (const QAbstractButton* button : view.detail()->findChildren<QAbstractButton*>())
+        buttons.append(button->text());
+    EXPECT_FALSE(buttons.contains(QStringLiteral("检查更新")));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("打开帮助中心")));
+}
+
 // ---- what a person sees ----
 
 TEST(SettingsWindowBlocksTest, RendersNotificationsGeneralAndDefenseLightAndDark)
