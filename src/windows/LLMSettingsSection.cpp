@@ -157,6 +157,7 @@ void LLMSettingsSection::openConsentAlert()
         return;
     auto* alert = new QMessageBox(QMessageBox::NoIcon, kConsentTitle, consentMessage(), QMessageBox::NoButton, this);
     alert->setWindowTitle(kConsentTitle);
+    alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* accept = alert->addButton(kConsentAccept, QMessageBox::AcceptRole);
     QPushButton* cancel = alert->addButton(kCancel, QMessageBox::RejectRole);
