@@ -1,8 +1,12 @@
 #include "windows/SettingsPaneTable.h"
 
 #include "design/SkinCopy.h"
+#include "windows/LLMSettingsSection.h"
 #include "windows/SettingsAppearancePane.h"
+#include "windows/SettingsGeneralPane.h"
 #include "windows/SettingsNativePane.h"
+#include "windows/SettingsNotificationsPane.h"
+#include "windows/SettingsPrivacyPane.h"
 #include "windows/SettingsReplyPane.h"
 #include "windows/SettingsShieldPane.h"
 
@@ -17,6 +21,10 @@ const QList<SettingsPaneBlock>& settingsPaneBlocks()
         {SettingsCategory::defense, SkinCopy::agency().levelTitle, false, buildShieldStrengthPane},
         {SettingsCategory::reply, QStringLiteral("回复与回击"), false, buildReplyPane},
         {SettingsCategory::defense, QStringLiteral("企业微信与钉钉"), false, buildNativePane},
+        {SettingsCategory::notifications, SettingsNotificationsPane::kTitle, false, buildNotificationsPane},
+        {SettingsCategory::defense, LLMSettingsSection::kTitle, true, buildModelServiceSection},
+        {SettingsCategory::defense, SettingsPrivacyPane::kTitle, false, buildPrivacyPane},
+        {SettingsCategory::general, SettingsGeneralPane::kTitle, false, buildGeneralPane},
     };
     return blocks;
 }

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace wexora {
 
 class Accessibility;
+class AppInfo;
 class AgencyStore;
 class AgencyThemed;
 class NativeShieldCoordinator;
@@ -60,6 +61,8 @@ public:
         // The root's pet-settings actions; without them the switch writes the setting itself.
         std::function<void()> closeFloatingPet;
         std::function<void(bool)> setFloatingPetEnabled;
+        // The information list the version row reads; the bundled one when none is given.
+        std::optional<std::reference_wrapper<const AppInfo>> info;
     };
 
     // `updates`, `native` and `agency` may be null: without updates the update rows are left out, without the
