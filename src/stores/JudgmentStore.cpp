@@ -143,6 +143,8 @@ void JudgmentStore::store(const StoredJudgment& judgment, const QString& text)
     copy.at = m_clock.now().toUTC();
     {
         std::lock_guard lock(m_mutex);
+        if (m_retired)
+            return;
         m_entries[judgmentKey(m_scope, text)] = std::move(copy);
         prune();
     }
@@ -186,6 +188,15 @@ void JudgmentStore::removeAll()
     if (waiting != 0) {
         JudgmentWriteQueue::shared().cancel(waiting);
     }
+}
+
+void JudgmentStore::retire()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_retired = true;
+    }
+    removeAll();
 }
 
 int JudgmentStore::count() const

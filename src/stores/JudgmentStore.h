@@ -57,6 +57,9 @@ public:
     void store(const StoredJudgment& judgment, const QString& text) override;
     // Empties the cache, cancels a waiting write, stops one under way from landing, and deletes the file.
     void removeAll();
+    // removeAll, and every later store is ignored: an analysis that was under way when its account's data were
+    // erased must not write a judgment, in memory or on disk, after the erase.
+    void retire();
     int count() const;
 
     // Runs a waiting write at once and returns when it, and any write under way, has finished.
@@ -102,6 +105,7 @@ private:
     bool m_writePending = false;
     quint64 m_queueItem = 0;         // the waiting write's id on the queue, 0 when none
     quint64 m_removalGeneration = 0; // bumped by removeAll; a write of an older generation never lands
+    bool m_retired = false;
     std::atomic<int> m_completedWrites{0};
 };
 

@@ -363,8 +363,13 @@ QCoro::Task<void> ShieldStore::eraseAll()
     m_unreadableSettings.reset();
     m_unreadableChats.reset();
 
-    clearJudgments();
+    // Every cache still held is retired, not only emptied: an analysis of the erased account still under way
+    // must not write its judgment back afterwards.
+    for (const auto& store : liveJudgmentStores())
+        store->retire();
+    m_activeJudgments.reset();
     deleteJudgmentFiles();
+    emit changed();
     m_stats->reset();
     m_feedback->eraseAll();
 

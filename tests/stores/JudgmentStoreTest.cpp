@@ -323,6 +323,23 @@ TEST_F(JudgmentStoreTest, AWriteThatSnapshotBeforeRemoveAllNeverLandsAfterIt)
     EXPECT_TRUE(reopened->lookup(QStringLiteral("later")));
 }
 
+TEST_F(JudgmentStoreTest, ARetiredStoreTakesNoLaterJudgmentInMemoryOrOnDisk)
+{
+    auto store = open(kSecret, 0.0);
+    store->store(sampleJudgment(), QStringLiteral("before the erase"));
+    store->flush();
+    ASSERT_TRUE(QFile::exists(path));
+
+    store->retire();
+    EXPECT_FALSE(QFile::exists(path));
+    // An analysis still under way at the erase answers now.
+    store->store(sampleJudgment(), QStringLiteral("answered after the erase"));
+    store->flush();
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_FALSE(store->lookup(QStringLiteral("answered after the erase")));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(JudgmentStoreTest, AStoreWithoutFileLivesInMemory)
 {
     auto store = JudgmentStore::create(QString(), kSecret, QStringLiteral("relay"), clock, 0.0);
