@@ -82,15 +82,20 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
     m_sessionAccount = std::make_unique<AccountSessionAdapter>(*m_account);
     m_session = std::make_unique<ShieldSession>(
         *m_store, *m_notifications, *m_transport, m_sessionAccount.get(),
-        ShieldSessionEnvironment{.clock = &m_layers.clock, .log = &eventLog(), .skinTexts = [](SkinID skin) {
-                                     const SkinCopy copy = Skin::preset(skin, ColorScheme::light).copy;
-                                     return SessionSkinTexts{.loginExpiredTitle = copy.loginExpiredTitle,
-                                                             .loginExpiredBody = copy.loginExpiredBody,
-                                                             .mascot = copy.mascot,
-                                                             .unit = copy.unit,
-                                                             .softening = copy.softening,
-                                                             .unsafeText = copy.unsafeText};
-                                 }});
+        ShieldSessionEnvironment{.clock = &m_layers.clock,
+                                 .log = &eventLog(),
+                                 .skinTexts =
+                                     [](SkinID skin) {
+                                         const SkinCopy copy = Skin::preset(skin, ColorScheme::light).copy;
+                                         return SessionSkinTexts{.loginExpiredTitle = copy.loginExpiredTitle,
+                                                                 .loginExpiredBody = copy.loginExpiredBody,
+                                                                 .mascot = copy.mascot,
+                                                                 .unit = copy.unit,
+                                                                 .softening = copy.softening,
+                                                                 .unsafeText = copy.unsafeText};
+                                     },
+                                 .loginItem = m_layers.loginItem,
+                                 .loginItemAllowed = m_layers.loginItemAllowed});
     // 9. The native shield coordinator over the session, which gives it the account's required version. The send
     // guard and the counter-reply controller are built here, guard first; without one the coordinator skips the
     // steps that drive it.
@@ -230,8 +235,12 @@ void ProductController::start()
     refreshPetDisplay();
     // 5. The seasonal costume offer (none is made; the answer is not used).
     m_store->refreshCostumeSuggestion(m_layers.clock.now(), QCalendar());
-    // 6. The backend's minimum version, once; 7. its 6-hour refresh timer comes here.
+    // 6. The backend's minimum version, once; 7. again every six hours.
     m_account->refreshMeta();
+    m_metaTimer = std::make_unique<QTimer>();
+    m_metaTimer->setInterval(kMetaIntervalMs);
+    connect(m_metaTimer.get(), &QTimer::timeout, this, &ProductController::metaTick);
+    m_metaTimer->start();
     // 8. The status item and its popover.
     installStatusItem();
     // 9. The global hot key ⌘⇧H (Ctrl+Shift+H here): the moment page with its editor focused.
@@ -268,6 +277,8 @@ void ProductController::start()
             applyPetDisplayState(state);
         },
         Qt::QueuedConnection);
+    // Last: the login item follows the stored choice, which nothing applied before (a failure shows the banner).
+    m_session->reconcileLoginItem();
 }
 
 WexoraPetDisplayState ProductController::petDisplayState() const
@@ -538,6 +549,11 @@ AgencyAppearance ProductController::currentAppearance() const
 void ProductController::reportTick()
 {
     postDailyReport(m_layers.clock.now());
+}
+
+void ProductController::metaTick()
+{
+    m_account->refreshMeta();
 }
 
 void ProductController::postDailyReport(const QDateTime& now)

@@ -49,6 +49,7 @@ class ProductController final : public QObject, public WexoraFloatingPetContextP
 
 public:
     static constexpr int kReportIntervalMs = 60 * 1000;
+    static constexpr int kMetaIntervalMs = 21'600 * 1000;
 
     explicit ProductController(ProductLayers layers, QObject* parent = nullptr);
     ~ProductController() override;
@@ -74,6 +75,8 @@ public:
     void postDailyReport(const QDateTime& now);
     // The report timer's step.
     void reportTick();
+    // The meta timer's step: the backend's minimum version again (nothing is sent without a backend).
+    void metaTick();
 
     ShieldStore& store() const { return *m_store; }
     NotificationService& notifications() const { return *m_notifications; }
@@ -95,6 +98,7 @@ public:
     MenuBarPopover& popover() const { return *m_popover; }
     const SourceApp& menuSourceApp() const { return m_menuSourceApp; }
     const QTimer* reportTimer() const { return m_reportTimer.get(); }
+    const QTimer* metaTimer() const { return m_metaTimer.get(); }
     bool isStarted() const { return m_started; }
 
     // The appearance the popover and the secondary windows are drawn in: the workspace store's choice.
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<MenuBarPopover> m_popover;
     SourceApp m_menuSourceApp;
     std::unique_ptr<QTimer> m_reportTimer;
+    std::unique_ptr<QTimer> m_metaTimer;
     std::unique_ptr<DailyReport> m_dailyReport;
     std::unique_ptr<WexoraFloatingPetController> m_floatingPet;
     std::optional<WexoraPetDisplayState> m_lastPetDisplayState;

@@ -14,6 +14,7 @@
 #include "overlay/NativeShieldCoordinator.h"
 #include "platform/AppInfo.h"
 #include "platform/HardwareId.h"
+#include "platform/LoginItemService.h"
 #include "platform/gui/WebDataStore.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
@@ -26,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QSystemTrayIcon>
 
@@ -139,6 +142,101 @@ TEST_F(ProductControllerTest, StartAsksTheBackendForItsMinimumVersionOnce)
     ASSERT_TRUE(waitUntil([&] { return product.account().requiredVersion().has_value(); }));
     EXPECT_EQ(product.account().requiredVersion(), QStringLiteral("9.0.0"));
     EXPECT_EQ(server.requestsTo("GET", "/v1/meta").size(), 1);
+
+    // Then every six hours, through the timer's step: the backend lowers its minimum meanwhile.
+    ASSERT_NE(product.metaTimer(), nullptr);
+    EXPECT_TRUE(product.metaTimer()->isActive());
+    EXPECT_FALSE(product.metaTimer()->isSingleShot());
+    EXPECT_EQ(product.metaTimer()->interval(), 21'600 * 1000);
+    server.respond("GET", "/v1/meta", ScriptedResponse::json(200, R"({"min_app_version":"0.0.1"})"));
+    product.metaTick();
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo("GET", "/v1/meta").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !product.account().requiredVersion().has_value(); }));
+}
+
+// Counts every request the process's network access is asked to make.
+class RootCountingNetwork final : public QNetworkAccessManager {
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* body) override
+    {
+        ++requests;
+        return QNetworkAccessManager::createRequest(op, request, body);
+    }
+};
+
+TEST_F(ProductControllerTest, WithoutABackendTheMetaRefreshSendsNothing)
+{
+    RootCountingNetwork network;
+    ProductLayers counted = layers();
+    counted.network = &network;
+    ProductController product(std::move(counted));
+    product.start();
+    ASSERT_NE(product.metaTimer(), nullptr);
+    EXPECT_TRUE(product.metaTimer()->isActive()) << "the timer runs; its ticks find nothing to ask";
+    product.metaTick();
+    product.metaTick();
+    EXPECT_FALSE(waitUntil([&] { return network.requests > 0; }, 300ms));
+    EXPECT_FALSE(product.account().requiredVersion().has_value());
+}
+
+// A login item in memory that fails when told to.
+class RootLoginItem final : public LoginItemService {
+public:
+    std::expected<void, QString> registerItem() override
+    {
+        calls.append(QStringLiteral("register"));
+        if (!failure.isEmpty())
+            return std::unexpected(failure);
+        registered = true;
+        return {};
+    }
+    std::expected<void, QString> unregisterItem() override
+    {
+        calls.append(QStringLiteral("unregister"));
+        if (!failure.isEmpty())
+            return std::unexpected(failure);
+        registered = false;
+        return {};
+    }
+    bool isRegistered() const override { return registered; }
+    QStringList calls;
+    QString failure;
+    bool registered = false;
+};
+
+TEST_F(ProductControllerTest, StartAppliesTheStoredLaunchAtLoginChoice)
+{
+    {
+        // The default choice is on: a first start of an installed binary writes the entry, before the user
+        // ever opens the settings.
+        auto item = std::make_shared<RootLoginItem>();
+        ProductLayers withItem = layers();
+        withItem.loginItem = item;
+        withItem.loginItemAllowed = true;
+        ProductController product(std::move(withItem));
+        EXPECT_TRUE(item->calls.isEmpty()) << "building changes nothing";
+        product.start();
+        EXPECT_EQ(item->calls, QStringList{QStringLiteral("register")});
+        EXPECT_FALSE(product.session().banner().has_value());
+    }
+    {
+        // Turned off (on another machine, or by an earlier build): the leftover entry goes; a refusal is shown.
+        auto item = std::make_shared<RootLoginItem>();
+        item->registered = true;
+        item->failure = QStringLiteral("权限不足");
+        ProductLayers withItem = layers();
+        withItem.loginItem = item;
+        withItem.loginItemAllowed = true;
+        ProductController product(std::move(withItem));
+        product.store().updateSettings([](ShieldSettings& settings) { settings.launchAtLogin = false; });
+        product.start();
+        EXPECT_EQ(item->calls, QStringList{QStringLiteral("unregister")});
+        EXPECT_EQ(product.session().banner(), QStringLiteral("开机启动设置失败：权限不足"));
+        EXPECT_FALSE(product.store().settings().launchAtLogin);
+    }
 }
 
 TEST_F(ProductControllerTest, TheNativeShieldIsBuiltOverTheDesktopLayersAndStartedWithTheRoot)
