@@ -37,12 +37,24 @@ std::optional<QString> AccountSessionAdapter::userSecret() const
     return m_account.userSecret();
 }
 
-QCoro::Task<bool> AccountSessionAdapter::deleteAccount()
+AccountDeletion sessionDeletion(AccountService::Deletion answer)
 {
-    // Nobody signed in counts as done: there is nothing left at the backend to remove.
+    switch (answer) {
+    case AccountService::Deletion::deleted:
+        return AccountDeletion::deleted;
+    case AccountService::Deletion::notSignedIn:
+        return AccountDeletion::notSignedIn;
+    case AccountService::Deletion::failed:
+        break;
+    }
+    return AccountDeletion::failed;
+}
+
+QCoro::Task<AccountDeletion> AccountSessionAdapter::deleteAccount()
+{
     auto deleting = m_account.deleteAccount();
     const AccountService::Deletion result = co_await deleting;
-    co_return result != AccountService::Deletion::failed;
+    co_return sessionDeletion(result);
 }
 
 } // namespace wexora

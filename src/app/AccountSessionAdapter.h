@@ -20,7 +20,7 @@ public:
     std::optional<QString> errorMessage() const override;
     std::shared_ptr<LLMBackend> relayBackend() const override;
     std::optional<QString> userSecret() const override;
-    QCoro::Task<bool> deleteAccount() override;
+    QCoro::Task<AccountDeletion> deleteAccount() override;
 
 private:
     AccountService& m_account;

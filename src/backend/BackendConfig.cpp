@@ -96,4 +96,10 @@ const QUrl& BackendConfig::privacyURL()
     return url;
 }
 
+const QUrl& BackendConfig::helpCenterURL()
+{
+    static const QUrl url(QStringLiteral(WEXORA_WEBSITE_URL "/help.html"));
+    return url;
+}
+
 } // namespace wexora

@@ -28,9 +28,10 @@ struct BackendConfig {
 
     bool isAuthingConfigured() const { return authingIssuer.has_value() && authingAppId.has_value(); }
 
-    // The maker's terms-of-service and privacy-policy pages.
+    // The maker's terms-of-service and privacy-policy pages, and its help centre.
     static const QUrl& termsURL();
     static const QUrl& privacyURL();
+    static const QUrl& helpCenterURL();
 
     bool operator==(const BackendConfig&) const = default;
 };

@@ -11,6 +11,13 @@ namespace wexora {
 
 class LLMBackend;
 
+// How a request to delete the account ended.
+enum class AccountDeletion {
+    deleted,     // the backend removed it and the session is signed out
+    notSignedIn, // nobody was signed in (or no backend): nothing was removed at the backend
+    failed,      // the backend did not remove it; errorMessage says why
+};
+
 // What the shield session needs of the signed-in account: the user, a required update, the model relay, the
 // user's secret and the deletion of the account. The account subsystem is built after the session, so the
 // composition root hands the session an adapter over its account service. Main thread only.
@@ -28,8 +35,7 @@ public:
     // The signed-in user's model relay; none when signed out or without a secret.
     virtual std::shared_ptr<LLMBackend> relayBackend() const = 0;
     virtual std::optional<QString> userSecret() const = 0;
-    // True once the account is gone at the backend, and at once when nobody is signed in.
-    virtual QCoro::Task<bool> deleteAccount() = 0;
+    virtual QCoro::Task<AccountDeletion> deleteAccount() = 0;
 
 signals:
     void userIdChanged();

@@ -123,6 +123,8 @@ void ShieldSession::rebuildEngine()
     m_engineHost.rebuild(m_simulateServiceDown);
     m_counter->setService(m_engineHost.engine().service());
     rebuildMessages();
+    // The engine is published state: the settings read which kind of service it runs.
+    emit changed();
 }
 
 void ShieldSession::setSimulateServiceDown(bool value)
@@ -364,15 +366,16 @@ void ShieldSession::reconcileLoginItem()
 QCoro::Task<void> ShieldSession::deleteAccount()
 {
     QPointer<ShieldSession> self(this);
-    bool deleted = true;
+    // Without an account service there is no account to speak of: local data only, and no word about it.
+    AccountDeletion answer = AccountDeletion::deleted;
     if (m_account) {
         auto deleting = m_account->deleteAccount();
-        deleted = co_await deleting;
+        answer = co_await deleting;
         if (!self)
             co_return;
     }
-    if (!deleted) {
-        const std::optional<QString> message = m_account ? m_account->errorMessage() : std::nullopt;
+    if (answer == AccountDeletion::failed) {
+        const std::optional<QString> message = m_account->errorMessage();
         publish(m_banner, std::optional<QString>(message.value_or(kDeletionFailedText)));
         co_return;
     }
@@ -385,6 +388,9 @@ QCoro::Task<void> ShieldSession::deleteAccount()
     co_await erasing;
     if (!self)
         co_return;
+    // The local data are gone, but the account at the backend is not: say so rather than report success.
+    if (answer == AccountDeletion::notSignedIn)
+        publish(m_banner, std::optional<QString>(kDeletionSignedOutText));
     m_restartAfterClear = true;
     m_webClient.clearWebsiteData([self] {
         if (self)

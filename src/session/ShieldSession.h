@@ -86,6 +86,8 @@ public:
     static inline const QString kLoginItemFailedPrefix = QStringLiteral("开机启动设置失败：");
     static inline const QString kNothingToCounterText = QStringLiteral("这里还没有可以回击的消息");
     static inline const QString kDeletionFailedText = QStringLiteral("账号没有删除成功，请联网后再试");
+    static inline const QString kDeletionSignedOutText =
+        QStringLiteral("已清除本机数据；当前未登录，服务端账号没有删除");
     static inline const QString kLoginItemNotInstalledText = QStringLiteral("只有安装好的应用才能开机启动");
 
     // `account` may be null: then the local rules judge every message and no account is followed. Everything

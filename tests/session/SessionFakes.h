@@ -56,12 +56,12 @@ public:
     std::optional<QString> errorMessage() const override { return m_error; }
     std::shared_ptr<LLMBackend> relayBackend() const override { return m_userId ? relay : nullptr; }
     std::optional<QString> userSecret() const override { return m_userId ? secret : std::nullopt; }
-    QCoro::Task<bool> deleteAccount() override
+    QCoro::Task<AccountDeletion> deleteAccount() override
     {
         ++deletions;
-        if (deletionSucceeds)
+        if (deletionAnswer == AccountDeletion::deleted)
             setUserId(std::nullopt);
-        co_return deletionSucceeds;
+        co_return deletionAnswer;
     }
 
     void setUserId(std::optional<QString> value)
@@ -78,7 +78,7 @@ public:
 
     std::shared_ptr<LLMBackend> relay;
     std::optional<QString> secret;
-    bool deletionSucceeds = true;
+    AccountDeletion deletionAnswer = AccountDeletion::deleted;
     int deletions = 0;
 
 private:

@@ -365,7 +365,7 @@ TEST(ShieldSessionAccount, AFailedDeletionOnlyShowsTheAccountsMessage)
 {
     SessionHarness harness;
     harness.m_account.setUserId(QStringLiteral("u1"));
-    harness.m_account.deletionSucceeds = false;
+    harness.m_account.deletionAnswer = AccountDeletion::failed;
     harness.protect(QStringLiteral("项目群"));
     ShieldSession& session = harness.make();
     runTask(session.deleteAccount(), 10s);
@@ -375,6 +375,32 @@ TEST(ShieldSessionAccount, AFailedDeletionOnlyShowsTheAccountsMessage)
     EXPECT_EQ(session.banner(), QStringLiteral("服务器不在"));
     EXPECT_EQ(harness.m_store.chats().size(), 1) << "nothing erased";
     EXPECT_FALSE(session.isRunning());
+}
+
+TEST(ShieldSessionAccount, DeletionWhileSignedOutErasesLocallyAndSaysTheServerAccountRemains)
+{
+    SessionHarness harness;
+    harness.m_account.deletionAnswer = AccountDeletion::notSignedIn;
+    harness.protect(QStringLiteral("项目群"));
+    harness.m_store.updateSettings([](ShieldSettings& settings) { settings.maskNames = false; });
+    ShieldSession& session = harness.make();
+    runTask(session.deleteAccount(), 20s);
+    EXPECT_EQ(harness.m_account.deletions, 1);
+    EXPECT_TRUE(harness.m_store.chats().isEmpty()) << "local data erased as without an account";
+    EXPECT_TRUE(harness.m_store.settings().maskNames) << "settings back to their defaults";
+    EXPECT_EQ(session.banner(), QStringLiteral("已清除本机数据；当前未登录，服务端账号没有删除"));
+    ASSERT_TRUE(waitUntil([&] { return session.isRunning(); }, 20s)) << "restarted once the data are gone";
+    EXPECT_EQ(session.banner(), QStringLiteral("已清除本机数据；当前未登录，服务端账号没有删除"))
+        << "the restart keeps the word";
+}
+
+TEST(ShieldSessionAccount, ASuccessfulDeletionSetsNoBanner)
+{
+    SessionHarness harness;
+    harness.m_account.setUserId(QStringLiteral("u1"));
+    ShieldSession& session = harness.make();
+    runTask(session.deleteAccount(), 20s);
+    EXPECT_FALSE(session.banner().has_value());
 }
 
 TEST(ShieldSessionAccount, AnalysesInFlightAtDeletionWriteNothingAfterTheErase)
