@@ -36,6 +36,10 @@
 #include "shell/UpdateService.h"
 #include "stores/EventLogger.h"
 #include "stores/ShieldStore.h"
+#include "stores/StatsStore.h"
+#include "windows/ProtectedChatsView.h"
+#include "windows/ReportView.h"
+#include "windows/SettingsView.h"
 #include "workspace/AgencyController.h"
 #include "workspace/AgencyHotkey.h"
 #include "workspace/AgencyRootView.h"
@@ -371,10 +375,12 @@ void ProductController::showMainWindow()
 }
 
 AgencyWindow& ProductController::secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size,
-                                                 QSize minSize, const QString& autosaveName)
+                                                 QSize minSize, const QString& autosaveName,
+                                                 const std::function<QWidget*(AgencyWindow&)>& makeContent)
 {
     if (!field) {
         field = std::make_unique<AgencyWindow>(title);
+        field->setContent(makeContent(*field));
         applyAgencyAppearance(currentAppearance(), field.get());
         placeAgencyWindow(*field, m_layers.standard,
                           AgencyWindowFrame{.size = size, .minSize = minSize, .autosaveName = autosaveName},
@@ -386,23 +392,46 @@ AgencyWindow& ProductController::secondaryWindow(std::unique_ptr<AgencyWindow>& 
 
 void ProductController::showSettingsWindow()
 {
-    // Its content, the settings view, comes with the settings windows.
     secondaryWindow(m_settingsWindow, QStringLiteral("Wexora · 设置"), {860, 820}, {680, 500},
-                    QStringLiteral("ShieldSettings"));
+                    QStringLiteral("ShieldSettings"), [this](AgencyWindow&) -> QWidget* {
+                        QPointer self(this);
+                        return new SettingsView(
+                            *m_session, *m_store, *m_notifications, m_updates.get(), m_native.get(),
+                            [self] {
+                                if (self)
+                                    self->showChatsWindow();
+                            },
+                            &m_agency->agency(),
+                            SettingsView::Extras{.accessibility = m_layers.accessibility,
+                                                 .closeFloatingPet =
+                                                     [self] {
+                                                         if (self)
+                                                             self->closeFloatingPet();
+                                                     },
+                                                 .setFloatingPetEnabled =
+                                                     [self](bool enabled) {
+                                                         if (self)
+                                                             self->setFloatingPetEnabled(enabled);
+                                                     }});
+                    });
 }
 
 void ProductController::showReportWindow()
 {
-    // Its content, the report view, comes with the report window.
     secondaryWindow(m_reportWindow, QStringLiteral("Wexora · 今日报告"), {620, 860}, {560, 520},
-                    QStringLiteral("ShieldReport"));
+                    QStringLiteral("ShieldReport"),
+                    [this](AgencyWindow&) -> QWidget* { return new ReportView(m_store->stats(), *m_store); });
 }
 
 void ProductController::showChatsWindow()
 {
-    // Its content, the protected-chats view, comes with the protected-chats window.
     secondaryWindow(m_chatsWindow, QStringLiteral("Wexora · 防护会话"), {920, 680}, {760, 520},
-                    QStringLiteral("ShieldChats"));
+                    QStringLiteral("ShieldChats"), [this](AgencyWindow& window) -> QWidget* {
+                        return new ProtectedChatsView(*m_session, *m_store, [window = QPointer<QWidget>(&window)] {
+                            if (window)
+                                window->close();
+                        });
+                    });
 }
 
 void ProductController::setPage(AgencyPage page)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -121,8 +122,10 @@ private:
     void wireAgency();
     bool settingsPaused() const;
     void presentUpdateResult(const UpdateCheckResult& result);
+    // Builds the window with the content `makeContent` makes on first use; then presents it.
     AgencyWindow& secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size, QSize minSize,
-                                  const QString& autosaveName);
+                                  const QString& autosaveName,
+                                  const std::function<QWidget*(AgencyWindow&)>& makeContent);
     static void present(QWidget& window);
     EventLogger& eventLog();
     QNetworkAccessManager* network();

@@ -10,6 +10,7 @@
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
 #include "chatapps/FeishuWebTransport.h"
+#include "design/StyledButton.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "platform/AppInfo.h"
@@ -22,6 +23,9 @@
 #include "stores/ShieldStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"
+#include "windows/ProtectedChatsView.h"
+#include "windows/ReportView.h"
+#include "windows/SettingsView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -394,6 +398,48 @@ TEST_F(ProductControllerTest, SecondaryWindowsHaveTheirTitlesSizesAndComeBackAsT
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->geometry(), moved);
     }
+}
+
+TEST_F(ProductControllerTest, EachSecondaryWindowOpensWithItsContentOverTheRootsServices)
+{
+    ProductController product(layers());
+    product.start();
+
+    product.showSettingsWindow();
+    auto* settings = qobject_cast<SettingsView*>(product.settingsWindow()->content());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(&settings->session(), &product.session());
+    EXPECT_EQ(&settings->store(), &product.store());
+    EXPECT_EQ(&settings->notifications(), &product.notifications());
+    EXPECT_EQ(settings->updates(), &product.updates());
+    EXPECT_EQ(settings->native(), &product.native());
+    EXPECT_EQ(settings->agency(), &product.agency().agency()) << "the one workspace store writes the appearance";
+    // The pet switch goes through the root's action, which saves the setting.
+    ASSERT_TRUE(settings->extras().setFloatingPetEnabled);
+    settings->extras().setFloatingPetEnabled(false);
+    EXPECT_FALSE(product.store().settings().wexoraFloatingPetEnabled);
+
+    // From the settings, the protected-chats window; its own close button closes it, and it comes back.
+    EXPECT_EQ(product.chatsWindow(), nullptr);
+    settings->openChats();
+    ASSERT_NE(product.chatsWindow(), nullptr);
+    EXPECT_TRUE(product.chatsWindow()->isVisible());
+    auto* chats = qobject_cast<ProtectedChatsView*>(product.chatsWindow()->content());
+    ASSERT_NE(chats, nullptr);
+    ASSERT_NE(chats->doneButton(), nullptr);
+    chats->doneButton()->click();
+    EXPECT_FALSE(product.chatsWindow()->isVisible());
+    product.showChatsWindow();
+    EXPECT_EQ(product.chatsWindow()->content(), chats);
+    EXPECT_TRUE(product.chatsWindow()->isVisible());
+
+    product.showReportWindow();
+    EXPECT_NE(qobject_cast<ReportView*>(product.reportWindow()->content()), nullptr);
+
+    // What a person sees: each window as the root opens it.
+    product.settingsWindow()->grab().save(QStringLiteral("product-settings-window.png"));
+    product.chatsWindow()->grab().save(QStringLiteral("product-chats-window.png"));
+    product.reportWindow()->grab().save(QStringLiteral("product-report-window.png"));
 }
 
 TEST_F(ProductControllerTest, TheTrayMarkDimsWhileTheShieldIsPausedOncePerChange)
