@@ -4,12 +4,20 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 using namespace wexora;
 
 namespace {
 
+constexpr bool kShellWired = true;
+
 // Process start to the main window's first painted frame, the real binary under Xvfb with a fresh home each
-// time (so each start also migrates and writes its preferences). Seven starts; the median is the figure.
+// time (so each start also migrates and writes its preferences). Argument 0: an empty home (the first-run
+// guide); 1: everything wired (guide done, a protected WeCom chat, the pet and the shield running). Seven
+// starts; the median is the figure.
 void BM_ShellStartToFirstFrame(benchmark::State& state)
 {
     ShellSession session;
@@ -18,7 +26,7 @@ void BM_ShellStartToFirstFrame(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (!session.launch()) {
+        if (!session.launch(QStringLiteral(WEXORA_APP_BINARY), state.range(0) != 0)) {
             state.SkipWithError("the application did not start");
             return;
         }
@@ -32,14 +40,91 @@ void BM_ShellStartToFirstFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShellStartToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
-// The running application left alone for 60 s with every timer of the shell running: CPU as a percentage of
-// one core, and resident memory once started.
+double shellMedian(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The wired application's start against a bare Qt window's, in turns within one run so both see the same
+// machine: the median of the pairwise ratios is the figure (goal: at most 1.5).
+void BM_ShellStartRelativeToBareWindow(benchmark::State& state)
+{
+    ShellSession session;
+    if (!session.isReady()) {
+        state.SkipWithError(session.error().toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> app;
+        std::vector<double> bare;
+        std::vector<double> ratios;
+        for (int i = 0; i < 7; ++i) {
+            std::optional<qint64> bareFrame;
+            if (session.launch(QStringLiteral(WEXORA_BARE_WINDOW)))
+                bareFrame = session.waitForFirstFrame(30000);
+            session.stop();
+            std::optional<qint64> appFrame;
+            if (session.launch(QStringLiteral(WEXORA_APP_BINARY), kShellWired))
+                appFrame = session.waitForFirstFrame(30000);
+            session.stop();
+            if (!bareFrame || !appFrame) {
+                state.SkipWithError("a window never showed");
+                return;
+            }
+            bare.push_back(double(*bareFrame) / 1e6);
+            app.push_back(double(*appFrame) / 1e6);
+            ratios.push_back(double(*appFrame) / double(*bareFrame));
+        }
+        state.counters["app_ms_median"] = shellMedian(app);
+        state.counters["bare_ms_median"] = shellMedian(bare);
+        state.counters["ratio_median"] = shellMedian(ratios);
+    }
+}
+BENCHMARK(BM_ShellStartRelativeToBareWindow)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
+
+bool shellIsGraphics(const QString& name)
+{
+    return name.startsWith(QStringLiteral("libLLVM")) || name.contains(QStringLiteral("dri")) ||
+           name.contains(QStringLiteral("swrast")) || name.contains(QStringLiteral("gallium")) ||
+           name.startsWith(QStringLiteral("libGL")) || name.startsWith(QStringLiteral("libEGL")) ||
+           name.startsWith(QStringLiteral("libglapi"));
+}
+
+// Resident memory after start by what is mapped, largest first, on standard output; the graphics stack's and
+// the browser engine's shares as counters.
+void shellReportResidency(benchmark::State& state, qint64 pid)
+{
+    const QMap<QString, qint64> byMapping = processResidentByMapping(pid);
+    std::vector<std::pair<qint64, QString>> sorted;
+    double graphics = 0;
+    double engine = 0;
+    for (auto it = byMapping.cbegin(); it != byMapping.cend(); ++it) {
+        sorted.emplace_back(it.value(), it.key());
+        if (shellIsGraphics(it.key()))
+            graphics += double(it.value());
+        if (it.key().startsWith(QStringLiteral("libQt6WebEngine")))
+            engine += double(it.value());
+    }
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::printf("resident after start, by mapping (MB):\n");
+    for (std::size_t i = 0; i < std::min<std::size_t>(sorted.size(), 15); ++i)
+        std::printf("  %8.1f  %s\n", double(sorted[i].first) / (1024.0 * 1024.0), qPrintable(sorted[i].second));
+    state.counters["rss_MB_graphics"] = graphics / (1024.0 * 1024.0);
+    state.counters["rss_MB_web_engine"] = engine / (1024.0 * 1024.0);
+}
+
+// The running application, everything wired, left alone for 60 s with every timer running: CPU as a
+// percentage of one core, and resident memory once started. Argument 0: no chat client (goal: under 0.5 %);
+// 1: one still fixture client as WeCom behind the main window, its chat protected (goal: under 2 %).
 void BM_ShellIdle(benchmark::State& state)
 {
     ShellSession session;
@@ -48,13 +133,18 @@ void BM_ShellIdle(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const auto pid = session.launch();
+        if (state.range(1) != 0 && !session.startWeComClient()) {
+            state.SkipWithError("the fixture client did not start");
+            return;
+        }
+        const auto pid = session.launch(QStringLiteral(WEXORA_APP_BINARY), kShellWired);
         if (!pid || !session.waitForFirstFrame(30000)) {
             state.SkipWithError("the application did not show its window");
             return;
         }
         QThread::sleep(2); // start-up work settles
         const auto residentAfterStart = processResidentBytes(*pid);
+        shellReportResidency(state, *pid);
         const auto before = processCpuNanoseconds(*pid);
         const int seconds = int(state.range(0));
         QThread::sleep(seconds);
@@ -68,6 +158,6 @@ void BM_ShellIdle(benchmark::State& state)
         session.stop();
     }
 }
-BENCHMARK(BM_ShellIdle)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_ShellIdle)->Args({60, 0})->Args({60, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "ShellSession.h"
 
+#include "platform/AppPaths.h"
+#include "platform/FilePreferences.h"
+#include "stores/ShieldStore.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,7 +40,7 @@ QString firstLine(QProcess& process, int timeoutMs)
 
 // The mapped top-level window of a process whose centre pixel is no longer the display's black, i.e. has
 // been painted at least once.
-bool hasPaintedWindow(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t pidAtom, qint64 pid)
+bool hasPaintedWindow(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t pidAtom, qint64 pid, int depth = 0)
 {
     auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
     if (!tree)
@@ -45,6 +49,11 @@ bool hasPaintedWindow(xcb_connection_t* connection, xcb_window_t root, xcb_atom_
     const xcb_window_t* children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree) && !painted; ++i) {
         const xcb_window_t window = children[i];
+        // Under a window manager the client sits inside its frame.
+        if (depth == 0 && hasPaintedWindow(connection, window, pidAtom, pid, 1)) {
+            painted = true;
+            break;
+        }
         auto* property = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         const bool ours = property && xcb_get_property_value_length(property) == 4 &&
@@ -108,7 +117,11 @@ ShellSession::ShellSession()
 ShellSession::~ShellSession()
 {
     stop();
-    for (QProcess* process : {&m_bus, &m_xvfb}) {
+    if (m_client && m_client->state() != QProcess::NotRunning) {
+        m_client->kill();
+        m_client->waitForFinished(5000);
+    }
+    for (QProcess* process : {&m_windowManager, &m_bus, &m_xvfb}) {
         if (process->state() != QProcess::NotRunning) {
             process->terminate();
             if (!process->waitForFinished(5000)) {
@@ -119,11 +132,61 @@ ShellSession::~ShellSession()
     }
 }
 
-std::optional<qint64> ShellSession::launch()
+namespace {
+
+// What a user leaves after the first-run guide with one protected WeCom chat, written as the application
+// reads it.
+void writeWiredHome(const QString& home)
+{
+    FilePreferences preferences(home + QStringLiteral("/config/Quendlewarrow"), QStringLiteral("app.wexora.Wexora"),
+                                QStringLiteral("app.wexora.Wexora"));
+    FixedAppPaths paths(home + QStringLiteral("/scratch"));
+    ShieldStore store(preferences, nullptr, QSet<ChatSource>{ChatSource::wecom, ChatSource::dingtalk},
+                      ShieldStore::Environment{.paths = &paths});
+    store.updateSettings([](ShieldSettings& settings) {
+        settings.onboardingDone = true;
+        settings.consentAt = QDateTime::currentDateTimeUtc();
+    });
+    store.addChat(QStringLiteral("李四"), ProtectedChat::Kind::direct, ChatSource::wecom);
+}
+
+} // namespace
+
+bool ShellSession::startWeComClient()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    // The application finds chat clients through the window manager's list of clients.
+    if (m_windowManager.state() == QProcess::NotRunning) {
+        m_windowManager.setProcessEnvironment(environment);
+        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+        m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_windowManager.waitForStarted(10000))
+            return false;
+        QThread::sleep(1);
+    }
+    m_client = std::make_unique<QProcess>();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // WeCom's window class, which the application knows the client by.
+    environment.insert(QStringLiteral("RESOURCE_NAME"), QStringLiteral("wxwork"));
+    m_client->setProcessEnvironment(environment);
+    m_client->setStandardErrorFile(QProcess::nullDevice());
+    m_client->start(QStringLiteral(WEXORA_FIXTURE_CHAT_CLIENT), {});
+    if (!m_client->waitForStarted(10000))
+        return false;
+    return firstLine(*m_client, 20000).startsWith(QStringLiteral("ready "));
+}
+
+std::optional<qint64> ShellSession::launch(const QString& program, bool wired)
 {
     stop();
     m_home = std::make_unique<QTemporaryDir>();
     QFile::setPermissions(m_home->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (wired)
+        writeWiredHome(m_home->path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home->path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
@@ -141,7 +204,7 @@ std::optional<qint64> ShellSession::launch()
     m_app->setStandardOutputFile(QProcess::nullDevice());
     m_app->setStandardErrorFile(QProcess::nullDevice());
     m_launchedAt = monotonicNow();
-    m_app->start(QStringLiteral(WEXORA_APP_BINARY), {});
+    m_app->start(program, {});
     if (!m_app->waitForStarted(10000))
         return std::nullopt;
     return m_app->processId();
@@ -212,6 +275,31 @@ std::optional<qint64> processResidentBytes(qint64 pid)
             return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
     }
     return std::nullopt;
+}
+
+QMap<QString, qint64> processResidentByMapping(qint64 pid)
+{
+    QMap<QString, qint64> resident;
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return resident;
+    QString current = QStringLiteral("[anon]");
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        // A mapping's header: "start-end perms offset dev inode [path]"; its fields follow as "Name: value kB".
+        if (QChar::fromLatin1(line[0]).isDigit() || (line[0] >= 'a' && line[0] <= 'f')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 5 && fields[0].contains('-')) {
+                const QString path = fields.size() >= 6 ? QString::fromLocal8Bit(fields[5]) : QString();
+                current = path.isEmpty() ? QStringLiteral("[anon]") : path.section(QLatin1Char('/'), -1);
+                continue;
+            }
+        }
+        if (line.startsWith("Rss:"))
+            resident[current] += line.mid(4).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return resident;
 }
 
 } // namespace wexora

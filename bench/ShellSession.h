@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -22,8 +23,13 @@ public:
     bool isReady() const { return !m_display.isEmpty() && !m_busAddress.isEmpty(); }
     QString error() const { return m_error; }
 
-    // Starts the application with an empty home; returns its process id.
-    std::optional<qint64> launch();
+    // Starts `program` (the application by default) with a fresh home; returns its process id. A wired home
+    // is one the user left with the first-run guide done and a protected WeCom chat, so the pet, the shield
+    // and its timers all run; an empty one starts at the first-run guide.
+    std::optional<qint64> launch(const QString& program = QStringLiteral(WEXORA_APP_BINARY), bool wired = false);
+    // The fixture chat client as WeCom, its tree on the accessibility bus, shown before the next launch (so
+    // it stays behind the application's window); whether it came up.
+    bool startWeComClient();
     // Waits until the main window of the launched process shows its first painted frame; the nanoseconds
     // since launch, none after `timeoutMs`.
     std::optional<qint64> waitForFirstFrame(int timeoutMs);
@@ -32,11 +38,13 @@ public:
 private:
     QProcess m_xvfb;
     QProcess m_bus;
+    QProcess m_windowManager;
     QString m_display;
     QString m_busAddress;
     QString m_error;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_app;
+    std::unique_ptr<QProcess> m_client;
     qint64 m_launchedAt = 0;
 };
 
@@ -44,5 +52,8 @@ private:
 std::optional<qint64> processCpuNanoseconds(qint64 pid);
 // Resident memory of a process in bytes.
 std::optional<qint64> processResidentBytes(qint64 pid);
+// Resident memory of a process in bytes by what is mapped: a library's file name, "[heap]", "[anon]" (memory
+// mapped without a file) and the like.
+QMap<QString, qint64> processResidentByMapping(qint64 pid);
 
 } // namespace wexora

@@ -36,6 +36,10 @@
 #include "shell/UpdateService.h"
 #include "stores/EventLogger.h"
 #include "stores/ShieldStore.h"
+#include "stores/StatsStore.h"
+#include "windows/ProtectedChatsView.h"
+#include "windows/ReportView.h"
+#include "windows/SettingsView.h"
 #include "workspace/AgencyController.h"
 #include "workspace/AgencyHotkey.h"
 #include "workspace/AgencyRootView.h"
@@ -82,15 +86,20 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
     m_sessionAccount = std::make_unique<AccountSessionAdapter>(*m_account);
     m_session = std::make_unique<ShieldSession>(
         *m_store, *m_notifications, *m_transport, m_sessionAccount.get(),
-        ShieldSessionEnvironment{.clock = &m_layers.clock, .log = &eventLog(), .skinTexts = [](SkinID skin) {
-                                     const SkinCopy copy = Skin::preset(skin, ColorScheme::light).copy;
-                                     return SessionSkinTexts{.loginExpiredTitle = copy.loginExpiredTitle,
-                                                             .loginExpiredBody = copy.loginExpiredBody,
-                                                             .mascot = copy.mascot,
-                                                             .unit = copy.unit,
-                                                             .softening = copy.softening,
-                                                             .unsafeText = copy.unsafeText};
-                                 }});
+        ShieldSessionEnvironment{.clock = &m_layers.clock,
+                                 .log = &eventLog(),
+                                 .skinTexts =
+                                     [](SkinID skin) {
+                                         const SkinCopy copy = Skin::preset(skin, ColorScheme::light).copy;
+                                         return SessionSkinTexts{.loginExpiredTitle = copy.loginExpiredTitle,
+                                                                 .loginExpiredBody = copy.loginExpiredBody,
+                                                                 .mascot = copy.mascot,
+                                                                 .unit = copy.unit,
+                                                                 .softening = copy.softening,
+                                                                 .unsafeText = copy.unsafeText};
+                                     },
+                                 .loginItem = m_layers.loginItem,
+                                 .loginItemAllowed = m_layers.loginItemAllowed});
     // 9. The native shield coordinator over the session, which gives it the account's required version. The send
     // guard and the counter-reply controller are built here, guard first; without one the coordinator skips the
     // steps that drive it.
@@ -230,8 +239,12 @@ void ProductController::start()
     refreshPetDisplay();
     // 5. The seasonal costume offer (none is made; the answer is not used).
     m_store->refreshCostumeSuggestion(m_layers.clock.now(), QCalendar());
-    // 6. The backend's minimum version, once; 7. its 6-hour refresh timer comes here.
+    // 6. The backend's minimum version, once; 7. again every six hours.
     m_account->refreshMeta();
+    m_metaTimer = std::make_unique<QTimer>();
+    m_metaTimer->setInterval(kMetaIntervalMs);
+    connect(m_metaTimer.get(), &QTimer::timeout, this, &ProductController::metaTick);
+    m_metaTimer->start();
     // 8. The status item and its popover.
     installStatusItem();
     // 9. The global hot key ⌘⇧H (Ctrl+Shift+H here): the moment page with its editor focused.
@@ -268,6 +281,8 @@ void ProductController::start()
             applyPetDisplayState(state);
         },
         Qt::QueuedConnection);
+    // Last: the login item follows the stored choice, which nothing applied before (a failure shows the banner).
+    m_session->reconcileLoginItem();
 }
 
 WexoraPetDisplayState ProductController::petDisplayState() const
@@ -360,10 +375,12 @@ void ProductController::showMainWindow()
 }
 
 AgencyWindow& ProductController::secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size,
-                                                 QSize minSize, const QString& autosaveName)
+                                                 QSize minSize, const QString& autosaveName,
+                                                 const std::function<QWidget*(AgencyWindow&)>& makeContent)
 {
     if (!field) {
         field = std::make_unique<AgencyWindow>(title);
+        field->setContent(makeContent(*field));
         applyAgencyAppearance(currentAppearance(), field.get());
         placeAgencyWindow(*field, m_layers.standard,
                           AgencyWindowFrame{.size = size, .minSize = minSize, .autosaveName = autosaveName},
@@ -375,23 +392,46 @@ AgencyWindow& ProductController::secondaryWindow(std::unique_ptr<AgencyWindow>& 
 
 void ProductController::showSettingsWindow()
 {
-    // Its content, the settings view, comes with the settings windows.
     secondaryWindow(m_settingsWindow, QStringLiteral("Wexora · 设置"), {860, 820}, {680, 500},
-                    QStringLiteral("ShieldSettings"));
+                    QStringLiteral("ShieldSettings"), [this](AgencyWindow&) -> QWidget* {
+                        QPointer self(this);
+                        return new SettingsView(
+                            *m_session, *m_store, *m_notifications, m_updates.get(), m_native.get(),
+                            [self] {
+                                if (self)
+                                    self->showChatsWindow();
+                            },
+                            &m_agency->agency(),
+                            SettingsView::Extras{.accessibility = m_layers.accessibility,
+                                                 .closeFloatingPet =
+                                                     [self] {
+                                                         if (self)
+                                                             self->closeFloatingPet();
+                                                     },
+                                                 .setFloatingPetEnabled =
+                                                     [self](bool enabled) {
+                                                         if (self)
+                                                             self->setFloatingPetEnabled(enabled);
+                                                     }});
+                    });
 }
 
 void ProductController::showReportWindow()
 {
-    // Its content, the report view, comes with the report window.
     secondaryWindow(m_reportWindow, QStringLiteral("Wexora · 今日报告"), {620, 860}, {560, 520},
-                    QStringLiteral("ShieldReport"));
+                    QStringLiteral("ShieldReport"),
+                    [this](AgencyWindow&) -> QWidget* { return new ReportView(m_store->stats(), *m_store); });
 }
 
 void ProductController::showChatsWindow()
 {
-    // Its content, the protected-chats view, comes with the protected-chats window.
     secondaryWindow(m_chatsWindow, QStringLiteral("Wexora · 防护会话"), {920, 680}, {760, 520},
-                    QStringLiteral("ShieldChats"));
+                    QStringLiteral("ShieldChats"), [this](AgencyWindow& window) -> QWidget* {
+                        return new ProtectedChatsView(*m_session, *m_store, [window = QPointer<QWidget>(&window)] {
+                            if (window)
+                                window->close();
+                        });
+                    });
 }
 
 void ProductController::setPage(AgencyPage page)
@@ -538,6 +578,11 @@ AgencyAppearance ProductController::currentAppearance() const
 void ProductController::reportTick()
 {
     postDailyReport(m_layers.clock.now());
+}
+
+void ProductController::metaTick()
+{
+    m_account->refreshMeta();
 }
 
 void ProductController::postDailyReport(const QDateTime& now)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,7 @@ class ProductController final : public QObject, public WexoraFloatingPetContextP
 
 public:
     static constexpr int kReportIntervalMs = 60 * 1000;
+    static constexpr int kMetaIntervalMs = 21'600 * 1000;
 
     explicit ProductController(ProductLayers layers, QObject* parent = nullptr);
     ~ProductController() override;
@@ -74,6 +76,8 @@ public:
     void postDailyReport(const QDateTime& now);
     // The report timer's step.
     void reportTick();
+    // The meta timer's step: the backend's minimum version again (nothing is sent without a backend).
+    void metaTick();
 
     ShieldStore& store() const { return *m_store; }
     NotificationService& notifications() const { return *m_notifications; }
@@ -95,6 +99,7 @@ public:
     MenuBarPopover& popover() const { return *m_popover; }
     const SourceApp& menuSourceApp() const { return m_menuSourceApp; }
     const QTimer* reportTimer() const { return m_reportTimer.get(); }
+    const QTimer* metaTimer() const { return m_metaTimer.get(); }
     bool isStarted() const { return m_started; }
 
     // The appearance the popover and the secondary windows are drawn in: the workspace store's choice.
@@ -117,8 +122,10 @@ private:
     void wireAgency();
     bool settingsPaused() const;
     void presentUpdateResult(const UpdateCheckResult& result);
+    // Builds the window with the content `makeContent` makes on first use; then presents it.
     AgencyWindow& secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size, QSize minSize,
-                                  const QString& autosaveName);
+                                  const QString& autosaveName,
+                                  const std::function<QWidget*(AgencyWindow&)>& makeContent);
     static void present(QWidget& window);
     EventLogger& eventLog();
     QNetworkAccessManager* network();
@@ -149,6 +156,7 @@ private:
     std::unique_ptr<MenuBarPopover> m_popover;
     SourceApp m_menuSourceApp;
     std::unique_ptr<QTimer> m_reportTimer;
+    std::unique_ptr<QTimer> m_metaTimer;
     std::unique_ptr<DailyReport> m_dailyReport;
     std::unique_ptr<WexoraFloatingPetController> m_floatingPet;
     std::optional<WexoraPetDisplayState> m_lastPetDisplayState;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -22,6 +23,7 @@ class HardwareId;
 class HotKeys;
 class KeyPoster;
 class Keychain;
+class LoginItemService;
 class Pasteboard;
 class Preferences;
 class UserNotifications;
@@ -61,6 +63,10 @@ struct ProductLayers {
     std::shared_ptr<HotKeys> hotKeys{};
     std::shared_ptr<EventMonitors> eventMonitors{};
     std::shared_ptr<Pasteboard> pasteboard{};
+    // The login item and whether this binary may be one; unset: the session's own (the XDG autostart entry,
+    // allowed for an installed binary).
+    std::shared_ptr<LoginItemService> loginItem{};
+    std::optional<bool> loginItemAllowed{};
 };
 
 } // namespace wexora

@@ -148,9 +148,14 @@ QCoro::Task<void> launch(SingleInstance& instance, std::unique_ptr<Application>&
 
 int main(int argc, char* argv[])
 {
-    // The login window's browser engine shares its GL contexts with the application's, which Qt can only set up
-    // before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Only the login window and the Feishu web path ever show a page, yet the browser engine's library has Qt
+    // create a GL context for it as the application object is made, loading the system's GL (Mesa's software
+    // rasteriser: some 50 MB and a third of the start). So X11 gets no GL and the engine draws its pages in
+    // software; either choice the user made stays.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wexora"));
     const AppInfo& info = BundledAppInfo::shared();

@@ -13,6 +13,8 @@ public:
     virtual ~LoginItemService() = default;
     virtual std::expected<void, QString> registerItem() = 0;
     virtual std::expected<void, QString> unregisterItem() = 0;
+    // Whether the application is registered now.
+    virtual bool isRegistered() const = 0;
 };
 
 } // namespace wexora

@@ -85,6 +85,11 @@ std::expected<void, QString> XdgAutostartLoginItem::unregisterItem()
     return {};
 }
 
+bool XdgAutostartLoginItem::isRegistered() const
+{
+    return QFileInfo::exists(entryPath());
+}
+
 bool XdgAutostartLoginItem::isInstalledBinary(const QString& executable, const QString& home)
 {
     const QString path = QDir::cleanPath(executable);

@@ -16,6 +16,8 @@ public:
 
     std::expected<void, QString> registerItem() override;
     std::expected<void, QString> unregisterItem() override;
+    // An entry of this application's name is there, whatever it runs.
+    bool isRegistered() const override;
 
     QString entryPath() const;
     // The entry's text: a desktop entry of type Application that runs `executable`.

@@ -8,6 +8,7 @@
 #include "platform/UserNotifications.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "session/BrowserWebClient.h"
+#include "session/LoginItemReconciliation.h"
 #include "session/SessionAccount.h"
 #include "session/ShieldDecisions.h"
 #include "session/WebChatRows.h"
@@ -352,6 +353,14 @@ void ShieldSession::setLaunchAtLogin(bool on)
     const std::expected<void, QString> result = on ? m_loginItem->registerItem() : m_loginItem->unregisterItem();
     if (!result)
         rollBack(result.error());
+}
+
+void ShieldSession::reconcileLoginItem()
+{
+    const auto reconciled =
+        wexora::reconcileLoginItem(m_store.settings().launchAtLogin, m_loginItemAllowed, *m_loginItem);
+    if (!reconciled)
+        publish(m_banner, std::optional<QString>(kLoginItemFailedPrefix + reconciled.error()));
 }
 
 QCoro::Task<void> ShieldSession::deleteAccount()

@@ -156,6 +156,9 @@ public:
     void probeOpenChat(const QString& text, const QStringList& names, std::function<void()> completion = {});
     void probeLastIncoming();
     void setLaunchAtLogin(bool on);
+    // At start: writes or removes the login item so it matches the stored `launchAtLogin`, while this binary
+    // may be one. A failure keeps the setting and shows the banner.
+    void reconcileLoginItem();
     QCoro::Task<void> deleteAccount();
 
     // Counter-reply in the web client. The message to answer: the quoted one unless it is the user's own, else

@@ -10,10 +10,12 @@
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
 #include "chatapps/FeishuWebTransport.h"
+#include "design/StyledButton.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "platform/AppInfo.h"
 #include "platform/HardwareId.h"
+#include "platform/LoginItemService.h"
 #include "platform/gui/WebDataStore.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
@@ -21,11 +23,16 @@
 #include "stores/ShieldStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RunTask.h"
+#include "windows/ProtectedChatsView.h"
+#include "windows/ReportView.h"
+#include "windows/SettingsView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QSystemTrayIcon>
 
@@ -139,6 +146,101 @@ TEST_F(ProductControllerTest, StartAsksTheBackendForItsMinimumVersionOnce)
     ASSERT_TRUE(waitUntil([&] { return product.account().requiredVersion().has_value(); }));
     EXPECT_EQ(product.account().requiredVersion(), QStringLiteral("9.0.0"));
     EXPECT_EQ(server.requestsTo("GET", "/v1/meta").size(), 1);
+
+    // Then every six hours, through the timer's step: the backend lowers its minimum meanwhile.
+    ASSERT_NE(product.metaTimer(), nullptr);
+    EXPECT_TRUE(product.metaTimer()->isActive());
+    EXPECT_FALSE(product.metaTimer()->isSingleShot());
+    EXPECT_EQ(product.metaTimer()->interval(), 21'600 * 1000);
+    server.respond("GET", "/v1/meta", ScriptedResponse::json(200, R"({"min_app_version":"0.0.1"})"));
+    product.metaTick();
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo("GET", "/v1/meta").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !product.account().requiredVersion().has_value(); }));
+}
+
+// Counts every request the process's network access is asked to make.
+class RootCountingNetwork final : public QNetworkAccessManager {
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* body) override
+    {
+        ++requests;
+        return QNetworkAccessManager::createRequest(op, request, body);
+    }
+};
+
+TEST_F(ProductControllerTest, WithoutABackendTheMetaRefreshSendsNothing)
+{
+    RootCountingNetwork network;
+    ProductLayers counted = layers();
+    counted.network = &network;
+    ProductController product(std::move(counted));
+    product.start();
+    ASSERT_NE(product.metaTimer(), nullptr);
+    EXPECT_TRUE(product.metaTimer()->isActive()) << "the timer runs; its ticks find nothing to ask";
+    product.metaTick();
+    product.metaTick();
+    EXPECT_FALSE(waitUntil([&] { return network.requests > 0; }, 300ms));
+    EXPECT_FALSE(product.account().requiredVersion().has_value());
+}
+
+// A login item in memory that fails when told to.
+class RootLoginItem final : public LoginItemService {
+public:
+    std::expected<void, QString> registerItem() override
+    {
+        calls.append(QStringLiteral("register"));
+        if (!failure.isEmpty())
+            return std::unexpected(failure);
+        registered = true;
+        return {};
+    }
+    std::expected<void, QString> unregisterItem() override
+    {
+        calls.append(QStringLiteral("unregister"));
+        if (!failure.isEmpty())
+            return std::unexpected(failure);
+        registered = false;
+        return {};
+    }
+    bool isRegistered() const override { return registered; }
+    QStringList calls;
+    QString failure;
+    bool registered = false;
+};
+
+TEST_F(ProductControllerTest, StartAppliesTheStoredLaunchAtLoginChoice)
+{
+    {
+        // The default choice is on: a first start of an installed binary writes the entry, before the user
+        // ever opens the settings.
+        auto item = std::make_shared<RootLoginItem>();
+        ProductLayers withItem = layers();
+        withItem.loginItem = item;
+        withItem.loginItemAllowed = true;
+        ProductController product(std::move(withItem));
+        EXPECT_TRUE(item->calls.isEmpty()) << "building changes nothing";
+        product.start();
+        EXPECT_EQ(item->calls, QStringList{QStringLiteral("register")});
+        EXPECT_FALSE(product.session().banner().has_value());
+    }
+    {
+        // Turned off (on another machine, or by an earlier build): the leftover entry goes; a refusal is shown.
+        auto item = std::make_shared<RootLoginItem>();
+        item->registered = true;
+        item->failure = QStringLiteral("权限不足");
+        ProductLayers withItem = layers();
+        withItem.loginItem = item;
+        withItem.loginItemAllowed = true;
+        ProductController product(std::move(withItem));
+        product.store().updateSettings([](ShieldSettings& settings) { settings.launchAtLogin = false; });
+        product.start();
+        EXPECT_EQ(item->calls, QStringList{QStringLiteral("unregister")});
+        EXPECT_EQ(product.session().banner(), QStringLiteral("开机启动设置失败：权限不足"));
+        EXPECT_FALSE(product.store().settings().launchAtLogin);
+    }
 }
 
 TEST_F(ProductControllerTest, TheNativeShieldIsBuiltOverTheDesktopLayersAndStartedWithTheRoot)
@@ -296,6 +398,48 @@ TEST_F(ProductControllerTest, SecondaryWindowsHaveTheirTitlesSizesAndComeBackAsT
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->geometry(), moved);
     }
+}
+
+TEST_F(ProductControllerTest, EachSecondaryWindowOpensWithItsContentOverTheRootsServices)
+{
+    ProductController product(layers());
+    product.start();
+
+    product.showSettingsWindow();
+    auto* settings = qobject_cast<SettingsView*>(product.settingsWindow()->content());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(&settings->session(), &product.session());
+    EXPECT_EQ(&settings->store(), &product.store());
+    EXPECT_EQ(&settings->notifications(), &product.notifications());
+    EXPECT_EQ(settings->updates(), &product.updates());
+    EXPECT_EQ(settings->native(), &product.native());
+    EXPECT_EQ(settings->agency(), &product.agency().agency()) << "the one workspace store writes the appearance";
+    // The pet switch goes through the root's action, which saves the setting.
+    ASSERT_TRUE(settings->extras().setFloatingPetEnabled);
+    settings->extras().setFloatingPetEnabled(false);
+    EXPECT_FALSE(product.store().settings().wexoraFloatingPetEnabled);
+
+    // From the settings, the protected-chats window; its own close button closes it, and it comes back.
+    EXPECT_EQ(product.chatsWindow(), nullptr);
+    settings->openChats();
+    ASSERT_NE(product.chatsWindow(), nullptr);
+    EXPECT_TRUE(product.chatsWindow()->isVisible());
+    auto* chats = qobject_cast<ProtectedChatsView*>(product.chatsWindow()->content());
+    ASSERT_NE(chats, nullptr);
+    ASSERT_NE(chats->doneButton(), nullptr);
+    chats->doneButton()->click();
+    EXPECT_FALSE(product.chatsWindow()->isVisible());
+    product.showChatsWindow();
+    EXPECT_EQ(product.chatsWindow()->content(), chats);
+    EXPECT_TRUE(product.chatsWindow()->isVisible());
+
+    product.showReportWindow();
+    EXPECT_NE(qobject_cast<ReportView*>(product.reportWindow()->content()), nullptr);
+
+    // What a person sees: each window as the root opens it.
+    product.settingsWindow()->grab().save(QStringLiteral("product-settings-window.png"));
+    product.chatsWindow()->grab().save(QStringLiteral("product-chats-window.png"));
+    product.reportWindow()->grab().save(QStringLiteral("product-report-window.png"));
 }
 
 TEST_F(ProductControllerTest, TheTrayMarkDimsWhileTheShieldIsPausedOncePerChange)

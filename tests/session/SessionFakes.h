@@ -93,14 +93,22 @@ public:
     std::expected<void, QString> registerItem() override
     {
         calls.append(QStringLiteral("register"));
-        return failure.isEmpty() ? std::expected<void, QString>{} : std::unexpected(failure);
+        if (!failure.isEmpty())
+            return std::unexpected(failure);
+        registered = true;
+        return {};
     }
     std::expected<void, QString> unregisterItem() override
     {
         calls.append(QStringLiteral("unregister"));
-        return failure.isEmpty() ? std::expected<void, QString>{} : std::unexpected(failure);
+        if (!failure.isEmpty())
+            return std::unexpected(failure);
+        registered = false;
+        return {};
     }
+    bool isRegistered() const override { return registered; }
     QStringList calls;
+    bool registered = false;
     QString failure;
 };
 

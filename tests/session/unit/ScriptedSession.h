@@ -111,8 +111,8 @@ public:
                                      .applicationActive = [] { return false; },
                                      .hasBundleIdentifier = [this] { return m_bundleIdentifier; },
                                      .skinTexts = [this](SkinID) { return m_texts; },
-                                     .loginItem = std::make_shared<RecordingLoginItem>(),
-                                     .loginItemAllowed = true});
+                                     .loginItem = m_loginItem,
+                                     .loginItemAllowed = m_loginItemAllowed});
         return *m_session;
     }
 
@@ -140,6 +140,8 @@ public:
     FakeAccount m_account;
     ScriptedWebClient m_page;
     bool m_bundleIdentifier = true;
+    std::shared_ptr<RecordingLoginItem> m_loginItem = std::make_shared<RecordingLoginItem>();
+    bool m_loginItemAllowed = true;
     SessionSkinTexts m_texts = texts();
     std::unique_ptr<ShieldSession> m_session;
 };
