@@ -336,23 +336,16 @@ void ShieldSession::probeLastIncoming()
 
 void ShieldSession::setLaunchAtLogin(bool on)
 {
-    // The setting is stored by the caller first; when the desktop does not follow, it goes back, so it never
-    // claims what is not so.
-    auto rollBack = [this, on](const QString& reason) {
-        m_store.updateSettings([on](ShieldSettings& settings) { settings.launchAtLogin = !on; });
-        publish(m_banner, std::optional<QString>(kLoginItemFailedPrefix + reason));
-    };
+    // The caller has stored the choice; it stays as the user set it. A build that may not register a login item
+    // only records it, and a failure says why in the banner: the next start tries again (reconcileLoginItem).
     if (!m_loginItemAllowed) {
         log(QStringLiteral("app"), QStringLiteral("loginItemSkipped"), LogLevel::info,
             {{QStringLiteral("on"), logFlag(on)}, {QStringLiteral("debug"), logFlag(false)}});
-        // Nothing was registered: "off" is already true, "on" is not.
-        if (on)
-            rollBack(kLoginItemNotInstalledText);
         return;
     }
     const std::expected<void, QString> result = on ? m_loginItem->registerItem() : m_loginItem->unregisterItem();
     if (!result)
-        rollBack(result.error());
+        publish(m_banner, std::optional<QString>(kLoginItemFailedPrefix + result.error()));
 }
 
 void ShieldSession::reconcileLoginItem()

@@ -88,7 +88,6 @@ public:
     static inline const QString kDeletionFailedText = QStringLiteral("账号没有删除成功，请联网后再试");
     static inline const QString kDeletionSignedOutText =
         QStringLiteral("已清除本机数据；当前未登录，服务端账号没有删除");
-    static inline const QString kLoginItemNotInstalledText = QStringLiteral("只有安装好的应用才能开机启动");
 
     // `account` may be null: then the local rules judge every message and no account is followed. Everything
     // given must outlive the session.

@@ -493,7 +493,7 @@ TEST(ShieldSessionFold, TheFoldTickFoldsPeekedMessagesBackAfterTheirTime)
     EXPECT_TRUE(session.peeked().isEmpty()) << "0 minutes folds everything at the next tick";
 }
 
-TEST(ShieldSessionLoginItem, ARefusedOrNotAllowedLoginItemRollsTheSettingBack)
+TEST(ShieldSessionLoginItem, TheChoiceStaysAsSetAFailureSaysWhyAndANotAllowedBuildOnlyRecordsIt)
 {
     {
         SessionHarness harness;
@@ -501,12 +501,13 @@ TEST(ShieldSessionLoginItem, ARefusedOrNotAllowedLoginItemRollsTheSettingBack)
         harness.m_store.updateSettings([](ShieldSettings& s) { s.launchAtLogin = true; });
         session.setLaunchAtLogin(true);
         EXPECT_EQ(harness.m_loginItem->calls, QStringList{QStringLiteral("register")});
-        EXPECT_TRUE(harness.m_store.settings().launchAtLogin);
         EXPECT_FALSE(session.banner().has_value());
 
         harness.m_loginItem->failure = QStringLiteral("磁盘已满");
-        session.setLaunchAtLogin(true);
-        EXPECT_FALSE(harness.m_store.settings().launchAtLogin) << "the setting does not claim what failed";
+        harness.m_store.updateSettings([](ShieldSettings& s) { s.launchAtLogin = false; });
+        session.setLaunchAtLogin(false);
+        EXPECT_EQ(harness.m_loginItem->calls.last(), QStringLiteral("unregister"));
+        EXPECT_FALSE(harness.m_store.settings().launchAtLogin) << "the user's choice is kept";
         EXPECT_EQ(session.banner(), QStringLiteral("开机启动设置失败：磁盘已满"));
     }
     {
@@ -515,8 +516,8 @@ TEST(ShieldSessionLoginItem, ARefusedOrNotAllowedLoginItemRollsTheSettingBack)
         harness.m_store.updateSettings([](ShieldSettings& s) { s.launchAtLogin = true; });
         session.setLaunchAtLogin(true);
         EXPECT_TRUE(harness.m_loginItem->calls.isEmpty());
-        EXPECT_FALSE(harness.m_store.settings().launchAtLogin);
-        EXPECT_TRUE(session.banner()->startsWith(ShieldSession::kLoginItemFailedPrefix));
+        EXPECT_TRUE(harness.m_store.settings().launchAtLogin) << "only recorded, as the row's note says";
+        EXPECT_FALSE(session.banner().has_value());
         auto skipped = harness.events(QStringLiteral("loginItemSkipped"), QStringLiteral("app"));
         ASSERT_EQ(skipped.size(), 1u);
         EXPECT_EQ(skipped[0].fields.value(QStringLiteral("on")), QStringLiteral("true"));

@@ -306,7 +306,11 @@ TEST(SettingsGeneralPaneTest, ABuildThatMayNotRegisterShowsItsNoteAndRegistersNo
     EXPECT_EQ(pane.launchRow()->label()->subtitleText()->text(), SettingsGeneralPane::kLoginItemNote);
     pane.launchAtLoginSwitch()->click();
     EXPECT_FALSE(h.m_store.settings().launchAtLogin);
+    pane.launchAtLoginSwitch()->click();
+    EXPECT_TRUE(h.m_store.settings().launchAtLogin) << "the choice is only recorded, and kept";
+    EXPECT_TRUE(pane.launchAtLoginSwitch()->isChecked());
     EXPECT_TRUE(h.m_loginItem->calls.isEmpty());
+    EXPECT_FALSE(h.session().banner().has_value());
 }
 
 TEST(SettingsGeneralPaneTest, UpdateRowsExistOnlyWithAnUpdateService)
