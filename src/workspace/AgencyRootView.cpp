@@ -512,6 +512,7 @@ void AgencyShell::refreshSheet()
     if (sheet) {
         auto* scrim = new ShellArea(&AgencyPalette::scrim, ShellArea::Edge::none, this);
         m_sheet = new AgencySheetView(m_controller, *sheet, scrim);
+        connect(m_sheet, &AgencySheetView::heightChanged, this, &AgencyShell::placeOverlays);
         m_sheetScrim = scrim;
         scrim->show();
     }
