@@ -10,10 +10,12 @@
 #include "design/StyledButton.h"
 #include "doubles/MemoryPasteboard.h"
 #include "moment/MomentPage.h"
+#include "moment/MomentPageContent.h"
 #include "moment/MomentSession.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "session/unit/ScriptedSession.h"
 #include "workspace/AgencyController.h"
+#include "workspace/AgencyGuideCard.h"
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
 #include "workspace/HelpPage.h"
@@ -28,6 +30,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace wexora {
 using namespace Qt::StringLiterals;
@@ -64,7 +68,10 @@ protected:
     {
         agency->agency().setAppearance(appearance);
         root->resize(width, 900);
-        QCoreApplication::processEvents();
+        // A width change settles over a few passes: the scroll areas take the content's new height after it
+        // has been laid out at the new width.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
         QImage image(root->size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
         image.fill(Qt::black);
@@ -265,6 +272,29 @@ TEST_F(AgencyShellTest, RendersLightAndDarkAtBothWidths)
     agency->showToast(u"已保存草稿"_s);
     agency->setSheet(AgencySheet::connections());
     render(AgencyAppearance::light, 1420, u"shell-sheet-toast-light-1420"_s);
+}
+
+// A moment page taller than the narrow window (the update notice above it, the side cards below) scrolls;
+// its editor and the guide card keep their natural height instead of being squeezed until texts overlap.
+TEST_F(AgencyShellTest, TheNarrowMomentPageScrollsInsteadOfSqueezingItsCards)
+{
+    prefs.setValue(AccountService::requiredVersionKey(), u"2.0.0"_s);
+    build();
+    for (const int width : {760, 1420}) {
+        SCOPED_TRACE(width);
+        root->resize(width, 700);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        auto* page = root->findChild<MomentPage*>();
+        ASSERT_NE(page, nullptr);
+        for (const QWidget* card : std::initializer_list<const QWidget*>{page->content()->editorCard(),
+                                                                         root->findChild<AgencyGuideCard*>()}) {
+            ASSERT_NE(card, nullptr);
+            ASSERT_TRUE(card->isVisible());
+            EXPECT_GE(card->height(), card->sizeHint().height()) << card->metaObject()->className();
+        }
+        EXPECT_GT(page->findChild<QScrollArea*>()->verticalScrollBar()->maximum(), 0);
+    }
 }
 
 // The ideas page as the shell shows it after a sidebar click.
