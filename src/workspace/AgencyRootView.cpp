@@ -1,6 +1,7 @@
 #include "workspace/AgencyRootView.h"
 
 #include "account/AccountService.h"
+#include "chatapps/FeishuDesktopQuickReply.h"
 #include "design/AgencyKbd.h"
 #include "design/AgencyLogo.h"
 #include "design/AgencyNotice.h"
@@ -554,6 +555,11 @@ void AgencyShell::showChatApplication(const QString& name)
     Workspace* workspace = m_controller.desktop().workspace.get();
     if (!workspace)
         return;
+    // Feishu is activated, or launched when it is not running.
+    if (name == QStringLiteral("飞书")) {
+        FeishuDesktopQuickReply::openFeishuApp(m_controller.desktop());
+        return;
+    }
     for (NativeIMApp app : {NativeIMApp::wecom, NativeIMApp::dingtalk}) {
         if (displayName(app) != name)
             continue;

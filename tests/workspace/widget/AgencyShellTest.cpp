@@ -1,6 +1,7 @@
 #include "workspace/AgencyRootView.h"
 
 #include "account/AccountFixture.h"
+#include "chatapps/FeishuDesktopQuickReply.h"
 #include "design/AgencyEditor.h"
 #include "design/AgencyNotice.h"
 #include "design/AgencySegmented.h"
@@ -9,9 +10,11 @@
 #include "design/AgencyToast.h"
 #include "design/StyledButton.h"
 #include "doubles/MemoryPasteboard.h"
+#include "doubles/SimulatedWorkspace.h"
 #include "moment/MomentPage.h"
 #include "moment/MomentPageContent.h"
 #include "moment/MomentSession.h"
+#include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "session/unit/ScriptedSession.h"
 #include "workspace/AgencyController.h"
@@ -54,7 +57,8 @@ protected:
     {
         account = makeService();
         agency = std::make_unique<AgencyController>(
-            *store, *account, *native, AgencyControllerLayers{.desktop = {.pasteboard = pasteboard}, .clock = &clock});
+            *store, *account, *native,
+            AgencyControllerLayers{.desktop = {.workspace = workspace, .pasteboard = pasteboard}, .clock = &clock});
         root = std::make_unique<AgencyRootView>(*agency);
         root->resize(1420, 900);
         root->show();
@@ -86,6 +90,7 @@ protected:
     std::unique_ptr<NativeShieldCoordinator> native =
         std::make_unique<NativeShieldCoordinator>(harness.make(), NativeShieldCoordinatorLayers{});
     std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<SimulatedWorkspace> workspace = std::make_shared<SimulatedWorkspace>();
     std::unique_ptr<AccountService> account;
     std::unique_ptr<AgencyController> agency;
     std::unique_ptr<AgencyRootView> root;
@@ -294,6 +299,51 @@ TEST_F(AgencyShellTest, TheNarrowMomentPageScrollsInsteadOfSqueezingItsCards)
             EXPECT_GE(card->height(), card->sizeHint().height()) << card->metaObject()->className();
         }
         EXPECT_GT(page->findChild<QScrollArea*>()->verticalScrollBar()->maximum(), 0);
+    }
+}
+
+// "查看会话" on the selected-message card brings the chat client it came from to the front; Feishu is
+// launched when it is not running, any other client only activated when it runs.
+TEST_F(AgencyShellTest, ShowConversationBringsTheNamedChatClientForward)
+{
+    struct Case {
+        const char* name;
+        QString source;
+        std::optional<RunningApplication> running;
+        QList<qint64> activated;
+        QStringList opened;
+    };
+    const RunningApplication feishu{
+        .pid = 30, .bundleIdentifier = QString::fromLatin1(FeishuDesktopQuickReply::kBundleIdentifier)};
+    const RunningApplication wecom{.pid = 31, .bundleIdentifier = bundleIdentifier(NativeIMApp::wecom)};
+    const Case cases[] = {
+        {"Feishu running", u"飞书"_s, feishu, {30}, {}},
+        {"Feishu installed, not running", u"飞书"_s, std::nullopt, {}, {u"/opt/feishu/feishu"_s}},
+        {"WeCom running", u"企业微信"_s, wecom, {31}, {}},
+        {"WeCom not running", u"企业微信"_s, std::nullopt, {}, {}},
+        {"an unknown client", u"别的应用"_s, wecom, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();
+        agency.reset();
+        workspace = std::make_shared<SimulatedWorkspace>();
+        workspace->setInstalled(QString::fromLatin1(FeishuDesktopQuickReply::kBundleIdentifier),
+                                u"/opt/feishu/feishu"_s);
+        if (c.running)
+            workspace->addApplication(*c.running);
+        build();
+        agency->moment().openFromChat(u"明天能交吗？"_s, c.source);
+        QCoreApplication::processEvents();
+        StyledButton* show = nullptr;
+        for (auto* button : root->findChild<MomentPage*>()->findChildren<StyledButton*>()) {
+            if (button->text() == u"查看会话"_s && button->isVisible())
+                show = button;
+        }
+        ASSERT_NE(show, nullptr);
+        show->click();
+        EXPECT_EQ(workspace->activations(), c.activated);
+        EXPECT_EQ(workspace->openedLocations(), c.opened);
     }
 }
 
