@@ -17,6 +17,7 @@
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "session/unit/ScriptedSession.h"
+#include "support/RunTask.h"
 #include "workspace/AgencyController.h"
 #include "workspace/AgencyGuideCard.h"
 #include "workspace/AgencySheetView.h"
@@ -275,6 +276,7 @@ TEST_F(AgencyShellTest, RendersLightAndDarkAtBothWidths)
     }
     agency->agency().setAppearance(AgencyAppearance::light);
     agency->showToast(u"已保存草稿"_s);
+    ASSERT_TRUE(waitUntil([this] { return shell().toastProgress() == 1; }));
     agency->setSheet(AgencySheet::connections());
     render(AgencyAppearance::light, 1420, u"shell-sheet-toast-light-1420"_s);
 }
@@ -300,6 +302,37 @@ TEST_F(AgencyShellTest, TheNarrowMomentPageScrollsInsteadOfSqueezingItsCards)
         }
         EXPECT_GT(page->findChild<QScrollArea*>()->verticalScrollBar()->maximum(), 0);
     }
+}
+
+TEST_F(AgencyShellTest, AToastEntersFromTheBottomEdgeFadingInAndLeavesTheSameWay)
+{
+    struct Case {
+        double progress;
+        int drop;
+        double opacity;
+    };
+    const QRect placed(300, 800, 200, 60);
+    for (const Case& c : {Case{0, 100, 0}, Case{0.25, 75, 0.25}, Case{1, 0, 1}, Case{1.5, 0, 1}, Case{-1, 100, 0}}) {
+        SCOPED_TRACE(c.progress);
+        EXPECT_EQ(AgencyShell::toastFrameAt(placed, 900, c.progress), placed.translated(0, c.drop));
+        EXPECT_DOUBLE_EQ(AgencyShell::toastOpacityAt(c.progress), c.opacity);
+    }
+
+    build();
+    agency->showToast(u"已保存草稿"_s);
+    ASSERT_NE(shell().toastView(), nullptr);
+    EXPECT_LT(shell().toastProgress(), 1);
+    ASSERT_TRUE(waitUntil([this] { return shell().toastProgress() == 1; }));
+    // In place: 24 points above the bottom, the capsule's shadow margin aside.
+    EXPECT_EQ(shell().toastView()->geometry().bottom() + 1, shell().height() - 24 + AgencyToast::kShadowMargin);
+    render(AgencyAppearance::dark, 760, u"shell-toast-dark-760"_s);
+
+    agency->expireToast(agency->toastToken());
+    EXPECT_EQ(shell().toastView(), nullptr);
+    const QList<AgencyToast*> leaving = shell().findChildren<AgencyToast*>();
+    ASSERT_EQ(leaving.size(), 1);
+    const QPointer<AgencyToast> gone = leaving.first();
+    ASSERT_TRUE(waitUntil([&gone] { return gone.isNull(); }));
 }
 
 // "查看会话" on the selected-message card brings the chat client it came from to the front; Feishu is
