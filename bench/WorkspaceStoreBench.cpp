@@ -26,6 +26,15 @@ struct InFile {
     FilePreferences prefs;
 };
 
+// The running application's preferences: the file is replaced on the writer thread, off the caller's time.
+struct InFileDeferred {
+    InFileDeferred(const QString& dir, const QString& domain, const QString& standard)
+        : prefs(dir, domain, standard, nullptr, nullptr, FilePreferences::Writes::deferred)
+    {}
+    operator Preferences&() { return prefs; }
+    FilePreferences prefs;
+};
+
 // 1,000 drafts of a realistic length, newest first, as the workspace stores them.
 QByteArray thousandDrafts(const ManualClock& clock)
 {
@@ -54,6 +63,7 @@ void BM_WorkspaceStoreLoadThousandDrafts(benchmark::State& state)
     }
 }
 BENCHMARK_TEMPLATE(BM_WorkspaceStoreLoadThousandDrafts, InFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_WorkspaceStoreLoadThousandDrafts, InFileDeferred)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_WorkspaceStoreLoadThousandDrafts, InMemory)->Unit(benchmark::kMillisecond);
 
 // One saved draft with 1,000 stored: the whole list encoded and the preferences file replaced. The draft is
@@ -75,6 +85,7 @@ void BM_WorkspaceStoreSaveDraftWithThousandStored(benchmark::State& state)
     }
 }
 BENCHMARK_TEMPLATE(BM_WorkspaceStoreSaveDraftWithThousandStored, InFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_WorkspaceStoreSaveDraftWithThousandStored, InFileDeferred)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_WorkspaceStoreSaveDraftWithThousandStored, InMemory)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -81,7 +81,8 @@ struct DesktopLayers {
 // the language set before any service reads them.
 struct Application {
     Application(const AppInfo& info, const QString& identifier, SystemLog& systemLog)
-        : standard(paths.preferences(), identifier, identifier, &systemLog)
+        // Changes reach the file on a writer thread, so a save never waits on the disk; flushed when this ends.
+        : standard(paths.preferences(), identifier, identifier, &systemLog, nullptr, FilePreferences::Writes::deferred)
     {
         migrateLegacyDefaults(standard, info.bundleIdentifier());
         setPreferredLanguages(standard);

@@ -37,11 +37,20 @@ QRectF AgencyToast::capsuleRect() const
     return QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
 }
 
+void AgencyToast::setOpacity(double opacity)
+{
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
 void AgencyToast::paintEvent(QPaintEvent*)
 {
     const auto& p = environment().palette;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
     const QRectF shape = capsuleRect();
     const QPainterPath path = capsule(shape);
     paintDropShadow(painter, path, QColor::fromRgbF(0, 0, 0, 0.25f), 12, 4);

@@ -17,6 +17,9 @@ public:
     QRectF capsuleRect() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The whole toast, shadow included, is drawn at this opacity (its entrance and exit fade it).
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,6 +27,7 @@ protected:
 private:
     QString m_text;
     Symbol m_icon;
+    double m_opacity = 1;
 };
 
 } // namespace wexora

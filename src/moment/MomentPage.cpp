@@ -60,6 +60,8 @@ MomentPage::MomentPage(MomentSession& session, MomentPageActions actions, QWidge
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new MomentPageContent(*this);
+    // Never squeezed below its natural height: a page taller than the window scrolls instead.
+    m_content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_scroll->setWidget(m_content);
     m_content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);

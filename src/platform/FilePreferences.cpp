@@ -89,13 +89,64 @@ std::optional<QVariantMap> normalizedDomain(const QVariantMap& contents)
 } // namespace
 
 FilePreferences::FilePreferences(QString folder, QString domain, QString standardDomain, SystemLog* log,
-                                 const Clock* clock)
+                                 const Clock* clock, Writes writes)
     : m_folder(std::move(folder)),
       m_domain(std::move(domain)),
       m_standardDomain(std::move(standardDomain)),
       m_log(log),
-      m_clock(clock)
-{}
+      m_clock(clock),
+      m_writes(writes)
+{
+    if (m_writes == Writes::deferred)
+        m_writer = std::thread([this] { runWriter(); });
+}
+
+FilePreferences::~FilePreferences()
+{
+    if (!m_writer.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    // The writer writes what is still waiting before it ends.
+    m_writer.join();
+}
+
+bool FilePreferences::flush()
+{
+    std::unique_lock lock(m_mutex);
+    m_written.wait(lock, [this] { return m_writtenChanges == m_changes; });
+    return m_lastWriteOk;
+}
+
+void FilePreferences::runWriter()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || m_writtenChanges != m_changes; });
+        if (m_writtenChanges == m_changes) {
+            if (m_stopping)
+                return;
+            continue;
+        }
+        // Everything changed up to now goes into this one write; the map is shared, not copied.
+        const quint64 upTo = m_changes;
+        const QVariantMap snapshot = *m_contents;
+        // A blocked domain never reaches here: schedulePersist refuses the change first.
+        bool ok = !m_blocked;
+        lock.unlock();
+        Notes notes;
+        if (ok)
+            ok = write(m_domain, snapshot, notes);
+        report(notes);
+        lock.lock();
+        m_lastWriteOk = ok;
+        m_writtenChanges = upTo;
+        m_written.notify_all();
+    }
+}
 
 QString FilePreferences::domainName() const
 {
@@ -217,7 +268,7 @@ void FilePreferences::ensureLoaded(const QDateTime& when, Notes& notes) const
     m_loaded.store(true);
 }
 
-bool FilePreferences::persistOwn(const QDateTime& when, Notes& notes)
+bool FilePreferences::clearBlock(const QDateTime& when, Notes& notes)
 {
     if (m_blocked) {
         const QString path = fileForDomain(m_domain);
@@ -228,7 +279,26 @@ bool FilePreferences::persistOwn(const QDateTime& when, Notes& notes)
         }
         m_blocked = false;
     }
+    return true;
+}
+
+bool FilePreferences::persistOwn(const QDateTime& when, Notes& notes)
+{
+    if (m_writes == Writes::deferred)
+        return schedulePersist(when, notes);
+    if (!clearBlock(when, notes))
+        return false;
     return write(m_domain, *m_contents, notes);
+}
+
+bool FilePreferences::schedulePersist(const QDateTime& when, Notes& notes)
+{
+    // A file that could not be read stays untouched until it can be moved aside; the change stays in memory.
+    if (!clearBlock(when, notes))
+        return false;
+    ++m_changes;
+    m_wake.notify_one();
+    return true;
 }
 
 QVariant FilePreferences::value(const QString& key) const

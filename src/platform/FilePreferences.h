@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace wexora {
@@ -27,12 +29,25 @@ class Clock;
 // stays consistent) and the next change writes the whole domain again. Replacing another domain also moves
 // an undecodable file of that domain aside before writing.
 //
+// With deferred writes (the running application's choice), a change of this domain updates memory, where
+// every read sees it at once, and a writer thread replaces the file soon after, coalescing the changes made
+// meanwhile into one write; setValue then only fails for a value or key that cannot be stored or a domain that
+// is blocked as above. A failed write is logged and the next change writes everything again. flush() and the
+// destructor wait until memory is on disk, so a normal quit loses nothing; a crash loses at most the changes
+// of the last moments, and the file always holds one whole earlier state (the replace is atomic). Other
+// domains are always written at once.
+//
 // Keep one object per domain in a process: this domain is cached after the first read; other domains are
 // read from disk on each call. Thread-safe; the log and the clock are never called with the lock held.
 class FilePreferences final : public Preferences {
 public:
+    enum class Writes { immediate, deferred };
+
     FilePreferences(QString folder, QString domain, QString standardDomain, SystemLog* log = nullptr,
-                    const Clock* clock = nullptr);
+                    const Clock* clock = nullptr, Writes writes = Writes::immediate);
+    ~FilePreferences() override;
+    FilePreferences(const FilePreferences&) = delete;
+    FilePreferences& operator=(const FilePreferences&) = delete;
 
     QString domainName() const override;
     bool isStandard() const override;
@@ -45,6 +60,9 @@ public:
 
     // Empty when the name is not a valid domain name.
     QString fileForDomain(const QString& name) const;
+    // Waits until every change of this domain made so far is written (deferred writes; at once otherwise).
+    // False when the last write of the domain failed.
+    bool flush();
 
 private:
     enum class FileState { absent, loaded, movedAside, blocked };
@@ -60,6 +78,10 @@ private:
     bool write(const QString& name, const QVariantMap& contents, Notes& notes) const;
     void ensureLoaded(const QDateTime& now, Notes& notes) const;
     bool persistOwn(const QDateTime& now, Notes& notes);
+    // Deferred writes: hands the domain to the writer thread (lock held); false only when it is blocked.
+    bool schedulePersist(const QDateTime& now, Notes& notes);
+    bool clearBlock(const QDateTime& now, Notes& notes);
+    void runWriter();
     QDateTime now() const;
     void report(const Notes& notes) const;
 
@@ -73,6 +95,15 @@ private:
     mutable bool m_present = false;                // the domain exists (on disk, or written since)
     mutable bool m_blocked = false;                // an unreadable file that could not be moved aside is in the way
     mutable std::atomic<bool> m_loaded{false};
+
+    const Writes m_writes;
+    std::condition_variable m_wake;    // the writer: a change is waiting, or the object is going away
+    std::condition_variable m_written; // flush(): the writer caught up
+    quint64 m_changes = 0;             // changes of this domain made in memory
+    quint64 m_writtenChanges = 0;      // of those, how many the writer has finished with
+    bool m_lastWriteOk = true;
+    bool m_stopping = false;
+    std::thread m_writer; // last: started once everything it reads is set up
 };
 
 } // namespace wexora

@@ -24,6 +24,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
 
 namespace wexora {
 
@@ -83,6 +84,7 @@ AgencyController::AgencyController(ShieldStore& store, AccountService& account, 
     if (!m_layers.liveTitle)
         m_layers.liveTitle = accessibilityChatTitle(m_layers.desktop.accessibility);
     m_loginConsented = m_store.settings().consentAt.has_value();
+    openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     QPointer self(this);
     m_moment->onToast = [self](const QString& text) {

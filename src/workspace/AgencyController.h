@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <functional>
 #include <memory>
@@ -98,6 +99,8 @@ public:
     std::function<void()> openSettings = [] {};
     std::function<void()> openReport = [] {};
     std::function<void()> openChats = [] {};
+    // The sign-in sheet's terms and privacy links; the default browser unless replaced.
+    std::function<void(const QUrl&)> openLink;
 
     void showToast(const QString& text);
     // The toast's expiry: clears it only when no newer toast came since.

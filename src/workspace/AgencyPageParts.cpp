@@ -2,6 +2,8 @@
 
 #include "design/AgencyGlyph.h"
 
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -51,6 +53,23 @@ AgencyPageColumn agencyPageColumn(QWidget* body, int maxWidth)
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(18);
     return {column, layout};
+}
+
+void AgencyPageCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), environment().palette.canvas);
+}
+
+void AgencySurfaceFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AgencyPalette& p = environment().palette;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    painter.fillPath(path, p.surface);
+    painter.setPen(QPen(p.stroke, 1));
+    painter.drawPath(path);
 }
 
 } // namespace wexora

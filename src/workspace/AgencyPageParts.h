@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/DesignWidget.h"
 #include "design/Symbol.h"
 #include "workspace/AgencyLabel.h"
 
@@ -29,6 +30,27 @@ struct AgencyPageColumn {
     QVBoxLayout* layout = nullptr;
 };
 AgencyPageColumn agencyPageColumn(QWidget* body, int maxWidth);
+
+// A page's scrolled body, on the palette's canvas colour.
+class AgencyPageCanvas final : public DesignWidget {
+public:
+    using DesignWidget::DesignWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A surface-filled rounded rectangle with a stroke hairline inside its edge; lay content out on it.
+class AgencySurfaceFrame final : public DesignWidget {
+public:
+    explicit AgencySurfaceFrame(double radius, QWidget* parent = nullptr) : DesignWidget(parent), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_radius;
+};
 
 // A card's title (17, semibold, ink).
 AgencyLabel* agencyPanelTitle(const QString& text, QWidget* parent);

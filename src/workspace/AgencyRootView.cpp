@@ -1,6 +1,7 @@
 #include "workspace/AgencyRootView.h"
 
 #include "account/AccountService.h"
+#include "chatapps/FeishuDesktopQuickReply.h"
 #include "design/AgencyKbd.h"
 #include "design/AgencyLogo.h"
 #include "design/AgencyNotice.h"
@@ -25,6 +26,7 @@
 #include "workspace/MakePage.h"
 #include "workspace/VoicePage.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -494,13 +496,65 @@ void AgencyShell::refreshNotice()
 void AgencyShell::refreshToast()
 {
     const std::optional<QString>& text = m_controller.toast();
-    delete m_toast;
+    const bool replacing = m_toast && text;
+    if (m_toast) {
+        AgencyToast* leaving = m_toast;
+        m_toast = nullptr;
+        // A newer toast replaces the shown one in place; an expired one leaves to the bottom edge.
+        if (replacing || environment().reduceMotion)
+            delete leaving;
+        else
+            moveToast(leaving, leaving->property("toastProgress").toDouble(), 0);
+    }
     if (text) {
-        // A newer toast replaces the shown one in place.
         m_toast = new AgencyToast(*text, Symbol("checkmark.circle.fill"), this);
+        setToastProgress(m_toast, replacing || environment().reduceMotion ? 1 : 0);
         m_toast->show();
+        if (!replacing && !environment().reduceMotion)
+            moveToast(m_toast, 0, 1);
     }
     placeOverlays();
+}
+
+double AgencyShell::toastProgress() const
+{
+    return m_toast ? m_toast->property("toastProgress").toDouble() : 0;
+}
+
+QRect AgencyShell::toastFrameAt(const QRect& placed, int bottom, double progress)
+{
+    const double travel = std::max(0, bottom - placed.top());
+    return placed.translated(0, qRound((1 - std::clamp(progress, 0.0, 1.0)) * travel));
+}
+
+double AgencyShell::toastOpacityAt(double progress)
+{
+    return std::clamp(progress, 0.0, 1.0);
+}
+
+void AgencyShell::setToastProgress(AgencyToast* toast, double progress)
+{
+    toast->setProperty("toastProgress", progress);
+    toast->setOpacity(toastOpacityAt(progress));
+    const QSize size = toast->sizeHint();
+    const int left = kSidebarWidth + (width() - kSidebarWidth - size.width()) / 2;
+    const QRect placed(left, height() - 24 - size.height() + AgencyToast::kShadowMargin, size.width(), size.height());
+    toast->setGeometry(toastFrameAt(placed, height(), progress));
+}
+
+void AgencyShell::moveToast(AgencyToast* toast, double from, double to)
+{
+    // The animation belongs to the toast, so it ends with it.
+    auto* motion = new QVariantAnimation(toast);
+    motion->setStartValue(from);
+    motion->setEndValue(to);
+    motion->setDuration(kToastMotionMs);
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(motion, &QVariantAnimation::valueChanged, toast,
+            [this, toast](const QVariant& value) { setToastProgress(toast, value.toDouble()); });
+    if (to <= 0)
+        connect(motion, &QVariantAnimation::finished, toast, &QObject::deleteLater);
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void AgencyShell::refreshSheet()
@@ -512,6 +566,7 @@ void AgencyShell::refreshSheet()
     if (sheet) {
         auto* scrim = new ShellArea(&AgencyPalette::scrim, ShellArea::Edge::none, this);
         m_sheet = new AgencySheetView(m_controller, *sheet, scrim);
+        connect(m_sheet, &AgencySheetView::heightChanged, this, &AgencyShell::placeOverlays);
         m_sheetScrim = scrim;
         scrim->show();
     }
@@ -553,6 +608,11 @@ void AgencyShell::showChatApplication(const QString& name)
     Workspace* workspace = m_controller.desktop().workspace.get();
     if (!workspace)
         return;
+    // Feishu is activated, or launched when it is not running.
+    if (name == QStringLiteral("飞书")) {
+        FeishuDesktopQuickReply::openFeishuApp(m_controller.desktop());
+        return;
+    }
     for (NativeIMApp app : {NativeIMApp::wecom, NativeIMApp::dingtalk}) {
         if (displayName(app) != name)
             continue;
@@ -564,12 +624,9 @@ void AgencyShell::showChatApplication(const QString& name)
 
 void AgencyShell::placeOverlays()
 {
-    if (m_toast) {
-        const QSize size = m_toast->sizeHint();
-        const int left = kSidebarWidth + (width() - kSidebarWidth - size.width()) / 2;
-        m_toast->setGeometry(left, height() - 24 - size.height() + AgencyToast::kShadowMargin, size.width(),
-                             size.height());
-        m_toast->raise();
+    for (AgencyToast* toast : findChildren<AgencyToast*>(Qt::FindDirectChildrenOnly)) {
+        setToastProgress(toast, toast->property("toastProgress").toDouble());
+        toast->raise();
     }
     if (m_sheetScrim) {
         m_sheetScrim->setGeometry(rect());

@@ -63,6 +63,13 @@ class AgencyShell final : public DesignWidget {
 public:
     static constexpr int kSidebarWidth = 220;
     static constexpr int kBreadcrumbHeight = 56;
+    // The toast enters from the window's bottom edge and leaves to it, fading, eased out over this time.
+    static constexpr int kToastMotionMs = 180;
+
+    // Where a toast placed at `placed` is drawn at a point of its motion (0 = at the bottom edge `bottom`,
+    // unseen; 1 = in place), and its opacity there.
+    static QRect toastFrameAt(const QRect& placed, int bottom, double progress);
+    static double toastOpacityAt(double progress);
 
     explicit AgencyShell(AgencyController& controller, QWidget* parent = nullptr);
     ~AgencyShell() override;
@@ -77,6 +84,8 @@ public:
     MomentPage* momentPage() const;
     AgencyNotice* notice() const;
     AgencyToast* toastView() const;
+    // How far the shown toast is into its entrance (1 once in place).
+    double toastProgress() const;
     AgencySheetView* sheetView() const;
     QMessageBox* resumeAlert() const;
 
@@ -100,6 +109,9 @@ private:
     MomentPageState momentState() const;
     void placeOverlays();
     void showChatApplication(const QString& name);
+    // Runs a toast's motion from one point to another; at the end a leaving toast is removed.
+    void moveToast(AgencyToast* toast, double from, double to);
+    void setToastProgress(AgencyToast* toast, double progress);
 
     AgencyController& m_controller;
     std::array<AgencyNavRow*, 5> m_rows{};

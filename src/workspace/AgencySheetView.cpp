@@ -1,14 +1,20 @@
 #include "workspace/AgencySheetView.h"
 
 #include "account/AccountService.h"
+#include "backend/BackendConfig.h"
+#include "design/AgencyNotice.h"
+#include "design/DesignFont.h"
+#include "design/DesignScope.h"
 #include "design/StyledButton.h"
 #include "design/SymbolPainter.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "workspace/AgencyLabel.h"
 #include "workspace/PermissionWording.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -51,6 +57,44 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         SymbolPainter::paint(painter, rect(), Symbol("xmark"), 12, palette().color(QPalette::PlaceholderText));
     }
+};
+
+// A text link that opens its page in the default browser.
+class SheetLink final : public QAbstractButton {
+public:
+    SheetLink(const QString& text, QUrl url, AgencyController& controller, QWidget* parent)
+        : QAbstractButton(parent), m_url(std::move(url))
+    {
+        setText(text);
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        setFont(designFont(12));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(this, &QAbstractButton::clicked, this, [this, &controller] { controller.openLink(m_url); });
+    }
+
+    const QUrl& url() const { return m_url; }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return QSize(qCeil(metrics.horizontalAdvance(text())), qCeil(metrics.height()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        // Underlined in ink: the brand's lime is not readable as text on the light canvas.
+        QFont underlined = font();
+        underlined.setUnderline(true);
+        painter.setFont(underlined);
+        painter.setPen(DesignScope::environmentOf(this).palette.ink);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    QUrl m_url;
 };
 
 // One chat client's row: its initial, name, the capability and the process-wide trust.
@@ -135,9 +179,119 @@ AgencySheetView::AgencySheetView(AgencyController& controller, AgencySheet sheet
         buildConnections(column);
         break;
     case AgencySheet::Kind::login:
+        buildLogin(column);
         break;
     }
     frame->addLayout(column);
+    if (sheet.kind == AgencySheet::Kind::login)
+        refreshLogin();
+}
+
+void AgencySheetView::buildLogin(QVBoxLayout* column)
+{
+    // Both forms are built once; the model-consent question replaces the sign-in form in place.
+    m_consentForm = new QWidget(this);
+    auto* consent = new QVBoxLayout(m_consentForm);
+    consent->setContentsMargins(0, 0, 0, 0);
+    consent->setSpacing(14);
+    consent->addWidget(title(QStringLiteral("允许模型辅助改写"), m_consentForm));
+    consent->addWidget(paragraph(
+        QStringLiteral("生成会把这段内容交给模型处理。正文不写日志、不在服务端存储；草稿只在你主动保存后存在本机。"),
+        14, AgencyLabel::Tone::muted, m_consentForm));
+    auto* consentRow = new QHBoxLayout;
+    consentRow->setSpacing(10);
+    consentRow->addWidget(button(QStringLiteral("允许并继续"), ButtonStyle::agencyPrimary, m_consentForm,
+                                 [this] { m_controller.acceptModelConsent(); }));
+    consentRow->addWidget(button(QStringLiteral("暂不允许"), ButtonStyle::agencyGhost, m_consentForm,
+                                 [this] { m_controller.cancelSignIn(); }));
+    consentRow->addStretch(1);
+    consent->addLayout(consentRow);
+    column->addWidget(m_consentForm);
+
+    m_signInForm = new QWidget(this);
+    auto* signIn = new QVBoxLayout(m_signInForm);
+    signIn->setContentsMargins(0, 0, 0, 0);
+    signIn->setSpacing(14);
+    signIn->addWidget(title(QStringLiteral("注册或登录Wexora"), m_signInForm));
+    signIn->addWidget(paragraph(QStringLiteral("登录后可以用模型生成回复。也可以先以访客模式用示例体验。"), 14,
+                                AgencyLabel::Tone::muted, m_signInForm));
+
+    auto* terms = new QHBoxLayout;
+    terms->setSpacing(4);
+    m_termsBox = new QCheckBox(m_signInForm);
+    m_termsBox->setAccessibleName(QStringLiteral("我已阅读并同意服务条款与隐私政策"));
+    connect(m_termsBox, &QCheckBox::toggled, this, [this](bool on) { m_controller.setLoginConsented(on); });
+    terms->addWidget(m_termsBox);
+    terms->addWidget(new AgencyLabel(QStringLiteral("我已阅读并同意"), 12, FontWeight::regular, AgencyLabel::Tone::ink,
+                                     m_signInForm));
+    terms->addWidget(new SheetLink(QStringLiteral("服务条款"), BackendConfig::termsURL(), m_controller, m_signInForm));
+    terms->addWidget(
+        new AgencyLabel(QStringLiteral("与"), 12, FontWeight::regular, AgencyLabel::Tone::ink, m_signInForm));
+    terms->addWidget(
+        new SheetLink(QStringLiteral("隐私政策"), BackendConfig::privacyURL(), m_controller, m_signInForm));
+    terms->addStretch(1);
+    signIn->addLayout(terms);
+
+    m_noticeSlot = new QVBoxLayout;
+    m_noticeSlot->setContentsMargins(0, 0, 0, 0);
+    signIn->addLayout(m_noticeSlot);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_signInButton = button(QStringLiteral("注册或登录"), ButtonStyle::agencyPrimary, m_signInForm,
+                            [this] { m_controller.signIn(); });
+    buttons->addWidget(m_signInButton);
+    buttons->addWidget(button(QStringLiteral("先以访客模式使用"), ButtonStyle::agencyGhost, m_signInForm,
+                              [this] { m_controller.cancelSignIn(); }));
+    buttons->addStretch(1);
+    signIn->addLayout(buttons);
+    if (!m_controller.account().isConfigured()) {
+        signIn->addWidget(paragraph(QStringLiteral("登录服务还没配置好。可以先用示例体验。"), 12,
+                                    AgencyLabel::Tone::soft, m_signInForm));
+    }
+    column->addWidget(m_signInForm);
+
+    connect(&m_controller, &AgencyController::loginChanged, this, &AgencySheetView::refreshLogin);
+    connect(&m_controller.account(), &AccountService::errorMessageChanged, this, &AgencySheetView::refreshLogin);
+}
+
+void AgencySheetView::refreshLogin()
+{
+    const bool consentForm = m_controller.needsModelConsent();
+    m_consentForm->setVisible(consentForm);
+    m_signInForm->setVisible(!consentForm);
+
+    const QSignalBlocker blocker(m_termsBox);
+    m_termsBox->setChecked(m_controller.loginConsented());
+    const bool busy = m_controller.loginBusy();
+    m_signInButton->setText(busy ? QStringLiteral("正在打开登录…") : QStringLiteral("注册或登录"));
+    m_signInButton->setSymbol(busy ? std::optional<Symbol>(Symbol("hourglass")) : std::nullopt);
+    m_signInButton->setEnabled(m_controller.loginConsented() && !busy && m_controller.account().isConfigured());
+
+    const std::optional<QString>& error = m_controller.account().errorMessage();
+    if (error != m_noticeText) {
+        delete m_notice;
+        m_notice = nullptr;
+        m_noticeText = error;
+        if (error) {
+            m_notice = new AgencyNotice(*error, AgencyNotice::Tone::danger, {}, nullptr, m_signInForm);
+            m_noticeSlot->addWidget(m_notice);
+        }
+    }
+}
+
+bool AgencySheetView::event(QEvent* event)
+{
+    const bool handled = DesignWidget::event(event);
+    // The layout has taken in a change of the content by now (a form shown or hidden, a notice added).
+    if (event->type() == QEvent::LayoutRequest) {
+        const int height = sizeHint().height();
+        if (height != m_reportedHeight) {
+            m_reportedHeight = height;
+            emit heightChanged();
+        }
+    }
+    return handled;
 }
 
 void AgencySheetView::buildPermission(QVBoxLayout* column)

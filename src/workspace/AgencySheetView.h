@@ -3,11 +3,16 @@
 #include "design/DesignWidget.h"
 #include "workspace/AgencyController.h"
 
+class QCheckBox;
 class QVBoxLayout;
 
 namespace wexora {
 
-// The sheet over the main window for a permission or connections sheet value: 460 points wide, padded 24, on
+class AgencyLabel;
+class AgencyNotice;
+class StyledButton;
+
+// The sheet over the main window for a sign-in, permission or connections sheet value: 460 points wide, padded 24, on
 // the palette's canvas, with its close button on top. Its buttons act on the controller.
 class AgencySheetView : public DesignWidget {
     Q_OBJECT
@@ -19,16 +24,32 @@ public:
 
     AgencySheet sheet() const { return m_sheet; }
 
+signals:
+    // The content changed its height (the sign-in sheet turning into the consent form, a failure shown).
+    void heightChanged();
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildPermission(QVBoxLayout* column);
     void buildDenied(QVBoxLayout* column);
     void buildConnections(QVBoxLayout* column);
+    void buildLogin(QVBoxLayout* column);
+    // Follows the controller's consent, busy and model-consent state and the account's failure text.
+    void refreshLogin();
 
     AgencyController& m_controller;
     AgencySheet m_sheet;
+    QWidget* m_consentForm = nullptr;
+    QWidget* m_signInForm = nullptr;
+    QCheckBox* m_termsBox = nullptr;
+    StyledButton* m_signInButton = nullptr;
+    QVBoxLayout* m_noticeSlot = nullptr;
+    AgencyNotice* m_notice = nullptr;
+    std::optional<QString> m_noticeText;
+    int m_reportedHeight = -1;
 };
 
 } // namespace wexora

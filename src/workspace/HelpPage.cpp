@@ -21,33 +21,6 @@ namespace wexora {
 
 namespace {
 
-class HelpCanvas final : public DesignWidget {
-public:
-    using DesignWidget::DesignWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), environment().palette.canvas); }
-};
-
-// A surface-filled rounded rectangle (radius 14) with a hairline inside its edge.
-class HelpSurface final : public DesignWidget {
-public:
-    using DesignWidget::DesignWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AgencyPalette& p = environment().palette;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(path, p.surface);
-        painter.setPen(QPen(p.stroke, 1));
-        painter.drawPath(path);
-    }
-};
-
 // An entry card's action: its title and a chevron, in ink.
 class HelpActionButton final : public QAbstractButton {
 public:
@@ -84,14 +57,14 @@ HelpPage::HelpPage(AgencyController& controller, QWidget* parent) : QScrollArea(
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    auto* body = new HelpCanvas;
+    auto* body = new AgencyPageCanvas;
     const AgencyPageColumn page = agencyPageColumn(body, kHelpColumnWidth);
     m_column = page.widget;
     QVBoxLayout* column = page.layout;
     column->addWidget(new AgencyPageHeading(Symbol("questionmark.circle"), QStringLiteral("使用帮助"),
                                             QStringLiteral("找到适合眼前情境的入口。"), m_column));
 
-    auto* statement = new HelpSurface(m_column);
+    auto* statement = new AgencySurfaceFrame(14, m_column);
     statement->setMinimumHeight(129);
     auto* statementRow = new QHBoxLayout(statement);
     statementRow->setContentsMargins(22, 10, 16, 10);
@@ -143,7 +116,7 @@ HelpPage::HelpPage(AgencyController& controller, QWidget* parent) : QScrollArea(
     grid->setVerticalSpacing(12);
     for (int i = 0; i < 4; ++i) {
         const HelpEntry& entry = entries[i];
-        auto* card = new HelpSurface(m_column);
+        auto* card = new AgencySurfaceFrame(14, m_column);
         card->setMinimumWidth(10);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(16, 16, 16, 16);

@@ -23,25 +23,6 @@ namespace wexora {
 
 namespace {
 
-// One saved idea on a surface-filled rounded rectangle with a hairline.
-class IdeaRowFrame final : public DesignWidget {
-public:
-    using DesignWidget::DesignWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AgencyPalette& p = environment().palette;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(path, p.surface);
-        painter.setPen(QPen(p.stroke, 1));
-        painter.drawPath(path);
-    }
-};
-
 // The empty state's dashed outline.
 class IdeasEmptyFrame final : public DesignWidget {
 public:
@@ -57,15 +38,6 @@ protected:
         painter.setPen(pen);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     }
-};
-
-// The scrolled content on the page's canvas colour.
-class IdeasCanvas final : public DesignWidget {
-public:
-    using DesignWidget::DesignWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), environment().palette.canvas); }
 };
 
 // The trash button: the symbol in a 30 × 30 hit area.
@@ -113,7 +85,7 @@ IdeasPage::IdeasPage(AgencyController& controller, QWidget* parent) : QScrollAre
     setWidgetResizable(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
-    auto* body = new IdeasCanvas;
+    auto* body = new AgencyPageCanvas;
     const auto [columnWidget, column] = agencyPageColumn(body, kIdeasColumnWidth);
 
     column->addWidget(new AgencyPageHeading(Symbol("lightbulb"), QStringLiteral("我的想法"),
@@ -223,7 +195,7 @@ void IdeasPage::refreshList()
     }
     const QLocale locale;
     for (const SavedIdea& idea : ideas) {
-        auto* row = new IdeaRowFrame(m_list);
+        auto* row = new AgencySurfaceFrame(10, m_list);
         row->setProperty("ideaText", idea.text);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(14, 11, 14, 11);

@@ -18,23 +18,13 @@
 
 namespace wexora {
 
-namespace {
-
-class MakeCanvas final : public DesignWidget {
-public:
-    using DesignWidget::DesignWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), environment().palette.canvas); }
-};
-
-} // namespace
+namespace {} // namespace
 
 MakePage::MakePage(AgencyController& controller, QWidget* parent) : QScrollArea(parent), m_controller(controller)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    auto* body = new MakeCanvas;
+    auto* body = new AgencyPageCanvas;
     const auto [columnWidget, column] = agencyPageColumn(body, 840);
     column->addWidget(new AgencyPageHeading(Symbol("square.and.pencil"), QStringLiteral("去实现"),
                                             QStringLiteral("把你想做的事写下来，先整理出一份可以修改的草稿。"),

@@ -28,14 +28,6 @@ namespace {
 constexpr AgencyAppearance kVoiceAppearances[] = {AgencyAppearance::system, AgencyAppearance::light,
                                                   AgencyAppearance::dark};
 
-class VoiceCanvas final : public DesignWidget {
-public:
-    using DesignWidget::DesignWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), environment().palette.canvas); }
-};
-
 // The boundary row's remove button: "xmark" in a small hit area.
 class VoiceRemoveButton final : public QAbstractButton {
 public:
@@ -109,7 +101,7 @@ VoicePage::VoicePage(AgencyController& controller, QWidget* parent) : QScrollAre
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    auto* body = new VoiceCanvas;
+    auto* body = new AgencyPageCanvas;
     const auto [columnWidget, column] = agencyPageColumn(body, 840);
     column->addWidget(new AgencyPageHeading(Symbol("waveform"), QStringLiteral("我的方式"),
                                             QStringLiteral("写下你喜欢的表达方式，也可以按每次情境调整。"),

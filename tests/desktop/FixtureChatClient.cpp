@@ -6,7 +6,7 @@
 // "send <composer text>" (the send button), "selected <characters>" (the composer's selection changed).
 // Lines on standard input change the chat the way a running client does, each answered "done <line>":
 // "say <text>" (a new incoming message at the end), "edit <row> <text>" (a message's text),
-// "move <x> <y>" (the window) and, with --scroll, "scroll <y>" (the message list's offset; at the
+// "move <x> <y>" (the window), "title <name>" (another conversation shown in the header) and, with --scroll, "scroll <y>" (the message list's offset; at the
 // end, the list follows new messages).
 //
 //   wexora_fixture_chat_client [--rows N] [--scroll]   N generated rows instead of the conversation
@@ -252,7 +252,8 @@ int main(int argc, char** argv)
     auto* header = withRole(new QWidget(chat), QAccessible::Grouping);
     header->setFixedHeight(60);
     auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->addWidget(label(QStringLiteral("李四"), header));
+    QLabel* headerTitle = label(QStringLiteral("李四"), header);
+    headerLayout->addWidget(headerTitle);
     headerLayout->addWidget(label(QStringLiteral("@微信"), header));
     headerLayout->addStretch();
     headerLayout->addWidget(label(QStringLiteral("12:30"), header));
@@ -335,6 +336,9 @@ int main(int argc, char** argv)
                 }
             } else if (verb == QLatin1String("scroll") && scrollArea) {
                 scrollArea->verticalScrollBar()->setValue(line.section(QLatin1Char(' '), 1, 1).toInt());
+            } else if (verb == QLatin1String("title")) {
+                headerTitle->setText(line.section(QLatin1Char(' '), 1));
+                headerTitle->setAccessibleName(headerTitle->text());
             } else if (verb == QLatin1String("move")) {
                 window.move(line.section(QLatin1Char(' '), 1, 1).toInt(), line.section(QLatin1Char(' '), 2, 2).toInt());
             }

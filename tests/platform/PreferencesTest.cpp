@@ -135,10 +135,15 @@ protected:
         m_folder = m_temp.path() + QStringLiteral("/config/Quendlewarrow");
     }
 
-    std::unique_ptr<FilePreferences> open(const QString& domain = QStringLiteral("app.wexora.Wexora"))
+    std::unique_ptr<FilePreferences> open(const QString& domain = QStringLiteral("app.wexora.Wexora"),
+                                          FilePreferences::Writes writes = FilePreferences::Writes::immediate)
     {
         return std::make_unique<FilePreferences>(m_folder, domain, QStringLiteral("app.wexora.Wexora"), &m_log,
-                                                 &m_clock);
+                                                 &m_clock, writes);
+    }
+    std::unique_ptr<FilePreferences> openDeferred()
+    {
+        return open(QStringLiteral("app.wexora.Wexora"), FilePreferences::Writes::deferred);
     }
     QString file(const QString& domain = QStringLiteral("app.wexora.Wexora")) const
     {
@@ -632,6 +637,91 @@ TEST_F(PreferencesFileTest, ConcurrentWritersLoseNothing)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(open()->dictionary().size(), 40);
+}
+
+// Deferred writes: reads see a change at once, the file follows on the writer thread, and nothing is lost at
+// the end of the object, however many threads wrote.
+TEST_F(PreferencesFileTest, DeferredWritesAreReadAtOnceAndAllReachTheFile)
+{
+    {
+        auto prefs = openDeferred();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&prefs, t] {
+                for (int i = 0; i < 50; ++i) {
+                    const QString key = QStringLiteral("t%1.%2").arg(t).arg(i);
+                    prefs->setValue(key, i);
+                    if (prefs->value(key).toLongLong() != i)
+                        ADD_FAILURE() << "a read did not see its own write";
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("data"), binaryData()));
+        prefs->removeValue(QStringLiteral("t0.0"));
+        ASSERT_TRUE(prefs->flush());
+        QVariantMap expected = prefs->dictionary();
+        EXPECT_EQ(open()->dictionary(), expected);
+
+        // The last changes are only in memory until the writer catches up; the end of the object waits for it.
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("last"), QStringLiteral("退出前最后一次")));
+        prefs->removeValue(QStringLiteral("t1.1"));
+    }
+    const QVariantMap read = open()->dictionary();
+    EXPECT_EQ(read.size(), 4 * 50 - 2 + 2);
+    EXPECT_EQ(read.value(QStringLiteral("last")).toString(), QStringLiteral("退出前最后一次"));
+    EXPECT_FALSE(read.contains(QStringLiteral("t1.1")));
+    EXPECT_EQ(read.value(QStringLiteral("data")).toByteArray(), binaryData());
+    EXPECT_EQ(preferencesFileMode(file()), 0600);
+    EXPECT_EQ(filesUnder(m_folder), QStringList{QStringLiteral("app.wexora.Wexora.json")});
+    EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(PreferencesFileTest, ADeferredWriteThatFailsIsLoggedAndTheNextChangeWritesEverything)
+{
+    const QString blocker = m_temp.path() + QStringLiteral("/config");
+    writeBytes(blocker, "a regular file where the folder's parent belongs");
+    auto prefs = openDeferred();
+    EXPECT_TRUE(prefs->setValue(QStringLiteral("a"), 1));
+    EXPECT_FALSE(prefs->flush());
+    EXPECT_EQ(prefs->value(QStringLiteral("a")).toLongLong(), 1);
+    EXPECT_EQ(warnings().size(), 1u);
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("b"), 2));
+    EXPECT_TRUE(prefs->flush());
+    EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), qint64(2)}}));
+}
+
+// The writer thread never replaces a file this object could not read: the change is refused on the caller's
+// thread until the file can be moved aside.
+TEST_F(PreferencesFileTest, DeferredWritesNeverReplaceAnUnreadableFileThatCannotBeMoved)
+{
+    const QByteArray original = R"({"version":1,"values":{"old":{"int":"1"}}})";
+    writeBytes(file(), original);
+    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));
+    openUpParents();
+    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                    QFileDevice::ReadOther | QFileDevice::ExeOther));
+    auto prefs = openDeferred();
+    {
+        UnprivilegedFiles unprivileged;
+        if (!unprivileged.works())
+            GTEST_SKIP() << "cannot drop file privileges here";
+        EXPECT_TRUE(prefs->dictionary().isEmpty());
+        EXPECT_FALSE(prefs->setValue(QStringLiteral("new"), 2));
+        EXPECT_EQ(prefs->value(QStringLiteral("new")).toLongLong(), 2);
+    }
+    EXPECT_TRUE(prefs->flush());
+    EXPECT_EQ(readBytes(file()), original);
+
+    ASSERT_TRUE(
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("y"), 3));
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName), original);
+    EXPECT_EQ(open()->dictionary(),
+              (QVariantMap{{QStringLiteral("new"), qint64(2)}, {QStringLiteral("y"), qint64(3)}}));
 }
 
 TEST_F(PreferencesFileTest, StandardDomainIsRecognised)

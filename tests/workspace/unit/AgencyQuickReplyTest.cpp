@@ -42,7 +42,7 @@ TEST_F(AgencyQuickReplyTest, PresentAsksForAClarifyDraftAndShowsIt)
     reply.preferenceSummary = QStringLiteral("风格：直接");
     reply.present(context());
     ASSERT_EQ(service->calls.size(), 1);
-    const MomentRequest& request = service->calls[0]->request;
+    const MomentRequest& request = *service->calls[0]->request;
     EXPECT_EQ(request.source, QStringLiteral("今晚能上线吗？"));
     EXPECT_EQ(request.direction, QStringLiteral("clarify"));
     EXPECT_EQ(request.purpose, MomentRequest::Purpose::quick);

@@ -1,6 +1,7 @@
 #include "workspace/AgencyRootView.h"
 
 #include "account/AccountFixture.h"
+#include "chatapps/FeishuDesktopQuickReply.h"
 #include "design/AgencyEditor.h"
 #include "design/AgencyNotice.h"
 #include "design/AgencySegmented.h"
@@ -9,11 +10,16 @@
 #include "design/AgencyToast.h"
 #include "design/StyledButton.h"
 #include "doubles/MemoryPasteboard.h"
+#include "doubles/SimulatedWorkspace.h"
 #include "moment/MomentPage.h"
+#include "moment/MomentPageContent.h"
 #include "moment/MomentSession.h"
+#include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "session/unit/ScriptedSession.h"
+#include "support/RunTask.h"
 #include "workspace/AgencyController.h"
+#include "workspace/AgencyGuideCard.h"
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
 #include "workspace/HelpPage.h"
@@ -28,6 +34,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace wexora {
 using namespace Qt::StringLiterals;
@@ -50,7 +58,8 @@ protected:
     {
         account = makeService();
         agency = std::make_unique<AgencyController>(
-            *store, *account, *native, AgencyControllerLayers{.desktop = {.pasteboard = pasteboard}, .clock = &clock});
+            *store, *account, *native,
+            AgencyControllerLayers{.desktop = {.workspace = workspace, .pasteboard = pasteboard}, .clock = &clock});
         root = std::make_unique<AgencyRootView>(*agency);
         root->resize(1420, 900);
         root->show();
@@ -64,7 +73,10 @@ protected:
     {
         agency->agency().setAppearance(appearance);
         root->resize(width, 900);
-        QCoreApplication::processEvents();
+        // A width change settles over a few passes: the scroll areas take the content's new height after it
+        // has been laid out at the new width.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
         QImage image(root->size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
         image.fill(Qt::black);
@@ -79,6 +91,7 @@ protected:
     std::unique_ptr<NativeShieldCoordinator> native =
         std::make_unique<NativeShieldCoordinator>(harness.make(), NativeShieldCoordinatorLayers{});
     std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<SimulatedWorkspace> workspace = std::make_shared<SimulatedWorkspace>();
     std::unique_ptr<AccountService> account;
     std::unique_ptr<AgencyController> agency;
     std::unique_ptr<AgencyRootView> root;
@@ -263,8 +276,108 @@ TEST_F(AgencyShellTest, RendersLightAndDarkAtBothWidths)
     }
     agency->agency().setAppearance(AgencyAppearance::light);
     agency->showToast(u"已保存草稿"_s);
+    ASSERT_TRUE(waitUntil([this] { return shell().toastProgress() == 1; }));
     agency->setSheet(AgencySheet::connections());
     render(AgencyAppearance::light, 1420, u"shell-sheet-toast-light-1420"_s);
+}
+
+// A moment page taller than the narrow window (the update notice above it, the side cards below) scrolls;
+// its editor and the guide card keep their natural height instead of being squeezed until texts overlap.
+TEST_F(AgencyShellTest, TheNarrowMomentPageScrollsInsteadOfSqueezingItsCards)
+{
+    prefs.setValue(AccountService::requiredVersionKey(), u"2.0.0"_s);
+    build();
+    for (const int width : {760, 1420}) {
+        SCOPED_TRACE(width);
+        root->resize(width, 700);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        auto* page = root->findChild<MomentPage*>();
+        ASSERT_NE(page, nullptr);
+        for (const QWidget* card : std::initializer_list<const QWidget*>{page->content()->editorCard(),
+                                                                         root->findChild<AgencyGuideCard*>()}) {
+            ASSERT_NE(card, nullptr);
+            ASSERT_TRUE(card->isVisible());
+            EXPECT_GE(card->height(), card->sizeHint().height()) << card->metaObject()->className();
+        }
+        EXPECT_GT(page->findChild<QScrollArea*>()->verticalScrollBar()->maximum(), 0);
+    }
+}
+
+TEST_F(AgencyShellTest, AToastEntersFromTheBottomEdgeFadingInAndLeavesTheSameWay)
+{
+    struct Case {
+        double progress;
+        int drop;
+        double opacity;
+    };
+    const QRect placed(300, 800, 200, 60);
+    for (const Case& c : {Case{0, 100, 0}, Case{0.25, 75, 0.25}, Case{1, 0, 1}, Case{1.5, 0, 1}, Case{-1, 100, 0}}) {
+        SCOPED_TRACE(c.progress);
+        EXPECT_EQ(AgencyShell::toastFrameAt(placed, 900, c.progress), placed.translated(0, c.drop));
+        EXPECT_DOUBLE_EQ(AgencyShell::toastOpacityAt(c.progress), c.opacity);
+    }
+
+    build();
+    agency->showToast(u"已保存草稿"_s);
+    ASSERT_NE(shell().toastView(), nullptr);
+    EXPECT_LT(shell().toastProgress(), 1);
+    ASSERT_TRUE(waitUntil([this] { return shell().toastProgress() == 1; }));
+    // In place: 24 points above the bottom, the capsule's shadow margin aside.
+    EXPECT_EQ(shell().toastView()->geometry().bottom() + 1, shell().height() - 24 + AgencyToast::kShadowMargin);
+    render(AgencyAppearance::dark, 760, u"shell-toast-dark-760"_s);
+
+    agency->expireToast(agency->toastToken());
+    EXPECT_EQ(shell().toastView(), nullptr);
+    const QList<AgencyToast*> leaving = shell().findChildren<AgencyToast*>();
+    ASSERT_EQ(leaving.size(), 1);
+    const QPointer<AgencyToast> gone = leaving.first();
+    ASSERT_TRUE(waitUntil([&gone] { return gone.isNull(); }));
+}
+
+// "查看会话" on the selected-message card brings the chat client it came from to the front; Feishu is
+// launched when it is not running, any other client only activated when it runs.
+TEST_F(AgencyShellTest, ShowConversationBringsTheNamedChatClientForward)
+{
+    struct Case {
+        const char* name;
+        QString source;
+        std::optional<RunningApplication> running;
+        QList<qint64> activated;
+        QStringList opened;
+    };
+    const RunningApplication feishu{
+        .pid = 30, .bundleIdentifier = QString::fromLatin1(FeishuDesktopQuickReply::kBundleIdentifier)};
+    const RunningApplication wecom{.pid = 31, .bundleIdentifier = bundleIdentifier(NativeIMApp::wecom)};
+    const Case cases[] = {
+        {"Feishu running", u"飞书"_s, feishu, {30}, {}},
+        {"Feishu installed, not running", u"飞书"_s, std::nullopt, {}, {u"/opt/feishu/feishu"_s}},
+        {"WeCom running", u"企业微信"_s, wecom, {31}, {}},
+        {"WeCom not running", u"企业微信"_s, std::nullopt, {}, {}},
+        {"an unknown client", u"别的应用"_s, wecom, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();
+        agency.reset();
+        workspace = std::make_shared<SimulatedWorkspace>();
+        workspace->setInstalled(QString::fromLatin1(FeishuDesktopQuickReply::kBundleIdentifier),
+                                u"/opt/feishu/feishu"_s);
+        if (c.running)
+            workspace->addApplication(*c.running);
+        build();
+        agency->moment().openFromChat(u"明天能交吗？"_s, c.source);
+        QCoreApplication::processEvents();
+        StyledButton* show = nullptr;
+        for (auto* button : root->findChild<MomentPage*>()->findChildren<StyledButton*>()) {
+            if (button->text() == u"查看会话"_s && button->isVisible())
+                show = button;
+        }
+        ASSERT_NE(show, nullptr);
+        show->click();
+        EXPECT_EQ(workspace->activations(), c.activated);
+        EXPECT_EQ(workspace->openedLocations(), c.opened);
+    }
 }
 
 // The ideas page as the shell shows it after a sidebar click.
