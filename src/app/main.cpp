@@ -27,12 +27,17 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QNetworkAccessManager>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace wexora;
 
@@ -76,6 +81,35 @@ struct DesktopLayers {
     std::shared_ptr<EventMonitors> eventMonitors;
     std::shared_ptr<Pasteboard> pasteboard;
 };
+
+// A session that ends sends SIGTERM: the application then quits through its event loop, so everything it owns
+// is torn down in order and the preferences still on their way to disk are written. The handler only writes a
+// byte to a socket the loop watches.
+int gTerminationSocket[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gTerminationSocket[0], &byte, 1);
+}
+
+void quitOnTerminationSignals(QApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gTerminationSocket) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gTerminationSocket[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        notifier->setEnabled(false);
+        QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
 
 // Everything the running application is made of, in the order it is built: the preferences are migrated and
 // the language set before any service reads them.
@@ -158,6 +192,7 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
+    quitOnTerminationSignals(app);
     QApplication::setApplicationName(QStringLiteral("Wexora"));
     const AppInfo& info = BundledAppInfo::shared();
     const QString identifier = info.bundleIdentifier().value_or(QStringLiteral("app.wexora.Wexora"));

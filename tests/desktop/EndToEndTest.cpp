@@ -518,6 +518,20 @@ TEST_F(EndToEndTest, TheRealApplicationShieldsWeComHoldsAFeishuDraftAndLeavesThe
     endToEndGrab(QStringLiteral("5-moment-typed"));
     EXPECT_EQ(m_web.requestCount(), 0);
     EXPECT_EQ(m_app->state(), QProcess::Running);
+
+    // (6) The session ends: SIGTERM quits through the event loop, nothing crashes, and what the user stored
+    // is still there to read.
+    m_app->terminate();
+    ASSERT_TRUE(m_app->waitForFinished(20000));
+    EXPECT_EQ(m_app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_app->exitCode(), 0);
+    FilePreferences preferences(config() + QStringLiteral("/Quendlewarrow"), kEndToEndIdentifier, kEndToEndIdentifier);
+    FixedAppPaths paths(m_home.filePath(QStringLiteral("scratch")));
+    ShieldStore store(preferences, nullptr, QSet<ChatSource>{ChatSource::wecom, ChatSource::dingtalk},
+                      ShieldStore::Environment{.paths = &paths});
+    EXPECT_TRUE(store.settings().onboardingDone);
+    ASSERT_EQ(store.chats().size(), 1);
+    EXPECT_EQ(store.chats().front().title, kEndToEndChat);
 }
 
 } // namespace
