@@ -20,6 +20,7 @@ class EventMonitors;
 class EventTap;
 class HardwareId;
 class HotKeys;
+class InputMethodWatcher;
 class KeyPoster;
 class Keychain;
 class Pasteboard;
@@ -61,6 +62,8 @@ struct ProductLayers {
     std::shared_ptr<HotKeys> hotKeys{};
     std::shared_ptr<EventMonitors> eventMonitors{};
     std::shared_ptr<Pasteboard> pasteboard{};
+    // Whether the user is composing through an input method; null: never.
+    std::shared_ptr<InputMethodWatcher> inputMethods{};
 };
 
 } // namespace wexora

@@ -17,11 +17,13 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSet>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 class QTimer;
 
@@ -33,6 +35,7 @@ class Clock;
 class EventLog;
 class KeyPoster;
 class FeishuSendCheck;
+class InputMethodWatcher;
 class NativeCoolCheckPanel;
 class Pasteboard;
 class RewriteService;
@@ -64,6 +67,8 @@ struct NativeSendGuardLayers {
     std::shared_ptr<EventTap> tap;
     std::shared_ptr<KeyPoster> keys;
     std::shared_ptr<Pasteboard> pasteboard; // the Feishu review fills its suggestion through it
+    // Return and Escape during an input method's composition are the input method's; none: never composing.
+    std::shared_ptr<InputMethodWatcher> inputMethods;
     Appearance* appearance = nullptr;
     const Clock* clock = nullptr; // durations and the check's budget; null: the system clock
     EventLog* log = nullptr;
@@ -158,6 +163,7 @@ private:
                            const AXElement& composer, std::optional<QString> modelText, qint64 startedNs);
     void startWatch();
     void dropHeld(NativeIMApp app);
+    void prepareAhead(std::optional<qint64> pid);
 
     NativeSendGuardSession m_session;
     NativeSendGuardLayers m_layers;
@@ -178,6 +184,11 @@ private:
     std::optional<CancellationToken> m_suggestionToken;
     std::unique_ptr<QTimer> m_watchTimer;
     std::unique_ptr<FeishuSendCheck> m_feishu; // made with the guard, kept for its lifetime
+    // What a first check would pay for, done ahead on a thread of its own (joined before the guard goes).
+    std::thread m_prepare;
+    std::atomic<bool> m_preparing = false;
+    bool m_enginePrepared = false;       // main thread
+    std::optional<qint64> m_preparedPid; // main thread
 };
 
 } // namespace wexora

@@ -84,11 +84,12 @@ qint64 ClientProcess::pid() const
     return m_process->processId();
 }
 
-std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments)
+std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments, const QStringList& environment)
 {
     return std::make_unique<ClientProcess>(
         QStringLiteral(WEXORA_FIXTURE_CHAT_CLIENT), arguments,
-        QStringList{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"), QStringLiteral("QT_QPA_PLATFORM=xcb")});
+        QStringList{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"), QStringLiteral("QT_QPA_PLATFORM=xcb")} +
+            environment);
 }
 
 quint32 windowIdOf(ClientProcess& client)

@@ -44,8 +44,10 @@ private:
 std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QString& profileFolder,
                                                  const QStringList& extraArguments = {});
 
-// The fixture chat client, with its tree on the accessibility bus. Answers its X window id once shown.
-std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments = {});
+// The fixture chat client, with its tree on the accessibility bus (and `environment`'s NAME=value entries).
+// Answers its X window id once shown.
+std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments = {},
+                                                  const QStringList& environment = {});
 quint32 windowIdOf(ClientProcess& client);
 // The fixture client shown and managed by the window manager (listed with its pid on `x`), its X window
 // id in `window`: where the X11 tests begin. Null when it never got that far.

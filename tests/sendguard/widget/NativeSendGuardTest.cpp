@@ -105,6 +105,51 @@ TEST_F(NativeSendGuardTest, NothingIsHeldOutsideAProtectedChatOrWithCoolCheckOff
               QStringLiteral("other"));
 }
 
+TEST_F(NativeSendGuardTest, ReturnAndEscapeDuringACompositionBelongToTheInputMethod)
+{
+    EXPECT_EQ(m_inputMethods->starts(), 1);
+    // Pinyin typed after a thorny draft: Return commits it and must not count as a send.
+    type(kThorny);
+    m_inputMethods->setComposing(true);
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_TRUE(press(Qt::Key_Enter));
+    EXPECT_EQ(composerText(), kThorny);
+    EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+    EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+    EXPECT_TRUE(m_log.named(QStringLiteral("sendCheck")).isEmpty());
+    EXPECT_EQ(m_log.named(QStringLiteral("sendComposing")).size(), 2);
+
+    // Committed: the next Return is a send again and is held.
+    m_inputMethods->setComposing(false);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    ASSERT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    const QString suggestion = composerText();
+
+    // Escape while composing over the held suggestion cancels the composition; the held send stays for a later
+    // Escape, and a click on the send button is still a send.
+    m_inputMethods->setComposing(true);
+    EXPECT_TRUE(press(Qt::Key_Escape));
+    EXPECT_EQ(composerText(), suggestion);
+    EXPECT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    m_inputMethods->setComposing(false);
+    EXPECT_FALSE(press(Qt::Key_Escape));
+    EXPECT_EQ(composerText(), kThorny);
+}
+
+TEST_F(NativeSendGuardTest, ACompositionOutsideAGuardedChatLogsNothing)
+{
+    m_inputMethods->setComposing(true);
+    m_coolCheck = false;
+    m_guard->refresh();
+    // Straight to the callback, as a key the tap still held when cool check went off.
+    EXPECT_FALSE(m_guard->handleTapEvent({Qt::Key_Return, {}, kWecomPid}));
+    EXPECT_TRUE(m_log.named(QStringLiteral("sendComposing")).isEmpty());
+    m_coolCheck = true;
+    m_guard->refresh();
+    EXPECT_FALSE(m_guard->handleTapEvent({Qt::Key_Return, {}, kWecomPid}));
+    EXPECT_EQ(m_log.named(QStringLiteral("sendComposing")).size(), 1);
+}
+
 TEST_F(NativeSendGuardTest, EscapeRestoresTheOriginalWhichThenPassesOnce)
 {
     type(kThorny);
