@@ -244,11 +244,14 @@ void NativeSendGuard::refresh()
 void NativeSendGuard::prepareAhead(std::optional<qint64> pid)
 {
     // A cold first check compiles the thorn lexicon and reads the client's whole tree to find the focused
-    // composer; a first Return would pay for both within its budget and pass unchecked. Done off the main thread
+    // composer; a first Return paying for both can run past its budget and pass unchecked. Done off the main thread
     // as soon as a guarded client shows, what the check needs is ready (the accessibility layer keeps the tree
     // while the client's change events come in).
     const bool engine = !m_enginePrepared;
-    if (pid == m_preparedPid)
+    const qint64 now = nowNs();
+    if (pid && (*pid == m_preparedPid.load() ||
+                (m_prepareTried && m_prepareTried->first == *pid &&
+                 now - m_prepareTried->second < std::chrono::nanoseconds(kPrepareRetry).count())))
         pid.reset();
     if (!engine && !pid)
         return;
@@ -258,7 +261,7 @@ void NativeSendGuard::prepareAhead(std::optional<qint64> pid)
         m_prepare.join(); // finished: m_preparing was clear
     m_enginePrepared = true;
     if (pid)
-        m_preparedPid = pid;
+        m_prepareTried = std::pair{*pid, now};
     const std::shared_ptr<Accessibility> accessibility = pid ? m_layers.accessibility : nullptr;
     m_prepare = std::thread([this, engine, pid, accessibility] {
         if (engine) {
@@ -270,10 +273,11 @@ void NativeSendGuard::prepareAhead(std::optional<qint64> pid)
         if (accessibility && pid) {
             const AXElement application = accessibility->applicationElement(*pid);
             application.setMessagingTimeout(kComposerTimeout);
-            if (const auto composer = axFocusedTextArea(application)) {
-                (void)axFrame(*composer);
-                (void)axStringAttribute(*composer, ax::attr::value);
-            }
+            // Not read yet (the tree shows a moment after the window, or the focus is elsewhere): a later
+            // refresh tries again.
+            if (const auto composer = axFocusedTextArea(application);
+                composer && axFrame(*composer) && axStringAttribute(*composer, ax::attr::value))
+                m_preparedPid = *pid;
         }
         m_preparing = false;
     });

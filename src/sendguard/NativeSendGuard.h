@@ -93,6 +93,8 @@ public:
     static constexpr int kWatchIntervalMs = 250;
     static constexpr int kAllowedOriginalLifetimeMs = 2000;
     static constexpr double kSuggestionLimitSeconds = 8;
+    // A client whose composer could not be read ahead is tried again no sooner than this: each try walks its tree.
+    static constexpr std::chrono::seconds kPrepareRetry{5};
 
     NativeSendGuard(NativeSendGuardSession session, NativeSendGuardLayers layers, QObject* parent = nullptr);
     ~NativeSendGuard() override;
@@ -137,6 +139,8 @@ public:
     bool watchRunning() const;
     bool suggestionRunning() const { return m_suggestionToken.has_value(); }
     FeishuSendCheck& feishu() { return *m_feishu; }
+    // The client whose composer was read ahead of its first check (0: none yet).
+    qint64 preparedClient() const { return m_preparedPid.load(); }
 
 private:
     struct Watched {
@@ -187,8 +191,9 @@ private:
     // What a first check would pay for, done ahead on a thread of its own (joined before the guard goes).
     std::thread m_prepare;
     std::atomic<bool> m_preparing = false;
-    bool m_enginePrepared = false;       // main thread
-    std::optional<qint64> m_preparedPid; // main thread
+    bool m_enginePrepared = false;                           // main thread
+    std::atomic<qint64> m_preparedPid = 0;                   // the client whose composer was read ahead
+    std::optional<std::pair<qint64, qint64>> m_prepareTried; // main thread: the client and when (ns)
 };
 
 } // namespace wexora

@@ -1,5 +1,7 @@
 #include "SendGuardFixture.h"
 
+#include "support/RunTask.h"
+
 #include "engine/OutgoingReview.h"
 #include "engine/ThornDetector.h"
 #include "sendguard/NativeCoolCheckPanel.h"
@@ -148,6 +150,42 @@ TEST_F(NativeSendGuardTest, ACompositionOutsideAGuardedChatLogsNothing)
     m_guard->refresh();
     EXPECT_FALSE(m_guard->handleTapEvent({Qt::Key_Return, {}, kWecomPid}));
     EXPECT_EQ(m_log.named(QStringLiteral("sendComposing")).size(), 1);
+}
+
+TEST_F(NativeSendGuardTest, TheGuardedClientsComposerIsReadAheadOnceAndRetriedOnlyAfterAWhile)
+{
+    // Started in front of WeCom's protected chat: its composer was read before any Return.
+    ASSERT_TRUE(waitUntil([&] { return m_guard->preparedClient() == kWecomPid; }));
+    std::atomic<int> reads = 0;
+    const auto counted = [&](const char* name) {
+        m_ax->setAttributeProvider(el(name), ax::attr::value, [&reads] {
+            ++reads;
+            return AXResult(AXValue(QString()));
+        });
+    };
+    counted("wecom.composer");
+    m_guard->refresh();
+    m_guard->refresh();
+    QThread::msleep(50);
+    EXPECT_EQ(reads.load(), 0) << "a client read ahead is not read again";
+
+    // DingTalk in front with its composer not focused: the read ahead fails, and is not repeated at every refresh.
+    m_ax->setFocusedElement(kDingPid, el("ding.send"));
+    counted("ding.composer");
+    focus(kDingPid);
+    QThread::msleep(50);
+    m_ax->setFocusedElement(kDingPid, el("ding.composer"));
+    m_guard->refresh();
+    QThread::msleep(50);
+    EXPECT_EQ(m_guard->preparedClient(), kWecomPid);
+    EXPECT_EQ(reads.load(), 0);
+    // Five seconds on, it is tried again and succeeds.
+    m_clock.setStep(std::chrono::seconds(6));
+    m_guard->refresh(); // the clock moves on after this reading
+    m_guard->refresh();
+    m_clock.setStep(std::chrono::milliseconds(0));
+    EXPECT_TRUE(waitUntil([&] { return m_guard->preparedClient() == kDingPid; }));
+    EXPECT_EQ(reads.load(), 1);
 }
 
 TEST_F(NativeSendGuardTest, EscapeRestoresTheOriginalWhichThenPassesOnce)
