@@ -5,6 +5,7 @@
 // controller on its own timers folds a thorny message: the protected chat's first read (goal: median under
 // 500 ms) and a new message arriving in the chat in front (goal: median under 300 ms).
 #include "chatapps/AXHelpers.h"
+#include "chatapps/NativeAXObserver.h"
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
 #include "doubles/SimulatedEventMonitors.h"
@@ -473,7 +474,8 @@ BENCHMARK(BM_ReturnDecision)->Arg(0)->Arg(1)->ArgName("swallow")->UseManualTime(
 
 // The send guard's own decision in the 200-row fixture client standing in for WeCom in a protected chat, over
 // AT-SPI, from the press reaching the tap to its release: arg 0 a clean Return (found, read, scanned, replayed;
-// goal: median under 20 ms, p95 under 60 ms, warm), arg 1 a left click in the chat off the send button (the
+// goal: median under 20 ms, p95 under 60 ms, warm; the first press's check must stay within its 400 ms budget), arg
+// 1 a left click in the chat off the send button (the
 // window list and the hit test, replayed; goal: median under 5 ms). The first press, before any cache is warm,
 // is reported as the counter cold_ms; median_ms and p95_ms are over the presses.
 void BM_GuardDecision(benchmark::State& state)
@@ -519,6 +521,10 @@ void BM_GuardDecision(benchmark::State& state)
         state.SkipWithError("the client is not in the window list");
         return;
     }
+    // As in the application, the shield's reader has the client's change events registered: the accessibility
+    // layer keeps what it read of the client while they come in.
+    NativeAXObserver reader(ax);
+    reader.start(pid);
     NativeSendGuard guard(
         {.coolCheck = [] { return true; }, .isProtected = [](const QString&, ChatSource) { return true; }},
         {.accessibility = ax, .workspace = workspace, .windows = windows, .tap = hold});
@@ -539,6 +545,12 @@ void BM_GuardDecision(benchmark::State& state)
     if (!written) {
         state.SkipWithError("the composer cannot be written");
         return;
+    }
+    // The conversation has been read: the coordinator refreshes the guard then, and at its later refreshes, until
+    // the guard has read the composer ahead (a first try may come before the tree shows; retried after 5 s).
+    while (guard.preparedClient() != pid && wait.elapsed() < 60000) {
+        guard.refresh();
+        QThread::msleep(100);
     }
     x->requestActivation(*window);
     while (!x->hasFocus(*window) && wait.elapsed() < 50000) {

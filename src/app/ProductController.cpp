@@ -126,6 +126,7 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                                                              .tap = m_layers.eventTap,
                                                                              .keys = m_layers.keyPoster,
                                                                              .pasteboard = m_layers.pasteboard,
+                                                                             .inputMethods = m_layers.inputMethods,
                                                                              .appearance = &m_layers.appearance,
                                                                              .clock = &m_layers.clock,
                                                                              .log = &eventLog()});

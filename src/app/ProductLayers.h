@@ -21,6 +21,7 @@ class EventMonitors;
 class EventTap;
 class HardwareId;
 class HotKeys;
+class InputMethodWatcher;
 class KeyPoster;
 class Keychain;
 class LoginItemService;
@@ -67,6 +68,8 @@ struct ProductLayers {
     // allowed for an installed binary).
     std::shared_ptr<LoginItemService> loginItem{};
     std::optional<bool> loginItemAllowed{};
+    // Whether the user is composing through an input method; null: never.
+    std::shared_ptr<InputMethodWatcher> inputMethods{};
 };
 
 } // namespace wexora

@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/Clock.h"
+#include "platform/DBusInputMethodWatcher.h"
 #include "platform/DBusUserNotifications.h"
 #include "platform/FeedUpdater.h"
 #include "platform/FilePreferences.h"
@@ -54,11 +55,12 @@ struct DesktopLayers {
             accessibility = AtSpiAccessibility::create();
             workspace = std::make_shared<X11Workspace>();
             windowList = std::make_shared<X11WindowList>(x);
-            auto hold = std::make_shared<X11ReturnHold>();
+            auto hold = std::make_shared<X11ReturnHold>(std::chrono::milliseconds(1000), &EventLogger::shared());
             eventTap = hold;
             keyPoster = std::make_shared<X11KeyPoster>(x, hold);
             hotKeys = std::make_shared<X11HotKeys>();
             eventMonitors = std::make_shared<X11EventMonitors>();
+            inputMethods = std::make_shared<DBusInputMethodWatcher>(DBusInputMethodWatcher::Options{});
         } else {
             accessibility = std::make_shared<UnavailableAccessibility>();
             workspace = std::make_shared<UnavailableWorkspace>();
@@ -80,6 +82,7 @@ struct DesktopLayers {
     std::shared_ptr<HotKeys> hotKeys;
     std::shared_ptr<EventMonitors> eventMonitors;
     std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<InputMethodWatcher> inputMethods; // none where nothing is held
 };
 
 // A session that ends sends SIGTERM: the application then quits through its event loop, so everything it owns
@@ -141,7 +144,8 @@ struct Application {
                                                                .keyPoster = desktop.keyPoster,
                                                                .hotKeys = desktop.hotKeys,
                                                                .eventMonitors = desktop.eventMonitors,
-                                                               .pasteboard = desktop.pasteboard});
+                                                               .pasteboard = desktop.pasteboard,
+                                                               .inputMethods = desktop.inputMethods});
     }
 
     XdgAppPaths paths;

@@ -13,6 +13,7 @@
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
+#include "platform/InputMethodWatcher.h"
 #include "platform/KeyPoster.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
@@ -119,6 +120,8 @@ NativeSendGuard::~NativeSendGuard()
     // The tap's thread calls into this object: it ends before anything here goes.
     if (m_layers.tap && hasTap())
         m_layers.tap->stop();
+    if (m_prepare.joinable())
+        m_prepare.join();
     if (m_suggestionToken)
         m_suggestionToken->cancel();
     if (m_activationObserver && m_layers.workspace)
@@ -142,6 +145,9 @@ void NativeSendGuard::start()
 {
     if (hasTap() || !m_layers.tap || !m_layers.accessibility || !m_layers.accessibility->isProcessTrusted())
         return;
+    // Compositions are only known from their start on: the watch begins before any key is held.
+    if (m_layers.inputMethods)
+        m_layers.inputMethods->start();
     refresh();
     if (m_layers.workspace) {
         if (m_activationObserver)
@@ -222,6 +228,8 @@ void NativeSendGuard::refresh()
         watch = watched.frontmost->first;
     if (!watched.feishuPid)
         m_feishu->endAnyReview();
+    if (watched.enabled && (watched.feishuPid || watch))
+        prepareAhead(watched.feishuPid ? std::nullopt : watch);
     bool running = false;
     {
         std::lock_guard lock(m_lock);
@@ -231,6 +239,48 @@ void NativeSendGuard::refresh()
     }
     if (running && m_layers.tap)
         m_layers.tap->watch(watch);
+}
+
+void NativeSendGuard::prepareAhead(std::optional<qint64> pid)
+{
+    // A cold first check compiles the thorn lexicon and reads the client's whole tree to find the focused
+    // composer; a first Return paying for both can run past its budget and pass unchecked. Done off the main thread
+    // as soon as a guarded client shows, what the check needs is ready (the accessibility layer keeps the tree
+    // while the client's change events come in).
+    const bool engine = !m_enginePrepared;
+    const qint64 now = nowNs();
+    if (pid && (*pid == m_preparedPid.load() ||
+                (m_prepareTried && m_prepareTried->first == *pid &&
+                 now - m_prepareTried->second < std::chrono::nanoseconds(kPrepareRetry).count())))
+        pid.reset();
+    if (!engine && !pid)
+        return;
+    if (m_preparing.exchange(true))
+        return; // one at a time; the next refresh asks again
+    if (m_prepare.joinable())
+        m_prepare.join(); // finished: m_preparing was clear
+    m_enginePrepared = true;
+    if (pid)
+        m_prepareTried = std::pair{*pid, now};
+    const std::shared_ptr<Accessibility> accessibility = pid ? m_layers.accessibility : nullptr;
+    m_prepare = std::thread([this, engine, pid, accessibility] {
+        if (engine) {
+            // A draft that takes the thorny path, so the wording's rules are compiled too.
+            const QString sample = QStringLiteral("你是不是傻？这点事都做不好，赶紧改！");
+            if (!ThornDetector::analyze(sample).isEmpty())
+                (void)OutgoingReview::coolCheckSuggestion(sample, RantTone::firm);
+        }
+        if (accessibility && pid) {
+            const AXElement application = accessibility->applicationElement(*pid);
+            application.setMessagingTimeout(kComposerTimeout);
+            // Not read yet (the tree shows a moment after the window, or the focus is elsewhere): a later
+            // refresh tries again.
+            if (const auto composer = axFocusedTextArea(application);
+                composer && axFrame(*composer) && axStringAttribute(*composer, ax::attr::value))
+                m_preparedPid = *pid;
+        }
+        m_preparing = false;
+    });
 }
 
 void NativeSendGuard::setWindowDragHidden(bool hidden, NativeIMApp app)
@@ -278,9 +328,24 @@ bool NativeSendGuard::handleTapEvent(const EventTap::KeyEvent& event)
         std::lock_guard lock(m_lock);
         watched = m_watched;
     }
+    // Return during a composition commits the pinyin and Escape cancels it; neither sends anything, so the input
+    // method gets them untouched, whatever the composer holds.
+    const bool guarded =
+        watched.frontmost && watched.enabled && watched.guardedAreas.contains(watched.frontmost->second);
+    if (!click && (watched.feishuPid || guarded) && m_layers.inputMethods && m_layers.inputMethods->isComposing()) {
+        if (m_layers.log) {
+            m_layers.log->log(
+                QStringLiteral("native"), QStringLiteral("sendComposing"),
+                {.platform = watched.feishuPid ? std::optional(ChatSource::feishu)
+                                               : std::optional(chatSource(watched.frontmost->second)),
+                 .fields = {{QStringLiteral("key"),
+                             event.key == Qt::Key_Escape ? QStringLiteral("escape") : QStringLiteral("return")}}});
+        }
+        return false;
+    }
     if (watched.feishuPid)
         return m_feishu->handle(event, *watched.feishuPid);
-    if (!watched.frontmost || !watched.enabled || !watched.guardedAreas.contains(watched.frontmost->second))
+    if (!guarded)
         return false;
     const auto [pid, app] = *watched.frontmost;
     const QRectF area = watched.guardedAreas.value(app);

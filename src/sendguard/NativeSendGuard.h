@@ -17,11 +17,13 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSet>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 class QTimer;
 
@@ -33,6 +35,7 @@ class Clock;
 class EventLog;
 class KeyPoster;
 class FeishuSendCheck;
+class InputMethodWatcher;
 class NativeCoolCheckPanel;
 class Pasteboard;
 class RewriteService;
@@ -64,6 +67,8 @@ struct NativeSendGuardLayers {
     std::shared_ptr<EventTap> tap;
     std::shared_ptr<KeyPoster> keys;
     std::shared_ptr<Pasteboard> pasteboard; // the Feishu review fills its suggestion through it
+    // Return and Escape during an input method's composition are the input method's; none: never composing.
+    std::shared_ptr<InputMethodWatcher> inputMethods;
     Appearance* appearance = nullptr;
     const Clock* clock = nullptr; // durations and the check's budget; null: the system clock
     EventLog* log = nullptr;
@@ -88,6 +93,8 @@ public:
     static constexpr int kWatchIntervalMs = 250;
     static constexpr int kAllowedOriginalLifetimeMs = 2000;
     static constexpr double kSuggestionLimitSeconds = 8;
+    // A client whose composer could not be read ahead is tried again no sooner than this: each try walks its tree.
+    static constexpr std::chrono::seconds kPrepareRetry{5};
 
     NativeSendGuard(NativeSendGuardSession session, NativeSendGuardLayers layers, QObject* parent = nullptr);
     ~NativeSendGuard() override;
@@ -132,6 +139,8 @@ public:
     bool watchRunning() const;
     bool suggestionRunning() const { return m_suggestionToken.has_value(); }
     FeishuSendCheck& feishu() { return *m_feishu; }
+    // The client whose composer was read ahead of its first check (0: none yet).
+    qint64 preparedClient() const { return m_preparedPid.load(); }
 
 private:
     struct Watched {
@@ -158,6 +167,7 @@ private:
                            const AXElement& composer, std::optional<QString> modelText, qint64 startedNs);
     void startWatch();
     void dropHeld(NativeIMApp app);
+    void prepareAhead(std::optional<qint64> pid);
 
     NativeSendGuardSession m_session;
     NativeSendGuardLayers m_layers;
@@ -178,6 +188,12 @@ private:
     std::optional<CancellationToken> m_suggestionToken;
     std::unique_ptr<QTimer> m_watchTimer;
     std::unique_ptr<FeishuSendCheck> m_feishu; // made with the guard, kept for its lifetime
+    // What a first check would pay for, done ahead on a thread of its own (joined before the guard goes).
+    std::thread m_prepare;
+    std::atomic<bool> m_preparing = false;
+    bool m_enginePrepared = false;                           // main thread
+    std::atomic<qint64> m_preparedPid = 0;                   // the client whose composer was read ahead
+    std::optional<std::pair<qint64, qint64>> m_prepareTried; // main thread: the client and when (ns)
 };
 
 } // namespace wexora

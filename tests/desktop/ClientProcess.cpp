@@ -3,7 +3,9 @@
 #include "platform/gui/X11Connection.h"
 #include "support/RunTask.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 
 #include <csignal>
@@ -84,11 +86,12 @@ qint64 ClientProcess::pid() const
     return m_process->processId();
 }
 
-std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments)
+std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments, const QStringList& environment)
 {
     return std::make_unique<ClientProcess>(
         QStringLiteral(WEXORA_FIXTURE_CHAT_CLIENT), arguments,
-        QStringList{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"), QStringLiteral("QT_QPA_PLATFORM=xcb")});
+        QStringList{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"), QStringLiteral("QT_QPA_PLATFORM=xcb")} +
+            environment);
 }
 
 quint32 windowIdOf(ClientProcess& client)
@@ -109,7 +112,7 @@ std::unique_ptr<ClientProcess> startManagedFixtureClient(X11Connection& x, quint
 }
 
 std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QString& profileFolder,
-                                                 const QStringList& extraArguments)
+                                                 const QStringList& extraArguments, const QStringList& environment)
 {
     const QString address = QUrl::fromLocalFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/desktop/") + page).toString();
     QStringList arguments{QStringLiteral("--no-sandbox"),
@@ -122,7 +125,7 @@ std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QStr
     arguments << extraArguments << QStringLiteral("--user-data-dir=") + profileFolder
               << QStringLiteral("--window-size=1200,800") << QStringLiteral("--app=") + address;
     return std::make_unique<ClientProcess>(QStringLiteral("chromium"), arguments,
-                                           QStringList{QStringLiteral("ACCESSIBILITY_ENABLED=1")});
+                                           QStringList{QStringLiteral("ACCESSIBILITY_ENABLED=1")} + environment);
 }
 
 bool xdotool(const QStringList& arguments)
@@ -156,6 +159,77 @@ int stackingIndex(X11Connection& x, quint32 window)
     }
     std::free(tree);
     return index;
+}
+
+IbusSession::IbusSession(const QString& home) : m_environment(QProcessEnvironment::systemEnvironment())
+{
+    m_environment.insert(QStringLiteral("HOME"), home);
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    m_daemon.setProcessEnvironment(m_environment);
+    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+IbusSession::~IbusSession()
+{
+    if (m_daemon.state() == QProcess::NotRunning)
+        return;
+    run({QStringLiteral("exit")});
+    if (!m_daemon.waitForFinished(5000)) {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+}
+
+bool IbusSession::available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("ibus-daemon")).isEmpty() &&
+           QFile::exists(QStringLiteral("/usr/libexec/ibus-engine-libpinyin"));
+}
+
+bool IbusSession::start()
+{
+    // No panel, no emoji picker, settings in memory: nothing of the user's is read or written.
+    m_daemon.start(QStringLiteral("ibus-daemon"),
+                   {QStringLiteral("--replace"), QStringLiteral("--panel=disable"),
+                    QStringLiteral("--emoji-extension=disable"), QStringLiteral("--config=/usr/libexec/ibus-memconf")});
+    if (!m_daemon.waitForStarted(10000))
+        return false;
+    return waitUntil(
+        [&] {
+            m_address = run({QStringLiteral("address")});
+            return m_address.contains(QLatin1Char(':')) &&
+                   run({QStringLiteral("list-engine")}).contains(QLatin1String("libpinyin"));
+        },
+        std::chrono::seconds(30));
+}
+
+QStringList IbusSession::clientEnvironment(const QString& imModuleVariable) const
+{
+    QStringList entries{imModuleVariable + QStringLiteral("=ibus"), QStringLiteral("IBUS_ADDRESS=") + m_address};
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        entries.append(QString::fromLatin1(name) + u'=' + m_environment.value(QString::fromLatin1(name)));
+    return entries;
+}
+
+bool IbusSession::usePinyin()
+{
+    return waitUntil(
+        [&] {
+            run({QStringLiteral("engine"), QStringLiteral("libpinyin")});
+            return run({QStringLiteral("engine")}) == QStringLiteral("libpinyin");
+        },
+        std::chrono::seconds(20));
+}
+
+QString IbusSession::run(const QStringList& arguments) const
+{
+    QProcess command;
+    command.setProcessEnvironment(m_environment);
+    command.start(QStringLiteral("ibus"), arguments);
+    if (!command.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(command.readAllStandardOutput()).trimmed();
 }
 
 } // namespace wexora::testing

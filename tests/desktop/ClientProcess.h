@@ -2,6 +2,7 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
 #include <QtCore/QStringList>
 
 #include <memory>
@@ -42,14 +43,44 @@ private:
 // Chromium showing one fixture page of tests/data/desktop/ as an application window, its tree on the
 // accessibility bus (ACCESSIBILITY_ENABLED=1), with a profile of its own in `profileFolder`.
 std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QString& profileFolder,
-                                                 const QStringList& extraArguments = {});
+                                                 const QStringList& extraArguments = {},
+                                                 const QStringList& environment = {});
 
-// The fixture chat client, with its tree on the accessibility bus. Answers its X window id once shown.
-std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments = {});
+// The fixture chat client, with its tree on the accessibility bus (and `environment`'s NAME=value entries).
+// Answers its X window id once shown.
+std::unique_ptr<ClientProcess> startFixtureClient(const QStringList& arguments = {},
+                                                  const QStringList& environment = {});
 quint32 windowIdOf(ClientProcess& client);
 // The fixture client shown and managed by the window manager (listed with its pid on `x`), its X window
 // id in `window`: where the X11 tests begin. Null when it never got that far.
 std::unique_ptr<ClientProcess> startManagedFixtureClient(X11Connection& x, quint32& window);
+
+// A real input method for the clients a test starts: ibus with its pinyin engine, on a bus of its own under a
+// home folder of its own (`home`, which outlives it). Stopped when it goes out of scope.
+class IbusSession {
+public:
+    explicit IbusSession(const QString& home);
+    ~IbusSession();
+    IbusSession(const IbusSession&) = delete;
+    IbusSession& operator=(const IbusSession&) = delete;
+
+    // Whether ibus and its pinyin engine are installed here.
+    static bool available();
+    // Starts the daemon and waits until it lists its engines; whether it did.
+    bool start();
+    QString address() const { return m_address; }
+    // NAME=value entries that make a Qt or GTK client (Chromium) type through this ibus.
+    QStringList clientEnvironment(const QString& imModuleVariable) const;
+    // Makes the pinyin engine the one in use; whether ibus then names it.
+    bool usePinyin();
+    // What `ibus <arguments>` prints, trimmed.
+    QString run(const QStringList& arguments) const;
+
+private:
+    QProcessEnvironment m_environment;
+    QProcess m_daemon;
+    QString m_address;
+};
 
 // Runs xdotool with the arguments; whether it succeeded.
 bool xdotool(const QStringList& arguments);

@@ -9,6 +9,7 @@
 #include "doubles/SimulatedWorkspace.h"
 #include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
+#include "platform/DBusInputMethodWatcher.h"
 #include "platform/gui/ClipboardPasteboard.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11KeyPoster.h"
@@ -45,7 +46,8 @@ protected:
             GTEST_SKIP() << "needs the desktop run-in-desktop provides";
         if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
             GTEST_SKIP() << "Debian's chromium is not installed";
-        m_browser = startChromiumPage(QStringLiteral("feishu-desktop.html"), m_profile.path());
+        m_browser =
+            startChromiumPage(QStringLiteral("feishu-desktop.html"), m_profile.path(), {}, m_browserEnvironment);
         m_running = {m_browser->pid(), QString::fromLatin1(feishuDesktop::kBundleIdentifier)};
         // Which application is in front is scripted, as this desktop has no such facility.
         m_workspace->addApplication(m_running);
@@ -85,7 +87,8 @@ protected:
                                                                           .windows = m_context.windows,
                                                                           .tap = m_hold,
                                                                           .keys = m_context.keys,
-                                                                          .pasteboard = m_context.pasteboard});
+                                                                          .pasteboard = m_context.pasteboard,
+                                                                          .inputMethods = m_inputMethods});
         m_guard->setAllowsFeishu(true);
         m_guard->start();
         ASSERT_TRUE(m_guard->hasTap());
@@ -102,6 +105,8 @@ protected:
     QString rawComposer() { return axStringAttribute(m_composer, ax::attr::value).value_or(QString()); }
 
     TempDir m_profile;
+    QStringList m_browserEnvironment;                   // set before SetUp
+    std::shared_ptr<InputMethodWatcher> m_inputMethods; // set before SetUp
     std::unique_ptr<ClientProcess> m_browser;
     RunningApplication m_running;
     std::shared_ptr<SimulatedWorkspace> m_workspace = std::make_shared<SimulatedWorkspace>();
@@ -135,6 +140,64 @@ TEST_F(FeishuReviewDesktopTest, AThornyDraftIsReviewedAndTheConfirmedOriginalPas
     EXPECT_FALSE(m_guard->feishu().review().has_value());
     EXPECT_TRUE(
         waitUntil([&] { return m_guard->feishu().model().state().kind == Kind::hidden; }, std::chrono::seconds(5)));
+}
+
+// Chromium typing through a real ibus with its pinyin engine (GTK's ibus input module).
+class FeishuReviewInputMethodDesktopTest : public FeishuReviewDesktopTest {
+protected:
+    void SetUp() override
+    {
+        if (!hasDesktop())
+            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
+        if (!IbusSession::available())
+            GTEST_SKIP() << "needs ibus and ibus-libpinyin";
+        ASSERT_TRUE(m_ibus.start()) << "ibus never answered";
+        auto watcher = std::make_shared<DBusInputMethodWatcher>(
+            DBusInputMethodWatcher::Options{.ibusAddress = m_ibus.address(), .watchFcitx = false});
+        m_watcher = watcher.get();
+        m_inputMethods = watcher;
+        m_browserEnvironment = m_ibus.clientEnvironment(QStringLiteral("GTK_IM_MODULE"));
+        FeishuReviewDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_watcher->watchingIbus());
+        ASSERT_TRUE(m_ibus.usePinyin());
+    }
+
+    TempDir m_home;
+    IbusSession m_ibus{m_home.path()};
+    DBusInputMethodWatcher* m_watcher = nullptr;
+};
+
+TEST_F(FeishuReviewInputMethodDesktopTest, ReturnCommittingPinyinIsNotReviewedAndTheNextReturnIs)
+{
+    using Kind = NativeCoolCheckModel::State::Kind;
+    const QString before = rawComposer();
+    ASSERT_EQ(feishuDesktop::strippedComposerText(before), kFeishuDesktopThorny);
+    ASSERT_TRUE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("nihao")}) == 0);
+    ASSERT_TRUE(waitUntil([&] { return m_watcher->isComposing(); }, std::chrono::seconds(15)))
+        << "the engine showed no preedit";
+
+    // Return commits the raw pinyin after the thorny draft: no review, nothing swallowed, no line break.
+    ASSERT_TRUE(feishuReviewKey(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !m_watcher->isComposing() &&
+                   feishuDesktop::strippedComposerText(rawComposer()) == kFeishuDesktopThorny + QStringLiteral("nihao");
+        },
+        std::chrono::seconds(15)))
+        << rawComposer().toStdString();
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(m_guard->feishu().model().state().kind, Kind::hidden);
+    EXPECT_FALSE(m_guard->feishu().review().has_value());
+
+    // The composition is over: this Return is a send, and the thorny draft is reviewed.
+    const QString committed = rawComposer();
+    ASSERT_TRUE(feishuReviewKey(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return m_guard->feishu().model().state().kind == Kind::feishuReview; },
+                          std::chrono::seconds(10)));
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(rawComposer(), committed) << "the held Return never reached the editor";
 }
 
 } // namespace

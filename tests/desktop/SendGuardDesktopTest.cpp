@@ -9,6 +9,7 @@
 #include "overlay/NativeShieldCoordinator.h"
 #include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
+#include "platform/DBusInputMethodWatcher.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11KeyPoster.h"
 #include "platform/gui/X11ReturnHold.h"
@@ -17,7 +18,9 @@
 #include "sendguard/NativeCoolCheckPanel.h"
 #include "sendguard/NativeSendGuard.h"
 #include "session/unit/ScriptedSession.h"
+#include "support/LoggedEvents.h"
 #include "support/RunTask.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +43,7 @@ protected:
     {
         if (!hasDesktop())
             GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        m_client = startFixtureClient();
+        m_client = startFixtureClient({}, m_clientEnvironment);
         ASSERT_NE(windowIdOf(*m_client), 0u);
         m_ax = AtSpiAccessibility::create();
         ASSERT_TRUE(m_ax->isProcessTrusted());
@@ -49,7 +52,7 @@ protected:
         m_workspace = std::make_shared<X11Workspace>(QHash<QString, QString>{
             {QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)}});
         m_windows = std::make_shared<X11WindowList>(m_x);
-        m_hold = std::make_shared<X11ReturnHold>();
+        m_hold = std::make_shared<X11ReturnHold>(std::chrono::milliseconds(1000), &m_harness.m_logger);
         m_keys = std::make_shared<X11KeyPoster>(m_x, m_hold);
         m_harness.m_store.updateSettings([](ShieldSettings& settings) {
             settings.onboardingDone = true;
@@ -64,6 +67,7 @@ protected:
                                                                              .windows = m_windows,
                                                                              .tap = m_hold,
                                                                              .keys = m_keys,
+                                                                             .inputMethods = m_inputMethods,
                                                                              .log = &m_harness.m_logger});
         m_guard = guard.get();
         NativeShieldCoordinatorLayers layers{
@@ -105,6 +109,22 @@ protected:
     }
 
     void setDraft(const QString& text) { ASSERT_TRUE(axSetValueVerified(text, m_composer)); }
+
+    // Whether the hold has Return grabbed on this window: a grab of the test's own there is refused then.
+    bool returnHeldOn(quint32 window)
+    {
+        xcb_connection_t* c = m_x->connection();
+        const xcb_keycode_t code = m_x->keycode(0xff0d);
+        const auto cookie =
+            xcb_grab_key_checked(c, 0, window, XCB_MOD_MASK_ANY, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            std::free(error);
+            return true;
+        }
+        xcb_ungrab_key(c, code, window, XCB_MOD_MASK_ANY);
+        xcb_flush(c);
+        return false;
+    }
     QString draft() { return axStringAttribute(m_composer, ax::attr::value).value_or(QString()); }
 
     qsizetype linesSince(const QString& prefix, qsizetype from)
@@ -137,6 +157,8 @@ protected:
 
     ScriptedHarness m_harness;
     ShieldSession& m_session = m_harness.make();
+    QStringList m_clientEnvironment;                    // set before SetUp
+    std::shared_ptr<InputMethodWatcher> m_inputMethods; // set before SetUp
     std::unique_ptr<ClientProcess> m_client;
     std::shared_ptr<AtSpiAccessibility> m_ax;
     std::shared_ptr<X11Connection> m_x;
@@ -241,6 +263,14 @@ TEST_F(SendGuardDesktopTest, KeysTypedWhileAStoppedClientIsCheckedArriveAfterwar
     ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(other->pid()).has_value(); }, std::chrono::seconds(10)));
     setDraft(kThornyDraft);
     focusClient();
+    // The other client took the front when it showed: the guard follows the first one back before the test goes on.
+    const quint32 window = *m_x->windowOfProcess(m_client->pid());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            m_guard->refresh();
+            return returnHeldOn(window);
+        },
+        std::chrono::seconds(10)));
     ::kill(pid_t(m_client->pid()), SIGSTOP);
     // The check of this Return waits on a client that answers nothing; meanwhile the user moves on and types
     // into the other window.
@@ -254,17 +284,98 @@ TEST_F(SendGuardDesktopTest, KeysTypedWhileAStoppedClientIsCheckedArriveAfterwar
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     EXPECT_EQ(other->waitForLine(QStringLiteral("return 0 abcde"), from), QStringLiteral("return 0 abcde"));
     ::kill(pid_t(m_client->pid()), SIGCONT);
-    // Every key typed meanwhile arrived, in order. (The held Return itself, replayed once the check gave up, goes
-    // where the keyboard focus is by then, as X replays it: here the other window, with an empty composer.)
-    QStringList typed;
+    // Every key typed meanwhile arrived, in order, and nothing else: the held Return, let pass once the check gave
+    // up, was meant for the stopped client and is dropped rather than replayed into the window in front.
+    QStringList returns;
     const QStringList all = other->lines(QString());
     for (qsizetype i = from; i < all.size(); ++i) {
-        if (all[i].startsWith(QStringLiteral("return 0 a")))
-            typed.append(all[i]);
+        if (all[i].startsWith(QStringLiteral("return ")))
+            returns.append(all[i]);
     }
-    EXPECT_EQ(typed, (QStringList{QStringLiteral("return 0 abc"), QStringLiteral("return 0 abcde")}));
-    // Nothing was written into the stopped client's composer behind the user's back.
-    EXPECT_TRUE(waitUntil([&] { return draft() == kThornyDraft; }, std::chrono::seconds(5)));
+    EXPECT_EQ(returns, (QStringList{QStringLiteral("return 0 abc"), QStringLiteral("return 0 abcde")}));
+    // The held Return was let pass after the focus moved, and dropped; or held as a thorny send (the accessibility
+    // layer still had the stopped client's composer from before); or, when the stopped client's composer could not
+    // be read at once, let pass as the guard does with an unreadable composer, before the user switched: then it
+    // went to the stopped client, as decided.
+    const auto dropped = lastLoggedEvent(m_harness.m_logger, QStringLiteral("heldKeyDropped"));
+    const auto intercepted = lastLoggedEvent(m_harness.m_logger, QStringLiteral("sendIntercepted"));
+    const auto checked = lastLoggedEvent(m_harness.m_logger, QStringLiteral("sendCheck"));
+    const bool passedUnread = !dropped && checked && checked->fields.value(QStringLiteral("composer")) == u"none";
+    QStringList names;
+    for (const LogEvent& event : loggedEvents(m_harness.m_logger))
+        names.append(event.name);
+    EXPECT_TRUE(dropped || intercepted || passedUnread) << names.join(u' ').toStdString();
+    if (dropped) {
+        EXPECT_EQ(dropped->fields.value(QStringLiteral("reason")), QStringLiteral("focusMoved"));
+    }
+    if (!passedUnread) {
+        // Nothing was written into the stopped client's composer behind the user's back, nor sent from it.
+        EXPECT_TRUE(waitUntil([&] { return draft() == kThornyDraft; }, std::chrono::seconds(5)));
+        settle();
+        EXPECT_TRUE(m_client->lines(QStringLiteral("return ")).isEmpty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A real input method in the client: ibus with its pinyin engine, the client speaking to it through Qt's ibus
+// input context.
+class SendGuardInputMethodDesktopTest : public SendGuardDesktopTest {
+protected:
+    void SetUp() override
+    {
+        if (!hasDesktop())
+            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
+        if (!IbusSession::available())
+            GTEST_SKIP() << "needs ibus and ibus-libpinyin";
+        ASSERT_TRUE(m_ibus.start()) << "ibus never answered";
+        auto watcher = std::make_shared<DBusInputMethodWatcher>(
+            DBusInputMethodWatcher::Options{.ibusAddress = m_ibus.address(), .watchFcitx = false});
+        m_watcher = watcher.get();
+        m_inputMethods = watcher;
+        m_clientEnvironment = m_ibus.clientEnvironment(QStringLiteral("QT_IM_MODULE"));
+        SendGuardDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_watcher->watchingIbus());
+        // The engine for the focused client's input context.
+        ASSERT_TRUE(m_ibus.usePinyin());
+    }
+
+    TempDir m_home;
+    IbusSession m_ibus{m_home.path()};
+    DBusInputMethodWatcher* m_watcher = nullptr;
+};
+
+TEST_F(SendGuardInputMethodDesktopTest, ReturnCommittingPinyinOverAThornyDraftIsNotHeldAndTheNextReturnIs)
+{
+    setDraft(kThornyDraft);
+    const qsizetype from = m_client->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("nihao")}));
+    ASSERT_TRUE(waitUntil([&] { return m_watcher->isComposing(); }, std::chrono::seconds(15)))
+        << "the engine showed no preedit";
+
+    // Return commits the raw pinyin: nothing held, no card, nothing sent.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(
+        waitUntil([&] { return !m_watcher->isComposing() && draft() == kThornyDraft + QStringLiteral("nihao"); },
+                  std::chrono::seconds(15)))
+        << draft().toStdString();
+    settle();
+    EXPECT_EQ(linesSince(QStringLiteral("return "), from), 0) << "the commit sent nothing";
+    EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+    EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+    EXPECT_TRUE(lastLoggedEvent(m_harness.m_logger, QStringLiteral("sendComposing")).has_value());
+
+    // The composition is over: Return is a send again, and the thorny draft is held.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::blocked; }));
+    settle();
+    EXPECT_EQ(linesSince(QStringLiteral("return "), from), 0) << "the thorny send was held";
+    EXPECT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "ClientProcess.h"
+#include "base/EventLog.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11KeyPoster.h"
 #include "platform/gui/X11ReturnHold.h"
 #include "platform/gui/X11WindowList.h"
 #include "support/RunTask.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QMutex>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
@@ -195,6 +199,100 @@ TEST_F(ReturnHoldTest, KeysOfOtherWindowsAreNotHeld)
     typeKey(QStringLiteral("Return"));
     EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 0 "));
     EXPECT_EQ(m_decisions.load(), 0);
+}
+
+// The names of the events the hold logs, from its thread.
+class HoldDropLog final : public EventLog {
+public:
+    void log(const QString&, const QString& name, LogDetails) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_names.append(name);
+    }
+    QStringList names() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_names;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_names;
+};
+
+// A second client takes the focus while a Return held in the first waits for its decision.
+class ReturnHoldFocusTest : public X11LayersTest {
+protected:
+    void SetUp() override
+    {
+        X11LayersTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_other = startManagedFixtureClient(*m_x, m_otherWindow);
+        ASSERT_NE(m_other, nullptr);
+        // A time-out far beyond the test's steps: the pass below is the decision's, not the time-out's.
+        m_hold = std::make_shared<X11ReturnHold>(std::chrono::milliseconds(20000), &m_log);
+        ASSERT_TRUE(m_hold->start([this](const EventTap::KeyEvent&) {
+            ++m_decisions;
+            const QDeadlineTimer cap(15000);
+            while (!m_release && !cap.hasExpired())
+                QThread::msleep(5);
+            return false;
+        }));
+        m_hold->watch(m_client->pid());
+        ASSERT_TRUE(waitUntil([&] { return m_hold->grabbedWindows() > 0; }));
+        focusClient();
+    }
+
+    void TearDown() override
+    {
+        m_release = true;
+        if (m_hold)
+            m_hold->stop();
+    }
+
+    std::unique_ptr<ClientProcess> m_other;
+    quint32 m_otherWindow = 0;
+    HoldDropLog m_log;
+    std::shared_ptr<X11ReturnHold> m_hold;
+    std::atomic<int> m_decisions = 0;
+    std::atomic<bool> m_release = false;
+};
+
+TEST_F(ReturnHoldFocusTest, AKeyPassedAfterTheFocusMovedReachesNeitherWindow)
+{
+    const qsizetype fromHeld = m_client->lineCount();
+    const qsizetype fromOther = m_other->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] { return m_decisions.load() == 1; }, std::chrono::seconds(10)));
+    // The user switches windows while the decision hangs; then it lets the key pass.
+    const auto other = m_x->windowOfProcess(m_other->pid());
+    ASSERT_TRUE(other.has_value());
+    m_x->requestActivation(*other);
+    ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(*other); }, std::chrono::seconds(10)));
+    m_release = true;
+    ASSERT_TRUE(
+        waitUntil([&] { return m_log.names().contains(QStringLiteral("heldKeyDropped")); }, std::chrono::seconds(10)));
+
+    // Back in the first client a Return passes as usual: it is the only one either client saw, so the
+    // dropped one went nowhere (keys arrive in order).
+    focusClient();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), fromHeld), QStringLiteral("return 0 "));
+    EXPECT_EQ(m_decisions.load(), 2);
+    const QRegularExpression returnLine(QStringLiteral("^return "));
+    EXPECT_EQ(m_client->lines(QString()).mid(fromHeld).filter(returnLine).size(), 1);
+    EXPECT_TRUE(m_other->lines(QString()).mid(fromOther).filter(returnLine).isEmpty());
+    EXPECT_EQ(m_log.names().count(QStringLiteral("heldKeyDropped")), 1);
+}
+
+TEST_F(ReturnHoldFocusTest, AKeyPassedWithTheFocusUnmovedReachesItsWindow)
+{
+    m_release = true;
+    const qsizetype from = m_client->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), from), QStringLiteral("return 0 "));
+    EXPECT_TRUE(m_log.names().isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/gui/X11ReturnHold.h"
 
+#include "base/EventLog.h"
 #include "platform/TapDecisionThread.h"
 #include "platform/gui/X11Connection.h"
 
@@ -17,7 +18,7 @@ constexpr auto kLetThroughWindow = std::chrono::seconds(1);
 
 } // namespace
 
-X11ReturnHold::X11ReturnHold(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+X11ReturnHold::X11ReturnHold(std::chrono::milliseconds timeout, EventLog* log) : m_timeout(timeout), m_log(log) {}
 
 X11ReturnHold::~X11ReturnHold()
 {
@@ -210,12 +211,34 @@ void X11ReturnHold::handlePress(const void* raw)
         }
     }
     if (key != Qt::Key_unknown && pid && !posted) {
+        const quint32 focusAtPress = focusWindow();
         swallow = m_decisions->decide({key, X11Connection::modifiersOf(event->state), *pid}).value_or(false);
+        // The server replays into the focus of the moment: after a switch that would be another window.
+        if (!swallow && focusWindow() != focusAtPress) {
+            swallow = true;
+            if (m_log) {
+                m_log->log(QStringLiteral("native"), QStringLiteral("heldKeyDropped"),
+                           {.level = LogLevel::warn,
+                            .fields = {{QStringLiteral("key"), QString::number(int(key), 16)},
+                                       {QStringLiteral("reason"), QStringLiteral("focusMoved")}}});
+            }
+        }
     }
     xcb_allow_events(c, swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, event->time);
     xcb_flush(c);
     m_lastDecisionNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+quint32 X11ReturnHold::focusWindow()
+{
+    xcb_connection_t* c = m_x->connection();
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!reply)
+        return XCB_NONE;
+    const quint32 focus = reply->focus;
+    std::free(reply);
+    return focus;
 }
 
 void X11ReturnHold::handleButtonPress(const void* raw)

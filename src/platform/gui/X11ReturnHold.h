@@ -13,6 +13,7 @@
 
 namespace wexora {
 
+class EventLog;
 class TapDecisionThread;
 class X11Connection;
 
@@ -25,12 +26,16 @@ class X11Connection;
 // synchronous button grab on the root, since the window manager grabs it on the windows it frames, then
 // ReplayPointer or AsyncPointer): a press inside the client's frames is decided before the client sees
 // it, any other press is replayed at once; a replayed press reaches the client unchanged, so drags and
-// double-clicks keep working. Grabs
+// double-clicks keep working. A replayed key goes to whichever window has the focus then, so a key that
+// passes after the user moved the focus elsewhere while it was held is dropped instead: it was meant for the
+// window it was held in, and the draft there stays unsent. Grabs
 // follow the client's windows as it opens new ones. Nothing is held on a Wayland session or without an
 // X display: start answers false.
 class X11ReturnHold final : public EventTap {
 public:
-    explicit X11ReturnHold(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+    // `log` (may be null) hears of keys dropped because the focus moved while they were held.
+    explicit X11ReturnHold(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000),
+                           EventLog* log = nullptr);
     ~X11ReturnHold() override;
 
     // The next press of this key reaches the client without a decision (within a second).
@@ -49,10 +54,12 @@ private:
     void wake();
     void updateGrabs();
     void handlePress(const void* event);
+    quint32 focusWindow();
     void handleButtonPress(const void* event);
     void updateButtonGrab(const QList<quint32>& windows);
 
     const std::chrono::milliseconds m_timeout;
+    EventLog* const m_log;
     std::unique_ptr<X11Connection> m_x; // the tap thread's own connection
     std::unique_ptr<TapDecisionThread> m_decisions;
     std::thread m_thread;

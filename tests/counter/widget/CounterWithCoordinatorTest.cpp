@@ -1,14 +1,9 @@
 #include "CounterFixture.h"
 
 #include "counter/NativeCounterRules.h"
-#include "doubles/SimulatedEventMonitors.h"
-#include "doubles/SimulatedHotKeys.h"
-#include "doubles/SimulatedKeyPoster.h"
-#include "doubles/SimulatedWindowList.h"
 #include "engine/CounterRedLines.h"
 #include "engine/ShieldEngine.h"
-#include "overlay/NativeShieldCoordinator.h"
-#include "session/unit/ScriptedSession.h"
+#include "overlay/widget/CoordinatorFixture.h"
 #include "stores/ShieldStore.h"
 #include "support/RunTask.h"
 
@@ -19,83 +14,128 @@ namespace {
 
 using Mode = NativeCounterController::Mode;
 
-constexpr qint64 kFeishuPid = 5301;
-
 // The coordinator over simulated desktop layers with the real counter controller (no windows), as the
-// composition root builds it.
-class CounterWithCoordinator : public ::testing::Test {
+// composition root builds it, and the Feishu client in front.
+class CounterWithCoordinator : public CoordinatorFixture {
 protected:
     void SetUp() override
     {
-        m_harness.m_store.updateSettings([](ShieldSettings& settings) {
-            settings.onboardingDone = true;
-            settings.nativeShield = true;
-            settings.lastCounterStyle = CounterStyle::evidence;
-        });
+        CoordinatorFixture::SetUp();
+        setSettings([](ShieldSettings& settings) { settings.lastCounterStyle = CounterStyle::evidence; });
+        launchFeishuInFront();
+        m_coordinator->refresh();
+    }
+
+    std::unique_ptr<NativeCounterControl> makeCounter() override
+    {
         auto counter =
             std::make_unique<NativeCounterController>(m_session.engine().service(), CounterStyle::evidence,
                                                       NativeCounterControllerLayers{.accessibility = m_ax.get(),
                                                                                     .workspace = m_workspace.get(),
                                                                                     .pasteboard = m_pasteboard.get(),
                                                                                     .showsWindows = false});
-        m_counter = counter.get();
-        m_coordinator = std::make_unique<NativeShieldCoordinator>(
-            m_session,
-            NativeShieldCoordinatorLayers{.desktop = {m_ax, m_workspace, m_keys, m_pasteboard, m_windows},
-                                          .monitors = &m_monitors,
-                                          .hotKeys = &m_hotKeys,
-                                          .clock = &m_harness.m_clock,
-                                          .log = &m_harness.m_logger},
-            nullptr, std::move(counter));
-        const auto pid =
-            m_ax->loadApplicationFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/accessibility/feishu-desktop.json"));
-        ASSERT_TRUE(pid.has_value()) << pid.error().toStdString();
-        m_workspace->addApplication(RunningApplication{kFeishuPid, QStringLiteral("com.electron.lark")});
-        m_workspace->setFrontmost(kFeishuPid);
-        m_coordinator->refresh();
+        m_controller = counter.get();
+        return counter;
     }
 
-    void TearDown() override
-    {
-        m_coordinator.reset();
-        ScriptedHarness::settle();
-    }
-
-    ScriptedHarness m_harness;
-    ShieldSession& m_session = m_harness.make();
-    std::shared_ptr<SimulatedAccessibility> m_ax = SimulatedAccessibility::create();
-    std::shared_ptr<SimulatedWorkspace> m_workspace = std::make_shared<SimulatedWorkspace>();
-    std::shared_ptr<MemoryPasteboard> m_pasteboard = std::make_shared<MemoryPasteboard>();
-    std::shared_ptr<SimulatedKeyPoster> m_keys = std::make_shared<SimulatedKeyPoster>(m_ax, m_pasteboard);
-    std::shared_ptr<SimulatedWindowList> m_windows = std::make_shared<SimulatedWindowList>();
-    SimulatedEventMonitors m_monitors;
-    SimulatedHotKeys m_hotKeys;
-    NativeCounterController* m_counter = nullptr;
-    std::unique_ptr<NativeShieldCoordinator> m_coordinator;
+    NativeCounterController* m_controller = nullptr;
 };
 
 TEST_F(CounterWithCoordinator, TheFeishuCounterKeyDraftsAndTheFillKeyPutsTheDraftIntoTheComposer)
 {
     ASSERT_TRUE(m_hotKeys.press(NativeShieldCoordinator::kCounterKey));
-    ASSERT_TRUE(waitUntil([&] { return m_counter->mode() == Mode::panel; }));
-    ASSERT_TRUE(m_counter->hasFeishuInput());
-    EXPECT_EQ(m_counter->counter().service(), m_session.engine().service());
-    ASSERT_EQ(m_counter->counter().phase(), CounterSession::Phase::ready)
-        << m_counter->note().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return m_controller->mode() == Mode::panel; }));
+    ASSERT_TRUE(m_controller->hasFeishuInput());
+    EXPECT_EQ(m_controller->counter().service(), m_session.engine().service());
+    ASSERT_EQ(m_controller->counter().phase(), CounterSession::Phase::ready)
+        << m_controller->note().value_or("").toStdString();
     // The rules leave blanks for the user: filled in as the panel's rows do.
-    QString draft = m_counter->counter().text();
+    QString draft = m_controller->counter().text();
     for (const QString& name : findPlaceholders(draft))
         draft = applyPlaceholderEntry(draft, name, QStringLiteral("周四")).value_or(draft);
-    m_counter->counter().setText(draft);
-    ASSERT_TRUE(m_counter->canFill()) << draft.toStdString();
+    m_controller->counter().setText(draft);
+    ASSERT_TRUE(m_controller->canFill()) << draft.toStdString();
 
     ASSERT_TRUE(m_hotKeys.press(NativeShieldCoordinator::kFillKey));
-    ASSERT_TRUE(waitUntil([&] { return !m_counter->isWriting() && m_counter->mode() != Mode::panel; }));
-    EXPECT_EQ(m_counter->mode(), Mode::filled) << m_counter->note().value_or("").toStdString();
-    EXPECT_EQ(m_counter->expectedFeishuDraft(), draft);
-    EXPECT_EQ(m_harness.m_store.settings().lastCounterStyle, m_counter->filledStyle());
+    ASSERT_TRUE(waitUntil([&] { return !m_controller->isWriting() && m_controller->mode() != Mode::panel; }));
+    EXPECT_EQ(m_controller->mode(), Mode::filled) << m_controller->note().value_or("").toStdString();
+    EXPECT_EQ(m_controller->expectedFeishuDraft(), draft);
+    EXPECT_EQ(m_harness.m_store.settings().lastCounterStyle, m_controller->filledStyle());
     const QString composerText = m_ax->editableText(m_ax->element(QStringLiteral("feishu.composer")));
     EXPECT_EQ(composerText, draft);
+}
+
+TEST_F(CounterWithCoordinator, AFeishuFillThatCannotBeCheckedIsRefusedWithItsReasonAndChangesNothing)
+{
+    ASSERT_TRUE(m_hotKeys.press(NativeShieldCoordinator::kCounterKey));
+    ASSERT_TRUE(waitUntil([&] { return m_controller->mode() == Mode::panel; }));
+    ASSERT_EQ(m_controller->counter().phase(), CounterSession::Phase::ready);
+    QString draft = m_controller->counter().text();
+    for (const QString& name : findPlaceholders(draft))
+        draft = applyPlaceholderEntry(draft, name, QStringLiteral("周四")).value_or(draft);
+    m_controller->counter().setText(draft);
+    ASSERT_TRUE(m_controller->canFill());
+
+    const AXElement composer = m_ax->element(QStringLiteral("feishu.composer"));
+    const QString clipboard = QStringLiteral("用户自己复制的内容");
+    m_pasteboard->setString(clipboard);
+    struct Case {
+        const char* name;
+        std::function<void()> apply;
+        std::function<void()> undo;
+        QString composerAfter; // what the composer holds while the case applies
+        QString reason;
+        bool clipboardKept = true;
+    };
+    // The last case cannot be undone: the conversation's pane is gone.
+    const Case cases[] = {
+        {"the user typed into the composer meanwhile",
+         [&] { m_ax->setAttribute(composer, ax::attr::value, QStringLiteral("我先写了一句")); },
+         [&] { m_ax->setAttribute(composer, ax::attr::value, QString()); }, QStringLiteral("我先写了一句"),
+         QStringLiteral("输入框里已有内容，不会覆盖")},
+        {"the composer does not answer",
+         [&] {
+             m_ax->setAttributeProvider(composer, ax::attr::value,
+                                        [] { return AXResult(std::unexpected(AXError::cannotComplete)); });
+         },
+         [&] { m_ax->setAttributeProvider(composer, ax::attr::value, nullptr); }, QString(),
+         QStringLiteral("没读到输入框，没有放入")},
+        // A clipboard that refuses every write cannot be given its content back either.
+        {"the clipboard refuses the draft", [&] { m_pasteboard->setRefusesWrites(true); },
+         [&] {
+             m_pasteboard->setRefusesWrites(false);
+             m_pasteboard->setString(clipboard);
+         },
+         QString(), QStringLiteral("暂时无法使用剪贴板回填"), false},
+        {"Feishu cannot be brought to the front",
+         [&] {
+             m_workspace->setActivationDelay(-1);
+             m_workspace->setFrontmost(kWeComPid);
+         },
+         [&] {
+             m_workspace->setActivationDelay(0);
+             m_workspace->setFrontmost(kFeishuPid);
+         },
+         QString(), QStringLiteral("飞书不在前台，没有放入")},
+        {"the conversation is gone", [&] { m_ax->kill(m_ax->element(QStringLiteral("feishu.pane"))); }, [] {},
+         QString(), QStringLiteral("飞书会话已变化，没有放入输入框")},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        m_controller->fill();
+        ASSERT_TRUE(waitUntil([&] { return !m_controller->isWriting(); })) << c.name;
+        EXPECT_EQ(m_controller->note().value_or(QString()), c.reason + NativeCounterController::kFeishuRefusalSuffix)
+            << c.name;
+        // Nothing was filled: the panel keeps the draft and the composer and clipboard are the user's.
+        EXPECT_EQ(m_controller->mode(), Mode::panel) << c.name;
+        EXPECT_EQ(m_controller->counter().text(), draft) << c.name;
+        EXPECT_FALSE(m_controller->filledStyle().has_value()) << c.name;
+        EXPECT_EQ(m_ax->editableText(composer), c.composerAfter) << c.name;
+        if (c.clipboardKept) {
+            EXPECT_EQ(m_pasteboard->string(), std::optional(clipboard)) << c.name;
+        }
+        c.undo();
+    }
 }
 
 } // namespace

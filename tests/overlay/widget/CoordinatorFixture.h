@@ -117,9 +117,7 @@ protected:
             settings.coolCheck = true;
         });
         auto guard = std::make_unique<RecordingSendGuard>();
-        auto counter = std::make_unique<RecordingCounter>();
         m_guard = guard.get();
-        m_counter = counter.get();
         m_coordinator = std::make_unique<NativeShieldCoordinator>(
             m_session,
             NativeShieldCoordinatorLayers{.desktop = {m_ax, m_workspace, m_keys, m_pasteboard, m_windows},
@@ -128,7 +126,7 @@ protected:
                                           .appearance = &m_appearance,
                                           .clock = &m_harness.m_clock,
                                           .log = &m_harness.m_logger},
-            std::move(guard), std::move(counter));
+            std::move(guard), makeCounter());
         m_coordinator->onFeishuQuickReply = [this](const RunningApplication& feishu) {
             m_quickReplies.append(feishu.pid);
         };
@@ -138,6 +136,14 @@ protected:
     {
         m_coordinator.reset();
         ScriptedHarness::settle();
+    }
+
+    // The counter the coordinator is built with: a recording one, or the real controller where a fixture says.
+    virtual std::unique_ptr<NativeCounterControl> makeCounter()
+    {
+        auto counter = std::make_unique<RecordingCounter>();
+        m_counter = counter.get();
+        return counter;
     }
 
     // A chat client's process as the workspace lists it; its window tree comes from its fixture.

@@ -1,5 +1,7 @@
 #include "SendGuardFixture.h"
 
+#include "support/RunTask.h"
+
 #include "engine/OutgoingReview.h"
 #include "engine/ThornDetector.h"
 #include "sendguard/NativeCoolCheckPanel.h"
@@ -103,6 +105,87 @@ TEST_F(NativeSendGuardTest, NothingIsHeldOutsideAProtectedChatOrWithCoolCheckOff
     EXPECT_TRUE(press(Qt::Key_Return));
     EXPECT_EQ(m_log.named(QStringLiteral("sendCheck")).last().details.fields.value(QStringLiteral("composer")),
               QStringLiteral("other"));
+}
+
+TEST_F(NativeSendGuardTest, ReturnAndEscapeDuringACompositionBelongToTheInputMethod)
+{
+    EXPECT_EQ(m_inputMethods->starts(), 1);
+    // Pinyin typed after a thorny draft: Return commits it and must not count as a send.
+    type(kThorny);
+    m_inputMethods->setComposing(true);
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_TRUE(press(Qt::Key_Enter));
+    EXPECT_EQ(composerText(), kThorny);
+    EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+    EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+    EXPECT_TRUE(m_log.named(QStringLiteral("sendCheck")).isEmpty());
+    EXPECT_EQ(m_log.named(QStringLiteral("sendComposing")).size(), 2);
+
+    // Committed: the next Return is a send again and is held.
+    m_inputMethods->setComposing(false);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    ASSERT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    const QString suggestion = composerText();
+
+    // Escape while composing over the held suggestion cancels the composition; the held send stays for a later
+    // Escape, and a click on the send button is still a send.
+    m_inputMethods->setComposing(true);
+    EXPECT_TRUE(press(Qt::Key_Escape));
+    EXPECT_EQ(composerText(), suggestion);
+    EXPECT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    m_inputMethods->setComposing(false);
+    EXPECT_FALSE(press(Qt::Key_Escape));
+    EXPECT_EQ(composerText(), kThorny);
+}
+
+TEST_F(NativeSendGuardTest, ACompositionOutsideAGuardedChatLogsNothing)
+{
+    m_inputMethods->setComposing(true);
+    m_coolCheck = false;
+    m_guard->refresh();
+    // Straight to the callback, as a key the tap still held when cool check went off.
+    EXPECT_FALSE(m_guard->handleTapEvent({Qt::Key_Return, {}, kWecomPid}));
+    EXPECT_TRUE(m_log.named(QStringLiteral("sendComposing")).isEmpty());
+    m_coolCheck = true;
+    m_guard->refresh();
+    EXPECT_FALSE(m_guard->handleTapEvent({Qt::Key_Return, {}, kWecomPid}));
+    EXPECT_EQ(m_log.named(QStringLiteral("sendComposing")).size(), 1);
+}
+
+TEST_F(NativeSendGuardTest, TheGuardedClientsComposerIsReadAheadOnceAndRetriedOnlyAfterAWhile)
+{
+    // Started in front of WeCom's protected chat: its composer was read before any Return.
+    ASSERT_TRUE(waitUntil([&] { return m_guard->preparedClient() == kWecomPid; }));
+    std::atomic<int> reads = 0;
+    const auto counted = [&](const char* name) {
+        m_ax->setAttributeProvider(el(name), ax::attr::value, [&reads] {
+            ++reads;
+            return AXResult(AXValue(QString()));
+        });
+    };
+    counted("wecom.composer");
+    m_guard->refresh();
+    m_guard->refresh();
+    QThread::msleep(50);
+    EXPECT_EQ(reads.load(), 0) << "a client read ahead is not read again";
+
+    // DingTalk in front with its composer not focused: the read ahead fails, and is not repeated at every refresh.
+    m_ax->setFocusedElement(kDingPid, el("ding.send"));
+    counted("ding.composer");
+    focus(kDingPid);
+    QThread::msleep(50);
+    m_ax->setFocusedElement(kDingPid, el("ding.composer"));
+    m_guard->refresh();
+    QThread::msleep(50);
+    EXPECT_EQ(m_guard->preparedClient(), kWecomPid);
+    EXPECT_EQ(reads.load(), 0);
+    // Five seconds on, it is tried again and succeeds.
+    m_clock.setStep(std::chrono::seconds(6));
+    m_guard->refresh(); // the clock moves on after this reading
+    m_guard->refresh();
+    m_clock.setStep(std::chrono::milliseconds(0));
+    EXPECT_TRUE(waitUntil([&] { return m_guard->preparedClient() == kDingPid; }));
+    EXPECT_EQ(reads.load(), 1);
 }
 
 TEST_F(NativeSendGuardTest, EscapeRestoresTheOriginalWhichThenPassesOnce)

@@ -5,6 +5,7 @@
 #include "doubles/MemoryPasteboard.h"
 #include "doubles/SimulatedAccessibility.h"
 #include "doubles/SimulatedEventTap.h"
+#include "doubles/SimulatedInputMethodWatcher.h"
 #include "doubles/SimulatedKeyPoster.h"
 #include "doubles/SimulatedWindowList.h"
 #include "doubles/SimulatedWorkspace.h"
@@ -133,6 +134,7 @@ protected:
                                   .windows = m_windows,
                                   .tap = m_tap,
                                   .keys = m_keys,
+                                  .inputMethods = m_inputMethods,
                                   .clock = m_realClock ? nullptr : &m_clock,
                                   .log = &m_log});
         m_guard->hooks.currentTitle = [](NativeIMApp) { return std::optional(QStringLiteral("项目群")); };
@@ -182,6 +184,7 @@ protected:
     std::shared_ptr<SimulatedEventTap> m_tap = std::make_shared<SimulatedEventTap>();
     std::shared_ptr<MemoryPasteboard> m_pasteboard = std::make_shared<MemoryPasteboard>();
     std::shared_ptr<SimulatedKeyPoster> m_keys = std::make_shared<SimulatedKeyPoster>(m_ax, m_pasteboard);
+    std::shared_ptr<SimulatedInputMethodWatcher> m_inputMethods = std::make_shared<SimulatedInputMethodWatcher>();
     SteppingClock m_clock;
     RecordingLog m_log;
     std::shared_ptr<RewriteService> m_service; // set before SetUp: sends wait for the model's wording
