@@ -118,22 +118,41 @@ bool readable(NativeConversationSource& source, AtSpiAccessibility& ax, ManualCl
     return false;
 }
 
-void BM_AtSpiRead200Rows(benchmark::State& state)
+// The 200-row fixture client and a source reading it through a layer of its own.
+struct ReadableChat {
+    Client client{{QStringLiteral("--rows"), QStringLiteral("200")}};
+    std::shared_ptr<AtSpiAccessibility> ax = AtSpiAccessibility::create();
+    ManualClock clock;
+    NativeConversationSource source{ax, client.process.processId(), QStringLiteral("bench"), clock};
+};
+
+// The read benchmarks' start: none (the benchmark skipped) without a desktop or a readable tree.
+std::unique_ptr<ReadableChat> readableChat(benchmark::State& state)
 {
     if (!hasDesktop(state)) {
+        return nullptr;
+    }
+    auto chat = std::make_unique<ReadableChat>();
+    if (!readable(chat->source, *chat->ax, chat->clock)) {
+        state.SkipWithError("the fixture client's tree never became readable");
+        return nullptr;
+    }
+    return chat;
+}
+
+void BM_AtSpiRead200Rows(benchmark::State& state)
+{
+    const auto chat = readableChat(state);
+    if (!chat) {
         return;
     }
+    Client& client = chat->client;
+    const std::shared_ptr<AtSpiAccessibility>& ax = chat->ax;
+    ManualClock& clock = chat->clock;
+    NativeConversationSource& source = chat->source;
     const bool full = state.range(0) == 1;
     const bool warm = state.range(1) >= 1;
     const bool newMessage = state.range(1) == 2;
-    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
-    const auto ax = AtSpiAccessibility::create();
-    ManualClock clock;
-    NativeConversationSource source(ax, client.process.processId(), QStringLiteral("bench"), clock);
-    if (!readable(source, *ax, clock)) {
-        state.SkipWithError("the fixture client's tree never became readable");
-        return;
-    }
     std::size_t messages = 0;
     if (warm) {
         // The overlay reads a few times a second: the first read after the events are subscribed
@@ -192,32 +211,37 @@ BENCHMARK(BM_AtSpiRead200Rows)
 // front, 600 behind), after 10 s of the same reads so the kept records' expiry is in its steady state.
 // toldChange 1: one message arrived before those 10 s, so the client has shown it sends change events
 // (as any chat in use soon has); 0: it has sent none since the layer registered, and what was read of it
-// is kept only briefly. cpuShare is this process's CPU over the wall time, reads and the time between
-// them included: the goal for one controller is under 5 % in front and under 2 % behind.
+// is kept only briefly. relocates 1: the source's clock moves on with each read as the product's does, so
+// every 3 s a read locates the chat window afresh; 0: every read is of the remembered scroll area.
+// cpuShare is this process's CPU over the wall time, reads and the time between them included: the goal
+// for one controller is under 5 % in front and under 2 % behind.
 void BM_StillChatAtCadence(benchmark::State& state)
 {
-    if (!hasDesktop(state)) {
+    const auto chat = readableChat(state);
+    if (!chat) {
         return;
     }
+    Client& client = chat->client;
+    const std::shared_ptr<AtSpiAccessibility>& ax = chat->ax;
+    NativeConversationSource& source = chat->source;
+    ManualClock& clock = chat->clock;
     const auto cadence = std::chrono::milliseconds(state.range(0));
-    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
-    const auto ax = AtSpiAccessibility::create();
-    ManualClock clock;
-    NativeConversationSource source(ax, client.process.processId(), QStringLiteral("bench"), clock);
-    if (!readable(source, *ax, clock)) {
-        state.SkipWithError("the fixture client's tree never became readable");
-        return;
-    }
+    const bool relocates = state.range(2) == 1;
     if (state.range(1) == 1) {
         QThread::msleep(1000); // the client now knows of the layer's event registrations
         client.say(QStringLiteral("刚到的一条"));
     }
     int failed = 0;
+    int reused = 0;
     const auto readOnce = [&] {
         QElapsedTimer timer;
         timer.start();
+        if (relocates) {
+            clock.advanceSeconds(double(cadence.count()) / 1000);
+        }
         const auto result = source.read();
         failed += result.snapshot && !result.snapshot->messages.isEmpty() ? 0 : 1;
+        reused += result.reused ? 1 : 0;
         QThread::msleep(std::max<qint64>(0, cadence.count() - timer.elapsed()));
     };
     QElapsedTimer settling;
@@ -226,6 +250,7 @@ void BM_StillChatAtCadence(benchmark::State& state)
         readOnce();
     }
     failed = 0;
+    reused = 0;
     const qint64 callsBefore = ax->callCount();
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
@@ -235,16 +260,19 @@ void BM_StillChatAtCadence(benchmark::State& state)
     }
     const double cpu = cpuSeconds() - cpuBefore;
     state.counters["failedReads"] = double(failed);
+    state.counters["reusedReads"] = double(reused);
     state.counters["callsPerRead"] = double(ax->callCount() - callsBefore) / double(state.iterations());
     state.counters["cpuMsPerRead"] = cpu * 1000 / double(state.iterations());
     state.counters["cpuSharePct"] = cpu * 1000 / double(wall.elapsed()) * 100;
 }
 BENCHMARK(BM_StillChatAtCadence)
-    ->ArgNames({"cadenceMs", "toldChange"})
-    ->Args({150, 0})
-    ->Args({600, 0})
-    ->Args({150, 1})
-    ->Args({600, 1})
+    ->ArgNames({"cadenceMs", "toldChange", "relocates"})
+    ->Args({150, 0, 0})
+    ->Args({600, 0, 0})
+    ->Args({150, 1, 0})
+    ->Args({600, 1, 0})
+    ->Args({150, 1, 1})
+    ->Args({600, 1, 1})
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -321,18 +349,14 @@ QDBusMessage elementCall(const BusObject& object, int kind)
 // NativeWindowWatch keeps (no request while nothing changes).
 void BM_WindowTickQueries(benchmark::State& state)
 {
-    if (!hasDesktop(state)) {
+    const auto chat = readableChat(state);
+    if (!chat) {
         return;
     }
+    Client& client = chat->client;
+    const std::shared_ptr<AtSpiAccessibility>& ax = chat->ax;
+    NativeConversationSource& source = chat->source;
     const bool watched = state.range(0) == 1;
-    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
-    const auto ax = AtSpiAccessibility::create();
-    ManualClock clock;
-    NativeConversationSource source(ax, client.process.processId(), QStringLiteral("bench"), clock);
-    if (!readable(source, *ax, clock)) {
-        state.SkipWithError("the fixture client's tree never became readable");
-        return;
-    }
     const auto result = source.read();
     if (!result.window || !result.header) {
         state.SkipWithError("no chat window read");
@@ -695,7 +719,7 @@ BENCHMARK(BM_IdleWatching)->Iterations(1)->Unit(benchmark::kMillisecond);
 const QString kThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
 
 struct ShieldedChat {
-    Client& client;
+    Client client{{}};
     std::shared_ptr<X11Connection> x = X11Connection::open();
     // The application's one accessibility layer, connected before any controller starts.
     std::shared_ptr<AtSpiAccessibility> ax = AtSpiAccessibility::create();
@@ -706,7 +730,7 @@ struct ShieldedChat {
     ScriptedHarness harness;
     ShieldSession& session = harness.make();
 
-    explicit ShieldedChat(Client& c) : client(c)
+    ShieldedChat()
     {
         workspace.addApplication({client.process.processId(), bundleIdentifier(NativeIMApp::wecom)});
         workspace.setFrontmost(client.process.processId());
@@ -784,32 +808,35 @@ void reportMedianAndP95(benchmark::State& state, std::vector<double> latencies, 
     state.counters["notFolded"] = double(failed);
 }
 
-bool clientReady(benchmark::State& state, Client& client, ShieldedChat& chat)
+// The latency benchmarks' start: the client's chat with the thorny message in its third row, its window
+// shown; none (the benchmark skipped) without a desktop, a display or the window.
+std::unique_ptr<ShieldedChat> thornyChat(benchmark::State& state)
 {
-    if (client.window == 0 || !chat.x) {
+    if (!hasDesktop(state)) {
+        return nullptr;
+    }
+    auto chat = std::make_unique<ShieldedChat>();
+    if (chat->client.window == 0 || !chat->x) {
         state.SkipWithError("no X display or no client");
-        return false;
+        return nullptr;
     }
-    if (!runUntil([&] { return chat.x->windowOfProcess(client.process.processId()).has_value(); }, 10000)) {
+    if (!runUntil([&] { return chat->x->windowOfProcess(chat->client.process.processId()).has_value(); }, 10000)) {
         state.SkipWithError("the client's window never showed");
-        return false;
+        return nullptr;
     }
-    return true;
+    chat->client.process.write((QStringLiteral("edit 2 ") + kThorny + QLatin1Char('\n')).toUtf8());
+    return chat;
 }
 
 // The protected chat brought to the front: a controller started on the client already showing it, until
 // its thorny message lies under a card on the shown panel. Each iteration attaches afresh.
 void BM_ProtectedChatToFrontFolded(benchmark::State& state)
 {
-    if (!hasDesktop(state)) {
+    const auto shielded = thornyChat(state);
+    if (!shielded) {
         return;
     }
-    Client client({});
-    ShieldedChat chat(client);
-    if (!clientReady(state, client, chat)) {
-        return;
-    }
-    client.process.write((QStringLiteral("edit 2 ") + kThorny + QLatin1Char('\n')).toUtf8());
+    ShieldedChat& chat = *shielded;
     QThread::msleep(300);
     // The tree shows on the bus a moment after the window: one attach that folds before timing any.
     {
@@ -845,15 +872,12 @@ BENCHMARK(BM_ProtectedChatToFrontFolded)->Iterations(20)->UseManualTime()->Unit(
 // card lies over it on the shown panel.
 void BM_NewThornyMessageFolded(benchmark::State& state)
 {
-    if (!hasDesktop(state)) {
+    const auto shielded = thornyChat(state);
+    if (!shielded) {
         return;
     }
-    Client client({});
-    ShieldedChat chat(client);
-    if (!clientReady(state, client, chat)) {
-        return;
-    }
-    client.process.write((QStringLiteral("edit 2 ") + kThorny + QLatin1Char('\n')).toUtf8());
+    ShieldedChat& chat = *shielded;
+    Client& client = chat.client;
     auto controller = chat.makeController();
     controller->start();
     if (!runUntil([&] { return folded(*controller); }, 30000)) {
