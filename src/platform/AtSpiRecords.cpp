@@ -428,18 +428,36 @@ void AtSpiAccessibility::Worker::checkStill(const QString& service, const QList<
     struct Check {
         int pending = 1; // the scan itself, released last
         std::function<void()> done;
+        quint64 stamp = 0; // the client's, when the scan began
+        // Records whose extents, placed against an anchor, were found again where they were kept.
+        QList<std::shared_ptr<Record>> agreed;
     };
     auto check = std::make_shared<Check>();
     check->done = std::move(done);
-    const auto release = [check] {
-        if (--check->pending == 0) {
-            check->done();
+    const auto release = [this, check, service] {
+        if (--check->pending != 0) {
+            return;
         }
+        {
+            // Nothing of the client moved while the answers came in: each agreed placement has now been
+            // found the same twice, as two reads would have found it.
+            std::lock_guard lock(m_owner->m_mutex);
+            if (m_owner->m_changeStamps.value(service) == check->stamp) {
+                const quint64 geometry = m_owner->m_geometryEpochs.value(service);
+                for (const auto& record : check->agreed) {
+                    if (record->placement && record->placement->geometryEpoch == geometry) {
+                        record->placement->confirmed = true;
+                    }
+                }
+            }
+        }
+        check->done();
     };
     struct Ask {
         quint64 id;
         Target target;
         std::optional<QRect> kept;
+        std::shared_ptr<Record> placed; // its placement awaits confirming
     };
     QList<Ask> extents;
     QList<std::pair<Target, std::shared_ptr<const Record>>> expired;
@@ -449,6 +467,7 @@ void AtSpiAccessibility::Worker::checkStill(const QString& service, const QList<
         const auto now = Clock::now();
         const quint64 shape = m_owner->m_shapeEpochs.value(service);
         const quint64 geometry = m_owner->m_geometryEpochs.value(service);
+        check->stamp = m_owner->m_changeStamps.value(service);
         // A record that is missing, stale, on its way, read in an older shape of the tree or never kept
         // (the client's events are not known to reach this layer): only a read tells what is there now.
         const auto usable = [&](const std::shared_ptr<Record>& record) {
@@ -485,14 +504,26 @@ void AtSpiAccessibility::Worker::checkStill(const QString& service, const QList<
                        record->placement->geometryEpoch == geometry && !isWebContent(*record) && !isAnchor(id)) {
                 placed.append({id, record->placement->anchor});
             } else {
-                extents.append({id, m_owner->m_targets.value(id), record->extents});
+                const bool awaitsConfirming =
+                    record->placement && !record->placement->confirmed && record->placement->geometryEpoch == geometry;
+                extents.append(
+                    {id, m_owner->m_targets.value(id), record->extents, awaitsConfirming ? record : nullptr});
             }
         }
-        // Below the roots a placed element lies where it lay while its anchor, asked above, does. One placed
-        // against an element above the roots (which a read of them does not ask) is asked itself.
+        // A placed element lies where it lay while its anchor does. An anchor above the roots (a read of
+        // them does not ask it) is asked here once, and compared with what was last asked of it anywhere:
+        // a refresh that found it moved has moved the stamp already.
+        QSet<quint64> above;
         for (const auto& [id, anchor] : placed) {
-            if (!changed && !seen.contains(anchor)) {
-                extents.append({id, m_owner->m_targets.value(id), m_owner->m_cache.value(id)->extents});
+            if (changed || seen.contains(anchor) || above.contains(anchor)) {
+                continue;
+            }
+            above.insert(anchor);
+            const auto record = m_owner->m_cache.value(anchor);
+            if (!record || !record->done || record->error != AXError::success || !record->extents) {
+                changed = true;
+            } else {
+                extents.append({anchor, m_owner->m_targets.value(anchor), record->extents, nullptr});
             }
         }
         if (changed) {
@@ -504,11 +535,13 @@ void AtSpiAccessibility::Worker::checkStill(const QString& service, const QList<
     for (const Ask& ask : extents) {
         ++check->pending;
         call(ask.target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs,
-             [this, service, kept = ask.kept, release](const QDBusMessage& reply) {
+             [this, service, kept = ask.kept, placed = ask.placed, check, release](const QDBusMessage& reply) {
                  {
                      std::lock_guard lock(m_owner->m_mutex);
                      if (reply.type() != QDBusMessage::ReplyMessage || rectFrom(firstArgument(reply)) != kept) {
                          m_owner->noteChangeLocked(service);
+                     } else if (placed) {
+                         check->agreed.append(placed);
                      }
                  }
                  release();
