@@ -719,7 +719,7 @@ BENCHMARK(BM_IdleWatching)->Iterations(1)->Unit(benchmark::kMillisecond);
 const QString kThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
 
 struct ShieldedChat {
-    Client client{{}};
+    Client client;
     std::shared_ptr<X11Connection> x = X11Connection::open();
     // The application's one accessibility layer, connected before any controller starts.
     std::shared_ptr<AtSpiAccessibility> ax = AtSpiAccessibility::create();
@@ -730,7 +730,7 @@ struct ShieldedChat {
     ScriptedHarness harness;
     ShieldSession& session = harness.make();
 
-    ShieldedChat()
+    explicit ShieldedChat(const QStringList& arguments) : client(arguments)
     {
         workspace.addApplication({client.process.processId(), bundleIdentifier(NativeIMApp::wecom)});
         workspace.setFrontmost(client.process.processId());
@@ -810,12 +810,12 @@ void reportMedianAndP95(benchmark::State& state, std::vector<double> latencies, 
 
 // The latency benchmarks' start: the client's chat with the thorny message in its third row, its window
 // shown; none (the benchmark skipped) without a desktop, a display or the window.
-std::unique_ptr<ShieldedChat> thornyChat(benchmark::State& state)
+std::unique_ptr<ShieldedChat> thornyChat(benchmark::State& state, const QStringList& arguments = {})
 {
     if (!hasDesktop(state)) {
         return nullptr;
     }
-    auto chat = std::make_unique<ShieldedChat>();
+    auto chat = std::make_unique<ShieldedChat>(arguments);
     if (chat->client.window == 0 || !chat->x) {
         state.SkipWithError("no X display or no client");
         return nullptr;
@@ -911,6 +911,56 @@ void BM_NewThornyMessageFolded(benchmark::State& state)
     reportMedianAndP95(state, std::move(latencies), failed);
 }
 BENCHMARK(BM_NewThornyMessageFolded)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One controller on its own timers over the protected 200-row chat in front, still once its thorny message is
+// folded: this process's CPU over 10 s in percent of a core (goal: under 5 %), after 10 s of the same. The
+// reads, the renders of their results, the window and stacking ticks and the panel are all counted.
+// toldChange as in BM_StillChatAtCadence: 0, the client has sent no change event since the layer registered
+// (its records are asked again every 5–7.5 s); 1, a calm message arrived before the 10 s of settling.
+void BM_ControllerOnStillChat(benchmark::State& state)
+{
+    const auto shielded = thornyChat(state, {QStringLiteral("--rows"), QStringLiteral("200")});
+    if (!shielded) {
+        return;
+    }
+    ShieldedChat& chat = *shielded;
+    auto controller = chat.makeController();
+    controller->start();
+    if (!runUntil([&] { return folded(*controller); }, 30000)) {
+        finish(controller);
+        state.SkipWithError("the thorny message was never folded");
+        return;
+    }
+    if (state.range(0) == 1) {
+        chat.client.say(QStringLiteral("收到，我看一下")); // a calm message: the client has now sent an event
+    }
+    const auto still = [] {
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    still();
+    const qint64 callsBefore = chat.ax->callCount();
+    double percent = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        still();
+        percent = (cpuSeconds() - before) / (double(timer.elapsed()) / 1000) * 100;
+    }
+    state.counters["cpuSharePct"] = percent;
+    state.counters["callsPerSecond"] = double(chat.ax->callCount() - callsBefore) / 10;
+    state.counters["stillFolded"] = folded(*controller) ? 1 : 0;
+    finish(controller);
+}
+BENCHMARK(BM_ControllerOnStillChat)
+    ->ArgName("toldChange")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
