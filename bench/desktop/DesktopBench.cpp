@@ -1,9 +1,10 @@
 // The desktop layers against the fixture chat client under Xvfb: reading a chat of 200 message rows
 // through AT-SPI (goal under 50 ms), and the Return hold's decision from the key press reaching the
 // tap to its swallow or replay (goal under 5 ms), and a panel following its client's move (goal: median
-// within one 8 ms tick). Also reports the CPU the layers use while they watch a still client, and how soon a
-// controller on its own timers folds a thorny message: the protected chat's first read (goal: median under
-// 500 ms) and a new message arriving in the chat in front (goal: median under 300 ms).
+// within one 8 ms tick). Also reports the CPU the layers, the reads and a whole controller use over a
+// still client, and how soon a controller on its own timers folds a thorny message: the protected chat's
+// first read (goal: median under 500 ms) and a new message arriving in the chat in front (goal: median
+// under 300 ms).
 #include "chatapps/AXHelpers.h"
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
