@@ -17,8 +17,9 @@ namespace wexora {
 // locates the chat window among the client's windows and remembers its message list, scroll area
 // and header texts; while that memory is fresh (three seconds) and works, later reads dump only the
 // remembered scroll area, and not even that while the accessibility layer can tell nothing below it
-// changed since the last dump (the last result is handed out again). All reading runs on the source's own serial queue; read() and the
-// read* helpers must be called there (or, in tests, from one thread only).
+// changed since the last dump (the last result is handed out again). All reading runs on the source's
+// own serial queue; read() and the read* helpers must be called there (or, in tests, from one thread
+// only).
 class NativeConversationSource {
 public:
     static constexpr auto kQueueLabelPrefix = "ai.torvix.Quendlewarrow.native.";
