@@ -1,9 +1,10 @@
 // The desktop layers against the fixture chat client under Xvfb: reading a chat of 200 message rows
 // through AT-SPI (goal under 50 ms), and the Return hold's decision from the key press reaching the
 // tap to its swallow or replay (goal under 5 ms), and a panel following its client's move (goal: median
-// within one 8 ms tick). Also reports the CPU the layers use while they watch a still client, and how soon a
-// controller on its own timers folds a thorny message: the protected chat's first read (goal: median under
-// 500 ms) and a new message arriving in the chat in front (goal: median under 300 ms).
+// within one 8 ms tick). Also reports the CPU the layers, the reads and a whole controller use over a
+// still client, and how soon a controller on its own timers folds a thorny message: the protected chat's
+// first read (goal: median under 500 ms) and a new message arriving in the chat in front (goal: median
+// under 300 ms).
 #include "chatapps/AXHelpers.h"
 #include "chatapps/NativeAXObserver.h"
 #include "chatapps/NativeConversationSource.h"
@@ -119,22 +120,41 @@ bool readable(NativeConversationSource& source, AtSpiAccessibility& ax, ManualCl
     return false;
 }
 
-void BM_AtSpiRead200Rows(benchmark::State& state)
+// The 200-row fixture client and a source reading it through a layer of its own.
+struct ReadableChat {
+    Client client{{QStringLiteral("--rows"), QStringLiteral("200")}};
+    std::shared_ptr<AtSpiAccessibility> ax = AtSpiAccessibility::create();
+    ManualClock clock;
+    NativeConversationSource source{ax, client.process.processId(), QStringLiteral("bench"), clock};
+};
+
+// The read benchmarks' start: none (the benchmark skipped) without a desktop or a readable tree.
+std::unique_ptr<ReadableChat> readableChat(benchmark::State& state)
 {
     if (!hasDesktop(state)) {
+        return nullptr;
+    }
+    auto chat = std::make_unique<ReadableChat>();
+    if (!readable(chat->source, *chat->ax, chat->clock)) {
+        state.SkipWithError("the fixture client's tree never became readable");
+        return nullptr;
+    }
+    return chat;
+}
+
+void BM_AtSpiRead200Rows(benchmark::State& state)
+{
+    const auto chat = readableChat(state);
+    if (!chat) {
         return;
     }
+    Client& client = chat->client;
+    const std::shared_ptr<AtSpiAccessibility>& ax = chat->ax;
+    ManualClock& clock = chat->clock;
+    NativeConversationSource& source = chat->source;
     const bool full = state.range(0) == 1;
     const bool warm = state.range(1) >= 1;
     const bool newMessage = state.range(1) == 2;
-    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
-    const auto ax = AtSpiAccessibility::create();
-    ManualClock clock;
-    NativeConversationSource source(ax, client.process.processId(), QStringLiteral("bench"), clock);
-    if (!readable(source, *ax, clock)) {
-        state.SkipWithError("the fixture client's tree never became readable");
-        return;
-    }
     std::size_t messages = 0;
     if (warm) {
         // The overlay reads a few times a second: the first read after the events are subscribed
@@ -193,32 +213,37 @@ BENCHMARK(BM_AtSpiRead200Rows)
 // front, 600 behind), after 10 s of the same reads so the kept records' expiry is in its steady state.
 // toldChange 1: one message arrived before those 10 s, so the client has shown it sends change events
 // (as any chat in use soon has); 0: it has sent none since the layer registered, and what was read of it
-// is kept only briefly. cpuShare is this process's CPU over the wall time, reads and the time between
-// them included: the goal for one controller is under 5 % in front and under 2 % behind.
+// is kept only briefly. relocates 1: the source's clock moves on with each read as the product's does, so
+// every 3 s a read locates the chat window afresh; 0: every read is of the remembered scroll area.
+// cpuShare is this process's CPU over the wall time, reads and the time between them included: the goal
+// for one controller is under 5 % in front and under 2 % behind.
 void BM_StillChatAtCadence(benchmark::State& state)
 {
-    if (!hasDesktop(state)) {
+    const auto chat = readableChat(state);
+    if (!chat) {
         return;
     }
+    Client& client = chat->client;
+    const std::shared_ptr<AtSpiAccessibility>& ax = chat->ax;
+    NativeConversationSource& source = chat->source;
+    ManualClock& clock = chat->clock;
     const auto cadence = std::chrono::milliseconds(state.range(0));
-    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
-    const auto ax = AtSpiAccessibility::create();
-    ManualClock clock;
-    NativeConversationSource source(ax, client.process.processId(), QStringLiteral("bench"), clock);
-    if (!readable(source, *ax, clock)) {
-        state.SkipWithError("the fixture client's tree never became readable");
-        return;
-    }
+    const bool relocates = state.range(2) == 1;
     if (state.range(1) == 1) {
         QThread::msleep(1000); // the client now knows of the layer's event registrations
         client.say(QStringLiteral("刚到的一条"));
     }
     int failed = 0;
+    int reused = 0;
     const auto readOnce = [&] {
         QElapsedTimer timer;
         timer.start();
+        if (relocates) {
+            clock.advanceSeconds(double(cadence.count()) / 1000);
+        }
         const auto result = source.read();
         failed += result.snapshot && !result.snapshot->messages.isEmpty() ? 0 : 1;
+        reused += result.reused ? 1 : 0;
         QThread::msleep(std::max<qint64>(0, cadence.count() - timer.elapsed()));
     };
     QElapsedTimer settling;
@@ -227,6 +252,7 @@ void BM_StillChatAtCadence(benchmark::State& state)
         readOnce();
     }
     failed = 0;
+    reused = 0;
     const qint64 callsBefore = ax->callCount();
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
@@ -236,16 +262,19 @@ void BM_StillChatAtCadence(benchmark::State& state)
     }
     const double cpu = cpuSeconds() - cpuBefore;
     state.counters["failedReads"] = double(failed);
+    state.counters["reusedReads"] = double(reused);
     state.counters["callsPerRead"] = double(ax->callCount() - callsBefore) / double(state.iterations());
     state.counters["cpuMsPerRead"] = cpu * 1000 / double(state.iterations());
     state.counters["cpuSharePct"] = cpu * 1000 / double(wall.elapsed()) * 100;
 }
 BENCHMARK(BM_StillChatAtCadence)
-    ->ArgNames({"cadenceMs", "toldChange"})
-    ->Args({150, 0})
-    ->Args({600, 0})
-    ->Args({150, 1})
-    ->Args({600, 1})
+    ->ArgNames({"cadenceMs", "toldChange", "relocates"})
+    ->Args({150, 0, 0})
+    ->Args({600, 0, 0})
+    ->Args({150, 1, 0})
+    ->Args({600, 1, 0})
+    ->Args({150, 1, 1})
+    ->Args({600, 1, 1})
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -322,18 +351,14 @@ QDBusMessage elementCall(const BusObject& object, int kind)
 // NativeWindowWatch keeps (no request while nothing changes).
 void BM_WindowTickQueries(benchmark::State& state)
 {
-    if (!hasDesktop(state)) {
+    const auto chat = readableChat(state);
+    if (!chat) {
         return;
     }
+    Client& client = chat->client;
+    const std::shared_ptr<AtSpiAccessibility>& ax = chat->ax;
+    NativeConversationSource& source = chat->source;
     const bool watched = state.range(0) == 1;
-    Client client({QStringLiteral("--rows"), QStringLiteral("200")});
-    const auto ax = AtSpiAccessibility::create();
-    ManualClock clock;
-    NativeConversationSource source(ax, client.process.processId(), QStringLiteral("bench"), clock);
-    if (!readable(source, *ax, clock)) {
-        state.SkipWithError("the fixture client's tree never became readable");
-        return;
-    }
     const auto result = source.read();
     if (!result.window || !result.header) {
         state.SkipWithError("no chat window read");
@@ -707,7 +732,7 @@ BENCHMARK(BM_IdleWatching)->Iterations(1)->Unit(benchmark::kMillisecond);
 const QString kThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
 
 struct ShieldedChat {
-    Client& client;
+    Client client;
     std::shared_ptr<X11Connection> x = X11Connection::open();
     // The application's one accessibility layer, connected before any controller starts.
     std::shared_ptr<AtSpiAccessibility> ax = AtSpiAccessibility::create();
@@ -718,7 +743,7 @@ struct ShieldedChat {
     ScriptedHarness harness;
     ShieldSession& session = harness.make();
 
-    explicit ShieldedChat(Client& c) : client(c)
+    explicit ShieldedChat(const QStringList& arguments) : client(arguments)
     {
         workspace.addApplication({client.process.processId(), bundleIdentifier(NativeIMApp::wecom)});
         workspace.setFrontmost(client.process.processId());
@@ -796,32 +821,35 @@ void reportMedianAndP95(benchmark::State& state, std::vector<double> latencies, 
     state.counters["notFolded"] = double(failed);
 }
 
-bool clientReady(benchmark::State& state, Client& client, ShieldedChat& chat)
+// The latency benchmarks' start: the client's chat with the thorny message in its third row, its window
+// shown; none (the benchmark skipped) without a desktop, a display or the window.
+std::unique_ptr<ShieldedChat> thornyChat(benchmark::State& state, const QStringList& arguments = {})
 {
-    if (client.window == 0 || !chat.x) {
+    if (!hasDesktop(state)) {
+        return nullptr;
+    }
+    auto chat = std::make_unique<ShieldedChat>(arguments);
+    if (chat->client.window == 0 || !chat->x) {
         state.SkipWithError("no X display or no client");
-        return false;
+        return nullptr;
     }
-    if (!runUntil([&] { return chat.x->windowOfProcess(client.process.processId()).has_value(); }, 10000)) {
+    if (!runUntil([&] { return chat->x->windowOfProcess(chat->client.process.processId()).has_value(); }, 10000)) {
         state.SkipWithError("the client's window never showed");
-        return false;
+        return nullptr;
     }
-    return true;
+    chat->client.process.write((QStringLiteral("edit 2 ") + kThorny + QLatin1Char('\n')).toUtf8());
+    return chat;
 }
 
 // The protected chat brought to the front: a controller started on the client already showing it, until
 // its thorny message lies under a card on the shown panel. Each iteration attaches afresh.
 void BM_ProtectedChatToFrontFolded(benchmark::State& state)
 {
-    if (!hasDesktop(state)) {
+    const auto shielded = thornyChat(state);
+    if (!shielded) {
         return;
     }
-    Client client({});
-    ShieldedChat chat(client);
-    if (!clientReady(state, client, chat)) {
-        return;
-    }
-    client.process.write((QStringLiteral("edit 2 ") + kThorny + QLatin1Char('\n')).toUtf8());
+    ShieldedChat& chat = *shielded;
     QThread::msleep(300);
     // The tree shows on the bus a moment after the window: one attach that folds before timing any.
     {
@@ -857,15 +885,12 @@ BENCHMARK(BM_ProtectedChatToFrontFolded)->Iterations(20)->UseManualTime()->Unit(
 // card lies over it on the shown panel.
 void BM_NewThornyMessageFolded(benchmark::State& state)
 {
-    if (!hasDesktop(state)) {
+    const auto shielded = thornyChat(state);
+    if (!shielded) {
         return;
     }
-    Client client({});
-    ShieldedChat chat(client);
-    if (!clientReady(state, client, chat)) {
-        return;
-    }
-    client.process.write((QStringLiteral("edit 2 ") + kThorny + QLatin1Char('\n')).toUtf8());
+    ShieldedChat& chat = *shielded;
+    Client& client = chat.client;
     auto controller = chat.makeController();
     controller->start();
     if (!runUntil([&] { return folded(*controller); }, 30000)) {
@@ -899,6 +924,56 @@ void BM_NewThornyMessageFolded(benchmark::State& state)
     reportMedianAndP95(state, std::move(latencies), failed);
 }
 BENCHMARK(BM_NewThornyMessageFolded)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One controller on its own timers over the protected 200-row chat in front, still once its thorny message is
+// folded: this process's CPU over 10 s in percent of a core (goal: under 5 %), after 10 s of the same. The
+// reads, the renders of their results, the window and stacking ticks and the panel are all counted.
+// toldChange as in BM_StillChatAtCadence: 0, the client has sent no change event since the layer registered
+// (its records are asked again every 5–7.5 s); 1, a calm message arrived before the 10 s of settling.
+void BM_ControllerOnStillChat(benchmark::State& state)
+{
+    const auto shielded = thornyChat(state, {QStringLiteral("--rows"), QStringLiteral("200")});
+    if (!shielded) {
+        return;
+    }
+    ShieldedChat& chat = *shielded;
+    auto controller = chat.makeController();
+    controller->start();
+    if (!runUntil([&] { return folded(*controller); }, 30000)) {
+        finish(controller);
+        state.SkipWithError("the thorny message was never folded");
+        return;
+    }
+    if (state.range(0) == 1) {
+        chat.client.say(QStringLiteral("收到，我看一下")); // a calm message: the client has now sent an event
+    }
+    const auto still = [] {
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    still();
+    const qint64 callsBefore = chat.ax->callCount();
+    double percent = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        still();
+        percent = (cpuSeconds() - before) / (double(timer.elapsed()) / 1000) * 100;
+    }
+    state.counters["cpuSharePct"] = percent;
+    state.counters["callsPerSecond"] = double(chat.ax->callCount() - callsBefore) / 10;
+    state.counters["stillFolded"] = folded(*controller) ? 1 : 0;
+    finish(controller);
+}
+BENCHMARK(BM_ControllerOnStillChat)
+    ->ArgName("toldChange")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -61,6 +61,7 @@ void NativeConversationSource::invalidate(bool forgetBounds)
 {
     m_queue->async([this, forgetBounds] {
         m_cache.reset();
+        m_kept.reset();
         m_lastChatWindow.reset();
         if (forgetBounds) {
             m_lastChatBounds.reset();
@@ -79,6 +80,14 @@ std::optional<NativeConversationSource::Result> NativeConversationSource::readCa
         return std::nullopt;
     }
     cache.scroll.setMessagingTimeout(kScrollTimeout);
+    // Taken before the dump, so a change while it runs moves the stamp the next read compares with.
+    const auto stamp = m_accessibility->changeStamp(QList<AXElement>{cache.scroll} + cache.headers);
+    if (stamp && m_kept && m_kept->stamp == *stamp) {
+        Result result = m_kept->result;
+        result.reused = true;
+        return result;
+    }
+    m_kept.reset();
     AXNodeDump dump;
     QList<AXElement> elements;
     collectAXNodes(cache.scroll, kRoot, 0, std::nullopt, dump, kScrollNodeLimit,
@@ -126,12 +135,16 @@ std::optional<NativeConversationSource::Result> NativeConversationSource::readCa
     result.tableFrame = dump.nodes[*table].frame;
     result.windowOpen = true;
     result.full = false;
+    if (stamp && !dump.truncated) {
+        m_kept = Kept{*stamp, result};
+    }
     return result;
 }
 
 NativeConversationSource::Result NativeConversationSource::locate()
 {
     m_cache.reset();
+    m_kept.reset();
     QList<AXElement> candidates;
     const auto addCandidate = [&candidates](const AXElement& window) {
         if (!candidates.contains(window)) {

@@ -16,8 +16,10 @@ namespace wexora {
 // Reads the chat window of one running WeCom or DingTalk process into snapshots. A full read
 // locates the chat window among the client's windows and remembers its message list, scroll area
 // and header texts; while that memory is fresh (three seconds) and works, later reads dump only the
-// remembered scroll area. All reading runs on the source's own serial queue; read() and the
-// read* helpers must be called there (or, in tests, from one thread only).
+// remembered scroll area, and not even that while the accessibility layer can tell nothing below it
+// changed since the last dump (the last result is handed out again). All reading runs on the source's
+// own serial queue; read() and the read* helpers must be called there (or, in tests, from one thread
+// only).
 class NativeConversationSource {
 public:
     static constexpr auto kQueueLabelPrefix = "ai.torvix.Quendlewarrow.native.";
@@ -39,7 +41,8 @@ public:
         std::optional<QRectF> tableFrame;
         bool windowOpen = false; // some usable chat window exists
         double readMs = 0;
-        bool full = false; // this read located the window afresh
+        bool full = false;   // this read located the window afresh
+        bool reused = false; // nothing below the chat changed: the last read's result again
     };
 
     NativeConversationSource(std::shared_ptr<Accessibility> accessibility, qint64 pid, const QString& suffix,
@@ -72,6 +75,12 @@ private:
     double m_nextLocate = 0;
     std::optional<NativeChatBounds> m_lastChatBounds;
     int m_missingBoundReads = 0;
+    // The last dump of the remembered window and the accessibility layer's change stamp taken before it.
+    struct Kept {
+        quint64 stamp = 0;
+        Result result;
+    };
+    std::optional<Kept> m_kept;
     // Last: the queue's thread stops (finishing queued work) before the state above goes.
     std::unique_ptr<SerialQueue> m_queue;
 };

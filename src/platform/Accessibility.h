@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace wexora {
 
@@ -60,6 +61,15 @@ public:
     // An observer of one process whose notifications go to `callback` on the main thread.
     virtual std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(qint64 pid,
                                                                                AXObserver::Callback callback) = 0;
+
+    // A value that stays the same while nothing below `roots` (elements of one process) can have changed:
+    // when two calls answer the same, a read of those subtrees made after the first finds nothing new at
+    // the second. None when the layer cannot tell; then only reading again shows a change.
+    virtual std::optional<quint64> changeStamp(const QList<AXElement>& roots)
+    {
+        Q_UNUSED(roots);
+        return std::nullopt;
+    }
 
 protected:
     // The time-out that bounds a request on `element`, in seconds.

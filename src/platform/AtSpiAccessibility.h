@@ -55,6 +55,9 @@ public:
     std::expected<qint64, AXError> processId(const AXElement& element) override;
     std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(qint64 pid,
                                                                        AXObserver::Callback callback) override;
+    // Asks again only what can change without an event (the anchors' extents, and the records past their
+    // time, compared with what was kept) and answers the client's count of changes seen.
+    std::optional<quint64> changeStamp(const QList<AXElement>& roots) override;
 
     AtSpiAccessibility();
 
@@ -144,6 +147,8 @@ private:
     void invalidateBelowLocked(quint64 id);
     // Marks every kept record of a client that left the bus stale and forgets its pid (under m_mutex).
     void forgetServiceLocked(const QString& service);
+    // Notes that something of a client changed or may have: its change stamp moves on (under m_mutex).
+    void noteChangeLocked(const QString& service);
     // Waits for `done` under the lock until the deadline; false when it passed first.
     bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, const std::function<bool()>& done);
 
@@ -180,6 +185,10 @@ private:
     QHash<quint64, QList<quint64>> m_childIds;
     QHash<quint64, quint64> m_parentIds;      // identity → its parent, from the children lists read
     QHash<QString, quint64> m_geometryEpochs; // client → events seen from it, of any kind
+    // Client → its change stamp: drawn from one counter, so no two clients (nor one back on the bus under
+    // a new name) ever share a value.
+    QHash<QString, quint64> m_changeStamps;
+    quint64 m_lastStamp = 0;
     quint64 m_nextId = 1;
     std::atomic<qint64> m_calls{0};
 };

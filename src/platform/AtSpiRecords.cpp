@@ -68,6 +68,14 @@ bool anchorsItself(quint32 role)
 }
 constexpr int kAnchorSearchDepth = 64;
 
+// Whether a fetch found an element as it was kept: anything else may have changed without an event.
+bool atSpiSameContent(const AtSpiAccessibility::Record& kept, const AtSpiAccessibility::Record& fetched)
+{
+    return kept.role == fetched.role && kept.name == fetched.name && kept.description == fetched.description &&
+           kept.objectAttributes == fetched.objectAttributes && kept.states == fetched.states &&
+           kept.children == fetched.children && kept.text == fetched.text && kept.extents == fetched.extents;
+}
+
 } // namespace
 
 bool AtSpiAccessibility::Worker::isAnchor(quint64 id) const
@@ -148,7 +156,7 @@ bool AtSpiAccessibility::Worker::stillKnown(const Record& record, Clock::time_po
 void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs, bool prefetchChildren)
 {
     std::shared_ptr<const Record> known;
-    std::optional<Record::Placement> placement;
+    std::shared_ptr<const Record> previous;
     {
         std::lock_guard lock(m_owner->m_mutex);
         const auto now = Clock::now();
@@ -165,13 +173,13 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
         if (slot && stillKnown(*slot, now)) {
             known = slot;
         } else if (slot && slot->done && slot->error == AXError::success) {
-            placement = slot->placement; // a record past its time keeps its place once found again
+            previous = slot; // a record past its time keeps its place once found again
         }
     }
     if (known) {
         refresh(id, target, known, timeoutMs, prefetchChildren);
     } else {
-        fetchAll(id, target, timeoutMs, prefetchChildren, placement);
+        fetchAll(id, target, timeoutMs, prefetchChildren, previous);
     }
 }
 
@@ -231,11 +239,25 @@ void AtSpiAccessibility::Worker::refresh(quint64 id, const Target& target, const
     };
     std::optional<std::function<void(const QDBusMessage&)>> extentsDone;
     std::optional<std::function<void(const QDBusMessage&)>> childrenDone;
+    // Under the owner's lock, as every answer is handled.
+    const auto noteIf = [this, service = target.service](bool changed) {
+        if (changed) {
+            m_owner->noteChangeLocked(service);
+        }
+    };
     if (extentsToo) {
-        extentsDone = answer([record](const QDBusMessage& r) { record->extents = rectFrom(firstArgument(r)); });
+        extentsDone = answer([record, noteIf](const QDBusMessage& r) {
+            const auto extents = rectFrom(firstArgument(r));
+            noteIf(extents != record->extents);
+            record->extents = extents;
+        });
     }
     if (childrenToo) {
-        childrenDone = answer([record](const QDBusMessage& r) { record->children = referencesFrom(firstArgument(r)); });
+        childrenDone = answer([record, noteIf](const QDBusMessage& r) {
+            auto children = referencesFrom(firstArgument(r));
+            noteIf(children != record->children);
+            record->children = std::move(children);
+        });
     }
     if (!extentsDone && !childrenDone) {
         complete(id, target, record, AXError::success, prefetchChildren, timeoutMs); // nothing that may have moved
@@ -320,16 +342,28 @@ AtSpiAccessibility::Worker::fetchPart(const std::shared_ptr<FetchRound>& round, 
             askForText(); // its answer completes the record
         }
         if (last) {
+            {
+                std::lock_guard lock(m_owner->m_mutex);
+                if (!round->previous || round->error != AXError::success ||
+                    !atSpiSameContent(*round->previous, *round->record)) {
+                    m_owner->noteChangeLocked(round->target.service);
+                }
+            }
             complete(round->id, round->target, round->record, round->error, round->prefetchChildren, round->timeoutMs);
+            if (round->done) {
+                round->done();
+            }
         }
     };
 }
 
 void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren,
-                                          std::optional<Record::Placement> placement)
+                                          std::shared_ptr<const Record> previous, std::function<void()> done)
 {
     auto record = std::make_shared<Record>();
-    record->placement = placement; // only compared with what this fetch finds, never used as it is
+    if (previous) {
+        record->placement = previous->placement; // only compared with what this fetch finds, never used as it is
+    }
     {
         std::lock_guard lock(m_owner->m_mutex);
         const auto now = Clock::now();
@@ -349,6 +383,8 @@ void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int 
     round->record = record;
     round->timeoutMs = timeoutMs;
     round->prefetchChildren = prefetchChildren;
+    round->previous = std::move(previous);
+    round->done = std::move(done);
     const auto part = [this, round](bool essential, bool gate, std::function<void(const QDBusMessage&)> fill) {
         return fetchPart(round, essential, gate, std::move(fill));
     };
@@ -383,6 +419,150 @@ void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int 
     call(target, kAccessible, QStringLiteral("GetState"), {}, timeoutMs, std::move(statesDone));
     call(target, kAccessible, QStringLiteral("GetChildren"), {}, timeoutMs, std::move(childrenDone));
     call(target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs, std::move(extentsDone));
+}
+
+void AtSpiAccessibility::Worker::checkStill(const QString& service, const QList<std::pair<quint64, Target>>& roots,
+                                            int timeoutMs, std::function<void()> done)
+{
+    // Answers come in on this thread: the count needs no lock.
+    struct Check {
+        int pending = 1; // the scan itself, released last
+        std::function<void()> done;
+        quint64 stamp = 0; // the client's, when the scan began
+        // Records whose extents, placed against an anchor, were found again where they were kept.
+        QList<std::shared_ptr<Record>> agreed;
+    };
+    auto check = std::make_shared<Check>();
+    check->done = std::move(done);
+    const auto release = [this, check, service] {
+        if (--check->pending != 0) {
+            return;
+        }
+        {
+            // Nothing of the client moved while the answers came in: each agreed placement has now been
+            // found the same twice, as two reads would have found it.
+            std::lock_guard lock(m_owner->m_mutex);
+            if (m_owner->m_changeStamps.value(service) == check->stamp) {
+                const quint64 geometry = m_owner->m_geometryEpochs.value(service);
+                for (const auto& record : check->agreed) {
+                    if (record->placement && record->placement->geometryEpoch == geometry) {
+                        record->placement->confirmed = true;
+                    }
+                }
+            }
+        }
+        check->done();
+    };
+    struct Ask {
+        quint64 id;
+        Target target;
+        std::optional<QRect> kept;
+        std::shared_ptr<Record> placed; // its placement awaits confirming
+    };
+    QList<Ask> extents;
+    QList<std::pair<Target, std::shared_ptr<const Record>>> expired;
+    QList<quint64> expiredIds;
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        const auto now = Clock::now();
+        const quint64 shape = m_owner->m_shapeEpochs.value(service);
+        const quint64 geometry = m_owner->m_geometryEpochs.value(service);
+        check->stamp = m_owner->m_changeStamps.value(service);
+        // A record that is missing, stale, on its way, read in an older shape of the tree or never kept
+        // (the client's events are not known to reach this layer): only a read tells what is there now.
+        const auto usable = [&](const std::shared_ptr<Record>& record) {
+            return record && record->done && !record->invalidated && record->error == AXError::success &&
+                   record->shapeEpoch == shape && record->stableUntil != Clock::time_point{};
+        };
+        QSet<quint64> seen;
+        QList<std::pair<quint64, quint64>> placed; // element, its anchor
+        QList<quint64> pending;
+        for (const auto& root : roots) {
+            pending.append(root.first);
+        }
+        bool changed = false;
+        while (!pending.isEmpty() && !changed) {
+            const quint64 id = pending.takeLast();
+            if (seen.contains(id)) {
+                continue;
+            }
+            seen.insert(id);
+            const auto record = m_owner->m_cache.value(id);
+            const auto children = m_owner->m_childIds.constFind(id);
+            if (seen.size() > kPrefetchLimit || !usable(record) || children == m_owner->m_childIds.cend()) {
+                changed = true;
+                break;
+            }
+            pending.append(*children);
+            if (now >= record->stableUntil) {
+                // Past its time: asked again in full, and compared with what was kept.
+                expired.append({m_owner->m_targets.value(id), record});
+                expiredIds.append(id);
+            } else if (!record->extents) {
+                continue;
+            } else if (record->placement && record->placement->confirmed &&
+                       record->placement->geometryEpoch == geometry && !isWebContent(*record) && !isAnchor(id)) {
+                placed.append({id, record->placement->anchor});
+            } else {
+                const bool awaitsConfirming =
+                    record->placement && !record->placement->confirmed && record->placement->geometryEpoch == geometry;
+                extents.append(
+                    {id, m_owner->m_targets.value(id), record->extents, awaitsConfirming ? record : nullptr});
+            }
+        }
+        // A placed element lies where it lay while its anchor does. An anchor above the roots (a read of
+        // them does not ask it) is asked here once, and compared with what was last asked of it anywhere:
+        // a refresh that found it moved has moved the stamp already.
+        QSet<quint64> above;
+        for (const auto& [id, anchor] : placed) {
+            if (changed || seen.contains(anchor) || above.contains(anchor)) {
+                continue;
+            }
+            above.insert(anchor);
+            const auto record = m_owner->m_cache.value(anchor);
+            if (!record || !record->done || record->error != AXError::success || !record->extents) {
+                changed = true;
+            } else {
+                extents.append({anchor, m_owner->m_targets.value(anchor), record->extents, nullptr});
+            }
+        }
+        if (changed) {
+            m_owner->noteChangeLocked(service);
+            extents.clear();
+            expired.clear();
+        }
+    }
+    for (const Ask& ask : extents) {
+        ++check->pending;
+        call(ask.target, kComponent, QStringLiteral("GetExtents"), {quint32(0)}, timeoutMs,
+             [this, service, kept = ask.kept, placed = ask.placed, check, release](const QDBusMessage& reply) {
+                 {
+                     std::lock_guard lock(m_owner->m_mutex);
+                     if (reply.type() != QDBusMessage::ReplyMessage || rectFrom(firstArgument(reply)) != kept) {
+                         m_owner->noteChangeLocked(service);
+                     } else if (placed) {
+                         check->agreed.append(placed);
+                     }
+                 }
+                 release();
+             });
+    }
+    for (qsizetype i = 0; i < expired.size(); ++i) {
+        ++check->pending;
+        // Counted as asked when it comes in: a record fetched ahead serves a read for up to a second,
+        // and this one could then hand a later read extents from before a scroll.
+        fetchAll(
+            expiredIds[i], expired[i].first, timeoutMs, false, expired[i].second, [this, id = expiredIds[i], release] {
+                {
+                    std::lock_guard lock(m_owner->m_mutex);
+                    if (const auto record = m_owner->m_cache.value(id); record && record->done && !record->firstAsked) {
+                        record->firstAsked = record->fetchedAt;
+                    }
+                }
+                release();
+            });
+    }
+    release();
 }
 
 void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
@@ -420,6 +600,7 @@ void AtSpiAccessibility::Worker::invalidate(const QDBusMessage& event)
     // Any change a client tells of may move what lies below an anchor (a longer text, a new row): no
     // kept placement of that client is trusted until asked again.
     ++m_owner->m_geometryEpochs[event.service()];
+    m_owner->noteChangeLocked(event.service());
     const quint64 id = m_owner->m_ids.value(event.service()).value(event.path());
     if (const auto record = m_owner->m_cache.value(id)) {
         // Kept for callers already waiting on it; the next request asks again.
@@ -458,9 +639,15 @@ void AtSpiAccessibility::invalidateBelowLocked(quint64 id)
     }
 }
 
+void AtSpiAccessibility::noteChangeLocked(const QString& service)
+{
+    m_changeStamps.insert(service, ++m_lastStamp);
+}
+
 void AtSpiAccessibility::forgetServiceLocked(const QString& service)
 {
     ++m_geometryEpochs[service];
+    noteChangeLocked(service);
     m_eventsSeen.remove(service);
     for (const quint64 id : m_ids.value(service)) {
         if (const auto record = m_cache.value(id)) {
@@ -481,8 +668,52 @@ void AtSpiAccessibility::clearCache()
     {
         std::lock_guard lock(m_mutex);
         m_cache.clear();
+        for (auto stamp = m_changeStamps.begin(); stamp != m_changeStamps.end(); ++stamp) {
+            *stamp = ++m_lastStamp; // what is fetched next is compared with nothing
+        }
     }
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->dropPrefetches(); });
+}
+
+std::optional<quint64> AtSpiAccessibility::changeStamp(const QList<AXElement>& roots)
+{
+    if (roots.isEmpty()) {
+        return std::nullopt;
+    }
+    const int timeoutMs = milliseconds(effectiveTimeout(roots.first()));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs) + kWaitSlack;
+    QList<std::pair<quint64, Target>> targets;
+    for (const AXElement& root : roots) {
+        const auto target = targetOf(root, deadline);
+        if (!target || (!targets.isEmpty() && target->service != targets.first().second.service)) {
+            return std::nullopt;
+        }
+        std::lock_guard lock(m_mutex);
+        targets.append({identityOfLocked(*target), *target});
+    }
+    const QString service = targets.first().second.service;
+    auto finished = std::make_shared<bool>(false); // under m_mutex
+    {
+        std::lock_guard lock(m_mutex);
+        if (serviceBlocked(service)) {
+            return std::nullopt;
+        }
+        if (!m_changeStamps.contains(service)) {
+            noteChangeLocked(service);
+        }
+    }
+    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, service, targets, timeoutMs, finished] {
+        worker->checkStill(service, targets, timeoutMs, [this, finished] {
+            std::lock_guard lock(m_mutex);
+            *finished = true;
+            m_changed.notify_all();
+        });
+    });
+    std::unique_lock lock(m_mutex);
+    if (!waitUntil(lock, deadline, [&] { return *finished; })) {
+        noteChangeLocked(service); // not known in time: read
+    }
+    return m_changeStamps.value(service);
 }
 
 std::expected<std::shared_ptr<const AtSpiAccessibility::Record>, AXError>

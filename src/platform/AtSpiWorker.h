@@ -38,6 +38,10 @@ public:
     // requests and the calls a caller waits for go out at once.
     void prefetch(quint64 id, Target target, int timeoutMs);
     void dropPrefetches() { m_prefetches.clear(); }
+    // Asks what can have changed below the roots without an event; `done` runs on this thread once every
+    // answer is in (a difference has moved the client's change stamp by then).
+    void checkStill(const QString& service, const QList<std::pair<quint64, Target>>& roots, int timeoutMs,
+                    std::function<void()> done);
     void resolveApplications(int timeoutMs);
     void call(const Target& target, const QString& interface, const QString& method, const QVariantList& args,
               int timeoutMs, std::function<void(const QDBusMessage&)> done);
@@ -64,10 +68,14 @@ private:
         AXError error = AXError::success;
         int gateLeft = 2;                 // the role and the object attributes decide whether text is asked
         std::function<void()> askForText; // dropped once decided: it refers to this round
+        std::shared_ptr<const Record> previous;
+        std::function<void()> done;
     };
-    // `placement`: where an expired record of the element lay, to be confirmed by what this fetch finds.
+    // `previous`: the record this fetch replaces, whose place is to be confirmed by what this fetch finds
+    // and whose attributes, when this fetch finds others, move the client's change stamp. `done` runs once
+    // the record is complete.
     void fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren,
-                  std::optional<AtSpiAccessibility::Record::Placement> placement = std::nullopt);
+                  std::shared_ptr<const Record> previous = nullptr, std::function<void()> done = nullptr);
     // The answer handler of one call of a round; an essential call's error is the record's.
     std::function<void(const QDBusMessage&)> fetchPart(const std::shared_ptr<FetchRound>& round, bool essential,
                                                        bool gate, std::function<void(const QDBusMessage&)> fill);

@@ -217,4 +217,117 @@ TEST_F(NativeConversationSourceTest, AHungClientHoldsAReadOnlyForItsTimeouts)
     EXPECT_LT(timer.elapsed(), 10000);
 }
 
+// The simulated layer with a change stamp the test sets, as a layer that can tell when nothing changed.
+class SourceStampedAccessibility final : public Accessibility {
+public:
+    explicit SourceStampedAccessibility(std::shared_ptr<SimulatedAccessibility> inner) : m_inner(std::move(inner)) {}
+
+    std::optional<quint64> stamp;
+    QList<QList<AXElement>> stampedRoots;
+
+    std::optional<quint64> changeStamp(const QList<AXElement>& roots) override
+    {
+        stampedRoots.append(roots);
+        return stamp;
+    }
+    bool isProcessTrusted() const override { return m_inner->isProcessTrusted(); }
+    AXElement applicationElement(qint64 pid) override { return m_inner->applicationElement(pid); }
+    AXResult attributeValue(const AXElement& element, const QString& attribute) override
+    {
+        return m_inner->attributeValue(element, attribute);
+    }
+    std::expected<QList<AXResult>, AXError> attributeValues(const AXElement& element,
+                                                            const QStringList& attributes) override
+    {
+        return m_inner->attributeValues(element, attributes);
+    }
+    AXResult parameterizedAttributeValue(const AXElement& element, const QString& attribute,
+                                         const AXValue& parameter) override
+    {
+        return m_inner->parameterizedAttributeValue(element, attribute, parameter);
+    }
+    AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override
+    {
+        return m_inner->setAttributeValue(element, attribute, value);
+    }
+    std::expected<bool, AXError> isAttributeSettable(const AXElement& element, const QString& attribute) override
+    {
+        return m_inner->isAttributeSettable(element, attribute);
+    }
+    std::expected<AXElement, AXError> elementAtPosition(const AXElement& application, float x, float y) override
+    {
+        return m_inner->elementAtPosition(application, x, y);
+    }
+    std::expected<qint64, AXError> processId(const AXElement& element) override { return m_inner->processId(element); }
+    std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(qint64 pid,
+                                                                       AXObserver::Callback callback) override
+    {
+        return m_inner->createObserver(pid, std::move(callback));
+    }
+
+private:
+    std::shared_ptr<SimulatedAccessibility> m_inner;
+};
+
+TEST_F(NativeConversationSourceTest, ACachedReadHandsOutTheLastResultWhileTheLayerSeesNoChange)
+{
+    const auto stamped = std::make_shared<SourceStampedAccessibility>(m_ax);
+    stamped->stamp = 7;
+    NativeConversationSource source(stamped, m_wecom, QStringLiteral("wecom"), m_clock);
+    ASSERT_TRUE(source.read().full);
+    m_clock.advanceSeconds(0.2);
+    const auto dumped = source.read(); // the first cached read has nothing to compare with: it dumps
+    ASSERT_TRUE(dumped.snapshot.has_value());
+    EXPECT_FALSE(dumped.reused);
+    // The stamp covers what a cached read dumps: the scroll area and the header texts.
+    ASSERT_FALSE(stamped->stampedRoots.isEmpty());
+    EXPECT_EQ(stamped->stampedRoots.last(),
+              (QList<AXElement>{named("wecom.scroll"), named("wecom.title"), named("wecom.tag")}));
+
+    // Unchanged: the window's state is asked, nothing below it.
+    m_clock.advanceSeconds(0.2);
+    const qint64 before = m_ax->requestCount();
+    const auto reused = source.read();
+    EXPECT_TRUE(reused.reused);
+    EXPECT_FALSE(reused.full);
+    EXPECT_LE(m_ax->requestCount() - before, 1);
+    ASSERT_TRUE(reused.snapshot.has_value());
+    EXPECT_EQ(*reused.snapshot, *dumped.snapshot);
+    EXPECT_EQ(reused.snapshot->rowFrames, dumped.snapshot->rowFrames);
+    EXPECT_EQ(reused.table, dumped.table);
+    EXPECT_EQ(reused.header, dumped.header);
+
+    // A moved stamp dumps again and sees the change; so does a layer that cannot tell.
+    struct Step {
+        std::optional<quint64> stamp;
+        QString text;
+    };
+    const QList<Step> steps{{8, QStringLiteral("会议取消了")}, {std::nullopt, QStringLiteral("会议又定了")}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text.toStdString());
+        m_ax->setAttribute(named("wecom.bubble1"), ax::attr::value, step.text);
+        stamped->stamp = step.stamp;
+        m_clock.advanceSeconds(0.2);
+        const auto read = source.read();
+        EXPECT_FALSE(read.reused);
+        EXPECT_FALSE(read.full);
+        ASSERT_TRUE(read.snapshot.has_value());
+        EXPECT_EQ(read.snapshot->messages.first().text, step.text);
+    }
+    // With no stamp the last dump is not kept: the stamp coming back is no reason to hand it out.
+    stamped->stamp = 8;
+    m_clock.advanceSeconds(0.2);
+    EXPECT_FALSE(source.read().reused);
+
+    // A full read locates afresh whatever the stamp, and the cached read after it dumps once more.
+    m_clock.advanceSeconds(3.1);
+    const auto full = source.read();
+    EXPECT_TRUE(full.full);
+    EXPECT_FALSE(full.reused);
+    m_clock.advanceSeconds(0.2);
+    EXPECT_FALSE(source.read().reused);
+    m_clock.advanceSeconds(0.2);
+    EXPECT_TRUE(source.read().reused);
+}
+
 } // namespace

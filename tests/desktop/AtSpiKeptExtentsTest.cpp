@@ -1,5 +1,6 @@
-// Where things are on screen, kept between reads of a still chat: a scroll, a new or edited message and a
-// window move show in the very next read exactly as a read from scratch sees them.
+// Where things are on screen, kept between reads of a still chat, and a still chat's last read handed out
+// again: a scroll, a new or edited message and a window move show in the very next read exactly as a read
+// from scratch sees them.
 #include "ClientProcess.h"
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
@@ -22,6 +23,7 @@ struct Read {
     QList<QRectF> rowFrames;
     std::optional<QRectF> visibleFrame;
     qint64 calls = 0;
+    bool reused = false; // the layer saw no change: the source handed out its last read
 };
 
 class AtSpiKeptExtentsTest : public ::testing::Test {
@@ -53,7 +55,7 @@ protected:
             return std::nullopt;
         }
         return Read{result.snapshot->messages, result.snapshot->rowFrames, result.snapshot->visibleFrame,
-                    ax.callCount() - before};
+                    ax.callCount() - before, result.reused};
     }
     std::optional<Read> warmRead() { return readWith(*m_warm, *m_warmAx); }
     // A read by a second layer that keeps nothing: what the client shows now.
@@ -99,6 +101,8 @@ TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratc
     EXPECT_EQ(still->messages, cold->messages);
     EXPECT_EQ(still->rowFrames, cold->rowFrames);
     EXPECT_LT(still->calls * 20, cold->calls) << still->calls << " calls against " << cold->calls;
+    // Nothing changed: the still read checked what can move without telling and read no further.
+    EXPECT_TRUE(still->reused);
 
     struct Change {
         QString command;
@@ -138,6 +142,7 @@ TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratc
         const auto settled = settle();
         ASSERT_TRUE(settled.has_value());
         EXPECT_EQ(settled->rowFrames, fresh->rowFrames);
+        EXPECT_EQ(settled->messages, fresh->messages);
         before = *settled;
     }
 }
