@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,6 +87,14 @@ std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView byt
         // The new content is in place either way; a folder that cannot be synced does not undo that.
         (void)syncFolder(QFileInfo(path).absolutePath());
     }
+    return {};
+}
+
+std::expected<void, QString> saveUserDocument(const QString& path, QByteArrayView bytes)
+{
+    const auto written = replaceFile(path, bytes, 0644);
+    if (!written)
+        return std::unexpected(QString::fromLocal8Bit(std::strerror(written.error().error.value())));
     return {};
 }
 

@@ -29,6 +29,10 @@ enum class FolderSync { sync, skip };
 std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView bytes, mode_t mode = 0600,
                                          FolderSync folderSync = FolderSync::sync);
 
+// Saves a document the user asked for (an export, a picture) at the path they chose: replaced whole as above,
+// readable as any file they save (0644). On failure, the system's own reason ("Permission denied", …).
+std::expected<void, QString> saveUserDocument(const QString& path, QByteArrayView bytes);
+
 // Creates the folder and every missing parent with mode 0700, as the XDG base-directory rules ask; existing
 // folders keep their modes. Fails when something that is not a folder is in the way.
 std::expected<void, IoError> makePrivateFolder(const QString& path);

@@ -108,11 +108,8 @@ std::optional<QByteArray> encodePng(const QImage& image)
 
 QString writeImage(const QByteArray& png, const QString& path)
 {
-    // The user's own picture, readable as any document they save.
-    const auto written = files::replaceFile(path, png, 0644);
-    if (written)
-        return kSavedPrefix + QFileInfo(path).fileName();
-    return kFailedPrefix + QString::fromLocal8Bit(std::strerror(written.error().error.value()));
+    const auto saved = files::saveUserDocument(path, png);
+    return saved ? kSavedPrefix + QFileInfo(path).fileName() : kFailedPrefix + saved.error();
 }
 
 } // namespace wexora::report

@@ -12,16 +12,12 @@
 #include "windows/SettingsPaneKit.h"
 #include "windows/SettingsView.h"
 #include "windows/SettingsWidgets.h"
+#include "workspace/WorkspaceExport.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
-#include <QtCore/QStandardPaths>
 #include <QtGui/QDesktopServices>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QVBoxLayout>
-
-#include <cstring>
 
 namespace wexora {
 
@@ -29,30 +25,16 @@ namespace {
 
 void chooseSettingsExportLocation(QWidget* parent, std::function<void(const QString& path)> chosen)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    auto* dialog =
-        new QFileDialog(parent, QStringLiteral("导出我的数据"),
-                        QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(settings_export::kFileName),
-                        QStringLiteral("JSON (*.json)"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("json"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString& path) {
-        if (!path.isEmpty() && chosen)
-            chosen(path);
-    });
-    dialog->open();
+    chooseExportLocation(parent, QStringLiteral("导出我的数据"), settings_export::kFileName, std::move(chosen));
 }
 
 } // namespace
 
 QString writeSettingsExport(const ShieldStore& store, const QString& path, const QDateTime& exportedAt)
 {
-    const QByteArray data = store.exportBundle(exportedAt);
-    // The user's own document, readable as any file they save.
-    const auto written = files::replaceFile(path, data, 0644);
-    if (!written)
-        return settings_export::kFailedPrefix + QString::fromLocal8Bit(std::strerror(written.error().error.value()));
+    const auto saved = files::saveUserDocument(path, store.exportBundle(exportedAt));
+    if (!saved)
+        return settings_export::kFailedPrefix + saved.error();
     return settings_export::kDonePrefix + QFileInfo(path).fileName();
 }
 

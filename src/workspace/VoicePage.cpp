@@ -247,7 +247,7 @@ void VoicePage::exportContent()
     if (!m_controller.agency().exportData())
         return;
     QPointer self(this);
-    chooseExportLocation(this, [self](const QString& path) {
+    chooseExportLocation(this, QStringLiteral("导出数据"), workspace_export::kFileName, [self](const QString& path) {
         if (self)
             self->m_controller.exportContent(path);
     });

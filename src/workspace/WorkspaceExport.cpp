@@ -7,8 +7,6 @@
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QFileDialog>
 
-#include <cstring>
-
 namespace wexora {
 
 std::optional<QString> writeContentExport(const AgencyStore& store, const QString& path)
@@ -16,20 +14,16 @@ std::optional<QString> writeContentExport(const AgencyStore& store, const QStrin
     const std::optional<QByteArray> data = store.exportData();
     if (!data)
         return std::nullopt;
-    // The user's own file, readable as any document they save.
-    const auto written = files::replaceFile(path, *data, 0644);
-    if (written)
-        return workspace_export::kDone;
-    return workspace_export::kFailedPrefix + QString::fromLocal8Bit(std::strerror(written.error().error.value()));
+    const auto saved = files::saveUserDocument(path, *data);
+    return saved ? workspace_export::kDone : workspace_export::kFailedPrefix + saved.error();
 }
 
-void chooseExportLocation(QWidget* parent, std::function<void(const QString& path)> chosen)
+void chooseExportLocation(QWidget* parent, const QString& title, const QString& fileName,
+                          std::function<void(const QString& path)> chosen)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    auto* dialog =
-        new QFileDialog(parent, QStringLiteral("导出数据"),
-                        QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(workspace_export::kFileName),
-                        QStringLiteral("JSON (*.json)"));
+    auto* dialog = new QFileDialog(parent, title, QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(fileName),
+                                   QStringLiteral("JSON (*.json)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("json"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

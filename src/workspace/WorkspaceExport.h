@@ -21,8 +21,9 @@ inline const QString kFailedPrefix = QStringLiteral("导出失败：");
 // "导出失败：" with the system's reason; none when there was nothing to export.
 std::optional<QString> writeContentExport(const AgencyStore& store, const QString& path);
 
-// Asks where the export goes (a save dialog proposing the export's file name, JSON only) without blocking;
-// `chosen` runs with the path once the user picked one, and not at all when they cancel.
-void chooseExportLocation(QWidget* parent, std::function<void(const QString& path)> chosen);
+// Asks where an export goes (a save dialog titled `title` proposing `fileName` in the documents folder, JSON
+// only) without blocking; `chosen` runs with the path once the user picked one, and not at all when they cancel.
+void chooseExportLocation(QWidget* parent, const QString& title, const QString& fileName,
+                          std::function<void(const QString& path)> chosen);
 
 } // namespace wexora
