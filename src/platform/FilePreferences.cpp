@@ -228,7 +228,8 @@ bool FilePreferences::persistOwn(const QDateTime& when, Notes& notes)
         }
         m_blocked = false;
     }
-    return write(m_domain, *m_contents, notes);
+    m_unsaved = !write(m_domain, *m_contents, notes);
+    return !m_unsaved;
 }
 
 QVariant FilePreferences::value(const QString& key) const
@@ -263,9 +264,16 @@ bool FilePreferences::setValue(const QString& key, const QVariant& value)
     {
         std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
-        m_contents->insert(key, std::move(*normalized));
-        m_present = true;
-        ok = persistOwn(when, notes);
+        const auto stored = m_contents->constFind(key);
+        // The same value again changes nothing on disk: no write (and no sync) unless an earlier one failed.
+        if (stored != m_contents->cend() && m_present && !m_blocked && !m_unsaved &&
+            plist::equal(*stored, *normalized)) {
+            ok = true;
+        } else {
+            m_contents->insert(key, std::move(*normalized));
+            m_present = true;
+            ok = persistOwn(when, notes);
+        }
     }
     report(notes);
     return ok;
