@@ -109,14 +109,12 @@ struct Application {
                                                                .pasteboard = desktop.pasteboard});
     }
 
-    // First: the accessibility layer connects to its bus on a thread of its own (on a fresh session that bus
-    // is started for us), while everything below is built; the shield's first trust check waits for it.
-    DesktopLayers desktop;
     XdgAppPaths paths;
     FilePreferences standard;
     SecretServiceKeychain keychain;
     PortalAppearance appearance;
     QNetworkAccessManager network;
+    DesktopLayers desktop;
     std::unique_ptr<DBusUserNotifications> notifications;
     std::unique_ptr<FeedUpdater> updater;
     std::unique_ptr<AppDelegate> delegate;
