@@ -143,6 +143,8 @@ void FilePreferences::runWriter()
         report(notes);
         lock.lock();
         m_lastWriteOk = ok;
+        // A failed write leaves memory ahead of the file: setting a value it already holds writes again.
+        m_unsaved = !ok;
         m_writtenChanges = upTo;
         m_written.notify_all();
     }
@@ -288,7 +290,8 @@ bool FilePreferences::persistOwn(const QDateTime& when, Notes& notes)
         return schedulePersist(when, notes);
     if (!clearBlock(when, notes))
         return false;
-    return write(m_domain, *m_contents, notes);
+    m_unsaved = !write(m_domain, *m_contents, notes);
+    return !m_unsaved;
 }
 
 bool FilePreferences::schedulePersist(const QDateTime& when, Notes& notes)
@@ -333,9 +336,16 @@ bool FilePreferences::setValue(const QString& key, const QVariant& value)
     {
         std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
-        m_contents->insert(key, std::move(*normalized));
-        m_present = true;
-        ok = persistOwn(when, notes);
+        const auto stored = m_contents->constFind(key);
+        // The same value again changes nothing on disk: no write (and no sync) unless an earlier one failed.
+        if (stored != m_contents->cend() && m_present && !m_blocked && !m_unsaved &&
+            plist::equal(*stored, *normalized)) {
+            ok = true;
+        } else {
+            m_contents->insert(key, std::move(*normalized));
+            m_present = true;
+            ok = persistOwn(when, notes);
+        }
     }
     report(notes);
     return ok;

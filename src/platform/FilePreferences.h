@@ -17,7 +17,8 @@ class Clock;
 // One JSON file per domain ("<folder>/<domain>.json", {"version":1,"values":{key: typed value}} with the
 // typed values of plist::toJson), replaced atomically (files::replaceFile, mode 0600) on every change; the folder
 // is created with mode 0700 on the first write. A domain file linked into the folder is written at the link's end,
-// and one its owner made read-only is not written.
+// and one its owner made read-only is not written. Setting a key to the value the file already holds writes
+// nothing.
 //
 // A file that cannot be read or decoded is moved aside ("<domain>.json.corrupt-<yyyyMMddTHHmmssZ>", with
 // "-2", "-3", … when that name is taken), logged, and the domain starts empty. When such a file cannot even
@@ -94,6 +95,7 @@ private:
     mutable std::optional<QVariantMap> m_contents; // this domain, loaded on first use
     mutable bool m_present = false;                // the domain exists (on disk, or written since)
     mutable bool m_blocked = false;                // an unreadable file that could not be moved aside is in the way
+    bool m_unsaved = false; // the last write of this domain failed: memory holds more than the file
     mutable std::atomic<bool> m_loaded{false};
 
     const Writes m_writes;

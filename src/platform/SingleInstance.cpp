@@ -3,14 +3,16 @@
 #include "platform/SystemLog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 
 #include <QCoro/QCoroLocalSocket>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,41 @@ namespace {
 const QString kInstanceLogCategory = QStringLiteral("app");
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
 const QByteArray kDone = QByteArrayLiteral("ok\n");
+
+// The claim's lock: a kernel lock on a file in the private folder, which the kernel drops when its holder ends,
+// so a crashed run's lock needs no taking over. Nothing is written into the file: a lock that wrote and synced
+// it (as QLockFile does) made every launch wait for the disk.
+class InstanceClaimLock {
+public:
+    explicit InstanceClaimLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+    {}
+    ~InstanceClaimLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    InstanceClaimLock(const InstanceClaimLock&) = delete;
+    InstanceClaimLock& operator=(const InstanceClaimLock&) = delete;
+
+    // Waits for the lock at most `timeoutMs` (the holder only ever keeps it for a moment).
+    bool tryLock(int timeoutMs)
+    {
+        if (m_fd < 0)
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= timeoutMs)
+                return false;
+            ::usleep(5000);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -94,8 +131,8 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(int timeoutMs)
         co_return Role::alone;
     }
     // Held across the question, so two launches at the same moment cannot both take the socket over. The
-    // lock is only ever held this briefly; a dead holder's lock is taken over.
-    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
+    // lock is only ever held this briefly, and a dead holder's lock ends with it.
+    InstanceClaimLock lock(m_socketPath + QStringLiteral(".lock"));
     if (!lock.tryLock(timeoutMs)) {
         if (m_log)
             m_log->write(kInstanceLogCategory, SystemLogLevel::warning, QStringLiteral("instance lock busy"));

@@ -256,8 +256,9 @@ TEST_F(LoginWindowWebTest, AUsablePageWithAPartStillLoadingIsNotTimedOut)
     auto task = authenticator.authenticate(server.url("/usable"), "quendlewarrow");
     LoginWindowController* shown = authenticator.current();
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !shown->isOverlayShown(); }, std::chrono::seconds(20)));
-    ASSERT_EQ(server.inFlight(), 1) << "the image is still on its way";
+    // The controls show before the page asks for its image, so both are waited for.
+    ASSERT_TRUE(waitUntil([&] { return !shown->isOverlayShown() && server.inFlight() == 1; }, std::chrono::seconds(20)))
+        << "the page shows its controls while the image is still on its way";
     shown->loadTimedOut();
     EXPECT_TRUE(shown->hasCompletion());
     shown->cancel();

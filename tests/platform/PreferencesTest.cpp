@@ -563,6 +563,57 @@ TEST_F(PreferencesFileTest, AFailedWriteKeepsTheOldFileAndTheNextWriteSavesEvery
                                                  {QStringLiteral("c"), qint64(3)}}));
 }
 
+// Every start sets values it already stored (the language list, window frames): the file is then not replaced.
+TEST_F(PreferencesFileTest, SettingTheStoredValueAgainLeavesTheFileAlone)
+{
+    const auto inode = [this] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    struct Case {
+        const char* name;
+        QVariant stored;
+        QVariant next;
+        bool rewritten;
+    };
+    const QVariantMap frame{{QStringLiteral("x"), 250}, {QStringLiteral("width"), 1420}};
+    const Case cases[] = {
+        {"same integer", 1, 1, false},
+        {"same list", QStringList{QStringLiteral("zh-Hans")}, QVariantList{QStringLiteral("zh-Hans")}, false},
+        {"same dictionary", frame, frame, false},
+        {"other value", 1, 2, true},
+        {"integer then real", 1, 1.0, true},
+        {"integer then bool", 1, true, true},
+        {"dictionary with one value changed", frame,
+         QVariantMap{{QStringLiteral("x"), 251}, {QStringLiteral("width"), 1420}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file());
+        ASSERT_TRUE(open()->setValue(QStringLiteral("k"), c.stored));
+        // A later start: the value comes from the file.
+        auto prefs = open();
+        const ino_t before = inode();
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("k"), c.next));
+        EXPECT_EQ(inode() != before, c.rewritten);
+        EXPECT_TRUE(plist::equal(open()->value(QStringLiteral("k")), *plist::normalized(c.next)));
+    }
+}
+
+// Memory then holds what the file lacks, so the same value is written once the folder can be made.
+TEST_F(PreferencesFileTest, TheSameValueAfterAFailedWriteIsWrittenAgain)
+{
+    const QString blocker = m_temp.path() + QStringLiteral("/config");
+    writeBytes(blocker, "a regular file where the folder's parent belongs");
+    auto prefs = open();
+    EXPECT_FALSE(prefs->setValue(QStringLiteral("a"), 1));
+    EXPECT_FALSE(prefs->setValue(QStringLiteral("a"), 1));
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("a"), 1));
+    EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("a"), qint64(1)}}));
+}
+
 TEST_F(PreferencesFileTest, AFolderThatCannotBeCreatedFailsTheWriteUntilItCan)
 {
     const QString blocker = m_temp.path() + QStringLiteral("/config");

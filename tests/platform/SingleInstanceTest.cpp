@@ -6,6 +6,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -83,6 +85,26 @@ TEST_F(SingleInstanceTest, ARunningInstanceThatDoesNotAnswerIsLeftAlone)
     EXPECT_EQ(runTask(second.claim(300)), SingleInstance::Role::unresponsive);
     EXPECT_TRUE(silent.isListening());
     EXPECT_TRUE(QFile::exists(socketPath()));
+}
+
+TEST_F(SingleInstanceTest, ALaunchHoldingTheClaimKeepsOthersOutUntilItEnds)
+{
+    ASSERT_TRUE(m_dir.makeDir(QStringLiteral("run")));
+    ::chmod(QFile::encodeName(m_dir.filePath(QStringLiteral("run"))).constData(), 0700);
+    // Another launch in the middle of its claim, in another process as far as the lock is concerned.
+    const QByteArray lockPath = QFile::encodeName(socketPath() + QStringLiteral(".lock"));
+    const int holder = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    SingleInstance waiting(socketPath());
+    EXPECT_EQ(runTask(waiting.claim(200)), SingleInstance::Role::alone);
+    EXPECT_FALSE(QFile::exists(socketPath()));
+
+    // The lock file it leaves behind is no obstacle once it is gone.
+    ::close(holder);
+    ASSERT_TRUE(QFile::exists(socketPath() + QStringLiteral(".lock")));
+    SingleInstance next(socketPath());
+    EXPECT_EQ(runTask(next.claim(2000)), SingleInstance::Role::primary);
 }
 
 TEST_F(SingleInstanceTest, DefaultPathIsInTheRuntimeFolderWhenThereIsOne)
