@@ -156,6 +156,13 @@ protected:
                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadOther | QFileDevice::ExeOther));
     }
+    // A regular file where the domain folder's parent belongs, so the folder cannot be made; its path.
+    QString blockParentFolder() const
+    {
+        const QString blocker = m_temp.path() + QStringLiteral("/config");
+        writeBytes(blocker, "a regular file where the folder's parent belongs");
+        return blocker;
+    }
     // The domain file written, then made unreadable to everyone.
     void writeUnreadable(const QByteArray& bytes)
     {
@@ -580,8 +587,7 @@ TEST_F(PreferencesFileTest, AFailedWriteKeepsTheOldFileAndTheNextWriteSavesEvery
 
 TEST_F(PreferencesFileTest, AFolderThatCannotBeCreatedFailsTheWriteUntilItCan)
 {
-    const QString blocker = m_temp.path() + QStringLiteral("/config");
-    writeBytes(blocker, "a regular file where the folder's parent belongs");
+    const QString blocker = blockParentFolder();
     auto prefs = open();
     EXPECT_FALSE(prefs->setValue(QStringLiteral("a"), 1));
     EXPECT_FALSE(prefs->setPersistentDomain(QStringLiteral("other"), {{QStringLiteral("x"), 1}}));
@@ -690,8 +696,7 @@ TEST_F(PreferencesFileTest, DeferredWritesAreReadAtOnceAndAllReachTheFile)
 
 TEST_F(PreferencesFileTest, ADeferredWriteThatFailsIsLoggedAndTheNextChangeWritesEverything)
 {
-    const QString blocker = m_temp.path() + QStringLiteral("/config");
-    writeBytes(blocker, "a regular file where the folder's parent belongs");
+    const QString blocker = blockParentFolder();
     auto prefs = openDeferred();
     EXPECT_TRUE(prefs->setValue(QStringLiteral("a"), 1));
     EXPECT_FALSE(prefs->flush());
