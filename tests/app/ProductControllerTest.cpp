@@ -17,6 +17,7 @@
 #include "platform/HardwareId.h"
 #include "platform/LoginItemService.h"
 #include "platform/gui/WebDataStore.h"
+#include "session/SessionFakes.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
 #include "shell/UpdateService.h"
@@ -186,37 +187,12 @@ TEST_F(ProductControllerTest, WithoutABackendTheMetaRefreshSendsNothing)
     EXPECT_FALSE(product.account().requiredVersion().has_value());
 }
 
-// A login item in memory that fails when told to.
-class RootLoginItem final : public LoginItemService {
-public:
-    std::expected<void, QString> registerItem() override
-    {
-        calls.append(QStringLiteral("register"));
-        if (!failure.isEmpty())
-            return std::unexpected(failure);
-        registered = true;
-        return {};
-    }
-    std::expected<void, QString> unregisterItem() override
-    {
-        calls.append(QStringLiteral("unregister"));
-        if (!failure.isEmpty())
-            return std::unexpected(failure);
-        registered = false;
-        return {};
-    }
-    bool isRegistered() const override { return registered; }
-    QStringList calls;
-    QString failure;
-    bool registered = false;
-};
-
 TEST_F(ProductControllerTest, StartAppliesTheStoredLaunchAtLoginChoice)
 {
     {
         // The default choice is on: a first start of an installed binary writes the entry, before the user
         // ever opens the settings.
-        auto item = std::make_shared<RootLoginItem>();
+        auto item = std::make_shared<RecordingLoginItem>();
         ProductLayers withItem = layers();
         withItem.loginItem = item;
         withItem.loginItemAllowed = true;
@@ -228,7 +204,7 @@ TEST_F(ProductControllerTest, StartAppliesTheStoredLaunchAtLoginChoice)
     }
     {
         // Turned off (on another machine, or by an earlier build): the leftover entry goes; a refusal is shown.
-        auto item = std::make_shared<RootLoginItem>();
+        auto item = std::make_shared<RecordingLoginItem>();
         item->registered = true;
         item->failure = QStringLiteral("权限不足");
         ProductLayers withItem = layers();

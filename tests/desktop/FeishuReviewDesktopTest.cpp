@@ -2,6 +2,7 @@
 // client, read over AT-SPI; its Return is held by the X11 grab while the captured draft is reviewed.
 
 #include "ClientProcess.h"
+#include "IbusPinyinInput.h"
 #include "chatapps/AXHelpers.h"
 #include "chatapps/FeishuDesktopPutBack.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
@@ -147,26 +148,18 @@ class FeishuReviewInputMethodDesktopTest : public FeishuReviewDesktopTest {
 protected:
     void SetUp() override
     {
-        if (!hasDesktop())
-            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        if (!IbusSession::available())
-            GTEST_SKIP() << "needs ibus and ibus-libpinyin";
-        ASSERT_TRUE(m_ibus.start()) << "ibus never answered";
-        auto watcher = std::make_shared<DBusInputMethodWatcher>(
-            DBusInputMethodWatcher::Options{.ibusAddress = m_ibus.address(), .watchFcitx = false});
-        m_watcher = watcher.get();
-        m_inputMethods = watcher;
-        m_browserEnvironment = m_ibus.clientEnvironment(QStringLiteral("GTK_IM_MODULE"));
+        m_ibus.start(QStringLiteral("GTK_IM_MODULE"));
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_inputMethods = m_ibus.watcher();
+        m_browserEnvironment = m_ibus.clientEnvironment();
         FeishuReviewDesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_watcher->watchingIbus());
-        ASSERT_TRUE(m_ibus.usePinyin());
+        m_ibus.ready();
     }
 
-    TempDir m_home;
-    IbusSession m_ibus{m_home.path()};
-    DBusInputMethodWatcher* m_watcher = nullptr;
+    IbusPinyinInput m_ibus;
 };
 
 TEST_F(FeishuReviewInputMethodDesktopTest, ReturnCommittingPinyinIsNotReviewedAndTheNextReturnIs)
@@ -175,14 +168,14 @@ TEST_F(FeishuReviewInputMethodDesktopTest, ReturnCommittingPinyinIsNotReviewedAn
     const QString before = rawComposer();
     ASSERT_EQ(feishuDesktop::strippedComposerText(before), kFeishuDesktopThorny);
     ASSERT_TRUE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("nihao")}) == 0);
-    ASSERT_TRUE(waitUntil([&] { return m_watcher->isComposing(); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitUntil([&] { return m_ibus.watcher()->isComposing(); }, std::chrono::seconds(15)))
         << "the engine showed no preedit";
 
     // Return commits the raw pinyin after the thorny draft: no review, nothing swallowed, no line break.
     ASSERT_TRUE(feishuReviewKey(QStringLiteral("Return")));
     ASSERT_TRUE(waitUntil(
         [&] {
-            return !m_watcher->isComposing() &&
+            return !m_ibus.watcher()->isComposing() &&
                    feishuDesktop::strippedComposerText(rawComposer()) == kFeishuDesktopThorny + QStringLiteral("nihao");
         },
         std::chrono::seconds(15)))

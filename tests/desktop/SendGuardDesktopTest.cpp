@@ -2,6 +2,7 @@
 // read over AT-SPI; its Return and send-button clicks are held by the X11 grab while the draft is checked.
 
 #include "ClientProcess.h"
+#include "IbusPinyinInput.h"
 #include "chatapps/AXHelpers.h"
 #include "engine/OutgoingReview.h"
 #include "overlay/NativeIMApp.h"
@@ -326,27 +327,18 @@ class SendGuardInputMethodDesktopTest : public SendGuardDesktopTest {
 protected:
     void SetUp() override
     {
-        if (!hasDesktop())
-            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        if (!IbusSession::available())
-            GTEST_SKIP() << "needs ibus and ibus-libpinyin";
-        ASSERT_TRUE(m_ibus.start()) << "ibus never answered";
-        auto watcher = std::make_shared<DBusInputMethodWatcher>(
-            DBusInputMethodWatcher::Options{.ibusAddress = m_ibus.address(), .watchFcitx = false});
-        m_watcher = watcher.get();
-        m_inputMethods = watcher;
-        m_clientEnvironment = m_ibus.clientEnvironment(QStringLiteral("QT_IM_MODULE"));
+        m_ibus.start(QStringLiteral("QT_IM_MODULE"));
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_inputMethods = m_ibus.watcher();
+        m_clientEnvironment = m_ibus.clientEnvironment();
         SendGuardDesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_watcher->watchingIbus());
-        // The engine for the focused client's input context.
-        ASSERT_TRUE(m_ibus.usePinyin());
+        m_ibus.ready();
     }
 
-    TempDir m_home;
-    IbusSession m_ibus{m_home.path()};
-    DBusInputMethodWatcher* m_watcher = nullptr;
+    IbusPinyinInput m_ibus;
 };
 
 TEST_F(SendGuardInputMethodDesktopTest, ReturnCommittingPinyinOverAThornyDraftIsNotHeldAndTheNextReturnIs)
@@ -355,13 +347,13 @@ TEST_F(SendGuardInputMethodDesktopTest, ReturnCommittingPinyinOverAThornyDraftIs
     const qsizetype from = m_client->lineCount();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("nihao")}));
-    ASSERT_TRUE(waitUntil([&] { return m_watcher->isComposing(); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitUntil([&] { return m_ibus.watcher()->isComposing(); }, std::chrono::seconds(15)))
         << "the engine showed no preedit";
 
     // Return commits the raw pinyin: nothing held, no card, nothing sent.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(
-        waitUntil([&] { return !m_watcher->isComposing() && draft() == kThornyDraft + QStringLiteral("nihao"); },
+        waitUntil([&] { return !m_ibus.watcher()->isComposing() && draft() == kThornyDraft + QStringLiteral("nihao"); },
                   std::chrono::seconds(15)))
         << draft().toStdString();
     settle();

@@ -156,6 +156,31 @@ protected:
                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadOther | QFileDevice::ExeOther));
     }
+    // A regular file where the domain folder's parent belongs, so the folder cannot be made; its path.
+    QString blockParentFolder() const
+    {
+        const QString blocker = m_temp.path() + QStringLiteral("/config");
+        writeBytes(blocker, "a regular file where the folder's parent belongs");
+        return blocker;
+    }
+    // The domain file written, then made unreadable to everyone.
+    void writeUnreadable(const QByteArray& bytes)
+    {
+        writeBytes(file(), bytes);
+        ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));
+    }
+    // The domain folder reachable but not writable (an unprivileged file user can neither add nor move files).
+    void lockFolder()
+    {
+        openUpParents();
+        ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                        QFileDevice::ReadOther | QFileDevice::ExeOther));
+    }
+    void unlockFolder()
+    {
+        ASSERT_TRUE(
+            QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
     std::vector<CapturingSystemLog::Entry> warnings() const
     {
         std::vector<CapturingSystemLog::Entry> out;
@@ -541,9 +566,7 @@ TEST_F(PreferencesFileTest, AFailedWriteKeepsTheOldFileAndTheNextWriteSavesEvery
     ASSERT_TRUE(prefs->setValue(QStringLiteral("a"), 1));
     const QByteArray before = readBytes(file());
 
-    openUpParents();
-    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                    QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_NO_FATAL_FAILURE(lockFolder());
     {
         UnprivilegedFiles unprivileged;
         if (!unprivileged.works())
@@ -555,8 +578,7 @@ TEST_F(PreferencesFileTest, AFailedWriteKeepsTheOldFileAndTheNextWriteSavesEvery
     EXPECT_EQ(readBytes(file()), before);
     EXPECT_EQ(warnings().size(), 1u);
 
-    ASSERT_TRUE(
-        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_NO_FATAL_FAILURE(unlockFolder());
     ASSERT_TRUE(prefs->setValue(QStringLiteral("c"), 3));
     EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("a"), qint64(1)},
                                                  {QStringLiteral("b"), qint64(2)},
@@ -616,8 +638,7 @@ TEST_F(PreferencesFileTest, TheSameValueAfterAFailedWriteIsWrittenAgain)
 
 TEST_F(PreferencesFileTest, AFolderThatCannotBeCreatedFailsTheWriteUntilItCan)
 {
-    const QString blocker = m_temp.path() + QStringLiteral("/config");
-    writeBytes(blocker, "a regular file where the folder's parent belongs");
+    const QString blocker = blockParentFolder();
     auto prefs = open();
     EXPECT_FALSE(prefs->setValue(QStringLiteral("a"), 1));
     EXPECT_FALSE(prefs->setPersistentDomain(QStringLiteral("other"), {{QStringLiteral("x"), 1}}));
@@ -632,11 +653,8 @@ TEST_F(PreferencesFileTest, AFolderThatCannotBeCreatedFailsTheWriteUntilItCan)
 TEST_F(PreferencesFileTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten)
 {
     const QByteArray original = R"({"version":1,"values":{"old":{"int":"1"}}})";
-    writeBytes(file(), original);
-    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));
-    openUpParents();
-    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                    QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_NO_FATAL_FAILURE(writeUnreadable(original));
+    ASSERT_NO_FATAL_FAILURE(lockFolder());
     auto prefs = open();
     {
         UnprivilegedFiles unprivileged;
@@ -652,8 +670,7 @@ TEST_F(PreferencesFileTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten)
     EXPECT_GE(warnings().size(), 2u);
 
     // Once the file can be moved, the next change moves it aside and writes everything held in memory.
-    ASSERT_TRUE(
-        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_NO_FATAL_FAILURE(unlockFolder());
     ASSERT_TRUE(prefs->setValue(QStringLiteral("y"), 3));
     EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName), original);
     EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("x"), qint64(1)}, {QStringLiteral("y"), qint64(3)}}));
@@ -730,8 +747,7 @@ TEST_F(PreferencesFileTest, DeferredWritesAreReadAtOnceAndAllReachTheFile)
 
 TEST_F(PreferencesFileTest, ADeferredWriteThatFailsIsLoggedAndTheNextChangeWritesEverything)
 {
-    const QString blocker = m_temp.path() + QStringLiteral("/config");
-    writeBytes(blocker, "a regular file where the folder's parent belongs");
+    const QString blocker = blockParentFolder();
     auto prefs = openDeferred();
     EXPECT_TRUE(prefs->setValue(QStringLiteral("a"), 1));
     EXPECT_FALSE(prefs->flush());
@@ -749,11 +765,8 @@ TEST_F(PreferencesFileTest, ADeferredWriteThatFailsIsLoggedAndTheNextChangeWrite
 TEST_F(PreferencesFileTest, DeferredWritesNeverReplaceAnUnreadableFileThatCannotBeMoved)
 {
     const QByteArray original = R"({"version":1,"values":{"old":{"int":"1"}}})";
-    writeBytes(file(), original);
-    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::Permissions()));
-    openUpParents();
-    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                    QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_NO_FATAL_FAILURE(writeUnreadable(original));
+    ASSERT_NO_FATAL_FAILURE(lockFolder());
     auto prefs = openDeferred();
     {
         UnprivilegedFiles unprivileged;
@@ -766,8 +779,7 @@ TEST_F(PreferencesFileTest, DeferredWritesNeverReplaceAnUnreadableFileThatCannot
     EXPECT_TRUE(prefs->flush());
     EXPECT_EQ(readBytes(file()), original);
 
-    ASSERT_TRUE(
-        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_NO_FATAL_FAILURE(unlockFolder());
     ASSERT_TRUE(prefs->setValue(QStringLiteral("y"), 3));
     ASSERT_TRUE(prefs->flush());
     EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName), original);

@@ -21,44 +21,11 @@ inline QString s8(const char* text)
     return QString::fromUtf8(text);
 }
 
-// Writes stored values before the stores read them.
-struct SettingsSeed {
-    SettingsSeed(MemoryPreferences& preferences, const QVariantMap& values)
-    {
-        for (auto it = values.begin(); it != values.end(); ++it)
-            preferences.setValue(it.key(), it.value());
-    }
-};
-
-// A settings window over real stores, the scripted session, a coordinator on simulated accessibility, an
+// A settings window over the scripted session's real stores, a coordinator on simulated accessibility, an
 // update service on a recorded updater and the workspace store, each left out on request.
-class SettingsHarness {
+class SettingsHarness : public ScriptedHarness {
 public:
-    explicit SettingsHarness(const QVariantMap& stored = {})
-        : m_seed(m_preferences, stored),
-          m_paths(m_dir.path()),
-          m_logger(m_paths, m_systemLog, SystemClock::shared()),
-          m_store(m_preferences, std::make_shared<InMemorySecretStore>(),
-                  QSet<ChatSource>{ChatSource::feishu, ChatSource::wecom, ChatSource::dingtalk},
-                  ShieldStore::Environment{.paths = &m_paths, .clock = &m_clock, .log = &m_logger}),
-          m_notifications(m_recorded, m_info, &m_logger)
-    {}
-
-    ShieldSession& make()
-    {
-        m_session = std::make_unique<ShieldSession>(
-            m_store, m_notifications, m_page, &m_account,
-            ShieldSessionEnvironment{.clock = &m_clock,
-                                     .log = &m_logger,
-                                     .applicationActive = [] { return false; },
-                                     .hasBundleIdentifier = [] { return true; },
-                                     .skinTexts = [](SkinID) { return testSkinTexts(); },
-                                     .loginItem = std::make_shared<RecordingLoginItem>(),
-                                     .loginItemAllowed = true});
-        return *m_session;
-    }
-
-    static void settle(int ms = 0) { settleEvents(ms); }
+    explicit SettingsHarness(const QVariantMap& stored = {}) : ScriptedHarness({.stored = stored}) {}
 
     struct Parts {
         bool native = true;
@@ -119,21 +86,6 @@ public:
             .value_or(ShieldSettings{});
     }
 
-    MemoryPreferences m_preferences{QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")};
-    SettingsSeed m_seed;
-    TempDir m_dir;
-    FixedAppPaths m_paths;
-    CapturingSystemLog m_systemLog;
-    EventLogger m_logger;
-    ManualClock m_clock{QDateTime::currentDateTimeUtc()};
-    ShieldStore m_store;
-    StaticAppInfo m_info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")},
-                          {AppInfo::kShortVersion, QStringLiteral("0.1.0")}}};
-    RecordedUserNotifications m_recorded;
-    NotificationService m_notifications;
-    FakeAccount m_account;
-    ScriptedWebClient m_page;
-    std::unique_ptr<ShieldSession> m_session;
     std::shared_ptr<SimulatedAccessibility> m_accessibility = SimulatedAccessibility::create();
     RecordedUpdater m_updater;
     UpdateService m_updates{m_updater};

@@ -90,14 +90,23 @@ private:
     bool m_hasPage = false;
 };
 
+// What a scripted session's stores start from.
+struct ScriptedHarnessOptions {
+    // Stored values written before the stores read them.
+    QVariantMap stored;
+    QSet<ChatSource> sources{ChatSource::feishu, ChatSource::wecom, ChatSource::dingtalk};
+    // The manual clock's first time; now when unset.
+    QDateTime start;
+};
+
 // One session over real stores, the scripted page and a manual clock; nothing of the browser engine.
 class ScriptedHarness {
 public:
-    ScriptedHarness()
+    explicit ScriptedHarness(const ScriptedHarnessOptions& options = {})
         : m_paths(m_dir.path()),
           m_logger(m_paths, m_systemLog, SystemClock::shared()),
-          m_store(m_preferences, std::make_shared<InMemorySecretStore>(),
-                  QSet<ChatSource>{ChatSource::feishu, ChatSource::wecom, ChatSource::dingtalk},
+          m_clock(options.start.isValid() ? options.start : QDateTime::currentDateTimeUtc()),
+          m_store(seeded(m_preferences, options.stored), std::make_shared<InMemorySecretStore>(), options.sources,
                   ShieldStore::Environment{.paths = &m_paths, .clock = &m_clock, .log = &m_logger}),
           m_notifications(m_recorded, m_info, &m_logger)
     {}
@@ -105,7 +114,7 @@ public:
     ShieldSession& make()
     {
         m_session = std::make_unique<ShieldSession>(
-            m_store, m_notifications, m_page, &m_account,
+            m_store, m_notifications, m_page, m_withAccount ? &m_account : nullptr,
             ShieldSessionEnvironment{.clock = &m_clock,
                                      .log = &m_logger,
                                      .applicationActive = [] { return false; },
@@ -126,11 +135,18 @@ public:
     // Lets queued work run.
     static void settle(int ms = 0) { settleEvents(ms); }
 
+    static MemoryPreferences& seeded(MemoryPreferences& preferences, const QVariantMap& values)
+    {
+        for (auto it = values.begin(); it != values.end(); ++it)
+            preferences.setValue(it.key(), it.value());
+        return preferences;
+    }
+
     TempDir m_dir;
     FixedAppPaths m_paths;
     CapturingSystemLog m_systemLog;
     EventLogger m_logger;
-    ManualClock m_clock{QDateTime::currentDateTimeUtc()};
+    ManualClock m_clock;
     MemoryPreferences m_preferences{QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora")};
     ShieldStore m_store;
     StaticAppInfo m_info{{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")},
@@ -140,6 +156,7 @@ public:
     FakeAccount m_account;
     ScriptedWebClient m_page;
     bool m_bundleIdentifier = true;
+    bool m_withAccount = true;
     std::shared_ptr<RecordingLoginItem> m_loginItem = std::make_shared<RecordingLoginItem>();
     bool m_loginItemAllowed = true;
     SessionSkinTexts m_texts = texts();

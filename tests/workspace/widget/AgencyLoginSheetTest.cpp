@@ -1,6 +1,6 @@
 #include "workspace/AgencyRootView.h"
 
-#include "account/AccountFixture.h"
+#include "AgencyWorkspaceFixture.h"
 #include "backend/BackendConfig.h"
 #include "design/AgencyNotice.h"
 #include "design/StyledButton.h"
@@ -23,26 +23,15 @@ namespace wexora {
 using namespace Qt::StringLiterals;
 namespace {
 
-QString loginSheetRenderPath(const QString& name)
-{
-    const QString dir = QStringLiteral(WEXORA_WORKSPACE_RENDER_DIR);
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
 // The sign-in sheet as the main window shows it, over a real account service whose identity provider and
 // backend answer on the loopback server.
-class LoginSheetTest : public AccountFixture {
+class LoginSheetTest : public AgencyWorkspaceFixture {
 protected:
     void build(std::optional<BackendConfig> configuration)
     {
-        account = makeService(std::move(configuration));
-        agency = std::make_unique<AgencyController>(
-            *store, *account, *native, AgencyControllerLayers{.desktop = {.pasteboard = pasteboard}, .clock = &clock});
+        makeAgency(std::move(configuration));
         agency->openLink = [this](const QUrl& url) { openedLinks.append(url); };
-        root = std::make_unique<AgencyRootView>(*agency);
-        root->resize(1420, 900);
-        root->show();
+        showRoot();
         agency->setSheet(AgencySheet::login());
         QCoreApplication::processEvents();
     }
@@ -86,39 +75,6 @@ protected:
         auto* found = sheet().findChild<AgencyNotice*>();
         return found != nullptr && found->isVisibleTo(&sheet()) ? found : nullptr;
     }
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 5000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-    void setModelActive()
-    {
-        store->updateSettings([this](ShieldSettings& settings) {
-            settings.llmEnabled = true;
-            settings.llmConsentAt = clock.now();
-        });
-    }
-    QImage render(AgencyAppearance appearance, int width, const QString& name)
-    {
-        agency->agency().setAppearance(appearance);
-        root->resize(width, 900);
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::processEvents();
-        QImage image(root->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::black);
-        QPainter painter(&image);
-        root->render(&painter);
-        painter.end();
-        EXPECT_TRUE(image.save(loginSheetRenderPath(name)));
-        return image;
-    }
     void renderAll(const QString& form)
     {
         for (const AgencyAppearance appearance : {AgencyAppearance::light, AgencyAppearance::dark}) {
@@ -136,13 +92,6 @@ protected:
         EXPECT_NEAR(frame.center().y(), root->shell()->height() / 2, 1);
     }
 
-    ScriptedHarness harness;
-    std::unique_ptr<NativeShieldCoordinator> native =
-        std::make_unique<NativeShieldCoordinator>(harness.make(), NativeShieldCoordinatorLayers{});
-    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
-    std::unique_ptr<AccountService> account;
-    std::unique_ptr<AgencyController> agency;
-    std::unique_ptr<AgencyRootView> root;
     QList<QUrl> openedLinks;
 };
 

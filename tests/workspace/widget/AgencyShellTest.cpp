@@ -1,6 +1,6 @@
 #include "workspace/AgencyRootView.h"
 
-#include "account/AccountFixture.h"
+#include "AgencyWorkspaceFixture.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
 #include "design/AgencyEditor.h"
 #include "design/AgencyNotice.h"
@@ -44,57 +44,18 @@ namespace {
 const QString kShellSignedInVault = QStringLiteral(
     R"({"session":{"userId":"u1","accessToken":"a1","refreshToken":"r1"},"secrets":{"u1":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="}})");
 
-QString shellRenderPath(const QString& name)
-{
-    const QString dir = QStringLiteral(WEXORA_WORKSPACE_RENDER_DIR);
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
 // The main window's root view over the workspace controller and a real account service.
-class AgencyShellTest : public AccountFixture {
+class AgencyShellTest : public AgencyWorkspaceFixture {
 protected:
     void build()
     {
-        account = makeService();
-        agency = std::make_unique<AgencyController>(
-            *store, *account, *native,
-            AgencyControllerLayers{.desktop = {.workspace = workspace, .pasteboard = pasteboard}, .clock = &clock});
-        root = std::make_unique<AgencyRootView>(*agency);
-        root->resize(1420, 900);
-        root->show();
-        QCoreApplication::processEvents();
+        makeAgency(config(), workspace);
+        showRoot();
     }
 
     AgencyShell& shell() const { return *root->shell(); }
 
-    // The root at this width, drawn offscreen into the build folder.
-    QImage render(AgencyAppearance appearance, int width, const QString& name)
-    {
-        agency->agency().setAppearance(appearance);
-        root->resize(width, 900);
-        // A width change settles over a few passes: the scroll areas take the content's new height after it
-        // has been laid out at the new width.
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::processEvents();
-        QImage image(root->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::black);
-        QPainter painter(&image);
-        root->render(&painter);
-        painter.end();
-        EXPECT_TRUE(image.save(shellRenderPath(name)));
-        return image;
-    }
-
-    ScriptedHarness harness;
-    std::unique_ptr<NativeShieldCoordinator> native =
-        std::make_unique<NativeShieldCoordinator>(harness.make(), NativeShieldCoordinatorLayers{});
-    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
     std::shared_ptr<SimulatedWorkspace> workspace = std::make_shared<SimulatedWorkspace>();
-    std::unique_ptr<AccountService> account;
-    std::unique_ptr<AgencyController> agency;
-    std::unique_ptr<AgencyRootView> root;
 };
 
 TEST_F(AgencyShellTest, ClickingASidebarRowShowsItsPageAndTitle)

@@ -1,6 +1,6 @@
 #include "workspace/AgencyController.h"
 
-#include "account/AccountFixture.h"
+#include "AgencyWorkspaceFixture.h"
 #include "design/AgencyThemed.h"
 #include "doubles/MemoryPasteboard.h"
 #include "moment/MomentSession.h"
@@ -25,42 +25,9 @@ namespace {
 
 // The workspace controller over a real account service: the identity provider and the backend answer on
 // the loopback server, the login window is scripted.
-class AgencySignInTest : public AccountFixture {
+class AgencySignInTest : public AgencyWorkspaceFixture {
 protected:
-    AgencySignInTest()
-    {
-        account = makeService();
-        agency = std::make_unique<AgencyController>(
-            *store, *account, *native, AgencyControllerLayers{.desktop = {.pasteboard = pasteboard}, .clock = &clock});
-    }
-
-    // Runs the event loop until the condition holds (a test failure after three seconds).
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 3000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-
-    void setModelActive()
-    {
-        store->updateSettings([this](ShieldSettings& settings) {
-            settings.llmEnabled = true;
-            settings.llmConsentAt = clock.now();
-        });
-    }
-
-    ScriptedHarness harness;
-    std::unique_ptr<NativeShieldCoordinator> native =
-        std::make_unique<NativeShieldCoordinator>(harness.make(), NativeShieldCoordinatorLayers{});
-    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
-    std::unique_ptr<AccountService> account;
-    std::unique_ptr<AgencyController> agency;
+    AgencySignInTest() { makeAgency(config()); }
 };
 
 TEST_F(AgencySignInTest, SignInWithTheModelOnClosesTheSheetAndRunsTheWaitingSubmit)
