@@ -461,6 +461,11 @@ bool NativeShieldController::isStarted() const
     return !d->timers.isEmpty();
 }
 
+bool NativeShieldController::windowTickRunning() const
+{
+    return d->windowTimer && d->windowTimer->isActive();
+}
+
 bool NativeShieldController::State::attachIfRunning()
 {
     const auto running = runningApp();

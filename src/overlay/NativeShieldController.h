@@ -135,6 +135,8 @@ public:
     void stop();
     // Started while its timers run.
     bool isStarted() const;
+    // Whether the 8 ms window tick runs (it sleeps while there is nothing to follow).
+    bool windowTickRunning() const;
 
     NativeProbeState probe() const;
     // A read of the chat window runs on the reader's queue.
