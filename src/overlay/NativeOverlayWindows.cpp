@@ -62,12 +62,13 @@ void giveShieldPanelWindowShapes(NativeShieldPanel& panel)
                                }});
 }
 
-std::function<NativeWindowState(quint32 window)> makeX11WindowState()
+NativeWindowStateReader makeX11WindowState()
 {
     auto watch = std::make_shared<NativeWindowWatch>();
     if (!watch->isAvailable())
         return {};
-    return [watch](quint32 window) { return watch->state(window); };
+    return {.state = [watch](quint32 window) { return watch->state(window); },
+            .changes = [watch](std::function<void()> changed) { watch->onChange = std::move(changed); }};
 }
 
 } // namespace wexora

@@ -16,7 +16,8 @@ namespace wexora {
 // panel is only shown.
 void orderPanelAboveClient(QWidget& panel, quint32 clientWindow, int level);
 void giveShieldPanelWindowShapes(NativeShieldPanel& panel);
-// A chat window's state read from the X server by a watch of its own; empty without an X11 desktop.
-std::function<NativeWindowState(quint32 window)> makeX11WindowState();
+// A chat window's state read from the X server by a watch of its own, which tells of each change; empty without
+// an X11 desktop.
+NativeWindowStateReader makeX11WindowState();
 
 } // namespace wexora

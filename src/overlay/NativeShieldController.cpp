@@ -183,6 +183,8 @@ struct NativeShieldController::State {
     double nextPoll = 0;
     int failedReads = 0;
     QList<QTimer*> timers;
+    // The 8 ms window tick; stopped while it has nothing to follow (see wakeWindowTick).
+    QTimer* windowTimer = nullptr;
     QList<int> workspaceObservers;
     NativeAppearance lastAppearance = NativeAppearance::light;
     WexoraNudgeGate nudgeGate;
@@ -242,6 +244,18 @@ struct NativeShieldController::State {
     }
     bool panelVisible() const { return panel && panel->isVisible(); }
     bool accessibilityQuiet() const { return monotonic() < accessibilityQuietUntil; }
+    // The window tick may sleep only where the window-state reader tells of every change of the window.
+    bool windowTickCanSleep() const { return bool(layers.windowStateChanges); }
+    void sleepWindowTick()
+    {
+        if (windowTimer && windowTickCanSleep())
+            windowTimer->stop();
+    }
+    void wakeWindowTick()
+    {
+        if (windowTimer && !windowTimer->isActive())
+            windowTimer->start();
+    }
 
     // Measures the main thread's requests of one tick; a slow answer (a hung client) quiets the ticks.
     struct SlowClientGuard {
@@ -370,7 +384,15 @@ void NativeShieldController::start()
     };
     makeTimer(50, &NativeShieldController::readTick, Qt::CoarseTimer);
     makeTimer(8, &NativeShieldController::windowTick, Qt::PreciseTimer);
+    d->windowTimer = d->timers.last();
     makeTimer(100, &NativeShieldController::refreshStacking, Qt::CoarseTimer);
+    if (d->layers.windowStateChanges) {
+        QPointer<NativeShieldController> self(this);
+        d->layers.windowStateChanges([self] {
+            if (self)
+                self->d->wakeWindowTick();
+        });
+    }
 
     if (d->layers.workspace) {
         QPointer<NativeShieldController> self(this);
@@ -403,6 +425,9 @@ void NativeShieldController::stop()
         timer->deleteLater();
     }
     d->timers.clear();
+    d->windowTimer = nullptr;
+    if (d->layers.windowStateChanges)
+        d->layers.windowStateChanges(nullptr);
     for (const int token : std::as_const(d->workspaceObservers)) {
         if (d->layers.workspace)
             d->layers.workspace->removeObserver(token);
@@ -434,6 +459,11 @@ void NativeShieldController::stop()
 bool NativeShieldController::isStarted() const
 {
     return !d->timers.isEmpty();
+}
+
+bool NativeShieldController::windowTickRunning() const
+{
+    return d->windowTimer && d->windowTimer->isActive();
 }
 
 bool NativeShieldController::State::attachIfRunning()
@@ -817,6 +847,7 @@ void NativeShieldController::poll()
 void NativeShieldController::accessibilityEvent()
 {
     d->clientChanged = true;
+    d->wakeWindowTick();
     d->followTableScroll();
     poll();
 }
@@ -1037,8 +1068,10 @@ void NativeShieldController::windowTick()
             windowDragEnded();
         return;
     }
-    if (!s.panelVisible())
+    if (!s.panelVisible()) {
+        s.sleepWindowTick(); // showing the panel wakes it
         return;
+    }
     const bool watched = s.layers.windowState && s.chatWindowNumber != 0;
     if (!watched && s.accessibilityQuiet())
         return;
@@ -1055,9 +1088,12 @@ void NativeShieldController::windowTick()
     }
     if (watched ? s.followWatchedFrame(*observedFrame) : s.followWindowFrame())
         return;
-    // Watched: the header and the table are asked only after the client told of a change.
-    if (watched && !s.clientChanged)
+    // Watched: the header and the table are asked only after the client told of a change. Until the window or
+    // the client tells of one, there is nothing to follow.
+    if (watched && !s.clientChanged) {
+        s.sleepWindowTick();
         return;
+    }
     if (detectConversationSwitch())
         return;
     if (s.panel->opaqueCover() && s.followTableScroll())
@@ -1167,6 +1203,7 @@ void NativeShieldController::windowDragStarted()
     if (s.windowDragPhase.kind == WindowDragPhase::Kind::moving)
         return;
     s.windowDragPhase = {WindowDragPhase::Kind::moving, 0};
+    s.wakeWindowTick(); // it watches for the button's release
     ++s.windowReadGeneration;
     if (s.panel)
         s.panel->hide();
@@ -1260,7 +1297,10 @@ StackingResult NativeShieldController::State::stackingResult()
         return miss();
     stackingMisses.reset();
     const NativeOverlayStacking::ListedWindow& chat = (*windows)[*index];
-    chatWindowNumber = quint32(chat.windowNumber);
+    if (chatWindowNumber != quint32(chat.windowNumber)) {
+        chatWindowNumber = quint32(chat.windowNumber);
+        wakeWindowTick();
+    }
     StackingResult result{.kind = StackingResult::Kind::stack, .windowNumber = quint32(chat.windowNumber)};
     bool lowered = false;
     for (qsizetype i = 0; i < *index; ++i) {
@@ -1337,8 +1377,10 @@ void NativeShieldController::State::orderPanelAbove(int level, quint32 windowNum
     if (!panel->isVisible() && model->shieldState() == NativeShieldState::hidden)
         return;
     const std::pair<quint32, int> target{windowNumber, level};
-    if (!panel->isVisible() || lastStacking != target || levelChanged)
+    if (!panel->isVisible() || lastStacking != target || levelChanged) {
         orderAbove(*panel, level, windowNumber);
+        wakeWindowTick();
+    }
     lastStacking = target;
 }
 

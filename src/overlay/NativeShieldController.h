@@ -88,6 +88,16 @@ struct NativeShieldControllerLayers {
     // the accessibility layer nothing while the chat is still: the header is read again only after the client
     // reported a change.
     std::function<NativeWindowState(quint32 window)> windowState;
+    // Registers the callback the window-state reader calls (main thread) when the window last asked for may have
+    // changed. With it the 8 ms tick sleeps while the chat window is still and nothing else is under way, and
+    // wakes on the call, on a change the client reports, on a drag and when the panel is shown.
+    std::function<void(std::function<void()> changed)> windowStateChanges;
+};
+
+// A chat window's state reader and how it tells of changes (see the layers above); made per controller.
+struct NativeWindowStateReader {
+    std::function<NativeWindowState(quint32 window)> state;
+    std::function<void(std::function<void()> changed)> changes;
 };
 
 // The per-client half of the native shield overlay: while started it finds the chat client's process, reads
@@ -125,6 +135,8 @@ public:
     void stop();
     // Started while its timers run.
     bool isStarted() const;
+    // Whether the 8 ms window tick runs (it sleeps while there is nothing to follow).
+    bool windowTickRunning() const;
 
     NativeProbeState probe() const;
     // A read of the chat window runs on the reader's queue.

@@ -57,7 +57,10 @@ NativeShieldCoordinator::NativeShieldCoordinator(ShieldSession& session, NativeS
     };
     const QPointer self(this);
     for (NativeIMApp app : kApps) {
-        controllerLayers.windowState = m_layers.makeWindowState ? m_layers.makeWindowState() : nullptr;
+        const NativeWindowStateReader reader =
+            m_layers.makeWindowState ? m_layers.makeWindowState() : NativeWindowStateReader{};
+        controllerLayers.windowState = reader.state;
+        controllerLayers.windowStateChanges = reader.changes;
         auto controller = std::make_unique<NativeShieldController>(app, &m_session, controllerLayers);
         controller->onOpenApp = [self] {
             if (self)

@@ -57,7 +57,7 @@ struct NativeShieldCoordinatorLayers {
     std::function<void(NativeShieldPanel& panel)> preparePanel;
     // Makes each controller's own reader of its chat window's state from the desktop's window system; none, or
     // an empty reader, leaves the controller to the accessibility element.
-    std::function<std::function<NativeWindowState(quint32 window)>()> makeWindowState;
+    std::function<NativeWindowStateReader()> makeWindowState;
 };
 
 // The hub of the native shield: one controller per chat client (WeCom, then DingTalk), the send guard and

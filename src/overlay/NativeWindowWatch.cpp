@@ -54,6 +54,7 @@ void NativeWindowWatch::readEvents()
     if (!m_x)
         return;
     const xcb_atom_t wmState = m_x->ewmh()._NET_WM_STATE;
+    bool changed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->connection())) {
         const uint8_t type = event->response_type & 0x7f;
         quint32 about = 0;
@@ -80,9 +81,11 @@ void NativeWindowWatch::readEvents()
             break;
         }
         if (about != 0 && about == m_window)
-            m_stale = true;
+            m_stale = changed = true;
         std::free(event);
     }
+    if (changed && onChange)
+        onChange();
 }
 
 void NativeWindowWatch::fetch()

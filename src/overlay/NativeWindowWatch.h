@@ -4,6 +4,7 @@
 
 #include <QtCore/QObject>
 
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -24,6 +25,8 @@ public:
 
     bool isAvailable() const { return m_x != nullptr; }
     NativeWindowState state(quint32 window);
+    // Called when an event about the watched window arrives (its kept state went stale).
+    std::function<void()> onChange;
     // Requests made to the X server since construction, for tests and benchmarks.
     int fetches() const { return m_fetches; }
 

@@ -67,6 +67,42 @@ TEST_F(X11LayersTest, TheWindowListFindsTheClientWithItsPidAndFrame)
     EXPECT_EQ(topWindowOwnerPID(list, found->bounds.center()), m_client->pid());
 }
 
+// The list is kept while the desktop is still and read again after each change the window list reports.
+TEST_F(X11LayersTest, TheWindowListIsReadAgainOnlyAfterAChange)
+{
+    X11WindowList list(m_x);
+    const auto clientBounds = [&]() -> std::optional<QRectF> {
+        const auto windows = list.onScreenWindows();
+        if (!windows)
+            return std::nullopt;
+        for (const WindowInfo& w : *windows) {
+            if (w.ownerPid == m_client->pid())
+                return w.bounds;
+        }
+        return std::nullopt;
+    };
+    const auto first = clientBounds();
+    ASSERT_TRUE(first.has_value());
+    settle(300); // the window manager's last writes after mapping
+    (void)list.onScreenWindows();
+    const int reads = list.reads();
+    EXPECT_EQ(clientBounds(), first);
+    EXPECT_EQ(clientBounds(), first);
+    EXPECT_EQ(list.reads(), reads);
+
+    // A move is seen at once by the next question, without the event loop's help.
+    const QPoint target = first->topLeft().toPoint() + QPoint(140, 90);
+    ASSERT_TRUE(xdotool({QStringLiteral("windowmove"), QString::number(m_window), QString::number(target.x()),
+                         QString::number(target.y())}));
+    ASSERT_TRUE(waitUntil([&] { return clientBounds() && clientBounds()->topLeft() != first->topLeft(); }));
+    EXPECT_GT(list.reads(), reads);
+    EXPECT_EQ(clientBounds()->size(), first->size());
+
+    // Minimised: left out.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(m_window)}));
+    ASSERT_TRUE(waitUntil([&] { return !clientBounds().has_value(); }));
+}
+
 TEST_F(X11LayersTest, PostedKeysReachTheClient)
 {
     X11KeyPoster poster(m_x);

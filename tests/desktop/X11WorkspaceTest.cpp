@@ -12,6 +12,9 @@
 
 #include <csignal>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace wexora;
 using namespace wexora::testing;
 
@@ -107,6 +110,37 @@ TEST_F(X11WorkspaceTest, ActivationIsFollowedAndTold)
     ASSERT_TRUE(first->process().waitForFinished(5000));
     EXPECT_TRUE(workspace.isTerminated(firstApp));
     ASSERT_TRUE(waitUntil([&] { return !lists(workspace, firstApp); }));
+}
+
+// The running applications are kept between the window manager's changes: a client that starts after the
+// workspace is listed, and in front once activated.
+TEST_F(X11WorkspaceTest, AClientStartedLaterIsListedAndFollowed)
+{
+    X11Workspace workspace(kTestClasses);
+    const QList<RunningApplication> before = workspace.runningApplications();
+    const auto client = startClient();
+    ASSERT_TRUE(client);
+    const RunningApplication app{.pid = client->pid(), .bundleIdentifier = kWeCom};
+    ASSERT_TRUE(waitUntil([&] { return lists(workspace, app); }));
+    EXPECT_FALSE(before.contains(app));
+    workspace.activate(app);
+    ASSERT_TRUE(waitUntil([&] { return workspace.frontmostApplication() == app && workspace.isActive(app); }));
+}
+
+// A process that ended counts as terminated whether or not its parent reaped it.
+TEST_F(X11WorkspaceTest, ZombiesAndReapedProcessesAreTerminated)
+{
+    X11Workspace workspace(kTestClasses);
+    EXPECT_FALSE(workspace.isTerminated({.pid = QCoreApplication::applicationPid()}));
+    EXPECT_TRUE(workspace.isTerminated({.pid = 0}));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    // Not reaped yet: a zombie once it has ended.
+    EXPECT_TRUE(waitUntil([&] { return workspace.isTerminated({.pid = child}); }));
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_TRUE(workspace.isTerminated({.pid = child}));
 }
 
 TEST_F(X11WorkspaceTest, DesktopChangesAndMinimisingAreTold)

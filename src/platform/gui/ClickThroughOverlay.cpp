@@ -143,8 +143,10 @@ bool ClickThroughOverlay::compositingManagerRunning() const
         return false;
     }
     xcb_connection_t* c = m_x->connection();
-    const xcb_atom_t selection = m_x->atom("_NET_WM_CM_S0");
-    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (m_compositingSelection == XCB_ATOM_NONE) {
+        m_compositingSelection = m_x->atom("_NET_WM_CM_S0");
+    }
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_compositingSelection), nullptr);
     const bool running = owner && owner->owner != XCB_NONE;
     std::free(owner);
     return running;

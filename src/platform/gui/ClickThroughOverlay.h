@@ -67,6 +67,7 @@ private:
     QPointer<QWidget> m_panel;
     Placement m_placement;
     std::unique_ptr<X11Connection> m_x;
+    mutable quint32 m_compositingSelection = 0; // the atom _NET_WM_CM_S0, asked for once
     std::unique_ptr<QSocketNotifier> m_notifier;
     quint32 m_window = 0;
     std::optional<QRegion> m_inputRegion;

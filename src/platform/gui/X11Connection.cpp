@@ -65,6 +65,7 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : m_conne
     xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, nullptr);
     m_symbols = xcb_key_symbols_alloc(connection);
     m_wmState = atom("WM_STATE");
+    m_gtkFrameExtents = atom("_GTK_FRAME_EXTENTS");
 }
 
 X11Connection::~X11Connection()
@@ -108,18 +109,24 @@ std::optional<X11Connection::WindowClass> X11Connection::windowClass(xcb_window_
 {
     const Freed reply{xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr)};
+    return windowClassOf(reply.reply);
+}
+
+std::optional<X11Connection::WindowClass> X11Connection::windowClassOf(const xcb_get_property_reply_t* reply)
+{
     if (!reply || reply->type != XCB_ATOM_STRING || reply->format != 8) {
         return std::nullopt;
     }
-    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply.reply)),
-                           xcb_get_property_value_length(reply.reply));
+    auto* value = const_cast<xcb_get_property_reply_t*>(reply);
+    const QByteArray bytes(static_cast<const char*>(xcb_get_property_value(value)),
+                           xcb_get_property_value_length(value));
     // Latin-1 by the book, but clients with Chinese names write UTF-8.
-    const auto decode = [](const QByteArray& bytes) {
+    const auto decode = [](const QByteArray& part) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8(bytes);
-        return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+        const QString text = utf8(part);
+        return utf8.hasError() ? QString::fromLatin1(part) : text;
     };
-    const QList<QByteArray> parts = value.split('\0');
+    const QList<QByteArray> parts = bytes.split('\0');
     WindowClass result;
     result.instance = decode(parts.value(0));
     result.className = decode(parts.value(1));
@@ -192,19 +199,26 @@ std::optional<QRect> X11Connection::clientFrame(xcb_window_t window)
 {
     const auto geometryCookie = xcb_get_geometry(m_connection, window);
     const auto translateCookie = xcb_translate_coordinates(m_connection, window, m_root, 0, 0);
-    const xcb_atom_t gtkExtents = atom("_GTK_FRAME_EXTENTS");
-    const auto extentsCookie = xcb_get_property(m_connection, 0, window, gtkExtents, XCB_ATOM_CARDINAL, 0, 4);
+    const auto extentsCookie = xcb_get_property(m_connection, 0, window, m_gtkFrameExtents, XCB_ATOM_CARDINAL, 0, 4);
     const Freed geometry{xcb_get_geometry_reply(m_connection, geometryCookie, nullptr)};
     const Freed translated{xcb_translate_coordinates_reply(m_connection, translateCookie, nullptr)};
     const Freed extents{xcb_get_property_reply(m_connection, extentsCookie, nullptr)};
     if (!geometry || !translated) {
         return std::nullopt;
     }
-    QRect frame(translated->dst_x, translated->dst_y, geometry->width, geometry->height);
+    return clientFrameOf(*geometry.reply, *translated.reply, extents.reply);
+}
+
+QRect X11Connection::clientFrameOf(const xcb_get_geometry_reply_t& geometry,
+                                   const xcb_translate_coordinates_reply_t& position,
+                                   const xcb_get_property_reply_t* extents)
+{
+    QRect frame(position.dst_x, position.dst_y, geometry.width, geometry.height);
     // Client-side decorations: the window includes its shadow, which the extents (left, right, top,
     // bottom) measure.
-    if (extents && xcb_get_property_value_length(extents.reply) == 16) {
-        const auto* sides = static_cast<const uint32_t*>(xcb_get_property_value(extents.reply));
+    auto* value = const_cast<xcb_get_property_reply_t*>(extents);
+    if (value && xcb_get_property_value_length(value) == 16) {
+        const auto* sides = static_cast<const uint32_t*>(xcb_get_property_value(value));
         frame.adjust(int(sides[0]), int(sides[2]), -int(sides[1]), -int(sides[3]));
     }
     return frame;

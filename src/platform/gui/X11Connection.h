@@ -53,12 +53,19 @@ public:
         QString className;
     };
     std::optional<WindowClass> windowClass(xcb_window_t window);
+    // The same from a WM_CLASS reply already at hand; none for a missing or malformed one.
+    static std::optional<WindowClass> windowClassOf(const xcb_get_property_reply_t* reply);
     // The window's ancestor that is a child of the root (the window manager's frame of a managed window).
     std::optional<xcb_window_t> topLevelOf(xcb_window_t window);
     std::optional<qint64> processId(xcb_window_t window);
     std::optional<xcb_window_t> activeWindow();
     // The window's area in root coordinates, without the shadows a client draws around itself.
     std::optional<QRect> clientFrame(xcb_window_t window);
+    // The same from the replies at hand: the window's geometry, its origin translated to the root, and its
+    // _GTK_FRAME_EXTENTS (may be null).
+    static QRect clientFrameOf(const xcb_get_geometry_reply_t& geometry,
+                               const xcb_translate_coordinates_reply_t& position,
+                               const xcb_get_property_reply_t* extents);
     bool isViewable(xcb_window_t window);
     // Minimised or hidden: _NET_WM_STATE_HIDDEN, or WM_STATE iconic.
     bool isHidden(xcb_window_t window);
@@ -91,6 +98,7 @@ private:
     xcb_window_t m_root = 0;
     xcb_ewmh_connection_t m_ewmh{};
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
+    xcb_atom_t m_gtkFrameExtents = XCB_ATOM_NONE;
     std::mutex m_mutex; // the key symbol table is not thread-safe
     _XCBKeySymbols* m_symbols = nullptr;
 };

@@ -8,9 +8,15 @@
 #include <QtCore/QProcess>
 #include <QtCore/QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace wexora {
 
@@ -114,51 +120,99 @@ QStringList X11Workspace::windowClassesOf(const QString& bundleIdentifier,
 RunningApplication X11Workspace::applicationOf(quint32 window, qint64 pid) const
 {
     RunningApplication application{.pid = pid};
-    if (const auto windowClass = m_x->windowClass(window)) {
-        application.bundleIdentifier =
-            bundleIdentifierOf(windowClass->instance, windowClass->className, m_extraClasses);
+    ClientWindow& known = m_windows[window];
+    if (!known.bundleIdentifier) {
+        const auto windowClass = m_x->windowClass(window);
+        if (!windowClass) {
+            return application; // asked again next time: the class may come later
+        }
+        known.bundleIdentifier = bundleIdentifierOf(windowClass->instance, windowClass->className, m_extraClasses);
     }
+    application.bundleIdentifier = *known.bundleIdentifier;
     return application;
 }
 
-QList<RunningApplication> X11Workspace::runningApplications() const
+std::optional<qint64> X11Workspace::pidOf(quint32 window) const
 {
-    QList<RunningApplication> applications;
-    if (!m_x) {
-        return applications;
+    ClientWindow& known = m_windows[window];
+    if (!known.pid) {
+        known.pid = m_x->processId(window);
     }
-    for (const xcb_window_t window : m_x->clientList().value_or(QList<xcb_window_t>{})) {
-        const auto pid = m_x->processId(window);
+    return known.pid;
+}
+
+const QList<RunningApplication>& X11Workspace::applications() const
+{
+    takeEvents();
+    if (!m_clientsStale) {
+        return m_applications;
+    }
+    // Without a window manager there is no list; one that starts writes it, which marks it stale again.
+    m_clientsStale = false;
+    m_clientList = m_x->clientList();
+    const QList<quint32> windows = m_clientList.value_or(QList<quint32>{});
+    // Windows gone from the list are forgotten, so a number the server hands out again is asked anew.
+    const quint32 active = m_activeWindow ? m_activeWindow->value_or(0) : 0;
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        if (windows.contains(it.key()) || it.key() == active) {
+            ++it;
+        } else {
+            it = m_windows.erase(it);
+        }
+    }
+    m_applications.clear();
+    for (const quint32 window : windows) {
+        const auto pid = pidOf(window);
         if (!pid || *pid <= 0) {
             continue; // a window that does not name its process cannot be activated through it
         }
-        const auto known = std::find_if(applications.begin(), applications.end(),
+        const auto known = std::find_if(m_applications.begin(), m_applications.end(),
                                         [&](const RunningApplication& a) { return a.pid == *pid; });
-        if (known == applications.end()) {
-            applications.append(applicationOf(window, *pid));
+        if (known == m_applications.end()) {
+            m_applications.append(applicationOf(window, *pid));
         } else if (known->bundleIdentifier.isEmpty()) {
             known->bundleIdentifier = applicationOf(window, *pid).bundleIdentifier;
         }
     }
-    return applications;
+    return m_applications;
+}
+
+QList<RunningApplication> X11Workspace::runningApplications() const
+{
+    if (!m_x) {
+        return {};
+    }
+    return applications();
+}
+
+std::optional<quint32> X11Workspace::activeWindow() const
+{
+    if (!m_x) {
+        return std::nullopt;
+    }
+    takeEvents();
+    if (!m_activeWindow) {
+        m_activeWindow = m_x->activeWindow();
+    }
+    return *m_activeWindow;
 }
 
 std::optional<qint64> X11Workspace::activePid() const
 {
-    const auto window = m_x ? m_x->activeWindow() : std::nullopt;
-    const auto pid = window ? m_x->processId(*window) : std::nullopt;
+    const auto window = activeWindow();
+    const auto pid = window ? pidOf(*window) : std::nullopt;
     return pid && *pid > 0 ? pid : std::nullopt;
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const
 {
-    const auto window = m_x ? m_x->activeWindow() : std::nullopt;
-    const auto pid = window ? m_x->processId(*window) : std::nullopt;
+    const auto window = activeWindow();
+    const auto pid = window ? pidOf(*window) : std::nullopt;
     if (!pid || *pid <= 0) {
         return std::nullopt;
     }
     // The class is read from every client window of the process: the active one may be a dialog without one.
-    for (const RunningApplication& application : runningApplications()) {
+    for (const RunningApplication& application : applications()) {
         if (application.pid == *pid) {
             return application;
         }
@@ -180,13 +234,23 @@ bool X11Workspace::isTerminated(const RunningApplication& application) const
         return true;
     }
     // A process that ended but was not yet reaped by its parent is a zombie: gone as far as anyone can use it.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(application.pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        const qsizetype end = line.lastIndexOf(')');
-        return end > 0 && line.mid(end + 2, 1) == "Z";
+    // Asked many times a second, so read with plain calls into a buffer on the stack.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(application.pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
     }
-    return false;
+    char line[512];
+    const ssize_t length = ::read(fd, line, sizeof line);
+    ::close(fd);
+    if (length <= 0) {
+        return false;
+    }
+    // "pid (name) state …": the name may hold parentheses, so the last one ends it.
+    const QByteArrayView text(line, length);
+    const qsizetype end = text.lastIndexOf(')');
+    return end > 0 && end + 2 < text.size() && text[end + 2] == 'Z';
 }
 
 bool X11Workspace::isSelfActive() const
@@ -202,7 +266,7 @@ void X11Workspace::activate(const RunningApplication& application)
     // The topmost window of the process, minimised or not: the window manager restores it on request.
     const auto stacking = m_x->stackingOrder().value_or(QList<xcb_window_t>{});
     for (auto it = stacking.crbegin(); it != stacking.crend(); ++it) {
-        if (m_x->processId(*it) == application.pid) {
+        if (pidOf(*it) == application.pid) {
             m_x->requestActivation(*it);
             return;
         }
@@ -259,60 +323,90 @@ void X11Workspace::tell(Call call)
     }
 }
 
+void X11Workspace::takeEvents() const
+{
+    if (!m_events || xcb_connection_has_error(m_events->connection())) {
+        return;
+    }
+    xcb_connection_t* c = m_events->connection();
+    const xcb_ewmh_connection_t& ewmh = m_events->ewmh();
+    bool taken = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (change->window == m_events->root()) {
+                if (change->atom == ewmh._NET_ACTIVE_WINDOW) {
+                    m_activeWindow.reset();
+                    m_pending.active = taken = true;
+                } else if (change->atom == ewmh._NET_CURRENT_DESKTOP) {
+                    m_pending.desktop = taken = true;
+                } else if (change->atom == ewmh._NET_CLIENT_LIST) {
+                    m_clientsStale = true;
+                    m_pending.clients = taken = true;
+                }
+            } else if (change->atom == ewmh._NET_WM_STATE || change->atom == m_wmState) {
+                if (!m_pending.states.contains(change->window)) {
+                    m_pending.states.append(change->window);
+                }
+                taken = true;
+            } else if (change->atom == XCB_ATOM_WM_CLASS || change->atom == ewmh._NET_WM_PID) {
+                m_windows.remove(change->window);
+                m_clientsStale = true;
+            }
+        }
+        std::free(event); // errors too: a client window may be gone before its selection arrived
+    }
+    // Taken inside a question: the observers hear of it on the event loop's next turn.
+    if (taken && !m_handleQueued) {
+        m_handleQueued = true;
+        QMetaObject::invokeMethod(const_cast<X11Workspace*>(this), &X11Workspace::handleEvents, Qt::QueuedConnection);
+    }
+}
+
 void X11Workspace::readEvents()
 {
     if (xcb_connection_has_error(m_events->connection())) {
         m_notifier->setEnabled(false); // the display is gone: its socket would wake us for ever
         return;
     }
-    xcb_connection_t* c = m_events->connection();
-    const xcb_ewmh_connection_t& ewmh = m_events->ewmh();
-    bool active = false;
-    bool desktop = false;
-    bool clients = false;
-    QList<quint32> states;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (change->window == m_events->root()) {
-                active = active || change->atom == ewmh._NET_ACTIVE_WINDOW;
-                desktop = desktop || change->atom == ewmh._NET_CURRENT_DESKTOP;
-                clients = clients || change->atom == ewmh._NET_CLIENT_LIST;
-            } else if ((change->atom == ewmh._NET_WM_STATE || change->atom == m_wmState) &&
-                       !states.contains(change->window)) {
-                states.append(change->window);
-            }
-        }
-        std::free(event); // errors too: a client window may be gone before its selection arrived
+    takeEvents();
+    handleEvents();
+}
+
+void X11Workspace::handleEvents()
+{
+    m_handleQueued = false;
+    const PendingEvents pending = std::exchange(m_pending, {});
+    if (!m_x) {
+        return;
     }
-    if (clients) {
+    if (pending.clients) {
         watchClients();
     }
-    for (const quint32 window : states) {
+    for (const quint32 window : pending.states) {
         windowStateChanged(window);
     }
-    if (desktop) {
+    if (pending.desktop) {
         currentDesktopChanged();
     }
-    if (active) {
+    if (pending.active) {
         activeWindowChanged();
     }
 }
 
 void X11Workspace::watchClients()
 {
-    const auto list = m_x->clientList();
-    if (!list) {
+    applications();
+    if (!m_clientList) {
         return;
     }
     QHash<quint32, qint64> current;
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    for (const xcb_window_t window : *list) {
+    for (const xcb_window_t window : *m_clientList) {
         if (!m_clientPids.contains(window)) {
             xcb_change_window_attributes(m_events->connection(), window, XCB_CW_EVENT_MASK, &mask);
         }
-        current.insert(window,
-                       m_clientPids.contains(window) ? m_clientPids.value(window) : m_x->processId(window).value_or(0));
+        current.insert(window, pidOf(window).value_or(0));
     }
     xcb_flush(m_events->connection());
     m_clientPids = current;

@@ -51,9 +51,21 @@ public:
     void removeObserver(int token) override;
 
 private:
+    // What is known of one client window; a window's process and class never change, so each is asked once.
+    struct ClientWindow {
+        std::optional<qint64> pid;
+        std::optional<QString> bundleIdentifier;
+    };
     RunningApplication applicationOf(quint32 window, qint64 pid) const;
+    std::optional<qint64> pidOf(quint32 window) const;
     std::optional<qint64> activePid() const;
+    std::optional<quint32> activeWindow() const;
+    // The client list and the applications it makes, read again only after the window manager changed it.
+    const QList<RunningApplication>& applications() const;
+    // Takes what arrived on the event connection: marks what is stale and what observers must hear.
+    void takeEvents() const;
     void readEvents();
+    void handleEvents();
     void watchClients();
     void activeWindowChanged();
     void currentDesktopChanged();
@@ -75,6 +87,21 @@ private:
     std::optional<quint32> m_lastDesktop;
     QHash<quint32, qint64> m_clientPids; // watched client windows and their processes
     QSet<qint64> m_hiddenPids;           // processes whose windows were all minimised when last looked
+    // Answers kept until the X server tells of a change, so a still desktop is asked nothing.
+    mutable QHash<quint32, ClientWindow> m_windows;
+    mutable std::optional<QList<quint32>> m_clientList;
+    mutable QList<RunningApplication> m_applications;
+    mutable bool m_clientsStale = true;
+    mutable std::optional<std::optional<quint32>> m_activeWindow; // none: not read since it last changed
+    // Events taken but not yet handled (observers are told on the event loop's turn, never inside a question).
+    struct PendingEvents {
+        bool active = false;
+        bool desktop = false;
+        bool clients = false;
+        QList<quint32> states;
+    };
+    mutable PendingEvents m_pending;
+    mutable bool m_handleQueued = false;
 };
 
 } // namespace wexora

@@ -97,6 +97,9 @@ protected:
                 return window == kChatWindow ? m_windowState : NativeWindowState{};
             };
         }
+        if (m_tellWindowChanges) {
+            layers.windowStateChanges = [this](std::function<void()> changed) { m_windowChanged = std::move(changed); };
+        }
         if (m_withTile) {
             layers.compactPetTilePanel = [this](WexoraCompactPetTileModel&) {
                 ++m_tilesMade;
@@ -156,6 +159,8 @@ protected:
     int m_conversationChanges = 0;
     // The desktop's own view of the chat window, for the tick's window-state path.
     bool m_watchWindows = false;
+    bool m_tellWindowChanges = false;
+    std::function<void()> m_windowChanged;
     NativeWindowState m_windowState{.frame = QRectF(0, 0, 1200, 800)};
     int m_windowStateAsks = 0;
     bool m_withTile = false;
@@ -725,6 +730,59 @@ TEST_F(NativeShieldControllerTest, WithTheDesktopsWindowStateAStillTickAsksTheAc
     m_harness.m_clock.advanceSeconds(0.1);
     c.windowTick();
     EXPECT_EQ(c.probe(), NativeProbeState::imHidden);
+}
+
+// The window tick sleeps while the watched window is still and wakes on whatever may need following.
+TEST_F(NativeShieldControllerTest, TheWindowTickSleepsWhileTheWatchedWindowIsStillAndWakesOnEachChange)
+{
+    m_watchWindows = true;
+    m_tellWindowChanges = true;
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    ASSERT_TRUE(m_windowChanged);
+    readUntilSettled();
+    c.refreshStacking();
+    ASSERT_TRUE(c.panel()->isVisible());
+    c.windowTick();
+    c.windowTick();
+    EXPECT_FALSE(c.windowTickRunning()) << "nothing to follow";
+
+    // The desktop tells of a move: the tick runs and follows it, then sleeps again.
+    const QRectF panelBefore = *c.panel()->frame();
+    m_windowState.frame = QRectF(30, 20, 1200, 800);
+    m_windowChanged();
+    EXPECT_TRUE(c.windowTickRunning());
+    c.windowTick();
+    EXPECT_EQ(*c.panel()->frame(), panelBefore.translated(30, -20));
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    c.windowTick();
+    c.windowTick();
+    EXPECT_FALSE(c.windowTickRunning());
+
+    // The client reports a change: the header is looked at on the next ticks.
+    c.accessibilityEvent();
+    EXPECT_TRUE(c.windowTickRunning());
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    c.windowTick();
+    c.windowTick();
+    EXPECT_FALSE(c.windowTickRunning());
+
+    // A window that went away is never slept on: its misses are counted tick by tick.
+    const auto still = m_windowState;
+    m_windowState.frame.reset();
+    m_windowChanged();
+    c.windowTick();
+    EXPECT_TRUE(c.windowTickRunning());
+    m_windowState = still;
+
+    // A drag: the tick watches for the button's release.
+    c.windowDragStarted();
+    EXPECT_TRUE(c.windowTickRunning());
+    c.windowDragEnded();
+
+    c.stop();
+    EXPECT_FALSE(m_windowChanged) << "the reader lets go of a stopped controller";
 }
 
 // A hung client holds the main thread for one tick at most; then the fast ticks leave it alone for a second.
