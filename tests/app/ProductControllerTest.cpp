@@ -412,7 +412,8 @@ TEST_F(ProductControllerTest, EachSecondaryWindowOpensWithItsContentOverTheRoots
     product.showReportWindow();
     EXPECT_NE(qobject_cast<ReportView*>(product.reportWindow()->content()), nullptr);
 
-    // What a person sees: each window as the root opens it.
+    // What a person sees: each window as the root opens it, once its layout has settled.
+    settleEvents(100);
     product.settingsWindow()->grab().save(QStringLiteral("product-settings-window.png"));
     product.chatsWindow()->grab().save(QStringLiteral("product-chats-window.png"));
     product.reportWindow()->grab().save(QStringLiteral("product-report-window.png"));
