@@ -12,6 +12,7 @@
 #include "platform/SystemLog.h"
 #include "platform/gui/WebDataStore.h"
 #include "platform/gui/WebPage.h"
+#include "session/BrowserWebClient.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
 #include "stores/EventLogger.h"
@@ -65,7 +66,8 @@ struct Rig {
           notifications(centre, info, &logger),
           webData(WebDataStore::inMemory()),
           transport(*webData, logger, kMessenger),
-          session(store, notifications, transport, nullptr,
+          webClient(transport),
+          session(store, notifications, webClient, nullptr,
                   ShieldSessionEnvironment{.log = &logger,
                                            .applicationActive = [] { return false; },
                                            .hasBundleIdentifier = [] { return true; },
@@ -85,6 +87,7 @@ struct Rig {
     NotificationService notifications;
     std::unique_ptr<WebDataStore> webData;
     FeishuWebTransport transport;
+    BrowserWebClient webClient;
     ShieldSession session;
 };
 

@@ -4,6 +4,7 @@
 #include "account/AccountService.h"
 #include "app/AccountSessionAdapter.h"
 #include "app/AgencyWindow.h"
+#include "app/LazyBrowser.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarPopover.h"
 #include "app/MenuBarPopoverView.h"
@@ -11,7 +12,6 @@
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
 #include "backend/BackendConfig.h"
-#include "chatapps/FeishuWebTransport.h"
 #include "counter/NativeCounterController.h"
 #include "design/AgencyThemed.h"
 #include "design/DesignResources.h"
@@ -29,7 +29,6 @@
 #include "platform/Clock.h"
 #include "platform/HardwareId.h"
 #include "platform/SystemLog.h"
-#include "platform/gui/WebDataStore.h"
 #include "sendguard/NativeSendGuard.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
@@ -73,19 +72,19 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
         ShieldStore::Environment{
             .keychain = m_layers.keychain, .paths = &m_layers.paths, .clock = &m_layers.clock, .log = m_layers.log});
     // 6. The account service over the store and the backend configuration.
-    m_account = makeAccountService(*m_store, m_layers.info, network(), hardware(), m_layers.standard, eventLog(),
-                                   m_layers.clock);
-    // 7. The Feishu web transport over the persistent website data. Neither builds anything of the browser
-    // engine yet: the store opens its profile, and the transport its page, when the web path first starts.
-    m_webData = std::make_unique<WebDataStore>(m_layers.paths.applicationSupport() + QStringLiteral("/WebData"));
-    m_transport =
-        std::make_unique<FeishuWebTransport>(*m_webData, eventLog(), FeishuWebTransport::defaultMessengerAddress(),
-                                             FeishuWebTransportTiming{}, &m_layers.clock);
+    m_browser = std::make_unique<BrowserPartsLoader>(m_layers.browser, eventLog());
+    m_account = makeAccountService(*m_store, m_layers.info, network(),
+                                   std::make_shared<LazyWebAuthenticator>(*m_browser, m_layers.clock), hardware(),
+                                   m_layers.standard, eventLog(), m_layers.clock);
+    // 7. The Feishu web client over the persistent website data. Nothing of the browser engine is loaded yet:
+    // the client builds the engine's transport, and that its page, when the web path first starts.
+    auto webClient = std::make_unique<LazyWebClient>(
+        *m_browser, m_layers.paths.applicationSupport() + QStringLiteral("/WebData"), eventLog(), m_layers.clock);
     // 8. The shield session; its web path is not started here nor at start, only by an account deletion or a
     // lifted required update after a start was asked for.
     m_sessionAccount = std::make_unique<AccountSessionAdapter>(*m_account);
     m_session = std::make_unique<ShieldSession>(
-        *m_store, *m_notifications, *m_transport, m_sessionAccount.get(),
+        *m_store, *m_notifications, std::move(webClient), m_sessionAccount.get(),
         ShieldSessionEnvironment{.clock = &m_layers.clock,
                                  .log = &eventLog(),
                                  .skinTexts =

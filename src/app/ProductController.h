@@ -30,7 +30,7 @@ class AgencyHotkey;
 class AgencyWindow;
 class AccountSessionAdapter;
 class EventLogger;
-class FeishuWebTransport;
+class BrowserPartsLoader;
 class HardwareId;
 class MainWindow;
 class MenuBarPopover;
@@ -40,7 +40,6 @@ class ShieldSession;
 class ShieldStore;
 class StatusItem;
 class UpdateService;
-class WebDataStore;
 class WexoraFloatingPetController;
 
 // The composition root: builds every long-lived service in order, wires them to each other and to its
@@ -83,8 +82,8 @@ public:
     NotificationService& notifications() const { return *m_notifications; }
     UpdateService& updates() const { return *m_updates; }
     AccountService& account() const { return *m_account; }
-    FeishuWebTransport& transport() const { return *m_transport; }
-    WebDataStore& webData() const { return *m_webData; }
+    // The browser parts, loaded when the web path or a sign-in first needs a page.
+    BrowserPartsLoader& browser() const { return *m_browser; }
     ShieldSession& session() const { return *m_session; }
     NativeShieldCoordinator& native() const { return *m_native; }
     AgencyController& agency() const { return *m_agency; }
@@ -139,10 +138,9 @@ private:
     std::unique_ptr<ShieldStore> m_store;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<UpdateService> m_updates;
+    std::unique_ptr<BrowserPartsLoader> m_browser;
     std::unique_ptr<AccountService> m_account;
     std::unique_ptr<AccountSessionAdapter> m_sessionAccount;
-    std::unique_ptr<WebDataStore> m_webData;
-    std::unique_ptr<FeishuWebTransport> m_transport;
     std::unique_ptr<ShieldSession> m_session;
     std::unique_ptr<NativeShieldCoordinator> m_native;
     std::unique_ptr<AgencyController> m_agency;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BrowserParts.h"
 #include "app/MenuBarRow.h"
 #include "app/StatusItem.h"
 
@@ -70,6 +71,9 @@ struct ProductLayers {
     std::optional<bool> loginItemAllowed{};
     // Whether the user is composing through an input method; null: never.
     std::shared_ptr<InputMethodWatcher> inputMethods{};
+    // The browser engine's parts, asked for when a page is first needed; unset: none (no web path, no sign-in
+    // window).
+    BrowserPartsSource browser{};
 };
 
 } // namespace wexora

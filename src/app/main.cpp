@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/AppLanguage.h"
+#include "app/BrowserParts.h"
 #include "app/LegacyDefaults.h"
 #include "backend/AppVersion.h"
 #include "platform/AppInfo.h"
@@ -145,7 +146,8 @@ struct Application {
                                                                .hotKeys = desktop.hotKeys,
                                                                .eventMonitors = desktop.eventMonitors,
                                                                .pasteboard = desktop.pasteboard,
-                                                               .inputMethods = desktop.inputMethods});
+                                                               .inputMethods = desktop.inputMethods,
+                                                               .browser = browserModuleBesideExecutable()});
     }
 
     XdgAppPaths paths;
@@ -187,14 +189,16 @@ QCoro::Task<void> launch(SingleInstance& instance, std::unique_ptr<Application>&
 
 int main(int argc, char* argv[])
 {
-    // Only the login window and the Feishu web path ever show a page, yet the browser engine's library has Qt
-    // create a GL context for it as the application object is made, loading the system's GL (Mesa's software
-    // rasteriser: some 50 MB and a third of the start). So X11 gets no GL and the engine draws its pages in
-    // software; either choice the user made stays.
+    // Only the login window and the Feishu web path ever show a page: the browser engine is a module loaded
+    // when one first does, so a plain launch neither loads its library nor creates the GL context the engine
+    // would have Qt make as the application object is made (Mesa's software rasteriser: some 50 MB and a third
+    // of the start). X11 gets no GL and the engine draws its pages in software; either choice the user made
+    // stays. The engine, loaded later, still needs the contexts shared, which only this point can ask for.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     quitOnTerminationSignals(app);
     QApplication::setApplicationName(QStringLiteral("Wexora"));

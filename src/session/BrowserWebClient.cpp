@@ -2,6 +2,7 @@
 
 #include "chatapps/FeishuJSBridgeError.h"
 #include "chatapps/FeishuWebTransport.h"
+#include "platform/gui/WebDataStore.h"
 #include "platform/gui/WebPage.h"
 
 namespace wexora {
@@ -9,6 +10,16 @@ namespace wexora {
 BrowserWebClient::BrowserWebClient(FeishuWebTransport& transport, QObject* parent)
     : QObject(parent), m_transport(transport)
 {}
+
+BrowserWebClient::BrowserWebClient(std::unique_ptr<WebDataStore> data, std::unique_ptr<FeishuWebTransport> transport,
+                                   QObject* parent)
+    : QObject(parent),
+      m_ownedData(std::move(data)),
+      m_ownedTransport(std::move(transport)),
+      m_transport(*m_ownedTransport)
+{}
+
+BrowserWebClient::~BrowserWebClient() = default;
 
 FeishuAuthState BrowserWebClient::authState() const
 {

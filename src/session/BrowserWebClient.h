@@ -4,9 +4,12 @@
 
 #include <QtCore/QObject>
 
+#include <memory>
+
 namespace wexora {
 
 class FeishuWebTransport;
+class WebDataStore;
 
 // The web path's transport over the browser engine's offscreen page.
 class BrowserWebClient final : public QObject, public WebClientTransport {
@@ -15,6 +18,10 @@ class BrowserWebClient final : public QObject, public WebClientTransport {
 public:
     // `transport` must outlive this.
     explicit BrowserWebClient(FeishuWebTransport& transport, QObject* parent = nullptr);
+    // Owns the transport and the website data store under it.
+    BrowserWebClient(std::unique_ptr<WebDataStore> data, std::unique_ptr<FeishuWebTransport> transport,
+                     QObject* parent = nullptr);
+    ~BrowserWebClient() override;
 
     FeishuWebTransport& transport() const { return m_transport; }
 
@@ -37,6 +44,9 @@ public:
 private:
     void evaluateBool(const QString& script, std::function<void(bool)> done);
 
+    // Declared first so they go last: the transport before the data store its pages live in.
+    std::unique_ptr<WebDataStore> m_ownedData;
+    std::unique_ptr<FeishuWebTransport> m_ownedTransport;
     FeishuWebTransport& m_transport;
 };
 

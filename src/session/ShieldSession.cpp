@@ -1,13 +1,11 @@
 #include "session/ShieldSession.h"
 
-#include "chatapps/FeishuWebTransport.h"
 #include "engine/MessageFingerprint.h"
 #include "engine/RantConversion.h"
 #include "engine/ShieldEngine.h"
 #include "platform/Clock.h"
 #include "platform/UserNotifications.h"
 #include "platform/XdgAutostartLoginItem.h"
-#include "session/BrowserWebClient.h"
 #include "session/LoginItemReconciliation.h"
 #include "session/SessionAccount.h"
 #include "session/ShieldDecisions.h"
@@ -38,10 +36,10 @@ double secondsBetween(const QDateTime& from, const QDateTime& to)
 
 } // namespace
 
-ShieldSession::ShieldSession(ShieldStore& store, NotificationService& notifications, FeishuWebTransport& transport,
-                             SessionAccount* account, Environment environment, QObject* parent)
-    : ShieldSession(store, notifications, std::make_unique<BrowserWebClient>(transport), nullptr, account,
-                    std::move(environment), parent)
+ShieldSession::ShieldSession(ShieldStore& store, NotificationService& notifications,
+                             std::unique_ptr<WebClientTransport> webClient, SessionAccount* account,
+                             Environment environment, QObject* parent)
+    : ShieldSession(store, notifications, std::move(webClient), nullptr, account, std::move(environment), parent)
 {}
 
 ShieldSession::ShieldSession(ShieldStore& store, NotificationService& notifications, WebClientTransport& webClient,
@@ -50,7 +48,7 @@ ShieldSession::ShieldSession(ShieldStore& store, NotificationService& notificati
 {}
 
 ShieldSession::ShieldSession(ShieldStore& store, NotificationService& notifications,
-                             std::unique_ptr<BrowserWebClient> browser, WebClientTransport* webClient,
+                             std::unique_ptr<WebClientTransport> owned, WebClientTransport* webClient,
                              SessionAccount* account, Environment environment, QObject* parent)
     : QObject(parent),
       m_store(store),
@@ -59,8 +57,8 @@ ShieldSession::ShieldSession(ShieldStore& store, NotificationService& notificati
       m_environment(std::move(environment)),
       m_clock(m_environment.clock ? *m_environment.clock : static_cast<const Clock&>(SystemClock::shared())),
       m_log(m_environment.log ? *m_environment.log : EventLogger::shared()),
-      m_browser(std::move(browser)),
-      m_webClient(webClient ? *webClient : *m_browser),
+      m_ownedWebClient(std::move(owned)),
+      m_webClient(webClient ? *webClient : *m_ownedWebClient),
       // The engine for the service the store and the account call for.
       m_engineHost(store, account, m_log, m_clock),
       m_web(m_webClient, store, m_log, m_clock, webHooks()),
@@ -89,12 +87,6 @@ ShieldSession::ShieldSession(ShieldStore& store, NotificationService& notificati
 }
 
 ShieldSession::~ShieldSession() = default;
-
-FeishuWebTransport& ShieldSession::transport() const
-{
-    Q_ASSERT(m_browser);
-    return m_browser->transport();
-}
 
 FeishuWebPath::Hooks ShieldSession::webHooks()
 {

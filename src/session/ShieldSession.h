@@ -32,10 +32,8 @@
 
 namespace wexora {
 
-class BrowserWebClient;
 class Clock;
 class EventLogger;
-class FeishuWebTransport;
 class LoginItemService;
 class NotificationService;
 class RewriteService;
@@ -91,9 +89,10 @@ public:
 
     // `account` may be null: then the local rules judge every message and no account is followed. Everything
     // given must outlive the session.
-    ShieldSession(ShieldStore& store, NotificationService& notifications, FeishuWebTransport& transport,
+    // Over a web client the session owns (the browser engine's, or one that builds it on first use).
+    ShieldSession(ShieldStore& store, NotificationService& notifications, std::unique_ptr<WebClientTransport> webClient,
                   SessionAccount* account, Environment environment = {}, QObject* parent = nullptr);
-    // Over another page than the browser engine's (a scripted one in tests); transport() must not be called.
+    // Over a web client the caller keeps (a scripted page in tests).
     ShieldSession(ShieldStore& store, NotificationService& notifications, WebClientTransport& webClient,
                   SessionAccount* account, Environment environment = {}, QObject* parent = nullptr);
     ~ShieldSession() override;
@@ -105,8 +104,6 @@ public:
 
     // Published state.
     ShieldStore& store() const { return m_store; }
-    // The browser-backed transport the session was built over.
-    FeishuWebTransport& transport() const;
     WebClientTransport& webClient() const { return m_webClient; }
     SessionAccount* account() const { return m_account; }
     ShieldEngine& engine() const { return m_engineHost.engine(); }
@@ -219,7 +216,7 @@ signals:
     void conversationsChanged();
 
 private:
-    ShieldSession(ShieldStore& store, NotificationService& notifications, std::unique_ptr<BrowserWebClient> browser,
+    ShieldSession(ShieldStore& store, NotificationService& notifications, std::unique_ptr<WebClientTransport> owned,
                   WebClientTransport* webClient, SessionAccount* account, Environment environment, QObject* parent);
 
     QDateTime now() const;
@@ -259,7 +256,7 @@ private:
     Environment m_environment;
     const Clock& m_clock;
     EventLogger& m_log;
-    std::unique_ptr<BrowserWebClient> m_browser;
+    std::unique_ptr<WebClientTransport> m_ownedWebClient;
     WebClientTransport& m_webClient;
     ShieldEngineHost m_engineHost;
     FeishuWebPath m_web;

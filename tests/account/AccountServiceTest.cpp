@@ -347,17 +347,19 @@ TEST_F(AccountServiceTest, TheCompositionRootBuildsItFromTheInformationList)
                               {AppInfo::kAuthingIssuer, server.url(QStringLiteral("/idp")).toString()},
                               {AppInfo::kAuthingAppId, QStringLiteral("wexora-app")},
                               {AppInfo::kShortVersion, QStringLiteral("1.9.0")}});
-    auto service = makeAccountService(*store, info, &network, machine, prefs, log, clock);
+    auto service = makeAccountService(*store, info, &network, authenticator, machine, prefs, log, clock);
     EXPECT_EQ(service->userId(), QStringLiteral("u1"));
     EXPECT_EQ(service->requiredVersion(), QStringLiteral("2.0.0"));
     EXPECT_EQ(service->deviceId(), deviceIdentifier(machine));
     EXPECT_EQ(service->deviceName(), deviceName());
+    EXPECT_EQ(&service->authenticator(), authenticator.get());
     ASSERT_TRUE(service->config());
     EXPECT_TRUE(service->config()->isAuthingConfigured());
 
     // An information list without the backend's address: no vault read, no client, nobody signed in.
     secrets->reads.clear();
-    auto unconfigured = makeAccountService(*store, StaticAppInfo({}), &network, machine, prefs, log, clock);
+    auto unconfigured =
+        makeAccountService(*store, StaticAppInfo({}), &network, authenticator, machine, prefs, log, clock);
     EXPECT_FALSE(unconfigured->userId());
     EXPECT_EQ(unconfigured->client(), nullptr);
     EXPECT_TRUE(secrets->reads.isEmpty());

@@ -5,18 +5,17 @@
 #include "account/AccountService.h"
 
 #include "app/AgencyWindow.h"
+#include "app/LazyBrowser.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarPopover.h"
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
-#include "chatapps/FeishuWebTransport.h"
 #include "design/StyledButton.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "platform/AppInfo.h"
 #include "platform/HardwareId.h"
 #include "platform/LoginItemService.h"
-#include "platform/gui/WebDataStore.h"
 #include "session/SessionFakes.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
@@ -97,7 +96,9 @@ TEST_F(ProductControllerTest, ConstructionBuildsServicesAndRunsNothing)
 
     // The shield session over the same store and the account, its web path idle: no page, no timers.
     EXPECT_EQ(&product.session().store(), &product.store());
-    EXPECT_EQ(&product.session().transport(), &product.transport());
+    auto* webClient = dynamic_cast<LazyWebClient*>(&product.session().webClient());
+    ASSERT_NE(webClient, nullptr);
+    EXPECT_EQ(webClient->built(), nullptr);
     EXPECT_NE(product.session().account(), nullptr);
     EXPECT_FALSE(product.session().isRunning());
     EXPECT_FALSE(product.session().startRequested());
@@ -109,18 +110,15 @@ TEST_F(ProductControllerTest, BuildingAndStartingOpenNoBrowserProfile)
     product.start();
     ASSERT_TRUE(waitUntil([&] { return product.notifications().authorized().has_value(); }));
 
-    // The persistent store is in place and knows its folder, but nothing of the browser engine exists.
-    WebDataStore& webData = product.webData();
-    EXPECT_TRUE(webData.isPersistent());
-    EXPECT_FALSE(webData.hasOpenProfile());
-    EXPECT_EQ(product.transport().webView(), nullptr);
+    // The persistent store's folder is recorded, but nothing of the browser engine was even asked for.
+    EXPECT_FALSE(product.browser().wasAsked());
+    EXPECT_EQ(m_simulated.browserRequests, 0);
+    EXPECT_FALSE(product.session().webClient().hasPage());
     const QString root = m_simulated.paths.applicationSupport() + QStringLiteral("/WebData");
-    const QString folderName = webData.profileFolder().section(QLatin1Char('/'), -1);
-    EXPECT_EQ(webData.profileFolder(), root + QLatin1Char('/') + folderName);
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("current")});
     QFile current(root + QStringLiteral("/current"));
     ASSERT_TRUE(current.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(current.readAll()), folderName);
+    EXPECT_TRUE(QString::fromUtf8(current.readAll()).startsWith(QStringLiteral("profile-")));
 }
 
 TEST_F(ProductControllerTest, StartAsksTheBackendForItsMinimumVersionOnce)
@@ -312,7 +310,7 @@ TEST_F(ProductControllerTest, StartShowsTrayItemAndMainWindowAndRunsTheReportTim
     ASSERT_TRUE(waitUntil([&] { return product.notifications().authorized().has_value(); }));
     EXPECT_EQ(m_simulated.centre.queries(), 1);
     EXPECT_FALSE(product.session().isRunning()) << "an ordinary launch leaves the web path idle";
-    EXPECT_EQ(product.transport().webView(), nullptr);
+    EXPECT_EQ(m_simulated.browserRequests, 0) << "and the browser engine unloaded";
 
     // What a person sees: the main window's first frame.
     const QImage frame = product.mainWindow()->grab().toImage();

@@ -1,5 +1,7 @@
 #include "SimulatedProductLayers.h"
 
+#include "app/BrowserEngineParts.h"
+
 namespace wexora {
 
 SimulatedProductLayers::SimulatedProductLayers() : SimulatedProductLayers(Options{}) {}
@@ -24,7 +26,11 @@ ProductLayers SimulatedProductLayers::layers()
                          .keyPoster = keyPoster,
                          .hotKeys = hotKeys,
                          .eventMonitors = eventMonitors,
-                         .pasteboard = pasteboard};
+                         .pasteboard = pasteboard,
+                         .browser = [this](QString&) -> BrowserParts* {
+                             ++browserRequests;
+                             return &browserEngineParts();
+                         }};
 }
 
 } // namespace wexora

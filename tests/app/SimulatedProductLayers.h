@@ -26,7 +26,7 @@ namespace wexora {
 // The platform layers of the composition root, simulated for the app's tests: preferences in memory, a
 // temporary folder as every path, a manual clock, a recorded notification centre and updater, a scripted
 // desktop appearance and a simulated desktop (accessibility, workspace, window list, event tap, keys, hot
-// keys, mouse monitors, pasteboard). The options cover where the fixtures differ.
+// keys, mouse monitors, pasteboard), and the browser engine's parts linked into the test. The options cover where the fixtures differ.
 struct SimulatedProductLayers {
     struct Options {
         QVariantMap info{{AppInfo::kBundleIdentifier, QStringLiteral("app.wexora.Wexora")},
@@ -60,6 +60,8 @@ struct SimulatedProductLayers {
     std::shared_ptr<SimulatedKeyPoster> keyPoster = std::make_shared<SimulatedKeyPoster>(accessibility, pasteboard);
     std::shared_ptr<SimulatedHotKeys> hotKeys = std::make_shared<SimulatedHotKeys>();
     std::shared_ptr<SimulatedEventMonitors> eventMonitors = std::make_shared<SimulatedEventMonitors>();
+    // The browser engine's parts linked in; how often the root asked for them.
+    int browserRequests = 0;
 };
 
 } // namespace wexora

@@ -17,6 +17,7 @@
 #include "platform/LoginItemService.h"
 #include "platform/SystemLog.h"
 #include "platform/gui/WebDataStore.h"
+#include "session/BrowserWebClient.h"
 #include "session/SessionAccount.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
@@ -73,6 +74,7 @@ public:
     ~SessionHarness()
     {
         m_session.reset();
+        m_webClient.reset();
         m_transport.reset();
         m_webData.reset();
         waitForQuietFolder(m_dir.path());
@@ -80,8 +82,10 @@ public:
 
     ShieldSession& make()
     {
+        m_session.reset();
+        m_webClient = std::make_unique<BrowserWebClient>(*m_transport);
         m_session = std::make_unique<ShieldSession>(
-            m_store, m_notifications, *m_transport, m_options.withAccount ? &m_account : nullptr,
+            m_store, m_notifications, *m_webClient, m_options.withAccount ? &m_account : nullptr,
             ShieldSessionEnvironment{.clock = &m_clock,
                                      .log = &m_logger,
                                      .applicationActive = [] { return false; },
@@ -125,6 +129,7 @@ public:
     std::shared_ptr<RecordingLoginItem> m_loginItem;
     std::unique_ptr<WebDataStore> m_webData;
     std::unique_ptr<FeishuWebTransport> m_transport;
+    std::unique_ptr<BrowserWebClient> m_webClient;
     std::unique_ptr<ShieldSession> m_session;
 };
 

@@ -1,10 +1,7 @@
 #include "platform/gui/WebDataStore.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 #include <QtCore/QTimer>
-#include <QtCore/QUuid>
 #include <QtWebEngineCore/QWebEngineCookieStore>
 #include <QtWebEngineCore/QWebEngineProfile>
 
@@ -12,35 +9,15 @@ namespace wexora {
 
 namespace {
 
-const QString kCurrentFile = QStringLiteral("current");
-const QString kFolderPrefix = QStringLiteral("profile-");
 constexpr std::chrono::milliseconds kSweepInterval{100};
 constexpr int kQuietTicks = 5;      // absent for half a second
 constexpr int kMaxSweepTicks = 100; // ten seconds at most
 
-bool isProfileFolderName(const QString& name)
-{
-    // Only names this store makes, so nothing read from "current" can point outside the root.
-    return name.startsWith(kFolderPrefix) && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1String("..")) &&
-           name.size() > kFolderPrefix.size();
-}
-
 } // namespace
 
-WebDataStore::WebDataStore(QString rootFolder, QObject* parent) : QObject(parent), m_root(std::move(rootFolder))
-{
-    QDir().mkpath(m_root);
-    QString folderName;
-    QFile current(m_root + QLatin1Char('/') + kCurrentFile);
-    if (current.open(QIODevice::ReadOnly))
-        folderName = QString::fromUtf8(current.readAll()).trimmed();
-    if (!isProfileFolderName(folderName)) {
-        folderName = newFolderName();
-        recordCurrent(folderName);
-    }
-    m_folderName = folderName;
-    deleteStaleFolders();
-}
+WebDataStore::WebDataStore(QString rootFolder, QObject* parent)
+    : QObject(parent), m_folders(std::in_place, std::move(rootFolder))
+{}
 
 WebDataStore::WebDataStore(InMemoryTag, QObject* parent) : QObject(parent) {}
 
@@ -54,35 +31,20 @@ WebDataStore::~WebDataStore() = default;
 QWebEngineProfile* WebDataStore::profile()
 {
     if (!m_profile)
-        openProfile(m_folderName);
+        openProfile();
     return m_profile.get();
 }
 
 QString WebDataStore::profileFolder() const
 {
-    return isPersistent() ? m_root + QLatin1Char('/') + m_folderName : QString();
+    return m_folders ? m_folders->profileFolder() : QString();
 }
 
-QString WebDataStore::newFolderName() const
+void WebDataStore::openProfile()
 {
-    return kFolderPrefix + QUuid::createUuid().toString(QUuid::Id128);
-}
-
-void WebDataStore::recordCurrent(const QString& folderName)
-{
-    QSaveFile file(m_root + QLatin1Char('/') + kCurrentFile);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(folderName.toUtf8());
-        file.commit();
-    }
-}
-
-void WebDataStore::openProfile(const QString& folderName)
-{
-    m_folderName = folderName;
-    if (isPersistent()) {
+    if (m_folders) {
         // The storage name only has to be unique in the process; the paths decide where data live.
-        m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("wexora-") + folderName);
+        m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("wexora-") + m_folders->folderName());
         const QString folder = profileFolder();
         m_profile->setPersistentStoragePath(folder + QStringLiteral("/storage"));
         m_profile->setCachePath(folder + QStringLiteral("/cache"));
@@ -108,28 +70,16 @@ void WebDataStore::setUserAgentSuffix(const QString& suffix)
     applyUserAgent();
 }
 
-void WebDataStore::deleteStaleFolders()
-{
-    const QDir root(m_root);
-    const QStringList names =
-        root.entryList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& name : names) {
-        if (name != m_folderName)
-            QDir(root.filePath(name)).removeRecursively();
-    }
-}
-
 void WebDataStore::removeAllData(std::function<void()> completion)
 {
     const QString previousFolder = profileFolder();
     // The new folder is recorded first: if the process ends before the old one is gone, the next start
     // deletes it instead of reading it again.
-    const QString folderName = isPersistent() ? newFolderName() : QString();
-    if (isPersistent())
-        recordCurrent(folderName);
+    if (m_folders)
+        m_folders->startNewFolder();
     if (m_profile) {
         std::unique_ptr<QWebEngineProfile> previous = std::move(m_profile);
-        openProfile(folderName);
+        openProfile();
         emit profileReplaced(previous.get(), m_profile.get());
         // Nothing new goes into the old profile's cookies and cache while it shuts down.
         previous->cookieStore()->deleteAllCookies();
@@ -138,7 +88,6 @@ void WebDataStore::removeAllData(std::function<void()> completion)
     } else {
         // No page can exist without a profile: nothing to replace, and the fresh folder opens on first use.
         // The data of an earlier run are still on disk under the old folder, and go with it below.
-        m_folderName = folderName;
     }
     if (previousFolder.isEmpty()) {
         QTimer::singleShot(0, this, [completion = std::move(completion)] {
@@ -178,7 +127,8 @@ void WebDataStore::deleteWhenQuiet(const QString& folder, std::function<void()> 
         if (sweep->quietTicks < kQuietTicks && sweep->ticks < kMaxSweepTicks)
             return;
         sweep->timer.stop();
-        deleteStaleFolders();
+        if (m_folders)
+            m_folders->deleteStaleFolders();
         auto done = std::move(sweep->completion);
         // The timer belongs to the sweep: let this tick return before the sweep goes away.
         QTimer::singleShot(0, this, [sweep, done = std::move(done)] {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/WebDataFolders.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWebEngineProfile;
 
@@ -30,7 +33,7 @@ public:
     static std::unique_ptr<WebDataStore> inMemory(QObject* parent = nullptr);
     ~WebDataStore() override;
 
-    bool isPersistent() const { return !m_root.isEmpty(); }
+    bool isPersistent() const { return m_folders.has_value(); }
     // The profile in use, opened by this first call; pages made on it must be deleted when profileReplaced
     // arrives.
     QWebEngineProfile* profile();
@@ -55,15 +58,11 @@ private:
     struct InMemoryTag {};
     WebDataStore(InMemoryTag, QObject* parent);
 
-    void openProfile(const QString& folderName);
-    QString newFolderName() const;
-    void recordCurrent(const QString& folderName);
-    void deleteStaleFolders();
+    void openProfile();
     void applyUserAgent();
     void deleteWhenQuiet(const QString& folder, std::function<void()> completion);
 
-    QString m_root;
-    QString m_folderName;
+    std::optional<WebDataFolders> m_folders; // none in memory
     QString m_userAgentSuffix;
     QString m_engineUserAgent;
     std::unique_ptr<QWebEngineProfile> m_profile;
