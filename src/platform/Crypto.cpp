@@ -1,5 +1,7 @@
 #include "platform/Crypto.h"
 
+#include <QtCore/QCryptographicHash>
+
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -26,7 +28,6 @@ struct OpenSslDeleter {
     }
 };
 
-using MdPtr = std::unique_ptr<EVP_MD, OpenSslDeleter<EVP_MD_free>>;
 using MacPtr = std::unique_ptr<EVP_MAC, OpenSslDeleter<EVP_MAC_free>>;
 using MacCtxPtr = std::unique_ptr<EVP_MAC_CTX, OpenSslDeleter<EVP_MAC_CTX_free>>;
 using KdfPtr = std::unique_ptr<EVP_KDF, OpenSslDeleter<EVP_KDF_free>>;
@@ -40,15 +41,6 @@ constexpr qsizetype kMaxUpdateSlice = qsizetype{1} << 30;
 
 // Fetching an algorithm takes a lock inside OpenSSL; each one is fetched once and then only read, which
 // OpenSSL allows from any thread. A missing default provider means the library is unusable.
-const EVP_MD* sha256Md()
-{
-    static const MdPtr md{EVP_MD_fetch(nullptr, "SHA256", nullptr)};
-    if (!md) {
-        qFatal("OpenSSL offers no SHA-256 digest");
-    }
-    return md.get();
-}
-
 EVP_MAC* hmacMac()
 {
     static const MacPtr mac{EVP_MAC_fetch(nullptr, "HMAC", nullptr)};
@@ -132,15 +124,9 @@ bool cipherUpdate(EVP_CIPHER_CTX* context, bool encrypt, const unsigned char* in
 
 QByteArray sha256(const QByteArray& data)
 {
-    QByteArray digest(kSha256Length, Qt::Uninitialized);
-    unsigned int length = 0;
-    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), bytes(digest), &length, sha256Md(), nullptr) !=
-            1 ||
-        length != kSha256Length) {
-        // Only an exhausted or broken library gets here; a wrong digest would be worse than stopping.
-        qFatal("SHA-256 failed inside OpenSSL");
-    }
-    return digest;
+    // Qt's own digest: the fingerprints and the device identifier are made at start, and OpenSSL's first use
+    // reads its configuration and loads its providers, which a launch need not wait for.
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 }
 
 QByteArray hmacSha256(const QByteArray& key, const QByteArray& data)
