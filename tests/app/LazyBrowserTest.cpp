@@ -76,6 +76,16 @@ protected:
         };
     }
     QString root() const { return dir.path() + QStringLiteral("/WebData"); }
+    // A profile folder with data in it, recorded as the one in use, as an earlier run leaves them.
+    void leaveProfile(const QString& name, bool recorded)
+    {
+        QDir().mkpath(root() + QLatin1Char('/') + name + QStringLiteral("/storage"));
+        if (!recorded)
+            return;
+        QFile current(root() + QStringLiteral("/current"));
+        ASSERT_TRUE(current.open(QIODevice::WriteOnly));
+        current.write(name.toUtf8());
+    }
 
     TempDir dir;
     ManualClock clock;
@@ -149,12 +159,8 @@ TEST_F(LazyBrowserTest, OpeningThePageLoadsThePartsOnceAndHandsOverTheHandler)
 
 TEST_F(LazyBrowserTest, StartingSweepsAFolderLeftByAnInterruptedRemoval)
 {
-    QDir().mkpath(root() + QStringLiteral("/profile-kept/storage"));
-    QDir().mkpath(root() + QStringLiteral("/profile-left/storage"));
-    QFile current(root() + QStringLiteral("/current"));
-    ASSERT_TRUE(current.open(QIODevice::WriteOnly));
-    current.write("profile-kept");
-    current.close();
+    leaveProfile(QStringLiteral("profile-kept"), true);
+    leaveProfile(QStringLiteral("profile-left"), false);
 
     BrowserPartsLoader loader(source(true), log);
     LazyWebClient client(loader, root(), log, clock);
@@ -165,11 +171,7 @@ TEST_F(LazyBrowserTest, StartingSweepsAFolderLeftByAnInterruptedRemoval)
 
 TEST_F(LazyBrowserTest, WithoutTheModuleTheFailureIsLoggedOnceAndClearingStillRemovesTheData)
 {
-    QDir().mkpath(root() + QStringLiteral("/profile-old/storage"));
-    QFile current(root() + QStringLiteral("/current"));
-    ASSERT_TRUE(current.open(QIODevice::WriteOnly));
-    current.write("profile-old");
-    current.close();
+    leaveProfile(QStringLiteral("profile-old"), true);
 
     BrowserPartsLoader loader(source(false), log);
     LazyWebClient client(loader, root(), log, clock);
@@ -185,6 +187,7 @@ TEST_F(LazyBrowserTest, WithoutTheModuleTheFailureIsLoggedOnceAndClearingStillRe
     bool cleared = false;
     client.clearWebsiteData([&] { cleared = true; });
     EXPECT_FALSE(QDir(root() + QStringLiteral("/profile-old")).exists());
+    QFile current(root() + QStringLiteral("/current"));
     ASSERT_TRUE(current.open(QIODevice::ReadOnly));
     const QString recorded = QString::fromUtf8(current.readAll());
     EXPECT_TRUE(recorded.startsWith(QStringLiteral("profile-")));
