@@ -61,6 +61,9 @@ constexpr double kDragFrameTolerance = 8;
 constexpr int kFloatingLevel = 3;
 constexpr auto kSlowClientAnswer = std::chrono::milliseconds(50);
 constexpr double kSlowClientQuietSeconds = 1.0;
+// A still chat's reused reads render again at least this often (monotonic seconds), for what changes without
+// telling the controller (a judgment another path left in the engine's cache).
+constexpr double kStillRenderRefreshSeconds = 2.0;
 
 NativeWindowMissTracker tracker(double grace)
 {
@@ -87,6 +90,20 @@ QString cardKindName(NativeCard::Kind kind)
         return QStringLiteral("notice");
     }
     return {};
+}
+
+// Two reads show the same: equal messages, each where it was, in the same visible area.
+bool sameRead(const ConversationSnapshot& a, const ConversationSnapshot& b)
+{
+    if (!(a == b) || a.visibleFrame != b.visibleFrame || a.rowFrames != b.rowFrames)
+        return false;
+    for (qsizetype i = 0; i < a.messages.size(); ++i) {
+        const ConversationMessage& x = a.messages[i];
+        const ConversationMessage& y = b.messages[i];
+        if (x.frame != y.frame || x.rowFrame != y.rowFrame || x.day != y.day)
+            return false;
+    }
+    return true;
 }
 
 bool intersectsAny(const QRectF& rect, const QList<QRectF>& rects)
@@ -196,6 +213,11 @@ struct NativeShieldController::State {
     bool renderThorn = false;
     int petSuccessRevision = 0;
     std::optional<AppliedOverlay> applied;
+    // What the last render went by besides the read: the store or session changed since, the pause in force
+    // then, and when it ran (monotonic seconds).
+    bool renderInputsChanged = true;
+    bool renderPaused = false;
+    std::optional<double> renderedAt;
     QMap<QString, QString> lastRenderLog;
     // The client was hidden as a whole (the desktop told so); cleared when it becomes active again.
     bool appHidden = false;
@@ -243,6 +265,12 @@ struct NativeShieldController::State {
         return layers.monitors && layers.monitors->pressedButtons().testFlag(Qt::LeftButton);
     }
     bool panelVisible() const { return panel && panel->isVisible(); }
+    bool pausedNow() const
+    {
+        const ShieldStore* s = store();
+        const std::optional<QDateTime>& until = s ? s->settings().pausedUntil : std::nullopt;
+        return until && *until > now();
+    }
     bool accessibilityQuiet() const { return monotonic() < accessibilityQuietUntil; }
     // The window tick may sleep only where the window-state reader tells of every change of the window.
     bool windowTickCanSleep() const { return bool(layers.windowStateChanges); }
@@ -281,6 +309,8 @@ struct NativeShieldController::State {
     void readFinished(quint64 serial, int generation, const ReadOutcome& result);
     void applyRead(const ReadOutcome& outcome);
     void applyUnreadable(bool windowOpen, const std::optional<QString>& headerText);
+    // Whether what is on the panel is what rendering `snapshot` would put there.
+    bool renderIsCurrent(const ConversationSnapshot& snapshot) const;
     void coverWholeArea();
     // Forgets the chat read (its messages, title, elements and flags), keeping the window.
     void resetChat();
@@ -345,6 +375,11 @@ NativeShieldController::NativeShieldController(NativeIMApp app, ShieldSession* s
     d->lastAppearance = nativeAppearance(systemIsDarkMode(d->layers.appearance));
     d->model->setAppName(displayName(app));
     d->wireModel();
+    if (session) {
+        const auto inputsChanged = [this] { d->renderInputsChanged = true; };
+        connect(&session->store(), &ShieldStore::changed, this, inputsChanged);
+        connect(session, &ShieldSession::changed, this, inputsChanged);
+    }
     QPointer<NativeShieldController> self(this);
     d->compactPetModel->onExpand = [self] {
         if (self)
@@ -910,6 +945,11 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     headerElement = result.header;
     tableFrame = result.tableFrame;
     failedReads = 0;
+    // A still chat's read handed out again: settling, judging and laying it out would give what is shown.
+    if (result.reused && !endsDrag && renderIsCurrent(snapshot)) {
+        windowMisses.reset();
+        return;
+    }
     model->setUnreadable(false);
 
     if (settler.settle(snapshot)) {
@@ -953,6 +993,22 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
         model->setTakeover(false);
         recordMemory(snapshot);
     }
+}
+
+bool NativeShieldController::State::renderIsCurrent(const ConversationSnapshot& snapshot) const
+{
+    if (renderInputsChanged || !renderedAt || monotonic() - *renderedAt >= kStillRenderRefreshSeconds)
+        return false;
+    // Anything under way or in flux renders on every read, as it must.
+    if (!lastSnapshot || !applied || !panelVisible() || !panel->scrollOffset().isNull() || settler.candidate ||
+        switchDetectedAt || pendingSwitchTitle || model->unreadable() || model->takeover() || renderProcessing ||
+        renderIssue || !inFlight.isEmpty() || !snapshot.visibleFrame)
+        return false;
+    if (nativeAppearance(systemIsDarkMode(layers.appearance)) != lastAppearance || pausedNow() != renderPaused)
+        return false;
+    if (applied->frame != screenRectFromAX(*snapshot.visibleFrame, primaryScreenHeight()))
+        return false;
+    return sameRead(snapshot, *lastSnapshot);
 }
 
 void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::optional<QString>& headerText)
@@ -1431,6 +1487,9 @@ void NativeShieldController::render()
     const ShieldSettings& settings = store.settings();
     const bool dark = systemIsDarkMode(s.layers.appearance);
     s.lastAppearance = nativeAppearance(dark);
+    s.renderInputsChanged = false;
+    s.renderPaused = s.pausedNow();
+    s.renderedAt = s.monotonic();
     s.renderIssue.reset();
     s.renderProcessing = false;
     s.renderThorn = false;
