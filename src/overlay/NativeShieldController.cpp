@@ -61,8 +61,8 @@ constexpr double kDragFrameTolerance = 8;
 constexpr int kFloatingLevel = 3;
 constexpr auto kSlowClientAnswer = std::chrono::milliseconds(50);
 constexpr double kSlowClientQuietSeconds = 1.0;
-// A still chat's reused reads render again at least this often (monotonic seconds), for what changes without
-// telling the controller (a judgment another path left in the engine's cache).
+// A still chat's reads render again at least this often (monotonic seconds), for what changes without telling
+// the controller (a judgment another path left in the engine's cache).
 constexpr double kStillRenderRefreshSeconds = 2.0;
 
 NativeWindowMissTracker tracker(double grace)
@@ -216,6 +216,9 @@ struct NativeShieldController::State {
     // What the last render went by besides the read: the store or session changed since, the pause in force
     // then, and when it ran (monotonic seconds).
     bool renderInputsChanged = true;
+    // The store changed since the memory was last brought up to date (a chat unprotected is forgotten at the
+    // next read, rendered or not).
+    bool memoryInputsChanged = false;
     bool renderPaused = false;
     std::optional<double> renderedAt;
     QMap<QString, QString> lastRenderLog;
@@ -376,9 +379,11 @@ NativeShieldController::NativeShieldController(NativeIMApp app, ShieldSession* s
     d->model->setAppName(displayName(app));
     d->wireModel();
     if (session) {
-        const auto inputsChanged = [this] { d->renderInputsChanged = true; };
-        connect(&session->store(), &ShieldStore::changed, this, inputsChanged);
-        connect(session, &ShieldSession::changed, this, inputsChanged);
+        connect(&session->store(), &ShieldStore::changed, this, [this] {
+            d->renderInputsChanged = true;
+            d->memoryInputsChanged = true;
+        });
+        connect(session, &ShieldSession::changed, this, [this] { d->renderInputsChanged = true; });
     }
     QPointer<NativeShieldController> self(this);
     d->compactPetModel->onExpand = [self] {
@@ -945,9 +950,12 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     headerElement = result.header;
     tableFrame = result.tableFrame;
     failedReads = 0;
-    // A still chat's read handed out again: settling, judging and laying it out would give what is shown.
-    if (result.reused && !endsDrag && renderIsCurrent(snapshot)) {
+    // A still chat (its read handed out again, or walked and found the same): settling, judging and laying it
+    // out would give what is shown.
+    if (!endsDrag && renderIsCurrent(snapshot)) {
         windowMisses.reset();
+        if (memoryInputsChanged)
+            recordMemory(snapshot);
         return;
     }
     model->setUnreadable(false);
@@ -1614,6 +1622,7 @@ void NativeShieldController::State::showNudge(const QString& key, const QString&
 
 void NativeShieldController::State::recordMemory(const ConversationSnapshot& snapshot)
 {
+    memoryInputsChanged = false;
     ShieldStore* s = store();
     if (!s)
         return;

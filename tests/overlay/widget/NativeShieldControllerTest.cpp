@@ -522,9 +522,9 @@ private:
     std::shared_ptr<SimulatedAccessibility> m_inner;
 };
 
-// A still chat's reads are handed out again and not rendered again; what changes beside the read (the store,
+// A still chat is not rendered again read after read; what changes beside the read (the store,
 // a pause running out, the desktop's colours) still shows on the next read.
-TEST_F(NativeShieldControllerTest, WhatChangesBesideAStillChatShowsOnItsNextReusedRead)
+TEST_F(NativeShieldControllerTest, WhatChangesBesideAStillChatShowsOnItsNextRead)
 {
     ScriptedAppearance appearance;
     m_appearance = &appearance;
@@ -560,6 +560,7 @@ TEST_F(NativeShieldControllerTest, WhatChangesBesideAStillChatShowsOnItsNextReus
          [](const NativeShieldController& c) {
              EXPECT_EQ(c.model().shieldState(), NativeShieldState::unprotected);
              EXPECT_TRUE(c.model().layout().cards.isEmpty());
+             EXPECT_TRUE(c.memory().lines(kTitle).isEmpty());
          }},
         {"level set elsewhere", [] {},
          [this] {
