@@ -207,6 +207,8 @@ struct NativeShieldController::State {
     WexoraNudgeGate nudgeGate;
     std::optional<QString> lastSeenThornKey;
     std::optional<QString> lastSeenSoftenedKey;
+    // The softened messages of the chat in front already counted for the pet's success reaction.
+    QSet<QString> softenedKeysSeen;
     std::unique_ptr<QTimer> nudgeClearTask;
     std::optional<NativePetStatus> renderIssue;
     bool renderProcessing = false;
@@ -489,6 +491,7 @@ void NativeShieldController::stop()
     d->lastSnapshot.reset();
     d->lastTitle.reset();
     d->lastSeenSoftenedKey.reset();
+    d->softenedKeysSeen.clear();
     d->applied.reset();
     d->lastStacking.reset();
     d->appHidden = false;
@@ -983,6 +986,7 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     if (titleChanged) {
         lastSeenThornKey.reset();
         lastSeenSoftenedKey.reset();
+        softenedKeysSeen.clear();
         clearNudge();
         setProbe(NativeProbeState::attached);
         if (q.onConversationChange)
@@ -1007,10 +1011,11 @@ bool NativeShieldController::State::renderIsCurrent(const ConversationSnapshot& 
 {
     if (renderInputsChanged || !renderedAt || monotonic() - *renderedAt >= kStillRenderRefreshSeconds)
         return false;
-    // Anything under way or in flux renders on every read, as it must.
+    // Anything under way or in flux renders on every read, as it must; so does a render that met a new thorn
+    // (its status lasts until the next read).
     if (!lastSnapshot || !applied || !panelVisible() || !panel->scrollOffset().isNull() || settler.candidate ||
         switchDetectedAt || pendingSwitchTitle || model->unreadable() || model->takeover() || renderProcessing ||
-        renderIssue || !inFlight.isEmpty() || !snapshot.visibleFrame)
+        renderThorn || renderIssue || !inFlight.isEmpty() || !snapshot.visibleFrame)
         return false;
     if (nativeAppearance(systemIsDarkMode(layers.appearance)) != lastAppearance || pausedNow() != renderPaused)
         return false;
@@ -1592,7 +1597,10 @@ void NativeShieldController::State::handleSoftened(const ThornAnalysis& analysis
         return;
     session->store().stats().recordThorn(title, analysis.thorns.size(), messageFingerprint(text));
     const QString key = softenedMessageKey(app, title, text);
-    if (lastSeenSoftenedKey != key) {
+    // Each softened message counts once: compared with the last key only, two on screen counted again on every
+    // render, and the pet never left its success pose.
+    if (!softenedKeysSeen.contains(key)) {
+        softenedKeysSeen.insert(key);
         lastSeenSoftenedKey = key;
         ++petSuccessRevision;
     }

@@ -13,6 +13,7 @@
 #include "overlay/NativeShieldPanel.h"
 #include "overlay/NativeShieldRantEntryPanel.h"
 #include "overlay/WexoraCompactPetTileModel.h"
+#include "overlay/WexoraFloatingPetContext.h"
 #include "platform/AXNames.h"
 #include "platform/Appearance.h"
 #include "platform/gui/ScreenCoordinates.h"
@@ -604,6 +605,38 @@ TEST_F(NativeShieldControllerTest, WhatChangesBesideAStillChatShowsOnItsNextRead
         readNow();
         test.expect(c);
     }
+}
+
+// The pet's success reaction follows softened messages met, once each: two already on screen are no news on
+// the next render, a third one is.
+TEST_F(NativeShieldControllerTest, EachSoftenedMessageRaisesThePetsSuccessRevisionOnce)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    const auto softened = [&](qsizetype count) {
+        return waitUntil([&] {
+            const auto& cards = c.model().layout().cards;
+            return cards.size() == count && std::ranges::all_of(cards, [](const NativeCard& card) {
+                       return card.kind == NativeCard::Kind::softened;
+                   });
+        });
+    };
+    ASSERT_TRUE(softened(2));
+    ASSERT_TRUE(c.petContext());
+    EXPECT_EQ(c.petContext()->successRevision, 2);
+    c.render();
+    c.render();
+    EXPECT_EQ(c.petContext()->successRevision, 2);
+
+    m_ax->setAttribute(m_ax->element(QStringLiteral("wecom.bubble1")), ax::attr::value,
+                       AXValue(QStringLiteral("这又是什么破方案？？后天上午10点前重新发我")));
+    m_harness.m_clock.advanceSeconds(0.2);
+    readNow();
+    ASSERT_TRUE(softened(3));
+    c.render();
+    EXPECT_EQ(c.petContext()->successRevision, 3);
 }
 
 TEST_F(NativeShieldControllerTest, APeekRevealsEveryCopyOfTheMessageAndFoldingBringsTheCardBack)
