@@ -764,7 +764,9 @@ struct ShieldedChat {
                                             .windowList = &*windows,
                                             .monitors = &monitors,
                                             .log = &harness.m_logger};
+        // As the product's reader (makeX11WindowState): the window's own events wake the 8 ms tick.
         layers.windowState = [this](quint32 w) { return watch.state(w); };
+        layers.windowStateChanges = [this](std::function<void()> changed) { watch.onChange = std::move(changed); };
         return std::make_unique<NativeShieldController>(NativeIMApp::wecom, &session, std::move(layers));
     }
 };

@@ -61,6 +61,9 @@ constexpr double kDragFrameTolerance = 8;
 constexpr int kFloatingLevel = 3;
 constexpr auto kSlowClientAnswer = std::chrono::milliseconds(50);
 constexpr double kSlowClientQuietSeconds = 1.0;
+// A still chat's reads render again at least this often (monotonic seconds), for what changes without telling
+// the controller (a judgment another path left in the engine's cache).
+constexpr double kStillRenderRefreshSeconds = 2.0;
 
 NativeWindowMissTracker tracker(double grace)
 {
@@ -87,6 +90,20 @@ QString cardKindName(NativeCard::Kind kind)
         return QStringLiteral("notice");
     }
     return {};
+}
+
+// Two reads show the same: equal messages, each where it was, in the same visible area.
+bool sameRead(const ConversationSnapshot& a, const ConversationSnapshot& b)
+{
+    if (!(a == b) || a.visibleFrame != b.visibleFrame || a.rowFrames != b.rowFrames)
+        return false;
+    for (qsizetype i = 0; i < a.messages.size(); ++i) {
+        const ConversationMessage& x = a.messages[i];
+        const ConversationMessage& y = b.messages[i];
+        if (x.frame != y.frame || x.rowFrame != y.rowFrame || x.day != y.day)
+            return false;
+    }
+    return true;
 }
 
 bool intersectsAny(const QRectF& rect, const QList<QRectF>& rects)
@@ -190,12 +207,22 @@ struct NativeShieldController::State {
     WexoraNudgeGate nudgeGate;
     std::optional<QString> lastSeenThornKey;
     std::optional<QString> lastSeenSoftenedKey;
+    // The softened messages of the chat in front already counted for the pet's success reaction.
+    QSet<QString> softenedKeysSeen;
     std::unique_ptr<QTimer> nudgeClearTask;
     std::optional<NativePetStatus> renderIssue;
     bool renderProcessing = false;
     bool renderThorn = false;
     int petSuccessRevision = 0;
     std::optional<AppliedOverlay> applied;
+    // What the last render went by besides the read: the store or session changed since, the pause in force
+    // then, and when it ran (monotonic seconds).
+    bool renderInputsChanged = true;
+    // The store changed since the memory was last brought up to date (a chat unprotected is forgotten at the
+    // next read, rendered or not).
+    bool memoryInputsChanged = false;
+    bool renderPaused = false;
+    std::optional<double> renderedAt;
     QMap<QString, QString> lastRenderLog;
     // The client was hidden as a whole (the desktop told so); cleared when it becomes active again.
     bool appHidden = false;
@@ -243,6 +270,12 @@ struct NativeShieldController::State {
         return layers.monitors && layers.monitors->pressedButtons().testFlag(Qt::LeftButton);
     }
     bool panelVisible() const { return panel && panel->isVisible(); }
+    bool pausedNow() const
+    {
+        const ShieldStore* s = store();
+        const std::optional<QDateTime>& until = s ? s->settings().pausedUntil : std::nullopt;
+        return until && *until > now();
+    }
     bool accessibilityQuiet() const { return monotonic() < accessibilityQuietUntil; }
     // The window tick may sleep only where the window-state reader tells of every change of the window.
     bool windowTickCanSleep() const { return bool(layers.windowStateChanges); }
@@ -281,6 +314,8 @@ struct NativeShieldController::State {
     void readFinished(quint64 serial, int generation, const ReadOutcome& result);
     void applyRead(const ReadOutcome& outcome);
     void applyUnreadable(bool windowOpen, const std::optional<QString>& headerText);
+    // Whether what is on the panel is what rendering `snapshot` would put there.
+    bool renderIsCurrent(const ConversationSnapshot& snapshot) const;
     void coverWholeArea();
     // Forgets the chat read (its messages, title, elements and flags), keeping the window.
     void resetChat();
@@ -345,6 +380,13 @@ NativeShieldController::NativeShieldController(NativeIMApp app, ShieldSession* s
     d->lastAppearance = nativeAppearance(systemIsDarkMode(d->layers.appearance));
     d->model->setAppName(displayName(app));
     d->wireModel();
+    if (session) {
+        connect(&session->store(), &ShieldStore::changed, this, [this] {
+            d->renderInputsChanged = true;
+            d->memoryInputsChanged = true;
+        });
+        connect(session, &ShieldSession::changed, this, [this] { d->renderInputsChanged = true; });
+    }
     QPointer<NativeShieldController> self(this);
     d->compactPetModel->onExpand = [self] {
         if (self)
@@ -449,6 +491,7 @@ void NativeShieldController::stop()
     d->lastSnapshot.reset();
     d->lastTitle.reset();
     d->lastSeenSoftenedKey.reset();
+    d->softenedKeysSeen.clear();
     d->applied.reset();
     d->lastStacking.reset();
     d->appHidden = false;
@@ -910,6 +953,14 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     headerElement = result.header;
     tableFrame = result.tableFrame;
     failedReads = 0;
+    // A still chat (its read handed out again, or walked and found the same): settling, judging and laying it
+    // out would give what is shown.
+    if (!endsDrag && renderIsCurrent(snapshot)) {
+        windowMisses.reset();
+        if (memoryInputsChanged)
+            recordMemory(snapshot);
+        return;
+    }
     model->setUnreadable(false);
 
     if (settler.settle(snapshot)) {
@@ -935,6 +986,7 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     if (titleChanged) {
         lastSeenThornKey.reset();
         lastSeenSoftenedKey.reset();
+        softenedKeysSeen.clear();
         clearNudge();
         setProbe(NativeProbeState::attached);
         if (q.onConversationChange)
@@ -953,6 +1005,23 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
         model->setTakeover(false);
         recordMemory(snapshot);
     }
+}
+
+bool NativeShieldController::State::renderIsCurrent(const ConversationSnapshot& snapshot) const
+{
+    if (renderInputsChanged || !renderedAt || monotonic() - *renderedAt >= kStillRenderRefreshSeconds)
+        return false;
+    // Anything under way or in flux renders on every read, as it must; so does a render that met a new thorn
+    // (its status lasts until the next read).
+    if (!lastSnapshot || !applied || !panelVisible() || !panel->scrollOffset().isNull() || settler.candidate ||
+        switchDetectedAt || pendingSwitchTitle || model->unreadable() || model->takeover() || renderProcessing ||
+        renderThorn || renderIssue || !inFlight.isEmpty() || !snapshot.visibleFrame)
+        return false;
+    if (nativeAppearance(systemIsDarkMode(layers.appearance)) != lastAppearance || pausedNow() != renderPaused)
+        return false;
+    if (applied->frame != screenRectFromAX(*snapshot.visibleFrame, primaryScreenHeight()))
+        return false;
+    return sameRead(snapshot, *lastSnapshot);
 }
 
 void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::optional<QString>& headerText)
@@ -1431,6 +1500,9 @@ void NativeShieldController::render()
     const ShieldSettings& settings = store.settings();
     const bool dark = systemIsDarkMode(s.layers.appearance);
     s.lastAppearance = nativeAppearance(dark);
+    s.renderInputsChanged = false;
+    s.renderPaused = s.pausedNow();
+    s.renderedAt = s.monotonic();
     s.renderIssue.reset();
     s.renderProcessing = false;
     s.renderThorn = false;
@@ -1525,7 +1597,10 @@ void NativeShieldController::State::handleSoftened(const ThornAnalysis& analysis
         return;
     session->store().stats().recordThorn(title, analysis.thorns.size(), messageFingerprint(text));
     const QString key = softenedMessageKey(app, title, text);
-    if (lastSeenSoftenedKey != key) {
+    // Each softened message counts once: compared with the last key only, two on screen counted again on every
+    // render, and the pet never left its success pose.
+    if (!softenedKeysSeen.contains(key)) {
+        softenedKeysSeen.insert(key);
         lastSeenSoftenedKey = key;
         ++petSuccessRevision;
     }
@@ -1555,6 +1630,7 @@ void NativeShieldController::State::showNudge(const QString& key, const QString&
 
 void NativeShieldController::State::recordMemory(const ConversationSnapshot& snapshot)
 {
+    memoryInputsChanged = false;
     ShieldStore* s = store();
     if (!s)
         return;

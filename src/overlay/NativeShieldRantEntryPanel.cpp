@@ -40,10 +40,16 @@ NativeShieldRantEntryView::NativeShieldRantEntryView(Skin skin, bool isNeon, std
 
 void NativeShieldRantEntryView::setContent(Skin skin, bool isNeon, std::function<void()> action)
 {
+    // Stacking hands the content over several times a second; a repaint (and the window's flush) is due only
+    // when what the capsule is drawn with changed.
+    const bool looksTheSame = isNeon == m_isNeon && skin.id == m_skin.id && skin.ink == m_skin.ink &&
+                              skin.card == m_skin.card && skin.border == m_skin.border &&
+                              skin.thornInk == m_skin.thornInk && skin.thornBg == m_skin.thornBg;
     m_skin = std::move(skin);
     m_isNeon = isNeon;
     m_action = std::move(action);
-    QWidget::update();
+    if (!looksTheSame)
+        QWidget::update();
 }
 
 QColor NativeShieldRantEntryView::labelColor() const

@@ -13,7 +13,9 @@
 #include "overlay/NativeShieldPanel.h"
 #include "overlay/NativeShieldRantEntryPanel.h"
 #include "overlay/WexoraCompactPetTileModel.h"
+#include "overlay/WexoraFloatingPetContext.h"
 #include "platform/AXNames.h"
+#include "platform/Appearance.h"
 #include "platform/gui/ScreenCoordinates.h"
 #include "session/unit/ScriptedSession.h"
 #include "support/LoopbackHttpServer.h"
@@ -85,12 +87,13 @@ protected:
     NativeShieldController& make()
     {
         ShieldSession& session = m_harness.make();
-        NativeShieldControllerLayers layers{.accessibility = m_ax,
+        NativeShieldControllerLayers layers{.accessibility = m_layer ? m_layer : std::shared_ptr<Accessibility>(m_ax),
                                             .workspace = &m_workspace,
                                             .windowList = &m_windows,
                                             .monitors = &m_monitors,
                                             .clock = &m_harness.m_clock,
-                                            .log = &m_harness.m_logger};
+                                            .log = &m_harness.m_logger,
+                                            .appearance = m_appearance};
         if (m_watchWindows) {
             layers.windowState = [this](quint32 window) {
                 ++m_windowStateAsks;
@@ -151,6 +154,9 @@ protected:
 
     ScriptedHarness m_harness;
     std::shared_ptr<SimulatedAccessibility> m_ax;
+    // In place of m_ax where set (a layer over it).
+    std::shared_ptr<Accessibility> m_layer;
+    Appearance* m_appearance = nullptr;
     SimulatedWorkspace m_workspace;
     SimulatedWindowList m_windows;
     SimulatedEventMonitors m_monitors;
@@ -463,6 +469,174 @@ TEST_F(NativeShieldControllerTest, DecisionsFollowTheOutcomeAndTheChatsState)
             EXPECT_EQ(c.model().status(), test.status);
         }
     }
+}
+
+// The simulated layer with a change stamp that never moves, as the real layer answers over a still chat: every
+// cached read after the first hands out the last one again.
+class ControllerStillAccessibility final : public Accessibility {
+public:
+    explicit ControllerStillAccessibility(std::shared_ptr<SimulatedAccessibility> inner) : m_inner(std::move(inner)) {}
+
+    int stampAsks = 0;
+
+    std::optional<quint64> changeStamp(const QList<AXElement>&) override
+    {
+        ++stampAsks;
+        return 7;
+    }
+    bool isProcessTrusted() const override { return m_inner->isProcessTrusted(); }
+    AXElement applicationElement(qint64 pid) override { return m_inner->applicationElement(pid); }
+    AXResult attributeValue(const AXElement& element, const QString& attribute) override
+    {
+        return m_inner->attributeValue(element, attribute);
+    }
+    std::expected<QList<AXResult>, AXError> attributeValues(const AXElement& element,
+                                                            const QStringList& attributes) override
+    {
+        return m_inner->attributeValues(element, attributes);
+    }
+    AXResult parameterizedAttributeValue(const AXElement& element, const QString& attribute,
+                                         const AXValue& parameter) override
+    {
+        return m_inner->parameterizedAttributeValue(element, attribute, parameter);
+    }
+    AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override
+    {
+        return m_inner->setAttributeValue(element, attribute, value);
+    }
+    std::expected<bool, AXError> isAttributeSettable(const AXElement& element, const QString& attribute) override
+    {
+        return m_inner->isAttributeSettable(element, attribute);
+    }
+    std::expected<AXElement, AXError> elementAtPosition(const AXElement& application, float x, float y) override
+    {
+        return m_inner->elementAtPosition(application, x, y);
+    }
+    std::expected<qint64, AXError> processId(const AXElement& element) override { return m_inner->processId(element); }
+    std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(qint64 pid,
+                                                                       AXObserver::Callback callback) override
+    {
+        return m_inner->createObserver(pid, std::move(callback));
+    }
+
+private:
+    std::shared_ptr<SimulatedAccessibility> m_inner;
+};
+
+// A still chat is not rendered again read after read; what changes beside the read (the store,
+// a pause running out, the desktop's colours) still shows on the next read.
+TEST_F(NativeShieldControllerTest, WhatChangesBesideAStillChatShowsOnItsNextRead)
+{
+    ScriptedAppearance appearance;
+    m_appearance = &appearance;
+    struct Case {
+        const char* name;
+        std::function<void()> before; // ahead of the first read
+        std::function<void()> change;
+        std::function<void(const NativeShieldController&)> expect;
+    };
+    const Case cases[] = {
+        {"paused from the settings", [] {},
+         [this] {
+             m_harness.m_store.updateSettings(
+                 [this](ShieldSettings& s) { s.pausedUntil = m_harness.m_clock.now().addSecs(60); });
+         },
+         [](const NativeShieldController& c) {
+             EXPECT_EQ(c.model().shieldState(), NativeShieldState::paused);
+             EXPECT_FALSE(c.panel()->opaqueCover());
+         }},
+        // Nothing tells of a pause running out: the clock does.
+        {"pause ran out",
+         [this] {
+             m_harness.m_store.updateSettings(
+                 [this](ShieldSettings& s) { s.pausedUntil = m_harness.m_clock.now().addMSecs(500); });
+         },
+         [this] { m_harness.m_clock.advanceSeconds(0.3); },
+         [](const NativeShieldController& c) {
+             EXPECT_EQ(c.model().shieldState(), NativeShieldState::protectedChat);
+             EXPECT_TRUE(c.panel()->opaqueCover());
+         }},
+        {"unprotected from the chats window", [] {},
+         [this] { m_harness.m_store.removeChat(kTitle, ChatSource::wecom); },
+         [](const NativeShieldController& c) {
+             EXPECT_EQ(c.model().shieldState(), NativeShieldState::unprotected);
+             EXPECT_TRUE(c.model().layout().cards.isEmpty());
+             EXPECT_TRUE(c.memory().lines(kTitle).isEmpty());
+         }},
+        {"level set elsewhere", [] {},
+         [this] {
+             auto chat = m_harness.m_store.protectedChat(kTitle, ChatSource::wecom);
+             ASSERT_TRUE(chat);
+             chat->level = SoftenLevel::points;
+             m_harness.m_store.updateChat(*chat);
+         },
+         [](const NativeShieldController& c) { EXPECT_EQ(c.model().level(), SoftenLevel::points); }},
+        {"dark desktop", [] {}, [&appearance] { appearance.setColorScheme(ColorScheme::dark); },
+         [](const NativeShieldController& c) {
+             EXPECT_EQ(c.model().skin().id, Skin::native(true).id);
+             EXPECT_EQ(c.panel()->coverColor(), QColor(30, 30, 30));
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        m_controller.reset();
+        appearance.setColorScheme(ColorScheme::light);
+        m_harness.m_store.setChats({});
+        m_harness.m_store.updateSettings([](ShieldSettings& s) { s.pausedUntil.reset(); });
+        test.before();
+        protect();
+        const auto layer = std::make_shared<ControllerStillAccessibility>(m_ax);
+        m_layer = layer;
+        NativeShieldController& c = make();
+        c.start();
+        readUntilSettled(); // a full read, then the first cached one, which dumps
+        ASSERT_TRUE(waitUntil([&] { return c.model().status() != NativePetStatus::processing; }));
+        const NativeShieldState before = c.model().shieldState();
+        // Still: the next read is the last one handed out again, and the panel stays as it was.
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        EXPECT_GT(layer->stampAsks, 0);
+        ASSERT_NE(c.panel(), nullptr);
+        EXPECT_TRUE(c.panel()->isVisible());
+        EXPECT_EQ(c.model().shieldState(), before);
+
+        test.change();
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        test.expect(c);
+    }
+}
+
+// The pet's success reaction follows softened messages met, once each: two already on screen are no news on
+// the next render, a third one is.
+TEST_F(NativeShieldControllerTest, EachSoftenedMessageRaisesThePetsSuccessRevisionOnce)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    const auto softened = [&](qsizetype count) {
+        return waitUntil([&] {
+            const auto& cards = c.model().layout().cards;
+            return cards.size() == count && std::ranges::all_of(cards, [](const NativeCard& card) {
+                       return card.kind == NativeCard::Kind::softened;
+                   });
+        });
+    };
+    ASSERT_TRUE(softened(2));
+    ASSERT_TRUE(c.petContext());
+    EXPECT_EQ(c.petContext()->successRevision, 2);
+    c.render();
+    c.render();
+    EXPECT_EQ(c.petContext()->successRevision, 2);
+
+    m_ax->setAttribute(m_ax->element(QStringLiteral("wecom.bubble1")), ax::attr::value,
+                       AXValue(QStringLiteral("这又是什么破方案？？后天上午10点前重新发我")));
+    m_harness.m_clock.advanceSeconds(0.2);
+    readNow();
+    ASSERT_TRUE(softened(3));
+    c.render();
+    EXPECT_EQ(c.petContext()->successRevision, 3);
 }
 
 TEST_F(NativeShieldControllerTest, APeekRevealsEveryCopyOfTheMessageAndFoldingBringsTheCardBack)

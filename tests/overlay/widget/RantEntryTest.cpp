@@ -75,6 +75,46 @@ TEST(RantEntryTest, UpdateMovesOnlyWhenTheFrameChangesAndFollowsTheSkin)
     EXPECT_EQ(counter.count, moves);
 }
 
+// Counts the paints a widget receives.
+class RantPaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+TEST(RantEntryTest, UnchangedContentIsNotPaintedAgainAndANewSkinIs)
+{
+    NativeShieldModel model;
+    auto panel = NativeShieldRantEntryPanel::make(model);
+    const QRectF frame(200, 200, 76, 28);
+    panel->update(model, frame);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    RantPaintCounter paints;
+    panel->host()->installEventFilter(&paints);
+    QCoreApplication::processEvents();
+    const int settled = paints.count;
+
+    // What the stacking refresh does many times a second over a still chat.
+    for (int i = 0; i < 5; ++i)
+        panel->update(model, frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, settled);
+
+    model.setSkin(Skin::neon());
+    panel->update(model, frame);
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.count, settled);
+    EXPECT_EQ(panel->host()->capsuleColor(), Skin::neon().card);
+}
+
 struct RantLookCase {
     const char* name;
     bool dark;
