@@ -91,14 +91,23 @@ int petIdleWindowMs()
     return ok && seconds > 0 ? seconds * 1000 : 60'000;
 }
 
+// A provider with no chat that can say so: no client runs, so its answer stays as it is.
+class PetBenchStillProvider : public WexoraFloatingPetContextProviding {
+public:
+    std::optional<WexoraFloatingPetContext> floatingPetContext() const override { return std::nullopt; }
+    bool floatingPetContextIsStill() const override { return true; }
+};
+
 // The process's CPU share while the pet sits idle with no chat in front, shown (argument 1) or hidden (0),
 // over 60 s of the event loop with its real timers. Goals: under 1 % shown, under 0.2 % hidden. Argument 2
 // measures the loop without a pet, argument 3 the loop with only a bare 0.1 s timer (what the pet's own
-// refresh costs at the least: a wakeup ten times a second).
+// refresh costs at the least: a wakeup ten times a second); arguments 4 (shown) and 5 (hidden) give the pet a
+// provider that says its answer is still, as the shield's is while no chat client runs: the refresh sleeps.
 void BM_PetIdleCpu(benchmark::State& state)
 {
     ensureGuiApplication();
     MemoryPreferences preferences;
+    PetBenchStillProvider stillProvider;
     std::optional<WexoraFloatingPetController> pet;
     QTimer bareTick;
     if (state.range(0) == 3) {
@@ -106,10 +115,12 @@ void BM_PetIdleCpu(benchmark::State& state)
         QObject::connect(&bareTick, &QTimer::timeout, [] {});
         bareTick.start();
     }
-    if (state.range(0) < 2) {
+    if (state.range(0) < 2 || state.range(0) >= 4) {
         pet.emplace(preferences, SystemClock::shared());
+        if (state.range(0) >= 4)
+            pet->contextProvider = &stillProvider;
         pet->setVisible(true);
-        if (state.range(0) == 0)
+        if (state.range(0) == 0 || state.range(0) == 5)
             pet->setVisible(false);
     }
     for (auto _ : state) {
@@ -122,7 +133,7 @@ void BM_PetIdleCpu(benchmark::State& state)
         state.counters["cpu%"] = 100.0 * (petBenchCpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
     }
 }
-BENCHMARK(BM_PetIdleCpu)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PetIdleCpu)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace wexora

@@ -2,6 +2,8 @@
 
 #include "ShellSession.h"
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -122,6 +124,22 @@ void shellReportResidency(benchmark::State& state, qint64 pid)
     state.counters["rss_MB_web_engine"] = engine / (1024.0 * 1024.0);
 }
 
+// How many times the process's threads were put on a processor (the third field of each task's schedstat):
+// an idle process's wakeups, steadier from run to run than its few milliseconds of CPU.
+std::optional<qint64> shellTimesScheduled(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
+        return std::nullopt;
+    qint64 total = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (file.open(QIODevice::ReadOnly))
+            total += file.readAll().trimmed().split(' ').value(2).toLongLong();
+    }
+    return total;
+}
+
 // The running application, everything wired, left alone for 60 s with every timer running: CPU as a
 // percentage of one core, and resident memory once started. Argument 0: no chat client (goal: under 0.5 %);
 // 1: one still fixture client as WeCom behind the main window, its chat protected (goal: under 2 %).
@@ -146,14 +164,17 @@ void BM_ShellIdle(benchmark::State& state)
         const auto residentAfterStart = processResidentBytes(*pid);
         shellReportResidency(state, *pid);
         const auto before = processCpuNanoseconds(*pid);
+        const auto scheduledBefore = shellTimesScheduled(*pid);
         const int seconds = int(state.range(0));
         QThread::sleep(seconds);
         const auto after = processCpuNanoseconds(*pid);
-        if (!before || !after || !residentAfterStart) {
+        const auto scheduledAfter = shellTimesScheduled(*pid);
+        if (!before || !after || !residentAfterStart || !scheduledBefore || !scheduledAfter) {
             state.SkipWithError("the application ended while idle");
             return;
         }
         state.counters["cpu_percent_of_core"] = 100.0 * double(*after - *before) / (1e9 * seconds);
+        state.counters["wakeups_per_s"] = double(*scheduledAfter - *scheduledBefore) / seconds;
         state.counters["rss_MB_after_start"] = double(*residentAfterStart) / (1024.0 * 1024.0);
         session.stop();
     }

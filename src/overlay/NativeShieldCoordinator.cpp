@@ -392,6 +392,22 @@ std::optional<WexoraFloatingPetContext> NativeShieldCoordinator::floatingPetCont
     return petContextForPID(pid);
 }
 
+bool NativeShieldCoordinator::floatingPetContextIsStill() const
+{
+    for (NativeIMApp app : kApps) {
+        if (m_running.value(app))
+            return false;
+    }
+    return true;
+}
+
+void NativeShieldCoordinator::watchFloatingPetContext(std::function<void()> changed)
+{
+    disconnect(m_petContextWatch);
+    if (changed)
+        m_petContextWatch = connect(this, &NativeShieldCoordinator::runningChanged, this, std::move(changed));
+}
+
 void NativeShieldCoordinator::conversationChanged(NativeIMApp app, const std::optional<QString>& title)
 {
     if (m_sendGuard)

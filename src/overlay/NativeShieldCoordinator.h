@@ -115,6 +115,9 @@ public:
     void openAccessibilitySettings() {}
 
     std::optional<WexoraFloatingPetContext> floatingPetContext() const override;
+    // Still while no controller runs: there is no chat to answer for until one starts.
+    bool floatingPetContextIsStill() const override;
+    void watchFloatingPetContext(std::function<void()> changed) override;
     std::optional<WexoraFloatingPetContext> frontmostPetContext() const;
     std::optional<WexoraFloatingPetContext> petContextForPID(std::optional<qint64> pid) const;
 
@@ -175,6 +178,7 @@ private:
     std::optional<qint64> m_feishuPid;
     std::optional<CancellationToken> m_feishuCounterTask;
     std::unique_ptr<QTimer> m_timer;
+    QMetaObject::Connection m_petContextWatch;
     std::optional<ShieldSettings> m_seenSettings;
     std::optional<QList<ProtectedChat>> m_seenChats;
     bool m_started = false;

@@ -9,6 +9,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
 namespace wexora {
@@ -39,6 +40,12 @@ class WexoraFloatingPetContextProviding {
 public:
     virtual ~WexoraFloatingPetContextProviding() = default;
     virtual std::optional<WexoraFloatingPetContext> floatingPetContext() const = 0;
+    // Whether the answer now stays as it is until the provider calls the watcher given below, so the pet
+    // may stop asking. A provider that cannot tell says no, and is asked at every refresh.
+    virtual bool floatingPetContextIsStill() const { return false; }
+    // The provider calls `changed` (on the main thread, from its event loop) whenever an answer it called
+    // still may have changed. A later watcher replaces the earlier one.
+    virtual void watchFloatingPetContext(std::function<void()> changed) { (void)changed; }
 };
 
 } // namespace wexora

@@ -361,6 +361,46 @@ void WexoraFloatingPetController::savePetOrigin()
     m_hasPersistentPosition = true;
 }
 
+void WexoraFloatingPetController::contextMayHaveChanged()
+{
+    // The provider calls from the middle of its own work: ask it once that is done, once per burst.
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshQueued = false;
+            if (m_timer)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void WexoraFloatingPetController::scheduleRefresh(bool finished)
+{
+    if (!m_timer)
+        return;
+    // An earlier provider is left alone (it may be gone); its late word only costs a refresh.
+    if (contextProvider != m_watchedProvider) {
+        m_watchedProvider = contextProvider;
+        if (m_watchedProvider) {
+            const QPointer<WexoraFloatingPetController> self(this);
+            m_watchedProvider->watchFloatingPetContext([self] {
+                if (self)
+                    self->contextMayHaveChanged();
+            });
+        }
+    }
+    // Asked after the watch is in place, so a change in between still wakes the refresh. A refresh cut short
+    // (a drag under way) has work left and keeps its pace.
+    const bool still = finished && contextProvider && contextProvider->floatingPetContextIsStill();
+    if (still)
+        m_timer->stop();
+    else if (!m_timer->isActive())
+        m_timer->start();
+}
+
 void WexoraFloatingPetController::refresh()
 {
     const std::optional<WexoraFloatingPetContext> context =
@@ -369,11 +409,14 @@ void WexoraFloatingPetController::refresh()
     if (!m_desiredVisible) {
         if (m_panel && m_panel->isVisible())
             m_panel->hide();
+        scheduleRefresh(true);
         return;
     }
     ensurePanel();
-    if (m_pointerTracker && m_pointerTracker->isDragging)
+    if (m_pointerTracker && m_pointerTracker->isDragging) {
+        scheduleRefresh(false);
         return;
+    }
     if (!m_hasPlacedPanel || (!m_hasPersistentPosition && context)) {
         const std::optional<QRectF> conversation = context ? context->conversationFrame : std::nullopt;
         const QRectF visible = visibleFrameFor(conversation);
@@ -399,6 +442,7 @@ void WexoraFloatingPetController::refresh()
         m_panel->raise();
     }
     updateMousePassThrough();
+    scheduleRefresh(true);
 }
 
 void WexoraFloatingPetController::ensurePanel()

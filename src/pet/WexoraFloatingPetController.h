@@ -106,7 +106,7 @@ struct WexoraFloatingPetDesktop {
 };
 
 // Owns the floating pet's panel: asks its context provider ten times a second what the chat in front looks
-// like, copies it into the model, and shows, places or hides the panel. Clicks fall through everywhere but
+// like (not while the provider says its answer stays still; it tells when that ends), copies it into the model, and shows, places or hides the panel. Clicks fall through everywhere but
 // the pet and the open menu by the panel's input shape, which follows the model's changes. It lets the user drag the pet, keeps
 // the panel inside a screen's visible frame, puts the menu above or below the pet and remembers the pet's
 // place across runs. One per process, main thread only.
@@ -150,10 +150,15 @@ public:
     bool awaitingInitialContext() const { return m_awaitingInitialContext; }
     WexoraFloatingPetMenuPlacement appliedMenuPlacement() const { return m_appliedMenuPlacement; }
     const QTimer* timer() const { return m_timer.get(); }
+    // Whether the refresh waits for the provider's word instead of asking ten times a second.
+    bool refreshSleeping() const { return m_timer && !m_timer->isActive(); }
     NativeClickObserver* clickObserver() const { return m_clickObserver.get(); }
 
 private:
     void startTimers();
+    // Ten times a second, unless the provider's answer stays still until it calls.
+    void scheduleRefresh(bool finished);
+    void contextMayHaveChanged();
     void ensurePanel();
     void setPanelFrame(QPointF origin);
     QRectF visibleFrameForPanel() const;
@@ -175,6 +180,8 @@ private:
     bool m_hasPersistentPosition = false;
     bool m_awaitingInitialContext = false;
     bool m_appliedMenuOpen = false;
+    bool m_refreshQueued = false;
+    WexoraFloatingPetContextProviding* m_watchedProvider = nullptr;
     WexoraFloatingPetMenuPlacement m_appliedMenuPlacement = WexoraFloatingPetMenuPlacement::belowPet;
     // The frame we last gave the panel: our own moves come back later, and are recognised by it.
     std::optional<QRectF> m_expectedFrame;

@@ -182,11 +182,37 @@ const QRegion& WexoraPetArtworkView::drawnRegion() const
     return *m_drawnRegion;
 }
 
+const QImage& WexoraPetArtworkView::frameImage(WexoraPetPose pose, int frame, qreal devicePixelRatio) const
+{
+    // A looping pose keeps its few frames; a long session through every pose does not grow without end.
+    if (m_frameImagesRatio != devicePixelRatio || m_frameImages.size() >= kFrameImagesKept) {
+        m_frameImages.clear();
+        m_frameImagesRatio = devicePixelRatio;
+    }
+    const int key = int(pose) * 1024 + frame;
+    const auto known = m_frameImages.constFind(key);
+    if (known != m_frameImages.constEnd())
+        return *known;
+    // Drawn by the same routine as on screen, at the screen's pixels, so the copy shows the very same pixels.
+    const int side = int(std::ceil(m_size * devicePixelRatio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintPetSpriteFrame(painter, {0, 0}, m_size, pose, frame, m_catalog);
+    painter.end();
+    return *m_frameImages.insert(key, std::move(image));
+}
+
 void WexoraPetArtworkView::paintEvent(QPaintEvent*)
 {
     ++m_paints;
     QPainter painter(this);
-    TimelineArtwork::paint(painter, {0, 0}, m_size, m_layers, m_catalog);
+    const qreal ratio = devicePixelRatioF();
+    for (const TimelineArtwork::Layer& layer : m_layers) {
+        painter.setOpacity(layer.opacity);
+        painter.drawImage(QPointF(0, 0), frameImage(layer.pose, layer.frame, ratio));
+    }
 }
 
 void WexoraPetArtworkView::showEvent(QShowEvent* event)

@@ -7,6 +7,7 @@
 #include <QtCore/QList>
 #include <QtCore/QRectF>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
 
@@ -63,6 +64,7 @@ class WexoraPetArtworkView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 33;
+    static constexpr int kFrameImagesKept = 24;
     using Source = std::function<TimelineArtwork(const QDateTime& now)>;
 
     WexoraPetArtworkView(Source source, std::function<QDateTime()> now, double size,
@@ -79,6 +81,9 @@ public:
     // action runs it; unset, an image.
     void setAccessiblePress(std::function<void()> press);
     const std::function<void()>& accessiblePress() const { return m_accessiblePress; }
+    // One frame as the view draws it: the cell scaled to the view's size once, then copied at each paint
+    // (scaling the sheet at every paint handed the work to a thread pool and woke its threads).
+    const QImage& frameImage(WexoraPetPose pose, int frame, qreal devicePixelRatio) const;
 
 signals:
     void layersChanged();
@@ -96,6 +101,8 @@ private:
     QList<TimelineArtwork::Layer> m_layers;
     mutable std::optional<QRegion> m_drawnRegion;
     mutable QHash<int, QRegion> m_stillRegions;
+    mutable QHash<int, QImage> m_frameImages;
+    mutable qreal m_frameImagesRatio = 0;
     QTimer m_timer;
     int m_paints = 0;
     std::function<void()> m_accessiblePress;

@@ -298,28 +298,42 @@ TEST_F(X11DesktopTest, WithACompositingManagerThePanelKeepsItsWholeShape)
     ASSERT_TRUE(overlay.follow(m_window));
     ASSERT_TRUE(waitUntil([&] { return panel.geometry() == placement(m_frame); }));
     const QPoint inHole = panel.geometry().topLeft() + QPoint(150, 50);
+    // The shape is given once, before any compositing manager runs; what follows must reshape the panel by
+    // itself, or a still panel would keep a black square (or a cut) for as long as it stays still.
+    ASSERT_FALSE(overlay.compositingManagerRunning());
+    ASSERT_TRUE(overlay.setShownRegion(QRegion(0, 0, 100, 100)));
+    settle();
+    EXPECT_NE(grabScreen(QStringLiteral("panel-shape-before-compositor")).pixelColor(inHole), QColor(255, 0, 0));
 
-    // What a compositing manager does first: own the screen's selection. The window below stands in for one.
-    xcb_connection_t* c = m_x->connection();
-    const xcb_window_t owner = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, m_x->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    // What a compositing manager does first: own the screen's selection. A window of ours, then a client of
+    // its own, stand in for one; the first goes away by its window's end, the second by its client's.
     const xcb_atom_t selection = m_x->atom("_NET_WM_CM_S0");
-    xcb_set_selection_owner(c, owner, selection, XCB_CURRENT_TIME);
-    xcb_flush(c);
-    ASSERT_TRUE(waitUntil([&] { return overlay.compositingManagerRunning(); }));
-    ASSERT_TRUE(overlay.setShownRegion(QRegion(0, 0, 100, 100)));
-    settle();
-    // Blending is the compositor's: the window is not cut (this opaque panel shows whole).
-    EXPECT_EQ(grabScreen(QStringLiteral("panel-shape-with-compositor")).pixelColor(inHole), QColor(255, 0, 0));
+    for (const bool byClientClose : {false, true}) {
+        SCOPED_TRACE(byClientClose ? "owner client closes" : "owner window destroyed");
+        std::shared_ptr<X11Connection> owning = byClientClose ? std::shared_ptr(X11Connection::open()) : m_x;
+        ASSERT_NE(owning, nullptr);
+        xcb_connection_t* c = owning->connection();
+        const xcb_window_t owner = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, owning->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(c, owner, selection, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        ASSERT_TRUE(waitUntil([&] { return overlay.compositingManagerRunning(); }));
+        settle();
+        // Blending is the compositor's: the window is not cut (this opaque panel shows whole).
+        EXPECT_EQ(grabScreen(QStringLiteral("panel-shape-with-compositor")).pixelColor(inHole), QColor(255, 0, 0));
 
-    // It goes away: the next shape cuts the hole.
-    xcb_destroy_window(c, owner);
-    xcb_flush(c);
-    ASSERT_TRUE(waitUntil([&] { return !overlay.compositingManagerRunning(); }));
-    ASSERT_TRUE(overlay.setShownRegion(QRegion(0, 0, 100, 100)));
-    settle();
-    EXPECT_NE(grabScreen(QStringLiteral("panel-shape-without-compositor")).pixelColor(inHole), QColor(255, 0, 0));
+        // It goes away: the hole is cut again.
+        if (byClientClose) {
+            owning.reset();
+        } else {
+            xcb_destroy_window(c, owner);
+            xcb_flush(c);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !overlay.compositingManagerRunning(); }));
+        settle();
+        EXPECT_NE(grabScreen(QStringLiteral("panel-shape-without-compositor")).pixelColor(inHole), QColor(255, 0, 0));
+    }
 }
 
 TEST_F(X11DesktopTest, ThePanelStaysJustAboveItsClientAndUnderWindowsRaisedOverIt)

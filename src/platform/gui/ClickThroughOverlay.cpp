@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 namespace wexora {
 
@@ -49,6 +50,8 @@ ClickThroughOverlay::ClickThroughOverlay(QWidget* panel, Placement placement, QO
         m_notifier =
             std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_x->connection()), QSocketNotifier::Read);
         connect(m_notifier.get(), &QSocketNotifier::activated, this, &ClickThroughOverlay::readEvents);
+        watchCompositingManager();
+        readEventsLater();
     }
     if (m_panel) {
         m_panel->installEventFilter(this);
@@ -56,6 +59,34 @@ ClickThroughOverlay::ClickThroughOverlay(QWidget* panel, Placement placement, QO
 }
 
 ClickThroughOverlay::~ClickThroughOverlay() = default;
+
+void ClickThroughOverlay::watchCompositingManager()
+{
+    xcb_connection_t* c = m_x->connection();
+    m_compositingSelection = m_x->atom("_NET_WM_CM_S0");
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        // The server sends XFixes events only to a client that said which version it speaks.
+        const Freed version{xcb_xfixes_query_version_reply(
+            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr)};
+        if (version) {
+            xcb_xfixes_select_selection_input(c, m_x->root(), m_compositingSelection,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            m_xfixesEvent = xfixes->first_event;
+        }
+    }
+    // Asked once the owner's changes are watched, so a change in between is not missed.
+    m_compositing = askCompositingManager();
+}
+
+bool ClickThroughOverlay::askCompositingManager() const
+{
+    xcb_connection_t* c = m_x->connection();
+    const Freed owner{xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_compositingSelection), nullptr)};
+    return owner && owner->owner != XCB_NONE;
+}
 
 void ClickThroughOverlay::prepare(QWidget* panel)
 {
@@ -97,6 +128,7 @@ void ClickThroughOverlay::place()
     }
     m_panel->setGeometry(m_placement(*frame));
     stackAbove(m_window);
+    readEventsLater();
 }
 
 bool ClickThroughOverlay::stackAbove(quint32 window)
@@ -107,6 +139,7 @@ bool ClickThroughOverlay::stackAbove(quint32 window)
     }
     // Siblings only: the client sits inside the window manager's frame, a child of the root like the panel.
     const auto frame = m_x->topLevelOf(window);
+    readEventsLater();
     if (!frame) {
         return false;
     }
@@ -142,14 +175,7 @@ bool ClickThroughOverlay::compositingManagerRunning() const
     if (!m_x) {
         return false;
     }
-    xcb_connection_t* c = m_x->connection();
-    if (m_compositingSelection == XCB_ATOM_NONE) {
-        m_compositingSelection = m_x->atom("_NET_WM_CM_S0");
-    }
-    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_compositingSelection), nullptr);
-    const bool running = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    return running;
+    return m_xfixesEvent ? m_compositing : askCompositingManager();
 }
 
 void ClickThroughOverlay::applyShapes()
@@ -186,8 +212,26 @@ bool ClickThroughOverlay::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void ClickThroughOverlay::readEventsLater()
+{
+    if (m_reading || m_readQueued) {
+        return;
+    }
+    m_readQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readQueued = false;
+            readEvents();
+        },
+        Qt::QueuedConnection);
+}
+
 void ClickThroughOverlay::readEvents()
 {
+    if (!m_notifier->isEnabled()) {
+        return;
+    }
     if (xcb_connection_has_error(m_x->connection())) {
         m_notifier->setEnabled(false); // the display is gone: its socket would wake us for ever
         return;
@@ -196,11 +240,20 @@ void ClickThroughOverlay::readEvents()
     // Placing asks the server for the client's frame, and events that arrive meanwhile wait in the
     // connection's queue without waking the notifier: read until a round brings no change.
     bool restacked = false;
+    const bool compositing = m_compositing;
+    m_reading = true;
     for (int round = 0; round < 8; ++round) {
         bool changed = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->connection())) {
             const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_CONFIGURE_NOTIFY) {
+            if (m_xfixesEvent && type == uint8_t(*m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)) {
+                const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+                if (notify->selection == m_compositingSelection) {
+                    // A destroyed owner window or a closed owner client leaves the selection without one.
+                    m_compositing =
+                        notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_NONE;
+                }
+            } else if (type == XCB_CONFIGURE_NOTIFY) {
                 changed = changed || reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == m_window;
             } else if (type == XCB_PROPERTY_NOTIFY &&
                        reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == stacking) {
@@ -213,6 +266,10 @@ void ClickThroughOverlay::readEvents()
             break;
         }
         place();
+    }
+    m_reading = false;
+    if (m_compositing != compositing && m_shownRegion) {
+        applyShapes();
     }
     if (restacked) {
         emit stackingChanged();

@@ -45,10 +45,12 @@ public:
     bool setInputRegion(const QRegion& region);
     // The part of the panel that is drawn, in its own coordinates. Without a compositing manager an ARGB
     // window is not blended, so the rest is cut out of the window's shape to show the client; with one
-    // the window keeps its whole shape and its transparent pixels do that. Checked at every call. False
-    // without an X11 desktop.
+    // the window keeps its whole shape and its transparent pixels do that. A compositing manager that
+    // starts or quits later gets the window's shape set again. False without an X11 desktop.
     bool setShownRegion(const QRegion& region);
-    // Whether a compositing manager owns the first screen's selection (_NET_WM_CM_S0).
+    // Whether a compositing manager owns the first screen's selection (_NET_WM_CM_S0). Followed through the
+    // server's selection events, so asking costs no request; asked of the server each time where it has no
+    // XFixes.
     bool compositingManagerRunning() const;
     // Stacks the panel right above this client window's top-level frame, not above everything.
     bool stackAbove(quint32 window);
@@ -62,12 +64,21 @@ protected:
 
 private:
     void readEvents();
+    // Events read while waiting for a reply stay in the connection's queue without waking the notifier.
+    void readEventsLater();
     void applyShapes();
+    void watchCompositingManager();
+    bool askCompositingManager() const;
 
     QPointer<QWidget> m_panel;
     Placement m_placement;
     std::unique_ptr<X11Connection> m_x;
-    mutable quint32 m_compositingSelection = 0; // the atom _NET_WM_CM_S0, asked for once
+    quint32 m_compositingSelection = 0; // the atom _NET_WM_CM_S0
+    // The first XFixes event code while the selection's owner is followed; none asks the server each time.
+    std::optional<quint8> m_xfixesEvent;
+    bool m_compositing = false;
+    bool m_readQueued = false;
+    bool m_reading = false;
     std::unique_ptr<QSocketNotifier> m_notifier;
     quint32 m_window = 0;
     std::optional<QRegion> m_inputRegion;

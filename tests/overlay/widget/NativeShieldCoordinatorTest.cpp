@@ -101,6 +101,10 @@ TEST_F(Coordinator, ALaunchedClientIsStartedWithinATickAndAQuitOneStopped)
     m_coordinator->start();
     QSignalSpy running(m_coordinator.get(), &NativeShieldCoordinator::runningChanged);
     QSignalSpy reasons(m_coordinator.get(), &NativeShieldCoordinator::blockedReasonChanged);
+    // The pet may stop asking while nothing runs; it is told when that changes.
+    int petWakes = 0;
+    m_coordinator->watchFloatingPetContext([&petWakes] { ++petWakes; });
+    EXPECT_TRUE(m_coordinator->floatingPetContextIsStill());
     EXPECT_FALSE(controller(NativeIMApp::wecom).isStarted());
     EXPECT_EQ(m_coordinator->running().value(NativeIMApp::wecom, true), false);
     ASSERT_NE(m_coordinator->timer(), nullptr);
@@ -112,6 +116,8 @@ TEST_F(Coordinator, ALaunchedClientIsStartedWithinATickAndAQuitOneStopped)
     EXPECT_FALSE(controller(NativeIMApp::dingtalk).isStarted());
     EXPECT_TRUE(m_coordinator->running().value(NativeIMApp::wecom));
     EXPECT_EQ(running.size(), 1);
+    EXPECT_EQ(petWakes, 1);
+    EXPECT_FALSE(m_coordinator->floatingPetContextIsStill()) << "a running client's chat changes on its own";
 
     // Refreshes that find nothing new publish nothing.
     m_coordinator->refresh();
@@ -124,6 +130,17 @@ TEST_F(Coordinator, ALaunchedClientIsStartedWithinATickAndAQuitOneStopped)
     EXPECT_FALSE(controller(NativeIMApp::wecom).isStarted());
     EXPECT_FALSE(m_coordinator->running().value(NativeIMApp::wecom));
     EXPECT_EQ(running.size(), 2);
+    EXPECT_EQ(petWakes, 2);
+    EXPECT_TRUE(m_coordinator->floatingPetContextIsStill());
+    EXPECT_EQ(m_coordinator->floatingPetContext(), std::nullopt);
+
+    // A later watcher replaces the first.
+    int laterWakes = 0;
+    m_coordinator->watchFloatingPetContext([&laterWakes] { ++laterWakes; });
+    launch(NativeIMApp::wecom);
+    m_coordinator->refresh();
+    EXPECT_EQ(laterWakes, 1);
+    EXPECT_EQ(petWakes, 2);
 }
 
 TEST_F(Coordinator, CompactTilesFollowTheCoordinatorsWishAtTheNextRefresh)

@@ -156,6 +156,58 @@ TEST(ArtworkView, RepaintsOnlyOnANewFrameAndNotWhileHidden)
     EXPECT_FALSE(view.timer().isActive()) << "nothing ticks while hidden";
 }
 
+// The view copies each frame it drew once: what it shows must be what drawing the sheet directly shows, for
+// still frames (as they come round again) and for a cross-fade, over a light and a dark backdrop.
+TEST(ArtworkView, ShowsTheSamePixelsAsDrawingTheSheet)
+{
+    ManualClock clock;
+    const QDateTime start = clock.now();
+    std::optional<WexoraPetPose> previous;
+    WexoraPetArtworkView view(
+        [&](const QDateTime& now) {
+            TimelineArtwork art;
+            art.pose = WexoraPetPose::idle; // 700, 700, 140 ms, looping
+            art.previousPose = previous;
+            art.poseStartedAt = start;
+            art.transitionStartedAt = start;
+            art.time = now;
+            return art;
+        },
+        [&clock] { return clock.now(); }, 128);
+    view.show();
+    const auto direct = [&](const QColor& backdrop) {
+        QImage image(128, 128, QImage::Format_ARGB32);
+        image.fill(backdrop);
+        QPainter painter(&image);
+        TimelineArtwork::paint(painter, {0, 0}, 128, view.shownLayers(), catalog());
+        return image;
+    };
+    const auto sameAsDirect = [&](const char* what) {
+        for (const QColor& backdrop : {QColor(Qt::white), QColor(20, 24, 32)}) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(renderOver(view, backdrop), direct(backdrop));
+        }
+    };
+    sameAsDirect("frame 0");
+    clock.advance(750);
+    view.tick();
+    ASSERT_EQ(view.shownLayers().first().frame, 1);
+    sameAsDirect("frame 1");
+    clock.advance(700 + 140);
+    view.tick();
+    ASSERT_EQ(view.shownLayers().first().frame, 0);
+    sameAsDirect("frame 0 again, from the copy");
+    renderOver(view, Qt::white).save(renderPath(QStringLiteral("artwork-view-frame0")));
+
+    // Halfway through a fade from the sleepy pose: both copies blended at their opacities.
+    previous = WexoraPetPose::sleepy;
+    clock.advance(-(700 + 140 + 750) + 140);
+    view.tick();
+    ASSERT_EQ(view.shownLayers().size(), 2);
+    sameAsDirect("cross-fade");
+    renderOver(view, Qt::white).save(renderPath(QStringLiteral("artwork-view-crossfade")));
+}
+
 TEST(PixelPetFigure, ShowsTheFirstFrame)
 {
     WexoraPixelPetFigure figure(WexoraPetPose::sleepy, 64);

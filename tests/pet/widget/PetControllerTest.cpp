@@ -30,6 +30,29 @@ public:
     std::optional<WexoraFloatingPetContext> floatingPetContext() const override { return context; }
 };
 
+// A provider that can tell when its answer stays as it is, and says when that ends.
+class StillPetContextProvider : public WexoraFloatingPetContextProviding {
+public:
+    std::optional<WexoraFloatingPetContext> context;
+    bool still = true;
+    mutable int asks = 0;
+    std::function<void()> watcher;
+    std::optional<WexoraFloatingPetContext> floatingPetContext() const override
+    {
+        ++asks;
+        return context;
+    }
+    bool floatingPetContextIsStill() const override { return still; }
+    void watchFloatingPetContext(std::function<void()> changed) override { watcher = std::move(changed); }
+    void change(std::optional<WexoraFloatingPetContext> next, bool nextStill)
+    {
+        context = std::move(next);
+        still = nextStill;
+        if (watcher)
+            watcher();
+    }
+};
+
 WexoraFloatingPetContext chatAt(const QRectF& frame)
 {
     WexoraFloatingPetContext context;
@@ -264,6 +287,63 @@ TEST_F(PetControllerTest, HidingAndShowingKeepsTheFrameAndTheTimers)
     controller->setVisible(true);
     EXPECT_TRUE(controller->panel()->isVisible());
     EXPECT_EQ(controller->panelFrame(), frame);
+}
+
+// While the provider's answer stays still the refresh sleeps; its word wakes it on the next turn, and the pet
+// follows the change then, shown or hidden.
+TEST_F(PetControllerTest, TheRefreshSleepsWhileTheProviderIsStillAndWakesOnItsWord)
+{
+    StillPetContextProvider still;
+    auto controller = make();
+    controller->contextProvider = &still;
+    controller->setVisible(true);
+    ASSERT_TRUE(still.watcher) << "the pet watches the provider it asks";
+    EXPECT_TRUE(controller->refreshSleeping());
+    EXPECT_TRUE(controller->awaitingInitialContext());
+
+    // A chat comes: the provider's word is taken on the next turn, once for a burst of words.
+    const int asks = still.asks;
+    still.change(chatAt(QRectF(1100, 500, 340, 375)), false);
+    still.watcher();
+    still.watcher();
+    EXPECT_EQ(still.asks, asks) << "not from inside the provider's own work";
+    QApplication::processEvents();
+    EXPECT_EQ(still.asks, asks + 1);
+    EXPECT_TRUE(controller->model().hasContext());
+    EXPECT_EQ(controller->panelFrame().topLeft(), QPointF(1164, 108)) << "moved beside the chat at once";
+    ASSERT_FALSE(controller->refreshSleeping()) << "a chat that may change is asked ten times a second";
+    EXPECT_EQ(controller->timer()->interval(), 100);
+
+    // The chat goes: asleep again, the model without a chat.
+    still.change(std::nullopt, true);
+    QApplication::processEvents();
+    EXPECT_FALSE(controller->model().hasContext());
+    EXPECT_TRUE(controller->refreshSleeping());
+
+    // Hidden, the model still follows the provider's word; the window stays hidden.
+    controller->setVisible(false);
+    EXPECT_TRUE(controller->refreshSleeping());
+    still.change(chatAt(QRectF(0, 0, 400, 300)), true);
+    QApplication::processEvents();
+    EXPECT_TRUE(controller->model().hasContext());
+    EXPECT_FALSE(controller->panel()->isVisible());
+    controller->setVisible(true);
+    EXPECT_TRUE(controller->panel()->isVisible());
+
+    // A drag under way keeps the refresh going until a refresh runs whole.
+    ASSERT_TRUE(controller->panel()->leftMouseDown(petPoint(*controller)));
+    mouse += QPointF(40, 0);
+    controller->panel()->leftMouseDragged();
+    controller->refresh();
+    EXPECT_FALSE(controller->refreshSleeping());
+    controller->panel()->leftMouseUp();
+    controller->refresh();
+    EXPECT_TRUE(controller->refreshSleeping());
+
+    // The provider gone, the pet asks ten times a second again (nothing tells it of a new one).
+    controller->contextProvider = nullptr;
+    controller->refresh();
+    EXPECT_FALSE(controller->refreshSleeping());
 }
 
 // The refresh runs ten times a second with the same answers: the art repaints only on a new frame, no shape
