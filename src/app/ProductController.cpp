@@ -326,6 +326,17 @@ std::optional<WexoraFloatingPetContext> ProductController::floatingPetContext() 
     return m_native ? m_native->floatingPetContext() : std::nullopt;
 }
 
+bool ProductController::floatingPetContextIsStill() const
+{
+    return m_native && m_native->floatingPetContextIsStill();
+}
+
+void ProductController::watchFloatingPetContext(std::function<void()> changed)
+{
+    if (m_native)
+        m_native->watchFloatingPetContext(std::move(changed));
+}
+
 void ProductController::closeFloatingPet()
 {
     setFloatingPetEnabled(false);

@@ -112,6 +112,8 @@ public:
     void applyPetDisplayState(const WexoraPetDisplayState& state);
     void refreshPetDisplay();
     std::optional<WexoraFloatingPetContext> floatingPetContext() const override;
+    bool floatingPetContextIsStill() const override;
+    void watchFloatingPetContext(std::function<void()> changed) override;
     void closeFloatingPet();
     void setFloatingPetEnabled(bool enabled);
     WexoraFloatingPetController* floatingPet() const { return m_floatingPet.get(); }

@@ -143,5 +143,29 @@ TEST_F(PetWiringTest, WithoutAChatClientThePetIsToldNothing)
     EXPECT_FALSE(product.floatingPetContext());
 }
 
+TEST_F(PetWiringTest, ThePetsRefreshSleepsWithoutAChatClientAndWakesWhenOneRuns)
+{
+    ProductController product(layers());
+    product.store().updateSettings([](ShieldSettings& settings) { settings.onboardingDone = true; });
+    product.start();
+    WexoraFloatingPetController& pet = *product.floatingPet();
+    QApplication::processEvents();
+    EXPECT_TRUE(product.floatingPetContextIsStill());
+    EXPECT_TRUE(pet.refreshSleeping()) << "nothing it shows can change while no chat client runs";
+
+    constexpr qint64 kPetWeCom = 4102;
+    m_simulated.workspace->addApplication(RunningApplication{kPetWeCom, bundleIdentifier(NativeIMApp::wecom)});
+    product.native().refresh();
+    EXPECT_FALSE(product.floatingPetContextIsStill());
+    QApplication::processEvents();
+    EXPECT_FALSE(pet.refreshSleeping()) << "a running client's chat changes on its own";
+
+    m_simulated.workspace->terminate(kPetWeCom);
+    product.native().refresh();
+    QApplication::processEvents();
+    EXPECT_TRUE(product.floatingPetContextIsStill());
+    EXPECT_TRUE(pet.refreshSleeping());
+}
+
 } // namespace
 } // namespace wexora
