@@ -298,14 +298,23 @@ TEST_F(SendGuardDesktopTest, KeysTypedWhileAStoppedClientIsCheckedArriveAfterwar
     // layer still had the stopped client's composer from before); or, when the stopped client's composer could not
     // be read at once, let pass as the guard does with an unreadable composer, before the user switched: then it
     // went to the stopped client, as decided.
-    const auto dropped = lastLoggedEvent(m_harness.m_logger, QStringLiteral("heldKeyDropped"));
-    const auto intercepted = lastLoggedEvent(m_harness.m_logger, QStringLiteral("sendIntercepted"));
-    const auto checked = lastLoggedEvent(m_harness.m_logger, QStringLiteral("sendCheck"));
-    const bool passedUnread = !dropped && checked && checked->fields.value(QStringLiteral("composer")) == u"none";
+    // The check may still be waiting on the client, which was stopped while it read: under load it ends only
+    // after the typing above.
+    std::optional<LogEvent> dropped;
+    std::optional<LogEvent> intercepted;
+    bool passedUnread = false;
+    const auto decided = [&] {
+        dropped = lastLoggedEvent(m_harness.m_logger, QStringLiteral("heldKeyDropped"));
+        intercepted = lastLoggedEvent(m_harness.m_logger, QStringLiteral("sendIntercepted"));
+        const auto checked = lastLoggedEvent(m_harness.m_logger, QStringLiteral("sendCheck"));
+        passedUnread = !dropped && checked && checked->fields.value(QStringLiteral("composer")) == u"none";
+        return dropped || intercepted || passedUnread;
+    };
+    static_cast<void>(waitUntil(decided, std::chrono::seconds(15)));
     QStringList names;
     for (const LogEvent& event : loggedEvents(m_harness.m_logger))
         names.append(event.name);
-    EXPECT_TRUE(dropped || intercepted || passedUnread) << names.join(u' ').toStdString();
+    EXPECT_TRUE(decided()) << names.join(u' ').toStdString();
     if (dropped) {
         EXPECT_EQ(dropped->fields.value(QStringLiteral("reason")), QStringLiteral("focusMoved"));
     }
