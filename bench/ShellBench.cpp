@@ -124,20 +124,11 @@ void shellReportResidency(benchmark::State& state, qint64 pid)
     state.counters["rss_MB_web_engine"] = engine / (1024.0 * 1024.0);
 }
 
-// How many times the process's threads were put on a processor (the third field of each task's schedstat):
-// an idle process's wakeups, steadier from run to run than its few milliseconds of CPU.
+// How many times the process's threads were put on a processor: an idle process's wakeups, steadier from run
+// to run than its few milliseconds of CPU.
 std::optional<qint64> shellTimesScheduled(qint64 pid)
 {
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    if (!tasks.exists())
-        return std::nullopt;
-    qint64 total = 0;
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (file.open(QIODevice::ReadOnly))
-            total += file.readAll().trimmed().split(' ').value(2).toLongLong();
-    }
-    return total;
+    return processSchedstatTotal(pid, 2);
 }
 
 // The running application, everything wired, left alone for 60 s with every timer running: CPU as a

@@ -251,7 +251,7 @@ void ShellSession::stop()
     m_home.reset();
 }
 
-std::optional<qint64> processCpuNanoseconds(qint64 pid)
+std::optional<qint64> processSchedstatTotal(qint64 pid, int field)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     if (!tasks.exists())
@@ -260,9 +260,14 @@ std::optional<qint64> processCpuNanoseconds(qint64 pid)
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file(tasks.filePath(task + QStringLiteral("/schedstat")));
         if (file.open(QIODevice::ReadOnly))
-            total += file.readAll().split(' ').value(0).toLongLong(); // time spent running
+            total += file.readAll().trimmed().split(' ').value(field).toLongLong();
     }
     return total;
+}
+
+std::optional<qint64> processCpuNanoseconds(qint64 pid)
+{
+    return processSchedstatTotal(pid, 0); // time spent running
 }
 
 std::optional<qint64> processResidentBytes(qint64 pid)

@@ -48,6 +48,9 @@ private:
     qint64 m_launchedAt = 0;
 };
 
+// A field of the scheduler's statistics (schedstat) summed over all threads of a process, none when it is gone:
+// 0 the nanoseconds run, 2 the times put on a processor.
+std::optional<qint64> processSchedstatTotal(qint64 pid, int field);
 // CPU time of a process, all its threads, in nanoseconds (the scheduler's own count), none when it is gone.
 std::optional<qint64> processCpuNanoseconds(qint64 pid);
 // Resident memory of a process in bytes.

@@ -2,6 +2,7 @@
 #include "ChatFixtures.h"
 #include "chatapps/ConversationSettler.h"
 #include "doubles/ManualClock.h"
+#include "doubles/StampedAccessibility.h"
 #include "platform/AXNames.h"
 #include "support/RunTask.h"
 
@@ -217,61 +218,9 @@ TEST_F(NativeConversationSourceTest, AHungClientHoldsAReadOnlyForItsTimeouts)
     EXPECT_LT(timer.elapsed(), 10000);
 }
 
-// The simulated layer with a change stamp the test sets, as a layer that can tell when nothing changed.
-class SourceStampedAccessibility final : public Accessibility {
-public:
-    explicit SourceStampedAccessibility(std::shared_ptr<SimulatedAccessibility> inner) : m_inner(std::move(inner)) {}
-
-    std::optional<quint64> stamp;
-    QList<QList<AXElement>> stampedRoots;
-
-    std::optional<quint64> changeStamp(const QList<AXElement>& roots) override
-    {
-        stampedRoots.append(roots);
-        return stamp;
-    }
-    bool isProcessTrusted() const override { return m_inner->isProcessTrusted(); }
-    AXElement applicationElement(qint64 pid) override { return m_inner->applicationElement(pid); }
-    AXResult attributeValue(const AXElement& element, const QString& attribute) override
-    {
-        return m_inner->attributeValue(element, attribute);
-    }
-    std::expected<QList<AXResult>, AXError> attributeValues(const AXElement& element,
-                                                            const QStringList& attributes) override
-    {
-        return m_inner->attributeValues(element, attributes);
-    }
-    AXResult parameterizedAttributeValue(const AXElement& element, const QString& attribute,
-                                         const AXValue& parameter) override
-    {
-        return m_inner->parameterizedAttributeValue(element, attribute, parameter);
-    }
-    AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override
-    {
-        return m_inner->setAttributeValue(element, attribute, value);
-    }
-    std::expected<bool, AXError> isAttributeSettable(const AXElement& element, const QString& attribute) override
-    {
-        return m_inner->isAttributeSettable(element, attribute);
-    }
-    std::expected<AXElement, AXError> elementAtPosition(const AXElement& application, float x, float y) override
-    {
-        return m_inner->elementAtPosition(application, x, y);
-    }
-    std::expected<qint64, AXError> processId(const AXElement& element) override { return m_inner->processId(element); }
-    std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(qint64 pid,
-                                                                       AXObserver::Callback callback) override
-    {
-        return m_inner->createObserver(pid, std::move(callback));
-    }
-
-private:
-    std::shared_ptr<SimulatedAccessibility> m_inner;
-};
-
 TEST_F(NativeConversationSourceTest, ACachedReadHandsOutTheLastResultWhileTheLayerSeesNoChange)
 {
-    const auto stamped = std::make_shared<SourceStampedAccessibility>(m_ax);
+    const auto stamped = std::make_shared<StampedAccessibility>(m_ax);
     stamped->stamp = 7;
     NativeConversationSource source(stamped, m_wecom, QStringLiteral("wecom"), m_clock);
     ASSERT_TRUE(source.read().full);

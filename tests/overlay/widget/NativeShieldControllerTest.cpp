@@ -7,6 +7,7 @@
 #include "doubles/SimulatedEventMonitors.h"
 #include "doubles/SimulatedWindowList.h"
 #include "doubles/SimulatedWorkspace.h"
+#include "doubles/StampedAccessibility.h"
 #include "engine/ShieldEngine.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldModel.h"
@@ -471,58 +472,6 @@ TEST_F(NativeShieldControllerTest, DecisionsFollowTheOutcomeAndTheChatsState)
     }
 }
 
-// The simulated layer with a change stamp that never moves, as the real layer answers over a still chat: every
-// cached read after the first hands out the last one again.
-class ControllerStillAccessibility final : public Accessibility {
-public:
-    explicit ControllerStillAccessibility(std::shared_ptr<SimulatedAccessibility> inner) : m_inner(std::move(inner)) {}
-
-    int stampAsks = 0;
-
-    std::optional<quint64> changeStamp(const QList<AXElement>&) override
-    {
-        ++stampAsks;
-        return 7;
-    }
-    bool isProcessTrusted() const override { return m_inner->isProcessTrusted(); }
-    AXElement applicationElement(qint64 pid) override { return m_inner->applicationElement(pid); }
-    AXResult attributeValue(const AXElement& element, const QString& attribute) override
-    {
-        return m_inner->attributeValue(element, attribute);
-    }
-    std::expected<QList<AXResult>, AXError> attributeValues(const AXElement& element,
-                                                            const QStringList& attributes) override
-    {
-        return m_inner->attributeValues(element, attributes);
-    }
-    AXResult parameterizedAttributeValue(const AXElement& element, const QString& attribute,
-                                         const AXValue& parameter) override
-    {
-        return m_inner->parameterizedAttributeValue(element, attribute, parameter);
-    }
-    AXError setAttributeValue(const AXElement& element, const QString& attribute, const AXValue& value) override
-    {
-        return m_inner->setAttributeValue(element, attribute, value);
-    }
-    std::expected<bool, AXError> isAttributeSettable(const AXElement& element, const QString& attribute) override
-    {
-        return m_inner->isAttributeSettable(element, attribute);
-    }
-    std::expected<AXElement, AXError> elementAtPosition(const AXElement& application, float x, float y) override
-    {
-        return m_inner->elementAtPosition(application, x, y);
-    }
-    std::expected<qint64, AXError> processId(const AXElement& element) override { return m_inner->processId(element); }
-    std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(qint64 pid,
-                                                                       AXObserver::Callback callback) override
-    {
-        return m_inner->createObserver(pid, std::move(callback));
-    }
-
-private:
-    std::shared_ptr<SimulatedAccessibility> m_inner;
-};
-
 // A still chat is not rendered again read after read; what changes beside the read (the store,
 // a pause running out, the desktop's colours) still shows on the next read.
 TEST_F(NativeShieldControllerTest, WhatChangesBesideAStillChatShowsOnItsNextRead)
@@ -585,7 +534,7 @@ TEST_F(NativeShieldControllerTest, WhatChangesBesideAStillChatShowsOnItsNextRead
         m_harness.m_store.updateSettings([](ShieldSettings& s) { s.pausedUntil.reset(); });
         test.before();
         protect();
-        const auto layer = std::make_shared<ControllerStillAccessibility>(m_ax);
+        const auto layer = std::make_shared<StampedAccessibility>(m_ax, 7);
         m_layer = layer;
         NativeShieldController& c = make();
         c.start();
@@ -595,7 +544,7 @@ TEST_F(NativeShieldControllerTest, WhatChangesBesideAStillChatShowsOnItsNextRead
         // Still: the next read is the last one handed out again, and the panel stays as it was.
         m_harness.m_clock.advanceSeconds(0.2);
         readNow();
-        EXPECT_GT(layer->stampAsks, 0);
+        EXPECT_FALSE(layer->stampedRoots.isEmpty());
         ASSERT_NE(c.panel(), nullptr);
         EXPECT_TRUE(c.panel()->isVisible());
         EXPECT_EQ(c.model().shieldState(), before);
