@@ -213,10 +213,11 @@ TEST_F(X11WorkspaceTest, ADesktopEntryLaunchesWithoutAShell)
     EXPECT_EQ(workspace.applicationLocation(kDingTalk), std::nullopt);
 
     workspace.openApplication(*location);
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(root + QStringLiteral("/a;touch")).isDir(); }));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(root + QStringLiteral("/b")).isDir(); }));
+    // mkdir makes its arguments in order: once the last exists, so do the others.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(QStringLiteral("%1/d $(touch %1/quoted)").arg(root)).isDir(); }));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/a;touch")).isDir());
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/b")).isDir());
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/c$(touch")).isDir());
-    EXPECT_TRUE(QFileInfo(QStringLiteral("%1/d $(touch %1/quoted)").arg(root)).isDir());
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/sub")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/quoted")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("%U")));
