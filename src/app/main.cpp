@@ -28,7 +28,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QFontDatabase>
 #include <QNetworkAccessManager>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -38,7 +37,6 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -202,10 +200,6 @@ int main(int argc, char* argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    // Reading the system's font configuration and listing its fonts takes some milliseconds the first frame
-    // would otherwise wait for; the font database is thread-safe, so another thread does it meanwhile. Joined
-    // before the application object goes.
-    std::jthread fontWarmUp([] { QFontDatabase::families(); });
     quitOnTerminationSignals(app);
     QApplication::setApplicationName(QStringLiteral("Wexora"));
     const AppInfo& info = BundledAppInfo::shared();
