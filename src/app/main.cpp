@@ -3,6 +3,7 @@
 #include "app/BrowserParts.h"
 #include "app/LegacyDefaults.h"
 #include "backend/AppVersion.h"
+#include "design/DesignFont.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
 #include "platform/AtSpiAccessibility.h"
@@ -200,6 +201,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    applyDesignFontToApplication();
     quitOnTerminationSignals(app);
     QApplication::setApplicationName(QStringLiteral("Wexora"));
     const AppInfo& info = BundledAppInfo::shared();

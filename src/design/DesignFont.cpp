@@ -1,6 +1,7 @@
 #include "design/DesignFont.h"
 
 #include <QtCore/QHash>
+#include <QtWidgets/QApplication>
 
 #include <mutex>
 
@@ -35,6 +36,15 @@ QFont makeFont(int pixels, FontWeight weight)
 }
 
 } // namespace
+
+void applyDesignFontToApplication()
+{
+    QFont font = QApplication::font();
+    font.setFamilies({designFontFamily()});
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(font);
+}
 
 QFont designFont(double size, FontWeight weight, bool rounded)
 {

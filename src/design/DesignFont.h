@@ -12,5 +12,9 @@ namespace wexora {
 QFont designFont(double size, FontWeight weight = FontWeight::regular, bool rounded = false);
 // The family every component draws with.
 QString designFontFamily();
+// Makes the design's family the application's default, at the platform's default size, so Qt's own widgets
+// (the menu bar, message boxes) draw Chinese in the design's Simplified Chinese face instead of whichever CJK
+// face the locale's fallback picks, and no second CJK face is opened for them.
+void applyDesignFontToApplication();
 
 } // namespace wexora

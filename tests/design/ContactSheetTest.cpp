@@ -33,9 +33,11 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontInfo>
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -309,6 +311,32 @@ TEST(ChineseText, DrawnWithCjkGlyphsNotBoxes)
         return ink;
     };
     EXPECT_GT(inkOf(renderText(text, designFont(24, FontWeight::bold))), inkOf(renderText(text, font)) * 11 / 10);
+}
+
+// The families the glyphs of a text are drawn from with a widget's font, fallbacks included.
+QStringList drawnFamilies(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        families << run.rawFont().familyName();
+    return families;
+}
+
+TEST(ChineseText, QtsOwnWidgetsDrawItInTheDesignFace)
+{
+    const QFont before = QApplication::font();
+    applyDesignFontToApplication();
+    QMenuBar bar;
+    bar.addMenu(u"编辑"_s);
+    const QStringList families = drawnFamilies(u"编辑 Wexora"_s, bar.font());
+    // The platform's size stays; only the family is the design's, in one face for Latin and Han alike.
+    EXPECT_EQ(bar.font().pointSizeF(), before.pointSizeF());
+    EXPECT_EQ(families.join(u", "_s).toStdString(), designFontFamily().toStdString());
+    QApplication::setFont(before);
 }
 
 } // namespace
