@@ -52,6 +52,7 @@ void MomentText::setText(const QString& text)
         return;
     }
     m_text = text;
+    remeasure();
     updateGeometry();
     update();
 }
@@ -68,6 +69,7 @@ void MomentText::setSize(double size)
         return;
     }
     m_size = size;
+    remeasure();
     updateGeometry();
     update();
 }
@@ -75,13 +77,33 @@ void MomentText::setSize(double size)
 void MomentText::setSingleLine(bool single)
 {
     m_singleLine = single;
+    remeasure();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(!single);
     setSizePolicy(policy);
     updateGeometry();
 }
 
+void MomentText::remeasure()
+{
+    m_heights.fill({});
+    m_advance.reset();
+}
+
 int MomentText::heightForWidth(int width) const
+{
+    // A kept height is never 0, so an empty slot never answers.
+    for (const auto& [keptWidth, height] : m_heights) {
+        if (height > 0 && keptWidth == width)
+            return height;
+    }
+    const int height = measuredHeight(width);
+    m_heights[m_nextHeight] = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
+}
+
+int MomentText::measuredHeight(int width) const
 {
     const QFontMetricsF metrics(font());
     if (m_singleLine || m_text.isEmpty()) {
@@ -97,7 +119,9 @@ int MomentText::heightForWidth(int width) const
 QSize MomentText::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const int width = qCeil(metrics.horizontalAdvance(m_text)) + 1;
+    if (!m_advance)
+        m_advance = qCeil(metrics.horizontalAdvance(m_text)) + 1;
+    const int width = *m_advance;
     if (m_singleLine) {
         return QSize(width, qCeil(metrics.height()));
     }

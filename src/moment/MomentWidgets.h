@@ -13,6 +13,10 @@
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 
+#include <array>
+#include <optional>
+#include <utility>
+
 namespace wexora {
 
 class AgencySegmented;
@@ -45,6 +49,9 @@ protected:
 
 private:
     QFont font() const;
+    int measuredHeight(int width) const;
+    // Forgets the measurements after a change of text, size or wrapping.
+    void remeasure();
 
     QString m_text;
     double m_size;
@@ -52,6 +59,11 @@ private:
     Role m_role;
     int m_maxLines;
     bool m_singleLine = false;
+    // Layouts ask for the same few widths over and over while a page settles, and each answer lays the whole
+    // text out: the last answers are kept (width, height), and the width of the text on one line.
+    mutable std::array<std::pair<int, int>, 4> m_heights{};
+    mutable std::size_t m_nextHeight = 0;
+    mutable std::optional<int> m_advance;
 };
 
 // A symbol drawn in a palette colour, sized to its square.

@@ -44,6 +44,7 @@ void AgencyLabel::setText(const QString& text)
     if (m_text == text)
         return;
     m_text = text;
+    m_advance.reset();
     setAccessibleName(text);
     updateGeometry();
     if (m_wrapping)
@@ -78,6 +79,7 @@ void AgencyLabel::setWrapping(bool wrapping)
 void AgencyLabel::setLetterSpacing(double spacing)
 {
     m_letterSpacing = spacing;
+    m_advance.reset();
     updateGeometry();
 }
 
@@ -97,8 +99,9 @@ double AgencyLabel::symbolWidth() const
 QSize AgencyLabel::sizeHint() const
 {
     // Lines are set taller than the type size, so CJK text keeps its room.
-    const QFontMetricsF metrics(font());
-    return QSize(qCeil(metrics.horizontalAdvance(m_text) + symbolWidth()) + 1, qCeil(m_size * m_setting.lineHeight));
+    if (!m_advance)
+        m_advance = QFontMetricsF(font()).horizontalAdvance(m_text);
+    return QSize(qCeil(*m_advance + symbolWidth()) + 1, qCeil(m_size * m_setting.lineHeight));
 }
 
 QSize AgencyLabel::minimumSizeHint() const

@@ -62,6 +62,8 @@ private:
     double m_letterSpacing = 0;
     Setting m_setting;
     std::optional<Symbol> m_symbol;
+    // The text's width on one line, which layouts ask for many times while a page settles.
+    mutable std::optional<double> m_advance;
 };
 
 QColor agencyLabelColor(const AgencyPalette& palette, AgencyLabel::Tone tone);

@@ -385,6 +385,28 @@ TEST_F(MomentPageTest, ClosingTheOverlayPutsTheMomentAside)
     EXPECT_EQ(session.step(), Step::input);
 }
 
+// Layouts ask for the same widths again and again; what a text measures must still follow every change of
+// text, size and wrapping, at widths asked before.
+TEST(MomentTextTest, MeasuresAgainAfterEachChange)
+{
+    MomentText text(u"短句"_s, 14, FontWeight::regular, &AgencyPalette::ink);
+    const int oneLine = text.heightForWidth(200);
+    EXPECT_EQ(text.heightForWidth(200), oneLine);
+    const int narrowWidth = text.sizeHint().width();
+
+    text.setText(QString(u"这是一段很长的文字，需要折成好几行才能放下。"_s).repeated(4));
+    const int wrapped = text.heightForWidth(200);
+    EXPECT_GE(wrapped, oneLine * 3);
+    EXPECT_GT(text.sizeHint().width(), narrowWidth);
+
+    text.setSize(20);
+    EXPECT_GT(text.heightForWidth(200), wrapped);
+
+    text.setSingleLine(true);
+    EXPECT_LE(text.heightForWidth(200), oneLine * 2);
+    EXPECT_EQ(text.heightForWidth(200), text.sizeHint().height());
+}
+
 QStringList shownTexts(QWidget* root)
 {
     QStringList texts;

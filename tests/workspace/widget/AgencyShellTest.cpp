@@ -20,6 +20,7 @@
 #include "support/RunTask.h"
 #include "workspace/AgencyController.h"
 #include "workspace/AgencyGuideCard.h"
+#include "workspace/AgencyLabel.h"
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
 #include "workspace/HelpPage.h"
@@ -57,6 +58,19 @@ protected:
 
     std::shared_ptr<SimulatedWorkspace> workspace = std::make_shared<SimulatedWorkspace>();
 };
+
+// The width a label asks for follows its text and its spacing, however often layouts asked before.
+TEST(AgencyLabelTest, ItsWidthFollowsTextAndSpacing)
+{
+    AgencyLabel label(u"工作区"_s, 13, FontWeight::regular, AgencyLabel::Tone::ink);
+    const int short_ = label.sizeHint().width();
+    EXPECT_EQ(label.sizeHint().width(), short_);
+    label.setText(u"工作区与全部会话"_s);
+    const int longer = label.sizeHint().width();
+    EXPECT_GT(longer, short_);
+    label.setLetterSpacing(2);
+    EXPECT_GT(label.sizeHint().width(), longer);
+}
 
 TEST_F(AgencyShellTest, ClickingASidebarRowShowsItsPageAndTitle)
 {
