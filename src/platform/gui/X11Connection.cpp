@@ -61,11 +61,18 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : m_conne
         xcb_screen_next(&it);
     }
     m_root = it.data->root;
+    // All the names go out before any answer is awaited: one round trip instead of three for each of the
+    // several connections a start opens.
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection, &m_ewmh);
+    const auto intern = [connection](const char* name) {
+        return xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
+    };
+    const xcb_intern_atom_cookie_t wmState = intern("WM_STATE");
+    const xcb_intern_atom_cookie_t gtkFrameExtents = intern("_GTK_FRAME_EXTENTS");
     xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, nullptr);
+    m_wmState = atomOf(wmState);
+    m_gtkFrameExtents = atomOf(gtkFrameExtents);
     m_symbols = xcb_key_symbols_alloc(connection);
-    m_wmState = atom("WM_STATE");
-    m_gtkFrameExtents = atom("_GTK_FRAME_EXTENTS");
 }
 
 X11Connection::~X11Connection()
@@ -77,8 +84,12 @@ X11Connection::~X11Connection()
 
 xcb_atom_t X11Connection::atom(const char* name)
 {
-    const Freed reply{xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr)};
+    return atomOf(xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name));
+}
+
+xcb_atom_t X11Connection::atomOf(xcb_intern_atom_cookie_t cookie)
+{
+    const Freed reply{xcb_intern_atom_reply(m_connection, cookie, nullptr)};
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 

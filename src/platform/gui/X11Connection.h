@@ -92,6 +92,7 @@ public:
     static QList<quint32> modifierKeysyms(Qt::KeyboardModifiers modifiers);
 
 private:
+    xcb_atom_t atomOf(xcb_intern_atom_cookie_t cookie);
     X11Connection(xcb_connection_t* connection, int screen);
 
     xcb_connection_t* m_connection;
