@@ -14,12 +14,18 @@ using namespace wexora;
 
 namespace {
 
-constexpr bool kShellWired = true;
+constexpr auto kShellWired = ShellSession::Home::wired;
+
+ShellSession::Home shellHome(int64_t argument)
+{
+    return static_cast<ShellSession::Home>(argument);
+}
 
 // Process start to the main window's first painted frame, the real binary under Xvfb with a fresh home each
 // time (so each start also migrates and writes its preferences). Argument 0: an empty home (the first-run
-// guide); 1: everything wired (guide done, a protected WeCom chat, the pet and the shield running). Seven
-// starts; the median is the figure.
+// guide); 1: everything wired (guide done, a protected WeCom chat, the pet and the shield running); 2: that
+// home once the application has been started in it before, as every day after the first. Seven starts; the
+// median is the figure.
 void BM_ShellStartToFirstFrame(benchmark::State& state)
 {
     ShellSession session;
@@ -28,7 +34,7 @@ void BM_ShellStartToFirstFrame(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (!session.launch(QStringLiteral(WEXORA_APP_BINARY), state.range(0) != 0)) {
+        if (!session.launch(QStringLiteral(WEXORA_APP_BINARY), shellHome(state.range(0)))) {
             state.SkipWithError("the application did not start");
             return;
         }
@@ -44,6 +50,7 @@ void BM_ShellStartToFirstFrame(benchmark::State& state)
 BENCHMARK(BM_ShellStartToFirstFrame)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -57,7 +64,8 @@ double shellMedian(std::vector<double> values)
 }
 
 // The wired application's start against a bare Qt window's, in turns within one run so both see the same
-// machine: the median of the pairwise ratios is the figure (goal: at most 1.5).
+// machine: the median of the pairwise ratios is the figure (goal: at most 1.5). The argument is the home, as
+// above: 1 the first start in a wired home, 2 a later one.
 void BM_ShellStartRelativeToBareWindow(benchmark::State& state)
 {
     ShellSession session;
@@ -75,7 +83,7 @@ void BM_ShellStartRelativeToBareWindow(benchmark::State& state)
                 bareFrame = session.waitForFirstFrame(30000);
             session.stop();
             std::optional<qint64> appFrame;
-            if (session.launch(QStringLiteral(WEXORA_APP_BINARY), kShellWired))
+            if (session.launch(QStringLiteral(WEXORA_APP_BINARY), shellHome(state.range(0))))
                 appFrame = session.waitForFirstFrame(30000);
             session.stop();
             if (!bareFrame || !appFrame) {
@@ -91,7 +99,7 @@ void BM_ShellStartRelativeToBareWindow(benchmark::State& state)
         state.counters["ratio_median"] = shellMedian(ratios);
     }
 }
-BENCHMARK(BM_ShellStartRelativeToBareWindow)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_ShellStartRelativeToBareWindow)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 bool shellIsGraphics(const QString& name)
 {

@@ -180,13 +180,23 @@ bool ShellSession::startWeComClient()
     return firstLine(*m_client, 20000).startsWith(QStringLiteral("ready "));
 }
 
-std::optional<qint64> ShellSession::launch(const QString& program, bool wired)
+std::optional<qint64> ShellSession::launch(const QString& program, Home home)
 {
     stop();
     m_home = std::make_unique<QTemporaryDir>();
     QFile::setPermissions(m_home->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (wired)
+    if (home != Home::empty)
         writeWiredHome(m_home->path());
+    if (home == Home::returning) {
+        if (!start(program) || !waitForFirstFrame(30000))
+            return std::nullopt;
+        stopApplication();
+    }
+    return start(program);
+}
+
+std::optional<qint64> ShellSession::start(const QString& program)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home->path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
@@ -240,6 +250,12 @@ std::optional<qint64> ShellSession::waitForFirstFrame(int timeoutMs)
 
 void ShellSession::stop()
 {
+    stopApplication();
+    m_home.reset();
+}
+
+void ShellSession::stopApplication()
+{
     if (m_app && m_app->state() != QProcess::NotRunning) {
         m_app->terminate();
         if (!m_app->waitForFinished(5000)) {
@@ -248,7 +264,6 @@ void ShellSession::stop()
         }
     }
     m_app.reset();
-    m_home.reset();
 }
 
 std::optional<qint64> processSchedstatTotal(qint64 pid, int field)

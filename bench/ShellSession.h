@@ -23,10 +23,13 @@ public:
     bool isReady() const { return !m_display.isEmpty() && !m_busAddress.isEmpty(); }
     QString error() const { return m_error; }
 
-    // Starts `program` (the application by default) with a fresh home; returns its process id. A wired home
-    // is one the user left with the first-run guide done and a protected WeCom chat, so the pet, the shield
-    // and its timers all run; an empty one starts at the first-run guide.
-    std::optional<qint64> launch(const QString& program = QStringLiteral(WEXORA_APP_BINARY), bool wired = false);
+    // The home a launch gets. Empty starts at the first-run guide. Wired is one the user left with the guide
+    // done and a protected WeCom chat, so the pet, the shield and its timers all run. Returning is a wired home
+    // the application has already been started in once (shown, then quit), as on every day after the first.
+    enum class Home { empty, wired, returning };
+
+    // Starts `program` (the application by default) with a fresh home of that kind; returns its process id.
+    std::optional<qint64> launch(const QString& program = QStringLiteral(WEXORA_APP_BINARY), Home home = Home::empty);
     // The fixture chat client as WeCom, its tree on the accessibility bus, shown before the next launch (so
     // it stays behind the application's window); whether it came up.
     bool startWeComClient();
@@ -36,6 +39,9 @@ public:
     void stop();
 
 private:
+    std::optional<qint64> start(const QString& program);
+    void stopApplication();
+
     QProcess m_xvfb;
     QProcess m_bus;
     QProcess m_windowManager;
