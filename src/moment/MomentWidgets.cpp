@@ -8,6 +8,7 @@
 #include "design/SymbolPainter.h"
 #include "moment/MomentSession.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -245,17 +246,17 @@ void HomeSignal::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(0, 0, w, h));
 
     if (h > 6 && w > 6) {
+        QList<VoiceCardDots::Dot> grid;
         for (double y = 6; y < h; y += 12) {
             for (double x = 6; x < w; x += 12) {
                 const double dx = (x - w / 2) / (w / 2);
                 const double dy = (y - h / 2) / (h / 2);
                 const double u = std::clamp((0.73 - std::sqrt(dx * dx + dy * dy)) / 0.47, 0.0, 1.0);
-                if (u > 0.02) {
-                    painter.setBrush(withOpacity(p.signalGrid, u));
-                    painter.drawEllipse(QPointF(x, y), 0.75, 0.75);
-                }
+                if (u > 0.02)
+                    grid.append({QPointF(x, y), u});
             }
         }
+        paintDots(painter, grid, 0.75, p.signalGrid);
     }
 
     const QRectF line(0.11 * w, h / 2, 0.78 * w, 1);
@@ -269,6 +270,49 @@ void HomeSignal::paintEvent(QPaintEvent*)
         painter.setBrush(bar.accent ? p.signalAccent : withOpacity(p.signalLine, bar.opacity));
         painter.drawPath(continuousRoundedRect(bar.rect, 1.5));
     }
+}
+
+// Dots
+
+void paintDots(QPainter& painter, const QList<VoiceCardDots::Dot>& dots, double radius, const QColor& color)
+{
+    const QTransform transform = painter.deviceTransform();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    if (transform.type() > QTransform::TxTranslate) {
+        for (const VoiceCardDots::Dot& dot : dots) {
+            painter.setBrush(withOpacity(color, dot.opacity));
+            painter.drawEllipse(dot.centre, radius, radius);
+        }
+        painter.restore();
+        return;
+    }
+    // The tile holds the dot at full opacity with its centre `origin` pixels in, plus the centre's fraction.
+    const int origin = int(std::ceil(radius)) + 1;
+    const int side = 2 * origin + 1;
+    QHash<QPoint, QImage> tiles;
+    const qreal opacity = painter.opacity();
+    painter.resetTransform();
+    for (const VoiceCardDots::Dot& dot : dots) {
+        const QPointF centre = transform.map(dot.centre);
+        const QPoint pixel(int(std::floor(centre.x())), int(std::floor(centre.y())));
+        const QPointF fraction = centre - QPointF(pixel);
+        const QPoint key(qRound(fraction.x() * 64), qRound(fraction.y() * 64));
+        auto tile = tiles.find(key);
+        if (tile == tiles.end()) {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter tilePainter(&image);
+            tilePainter.setRenderHints(painter.renderHints());
+            tilePainter.setPen(Qt::NoPen);
+            tilePainter.setBrush(color);
+            tilePainter.drawEllipse(QPointF(origin, origin) + QPointF(key) / 64, radius, radius);
+            tile = tiles.insert(key, image);
+        }
+        painter.setOpacity(opacity * dot.opacity);
+        painter.drawImage(pixel - QPoint(origin, origin), *tile);
+    }
+    painter.restore();
 }
 
 // VoiceCardDots
@@ -304,10 +348,7 @@ void VoiceCardDots::paint(QPainter& painter, const QRectF& rect, const AgencyPal
     painter.save();
     painter.translate(rect.topLeft());
     painter.setPen(Qt::NoPen);
-    for (const Dot& dot : dots(rect.width(), rect.height())) {
-        painter.setBrush(withOpacity(Qt::white, dot.opacity));
-        painter.drawEllipse(dot.centre, 0.6, 0.6);
-    }
+    paintDots(painter, dots(rect.width(), rect.height()), 0.6, Qt::white);
     painter.setBrush(withOpacity(palette.brand, 0.08));
     painter.drawEllipse(glow(rect.width(), rect.height()));
     painter.restore();

@@ -114,6 +114,11 @@ struct VoiceCardDots {
     static void paint(QPainter& painter, const QRectF& rect, const AgencyPalette& palette);
 };
 
+// Small antialiased dots of one colour, each at its own opacity, as drawEllipse draws them. Where the painter
+// only translates, each sub-pixel position is rasterised once into a tile that every dot there copies, so a
+// field of hundreds of dots costs blits instead of hundreds of paths; any other transform draws each ellipse.
+void paintDots(QPainter& painter, const QList<VoiceCardDots::Dot>& dots, double radius, const QColor& color);
+
 // The mode switch and the paste button at the top of the editor card.
 class MomentToolbar : public DesignWidget {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "design/AgencyAppearance.h"
 #include "design/AgencyEditor.h"
 #include "design/AgencyThemed.h"
+#include "design/ColorOpacity.h"
 #include "design/StyledButton.h"
 #include "doubles/MemoryPasteboard.h"
 #include "moment/MomentPage.h"
@@ -15,11 +16,14 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -405,6 +409,56 @@ TEST(MomentTextTest, MeasuresAgainAfterEachChange)
     text.setSingleLine(true);
     EXPECT_LE(text.heightForWidth(200), oneLine * 2);
     EXPECT_EQ(text.heightForWidth(200), text.sizeHint().height());
+}
+
+// The copied dots draw what drawing each ellipse draws, wherever the field sits, at every opacity.
+TEST(MomentDotsTest, CopiedDotsMatchDrawnEllipses)
+{
+    QList<VoiceCardDots::Dot> dots;
+    for (int i = 0; i < 40; ++i)
+        dots.append({QPointF(5 + 11 * (i % 8), 5 + 11 * (i / 8)), 0.02 + 0.0245 * i});
+    const QColor color(30, 140, 255, 200);
+    struct Case {
+        const char* name;
+        QTransform transform;
+    };
+    const Case cases[] = {{"in place", QTransform()},
+                          {"moved by a fraction", QTransform::fromTranslate(3.3, 7.71)},
+                          {"scaled", QTransform::fromScale(1.5, 1.5)}};
+    for (const Case& c : cases) {
+        const auto render = [&](bool copied) {
+            QImage image(140, 90, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(40, 44, 52));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(c.transform);
+            if (copied) {
+                paintDots(painter, dots, 0.75, color);
+            } else {
+                painter.setPen(Qt::NoPen);
+                for (const auto& dot : dots) {
+                    painter.setBrush(withOpacity(color, dot.opacity));
+                    painter.drawEllipse(dot.centre, 0.75, 0.75);
+                }
+            }
+            return image;
+        };
+        const QImage copied = render(true);
+        const QImage drawn = render(false);
+        int worst = 0;
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = copied.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+                inked += b != qRgb(40, 44, 52) ? 1 : 0;
+            }
+        }
+        EXPECT_LE(worst, 2) << c.name;
+        EXPECT_GT(inked, 40) << c.name;
+    }
 }
 
 QStringList shownTexts(QWidget* root)
