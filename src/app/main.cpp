@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QNetworkAccessManager>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -38,6 +39,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -201,6 +203,10 @@ int main(int argc, char* argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Qt's list of the installed fonts (fontconfig's configuration, caches and font list: about a seventh of
+    // the start's work) is made on a second core while this thread claims the instance and builds the layers;
+    // the first text measured waits for it only if it is not done yet.
+    std::thread fontList([] { QFontDatabase::families(); });
     applyDesignFontToApplication();
     quitOnTerminationSignals(app);
     QApplication::setApplicationName(QStringLiteral("Wexora"));
@@ -213,5 +219,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<Application> application;
     // The claim waits for the running instance's answer in the application's own event loop.
     QTimer::singleShot(0, &app, [&] { launch(instance, application, info, identifier, systemLog); });
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    fontList.join();
+    return code;
 }
