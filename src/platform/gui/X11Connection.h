@@ -42,6 +42,9 @@ public:
     xcb_window_t root() const { return m_root; }
     xcb_ewmh_connection_t& ewmh() { return m_ewmh; }
     xcb_atom_t atom(const char* name);
+    // Interned when the connection opened.
+    xcb_atom_t wmStateAtom() const { return m_wmState; }
+    xcb_atom_t frameExtentsAtom() const { return m_gtkFrameExtents; }
 
     // The managed windows, bottom to top; none without a window manager that lists them.
     std::optional<QList<xcb_window_t>> stackingOrder();

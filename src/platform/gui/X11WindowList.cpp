@@ -61,8 +61,8 @@ X11WindowList::X11WindowList(std::shared_ptr<X11Connection> connection) : d(std:
     d->x = own ? std::move(own) : std::move(connection);
     X11Connection& x = *d->x;
     d->opacityAtom = x.atom("_NET_WM_WINDOW_OPACITY");
-    d->extentsAtom = x.atom("_GTK_FRAME_EXTENTS");
-    d->wmStateAtom = x.atom("WM_STATE");
+    d->extentsAtom = x.frameExtentsAtom();
+    d->wmStateAtom = x.wmStateAtom();
     if (!d->cached) {
         return;
     }

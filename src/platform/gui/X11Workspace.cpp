@@ -61,7 +61,7 @@ X11Workspace::X11Workspace(QHash<QString, QString> extraWindowClasses, QStringLi
         m_events.reset();
         return;
     }
-    m_wmState = m_x->atom("WM_STATE");
+    m_wmState = m_x->wmStateAtom();
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_events->connection(), m_events->root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_events->connection());
