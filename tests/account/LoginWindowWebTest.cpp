@@ -164,14 +164,9 @@ TEST_F(LoginWindowWebTest, ClosingTheWindowCancelsOnceAndANewerWindowReplacesThe
 
 TEST_F(LoginWindowWebTest, APageThatCannotBeLoadedEndsWithNetwork)
 {
-    quint16 closedPort = 0;
-    {
-        LoopbackHttpServer gone;
-        closedPort = gone.port();
-    }
-    auto result = runTask(
-        authenticator.authenticate(QUrl(QStringLiteral("http://127.0.0.1:%1/login").arg(closedPort)), "quendlewarrow"),
-        std::chrono::seconds(30));
+    const RefusingPort refusing;
+    auto result = runTask(authenticator.authenticate(refusing.url(QStringLiteral("/login")), "quendlewarrow"),
+                          std::chrono::seconds(30));
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, std::unexpected(AccountError::network));
 }
@@ -267,12 +262,8 @@ TEST_F(LoginWindowWebTest, AUsablePageWithAPartStillLoadingIsNotTimedOut)
 
 TEST_F(LoginWindowWebTest, AFailedPreloadIsReplacedByAFreshWindow)
 {
-    quint16 closedPort = 0;
-    {
-        LoopbackHttpServer gone;
-        closedPort = gone.port();
-    }
-    const QUrl url(QStringLiteral("http://127.0.0.1:%1/login").arg(closedPort));
+    const RefusingPort refusing;
+    const QUrl url = refusing.url(QStringLiteral("/login"));
     authenticator.prepare(url, "quendlewarrow");
     LoginWindowController* prepared = authenticator.preparedController();
     ASSERT_TRUE(waitUntil([&] { return prepared->loadFailed(); }, std::chrono::seconds(30)));

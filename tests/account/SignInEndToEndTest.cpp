@@ -402,13 +402,9 @@ TEST_F(SignInEndToEndTest, TamperedStateAndSwappedNonceAreCaught)
 
 TEST_F(SignInEndToEndTest, AProviderThatIsDownFailsTheSignIn)
 {
-    quint16 closedPort = 0;
-    {
-        LoopbackHttpServer gone;
-        closedPort = gone.port();
-    }
+    const RefusingPort refusing;
     auto store = makeStore(std::make_shared<InMemorySecretStore>());
-    auto account = makeService(*store, window, config(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort))));
+    auto account = makeService(*store, window, config(refusing.url(QString())));
     ASSERT_TRUE(runTask(account->signIn(), kSignInTimeout));
     EXPECT_FALSE(account->isBusy());
     EXPECT_EQ(account->errorMessage(), AccountService::signInFailedText());

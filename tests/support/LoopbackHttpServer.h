@@ -94,4 +94,24 @@ private:
     int m_maxInFlight = 0;
 };
 
+// A port on 127.0.0.1 that refuses every connection for as long as this lives. It is bound and never
+// listens, so meanwhile no other socket can take it: neither a server of a test running beside this one nor
+// the local end of a connection, which could otherwise connect to itself. A port that was merely closed
+// can be either a moment later.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:<port>" followed by `pathAndQuery`.
+    QUrl url(const QString& pathAndQuery) const;
+
+private:
+    int m_socket = -1;
+    quint16 m_port = 0;
+};
+
 } // namespace wexora

@@ -6,6 +6,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gmock/gmock.h>
@@ -89,6 +90,27 @@ TEST_F(LoopbackHttpServerTest, ListensOnAnEphemeralLoopbackPort)
     EXPECT_EQ(server.baseUrl(), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())));
     LoopbackHttpServer other;
     EXPECT_NE(other.port(), server.port());
+}
+
+TEST(RefusingPortTest, RefusesConnectionsAndCannotBeTakenWhileItLives)
+{
+    quint16 port = 0;
+    {
+        RefusingPort refusing;
+        port = refusing.port();
+        ASSERT_NE(port, 0);
+        EXPECT_EQ(refusing.url(QStringLiteral("/login")), QUrl(QStringLiteral("http://127.0.0.1:%1/login").arg(port)));
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_FALSE(socket.waitForConnected(5000));
+        EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError);
+
+        QTcpServer server;
+        EXPECT_FALSE(server.listen(QHostAddress::LocalHost, port)) << "a server took the reserved port";
+    }
+    QTcpServer server;
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, port)) << "the port stays taken after its end";
 }
 
 TEST_F(LoopbackHttpServerTest, ServesAbsoluteAddressesAsAProxy)
