@@ -23,6 +23,8 @@
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -272,6 +274,20 @@ TEST_F(SendGuardDesktopTest, KeysTypedWhileAStoppedClientIsCheckedArriveAfterwar
             return returnHeldOn(window);
         },
         std::chrono::seconds(10)));
+    // And still held across the coordinator's own refreshes: a decision begun while the other client was in front
+    // may otherwise let go of this window just before the Return.
+    QElapsedTimer heldFor;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!returnHeldOn(window)) {
+                heldFor.invalidate();
+                return false;
+            }
+            if (!heldFor.isValid())
+                heldFor.start();
+            return heldFor.elapsed() >= 1500;
+        },
+        std::chrono::seconds(15)));
     ::kill(pid_t(m_client->pid()), SIGSTOP);
     // The check of this Return waits on a client that answers nothing; meanwhile the user moves on and types
     // into the other window.
