@@ -65,7 +65,8 @@ double shellMedian(std::vector<double> values)
 
 // The wired application's start against a bare Qt window's, in turns within one run so both see the same
 // machine: the median of the pairwise ratios is the figure (goal: at most 1.5). The argument is the home, as
-// above: 1 the first start in a wired home, 2 a later one.
+// above: 1 the first start in a wired home, 2 a later one. A third turn starts the bare window with one line
+// of Chinese, for what any Chinese text adds to a start; its figures are reported beside, not as the goal's.
 void BM_ShellStartRelativeToBareWindow(benchmark::State& state)
 {
     ShellSession session;
@@ -76,27 +77,35 @@ void BM_ShellStartRelativeToBareWindow(benchmark::State& state)
     for (auto _ : state) {
         std::vector<double> app;
         std::vector<double> bare;
+        std::vector<double> bareText;
         std::vector<double> ratios;
+        std::vector<double> textRatios;
+        const auto frameOf = [&session](const QString& program, ShellSession::Home home) {
+            std::optional<qint64> frame;
+            if (session.launch(program, home))
+                frame = session.waitForFirstFrame(30000);
+            session.stop();
+            return frame;
+        };
         for (int i = 0; i < 7; ++i) {
-            std::optional<qint64> bareFrame;
-            if (session.launch(QStringLiteral(WEXORA_BARE_WINDOW)))
-                bareFrame = session.waitForFirstFrame(30000);
-            session.stop();
-            std::optional<qint64> appFrame;
-            if (session.launch(QStringLiteral(WEXORA_APP_BINARY), shellHome(state.range(0))))
-                appFrame = session.waitForFirstFrame(30000);
-            session.stop();
-            if (!bareFrame || !appFrame) {
+            const auto bareFrame = frameOf(QStringLiteral(WEXORA_BARE_WINDOW), ShellSession::Home::empty);
+            const auto textFrame = frameOf(QStringLiteral(WEXORA_BARE_TEXT_WINDOW), ShellSession::Home::empty);
+            const auto appFrame = frameOf(QStringLiteral(WEXORA_APP_BINARY), shellHome(state.range(0)));
+            if (!bareFrame || !textFrame || !appFrame) {
                 state.SkipWithError("a window never showed");
                 return;
             }
             bare.push_back(double(*bareFrame) / 1e6);
+            bareText.push_back(double(*textFrame) / 1e6);
             app.push_back(double(*appFrame) / 1e6);
             ratios.push_back(double(*appFrame) / double(*bareFrame));
+            textRatios.push_back(double(*textFrame) / double(*bareFrame));
         }
         state.counters["app_ms_median"] = shellMedian(app);
         state.counters["bare_ms_median"] = shellMedian(bare);
         state.counters["ratio_median"] = shellMedian(ratios);
+        state.counters["bare_text_ms_median"] = shellMedian(bareText);
+        state.counters["bare_text_ratio_median"] = shellMedian(textRatios);
     }
 }
 BENCHMARK(BM_ShellStartRelativeToBareWindow)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
