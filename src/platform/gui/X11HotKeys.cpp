@@ -4,6 +4,7 @@
 
 #include <QtCore/QObject>
 
+#include <array>
 #include <cstdlib>
 
 #include <poll.h>
@@ -68,10 +69,14 @@ int X11HotKeys::registerHotKey(QKeyCombination keys, std::function<void()> onPre
     }
     const uint16_t mask = X11Connection::modifierMask(keys.keyboardModifiers());
     xcb_connection_t* c = m_x->connection();
+    // Every form goes out before any answer is awaited: one round trip instead of one a form.
+    std::array<xcb_void_cookie_t, std::size(kIgnoredMasks)> cookies{};
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        cookies[i] = xcb_grab_key_checked(c, 1, m_x->root(), mask | kIgnoredMasks[i], code, XCB_GRAB_MODE_ASYNC,
+                                          XCB_GRAB_MODE_ASYNC);
+    }
     bool taken = false;
-    for (const uint16_t ignored : kIgnoredMasks) {
-        const auto cookie =
-            xcb_grab_key_checked(c, 1, m_x->root(), mask | ignored, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    for (const xcb_void_cookie_t cookie : cookies) {
         if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
             taken = true;
             std::free(error);
