@@ -21,7 +21,11 @@ foreach(_hit IN LISTS _hits)
 endforeach()
 list(REMOVE_DUPLICATES _names)
 if(_names)
-  list(JOIN _names ", " _report)
-  message(FATAL_ERROR "test doubles in ${BINARY}: ${_report}")
+  # One plain line per name: a fatal error's text is wrapped at a width, so a pattern over it would depend on the
+  # length of the binary's path.
+  foreach(_name IN LISTS _names)
+    message("test double: ${_name}")
+  endforeach()
+  message(FATAL_ERROR "test doubles in ${BINARY} (listed above)")
 endif()
 message(STATUS "no test double in ${BINARY}")

@@ -114,7 +114,9 @@ std::unique_ptr<ClientProcess> startManagedFixtureClient(X11Connection& x, quint
 std::unique_ptr<ClientProcess> startChromiumPage(const QString& page, const QString& profileFolder,
                                                  const QStringList& extraArguments, const QStringList& environment)
 {
-    const QString address = QUrl::fromLocalFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/desktop/") + page).toString();
+    // Fully encoded: Chromium opens a new tab instead of an --app address with a raw space in it.
+    const QString address =
+        QUrl::fromLocalFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/desktop/") + page).toString(QUrl::FullyEncoded);
     QStringList arguments{QStringLiteral("--no-sandbox"),
                           QStringLiteral("--disable-gpu"),
                           QStringLiteral("--no-first-run"),
