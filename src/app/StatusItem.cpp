@@ -41,11 +41,6 @@ void StatusItem::install(bool paused)
 {
     if (m_tray)
         return;
-    static const bool watching = [] {
-        qDBusAddSpyHook(watchItemCalls);
-        return true;
-    }();
-    Q_UNUSED(watching);
     m_paused = paused;
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setToolTip(QStringLiteral("Wexora"));
@@ -58,6 +53,14 @@ void StatusItem::install(bool paused)
             onActivate();
     });
     m_tray->show();
+    // Only now: a watched call is handled on the main thread, so one made to an object of another thread while
+    // the main thread waits on a call of its own (the tray's registration, a host in the same process) would
+    // wait for good.
+    static const bool watching = [] {
+        qDBusAddSpyHook(watchItemCalls);
+        return true;
+    }();
+    Q_UNUSED(watching);
 }
 
 void StatusItem::setContextMenu(QMenu* menu)
