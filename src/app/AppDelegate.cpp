@@ -74,13 +74,21 @@ QMenuBar* AppDelegate::buildMainMenu()
     QAction* voice = addItem(app, QStringLiteral("我的方式…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     voice->setData(QStringLiteral("voice"));
     connect(voice, &QAction::triggered, this, [this, voice] { showAgencyPage(voice->data()); });
-    app->addSeparator();
-    connect(addItem(app, QStringLiteral("隐藏"), QKeySequence(Qt::CTRL | Qt::Key_H)), &QAction::triggered, this, [] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible())
-                window->hide();
-        }
+    // The windows the tray's menu also opens; without them here only a notice could reach settings.
+    connect(addItem(app, QStringLiteral("设置…")), &QAction::triggered, this, [this] {
+        if (m_product)
+            m_product->showSettingsWindow();
     });
+    connect(addItem(app, QStringLiteral("今日报告")), &QAction::triggered, this, [this] {
+        if (m_product)
+            m_product->showReportWindow();
+    });
+    app->addSeparator();
+    connect(addItem(app, QStringLiteral("隐藏"), QKeySequence(Qt::CTRL | Qt::Key_H)), &QAction::triggered, this,
+            [this] {
+                if (m_product)
+                    m_product->hideApplication();
+            });
     connect(addItem(app, QStringLiteral("退出Wexora"), QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, qApp,
             &QCoreApplication::quit, Qt::QueuedConnection);
 
@@ -133,10 +141,17 @@ bool AppDelegate::handleReopen()
     return true;
 }
 
+bool AppDelegate::isOutsideTheWindowManager(const QWidget* window)
+{
+    // The embedded tray icon is a plain top-level widget of Qt's own that the tray, not the window manager,
+    // holds; the pet and the shield's panels bypass the window manager too.
+    return window->windowFlags().testFlag(Qt::BypassWindowManagerHint) || window->inherits("QSystemTrayIconSys");
+}
+
 bool AppDelegate::hasVisibleMainWindow(const QList<QWidget*>& windows)
 {
     for (const QWidget* window : windows) {
-        if (!window->isWindow() || !window->isVisible() || window->isMinimized())
+        if (!window->isWindow() || !window->isVisible() || window->isMinimized() || isOutsideTheWindowManager(window))
             continue;
         const Qt::WindowType type = window->windowType();
         if (type == Qt::Window && !window->testAttribute(Qt::WA_ShowWithoutActivating) &&

@@ -27,7 +27,8 @@ public:
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
-    // The three menus: the application menu (under the application's name), 编辑 and 窗口. ⌘ is Ctrl.
+    // The three menus: the application menu (under the application's name), 编辑 and 窗口. ⌘ is Ctrl. Their
+    // keys act in every window of the application (the root gives the secondary windows the same actions).
     QMenuBar* buildMainMenu();
     void startProduct();
 
@@ -43,6 +44,9 @@ public:
     // Whether a visible, not minimised window that can become main is among them (panels, tool windows,
     // dialogs and popups cannot).
     static bool hasVisibleMainWindow(const QList<QWidget*>& windows);
+    // Top-level widgets the window manager does not hold (the embedded tray icon, the pet, the shield's
+    // panels): never main windows, and never hidden with the application.
+    static bool isOutsideTheWindowManager(const QWidget* window);
 
     ProductController* product() const { return m_product.get(); }
 

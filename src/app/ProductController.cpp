@@ -4,6 +4,7 @@
 #include "account/AccountService.h"
 #include "app/AccountSessionAdapter.h"
 #include "app/AgencyWindow.h"
+#include "app/AppDelegate.h"
 #include "app/LazyBrowser.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarPopover.h"
@@ -15,6 +16,7 @@
 #include "counter/NativeCounterController.h"
 #include "design/AgencyThemed.h"
 #include "design/DesignResources.h"
+#include "design/DesignScope.h"
 #include "design/MenuBarIcon.h"
 #include "design/NativePalette.h"
 #include "design/Skin.h"
@@ -47,9 +49,11 @@
 #include <QApplication>
 #include <QCalendar>
 #include <QCursor>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
+#include <QScreen>
 
 namespace wexora {
 
@@ -64,6 +68,7 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
     connect(&m_layers.updater, &Updater::checkFinished, this, &ProductController::presentUpdateResult);
     // 3. No window or status item yet; the popover exists from the start.
     m_popover = std::make_unique<MenuBarPopover>();
+    m_popover->followAppearance(&m_layers.appearance);
     // 4. The backend configuration, which may be absent.
     m_backendConfig = BackendConfig::fromAppInfo(m_layers.info, m_layers.log);
     // 5. The store over the standard preferences; Feishu chats are never shielded.
@@ -362,6 +367,11 @@ bool ProductController::settingsPaused() const
 
 void ProductController::present(QWidget& window)
 {
+    // Activating the application brings back what "隐藏" took away, as the desktop's own hide would.
+    for (const QPointer<QWidget>& hidden : std::exchange(m_hiddenWindows, {})) {
+        if (hidden && hidden != &window)
+            hidden->show();
+    }
     if (window.isMinimized())
         window.showNormal();
     else
@@ -370,17 +380,37 @@ void ProductController::present(QWidget& window)
     window.activateWindow();
 }
 
+void ProductController::hideApplication()
+{
+    m_popover->hide();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || AppDelegate::isOutsideTheWindowManager(window))
+            continue;
+        // Windows and dialogs; tool windows are the shield's and the quick reply's panels, menus close anyway.
+        const Qt::WindowType type = window->windowType();
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet)
+            continue;
+        m_hiddenWindows.append(window);
+        window->hide();
+    }
+}
+
 void ProductController::showMainWindow()
 {
     if (!m_mainWindow) {
         m_mainWindow = std::make_unique<MainWindow>();
         m_mainWindow->setPage(m_page);
-        if (m_agency)
-            m_mainWindow->setCentralWidget(new AgencyRootView(*m_agency));
+        if (m_agency) {
+            // The scope gives the workspace the desktop's scheme, which a "system" choice follows.
+            auto* scope = new DesignScope();
+            scope->followAppearance(&m_layers.appearance);
+            scope->setContent(new AgencyRootView(*m_agency));
+            m_mainWindow->setCentralWidget(scope);
+        }
         if (m_mainMenu)
             m_mainWindow->setMenuBar(m_mainMenu);
         applyMainWindowChrome(*m_mainWindow, m_layers.standard, QStringLiteral("ShieldMain"),
-                              visibleFrameFor(m_mainWindow.get()));
+                              visibleFrameFor(m_mainWindow.get()), frameExtentsFor(m_mainWindow.get()));
     }
     present(*m_mainWindow);
 }
@@ -391,11 +421,19 @@ AgencyWindow& ProductController::secondaryWindow(std::unique_ptr<AgencyWindow>& 
 {
     if (!field) {
         field = std::make_unique<AgencyWindow>(title);
+        field->followAppearance(&m_layers.appearance);
         field->setContent(makeContent(*field));
         applyAgencyAppearance(currentAppearance(), field.get());
+        // The main menu's keys act here too: the menu bar lives on the main window only.
+        if (m_mainMenu) {
+            for (QAction* action : m_mainMenu->findChildren<QAction*>()) {
+                if (!action->shortcut().isEmpty())
+                    field->addAction(action);
+            }
+        }
         placeAgencyWindow(*field, m_layers.standard,
                           AgencyWindowFrame{.size = size, .minSize = minSize, .autosaveName = autosaveName},
-                          visibleFrameFor(field.get()));
+                          visibleFrameFor(field.get()), frameExtentsFor(field.get()));
     }
     present(*field);
     return *field;
@@ -505,10 +543,49 @@ void ProductController::installStatusItem()
     m_statusItem = std::make_unique<StatusItem>(std::move(icon));
     m_statusItem->onActivate = [this] { togglePopover(); };
     m_statusItem->install(settingsPaused());
+    buildTrayMenu();
+    m_statusItem->setContextMenu(m_trayMenu.get());
     // The mark is recoloured when the desktop's scheme changes.
     connect(&m_layers.appearance, &Appearance::colorSchemeChanged, this,
             [this] { m_statusItem->setPaused(m_statusItem->isPaused()); });
     applyAgencyAppearance(currentAppearance(), m_popover.get());
+}
+
+void ProductController::buildTrayMenu()
+{
+    m_trayMenu = std::make_unique<QMenu>();
+    QPointer self(this);
+    const auto add = [&](const QString& title, void (ProductController::*open)()) {
+        QAction* action = m_trayMenu->addAction(title);
+        connect(action, &QAction::triggered, this, [self, open] {
+            if (self)
+                (self->*open)();
+        });
+        return action;
+    };
+    add(QStringLiteral("打开Wexora"), &ProductController::showMainWindow);
+    m_trayMenu->addSeparator();
+    add(QStringLiteral("设置…"), &ProductController::showSettingsWindow);
+    add(QStringLiteral("今日报告"), &ProductController::showReportWindow);
+    add(QStringLiteral("防护会话"), &ProductController::showChatsWindow);
+    // After "关闭桌宠" nothing else brings the floating pet back while no chat client shows a tile.
+    m_showPetAction = m_trayMenu->addAction(QStringLiteral("显示浮动桌宠"));
+    connect(m_showPetAction, &QAction::triggered, this, [self] {
+        if (self)
+            self->setFloatingPetEnabled(true);
+    });
+    m_trayMenu->addSeparator();
+    connect(m_trayMenu->addAction(QStringLiteral("退出")), &QAction::triggered, qApp, &QCoreApplication::quit,
+            Qt::QueuedConnection);
+    connect(m_trayMenu.get(), &QMenu::aboutToShow, this, &ProductController::refreshTrayMenu);
+    connect(m_store.get(), &ShieldStore::settingsChanged, this, &ProductController::refreshTrayMenu);
+    refreshTrayMenu();
+}
+
+void ProductController::refreshTrayMenu()
+{
+    if (m_showPetAction)
+        m_showPetAction->setVisible(!m_store->settings().wexoraFloatingPetEnabled);
 }
 
 void ProductController::updateStatusIcon(bool paused)
@@ -565,9 +642,16 @@ void ProductController::togglePopover()
     m_menuSourceApp = m_layers.frontmostApp ? m_layers.frontmostApp() : SourceApp{};
     // A new column each time, so it sees the new source application and starts without hover.
     m_popover->setContent(MenuBarPopoverView::makeRoot(currentAppearance(), menuBarActions(), m_menuSourceApp));
+    // By the icon: its own place for an embedded icon, the point a StatusNotifierItem host activated it at,
+    // else the pointer.
+    QRect icon = m_statusItem->geometry();
+    if (const auto point = m_statusItem->activationPoint(); point && (icon.isEmpty() || !icon.isValid()))
+        icon = QRect(*point, QSize(1, 1));
     const QPoint cursor = QCursor::pos();
-    const QRect visible = visibleFrameFor(nullptr);
-    m_popover->move(popoverPosition(m_statusItem->geometry(), cursor, MenuBarPopover::kSize, visible));
+    QRect visible = visibleFrameFor(nullptr);
+    if (QScreen* screen = QGuiApplication::screenAt(icon.isValid() && !icon.isEmpty() ? icon.center() : cursor))
+        visible = screen->availableGeometry();
+    m_popover->move(popoverPosition(icon, cursor, MenuBarPopover::kSize, visible));
     m_popover->show();
     applyAgencyAppearance(currentAppearance(), m_popover.get());
     // Once more after the popover's window exists.

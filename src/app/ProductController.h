@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class QAction;
+class QMenu;
 class QMenuBar;
 class QNetworkAccessManager;
 class QWidget;
@@ -72,6 +74,12 @@ public:
 
     void togglePopover();
     void updateStatusIcon(bool paused);
+    // The tray item's right-click menu: 打开Wexora, 设置…, 今日报告, 防护会话, 显示浮动桌宠 (while the floating pet is
+    // switched off) and 退出. None before start.
+    QMenu* trayMenu() const { return m_trayMenu.get(); }
+    // "隐藏": the application's windows leave the screen (never the tray item, the pet or the shield's panels);
+    // the next window opener brings them back.
+    void hideApplication();
     void postDailyReport(const QDateTime& now);
     // The report timer's step.
     void reportTick();
@@ -127,7 +135,10 @@ private:
     AgencyWindow& secondaryWindow(std::unique_ptr<AgencyWindow>& field, const QString& title, QSize size, QSize minSize,
                                   const QString& autosaveName,
                                   const std::function<QWidget*(AgencyWindow&)>& makeContent);
-    static void present(QWidget& window);
+    // Shows, raises and activates the window; the windows "隐藏" took away come back with it.
+    void present(QWidget& window);
+    void buildTrayMenu();
+    void refreshTrayMenu();
     EventLogger& eventLog();
     QNetworkAccessManager* network();
     const HardwareId& hardware();
@@ -161,6 +172,9 @@ private:
     std::unique_ptr<WexoraFloatingPetController> m_floatingPet;
     std::optional<WexoraPetDisplayState> m_lastPetDisplayState;
     QPointer<QMenuBar> m_mainMenu;
+    std::unique_ptr<QMenu> m_trayMenu;
+    QAction* m_showPetAction = nullptr;
+    QList<QPointer<QWidget>> m_hiddenWindows;
     std::optional<bool> m_lastPaused;
     AgencyPage m_page = AgencyPage::moment;
     bool m_started = false;

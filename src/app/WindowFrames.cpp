@@ -2,10 +2,13 @@
 
 #include "platform/Preferences.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QVariantMap>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,56 @@ namespace wexora {
 namespace {
 
 const QRect kNoScreen(0, 0, 1420, 900);
+
+// The extents the window manager last gave a window of ours; its windows share one decoration.
+QMargins gKnownExtents;
+
+QMargins framedExtents(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    if (!handle || !window.isVisible())
+        return {};
+    return handle->frameMargins();
+}
+
+// Once the window manager has framed the window, places it again when its extents differ from the ones it was
+// placed with (the first window of a run is placed before any extents are known).
+class FrameFit final : public QObject {
+public:
+    FrameFit(QWidget& window, QMargins used, std::function<QRect(const QMargins&)> place)
+        : QObject(&window), m_window(&window), m_used(used), m_place(std::move(place))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && m_window->windowHandle())
+            m_window->windowHandle()->installEventFilter(this);
+        else if (m_window && watched == m_window->windowHandle() && event->type() == QEvent::Expose)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        const QMargins extents = framedExtents(*m_window);
+        if (extents.isNull())
+            return;
+        gKnownExtents = extents;
+        if (extents != m_used && !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            m_window->setGeometry(m_place(extents));
+        m_window->windowHandle()->removeEventFilter(this);
+        m_window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QPointer<QWidget> m_window;
+    QMargins m_used;
+    std::function<QRect(const QMargins&)> m_place;
+};
 
 std::optional<int> intValue(const QVariantMap& map, const QString& key)
 {
@@ -64,6 +117,32 @@ QRect visibleFrameFor(const QWidget* window)
     return screen->availableGeometry();
 }
 
+QMargins frameExtentsFor(const QWidget* window)
+{
+    if (window) {
+        const QMargins own = framedExtents(*window);
+        if (!own.isNull())
+            return own;
+    }
+    return gKnownExtents;
+}
+
+QRect clampWindow(const QRect& window, const QMargins& extents, const QRect& visible)
+{
+    return clampFrame(window.marginsAdded(extents), visible).marginsRemoved(extents);
+}
+
+QRect centredWindow(const QSize& size, const QMargins& extents, const QRect& visible)
+{
+    const QSize frame = size.grownBy(extents);
+    return centredFrame(frame, visible).marginsRemoved(extents);
+}
+
+void fitFrameOnceFramed(QWidget& window, const QMargins& used, std::function<QRect(const QMargins&)> place)
+{
+    new FrameFit(window, used, std::move(place));
+}
+
 std::optional<QRect> savedFrame(const Preferences& preferences, const QString& name)
 {
     const QVariant stored = preferences.value(name);
@@ -93,31 +172,38 @@ void saveFrame(Preferences& preferences, const QString& name, const QRect& frame
 
 namespace wexora {
 
-void applyMainWindowChrome(QWidget& window, Preferences& preferences, const QString& name, const QRect& visible)
+void applyMainWindowChrome(QWidget& window, Preferences& preferences, const QString& name, const QRect& visible,
+                           const QMargins& extents)
 {
     window.setMinimumSize(720, 560);
     window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     std::optional<QRect> frame = savedFrame(preferences, name);
     if (frame && isLegacyMainWindowSize(frame->width(), frame->height()))
         frame.reset();
-    const QRect placed = frame ? clampFrame(*frame, visible) : centredFrame(QSize(1420, 900), visible);
+    auto place = [frame, visible](const QMargins& margins) {
+        return frame ? clampWindow(*frame, margins, visible) : centredWindow(QSize(1420, 900), margins, visible);
+    };
     auto* autosave = new FrameAutosave(window, preferences, name);
-    window.setGeometry(placed);
+    window.setGeometry(place(extents));
     autosave->save();
+    fitFrameOnceFramed(window, extents, place);
 }
 
 void placeAgencyWindow(QWidget& window, Preferences& preferences, const std::optional<AgencyWindowFrame>& request,
-                       const QRect& visible)
+                       const QRect& visible, const QMargins& extents)
 {
     window.resize(request ? request->size : QSize(1420, 900));
     if (!request)
         return;
     window.setMinimumSize(request->minSize);
     const auto frame = savedFrame(preferences, request->autosaveName);
-    const QRect placed = frame ? clampFrame(*frame, visible) : centredFrame(request->size, visible);
+    auto place = [frame, visible, size = request->size](const QMargins& margins) {
+        return frame ? clampWindow(*frame, margins, visible) : centredWindow(size, margins, visible);
+    };
     auto* autosave = new FrameAutosave(window, preferences, request->autosaveName);
-    window.setGeometry(placed);
+    window.setGeometry(place(extents));
     autosave->save();
+    fitFrameOnceFramed(window, extents, place);
 }
 
 } // namespace wexora

@@ -125,6 +125,8 @@ struct Application {
         // Changes reach the file on a writer thread, so a save never waits on the disk; flushed when this ends.
         : standard(paths.preferences(), identifier, identifier, &systemLog, nullptr, FilePreferences::Writes::deferred)
     {
+        // The desktop's scheme ("跟随系统") and motion setting, read now and followed from here on.
+        appearance.start();
         migrateLegacyDefaults(standard, info.bundleIdentifier());
         setPreferredLanguages(standard);
         applyPreferredLanguage(standard);

@@ -299,6 +299,7 @@ QString MomentResultOverlay::structureKey() const
 
 void MomentResultOverlay::sync()
 {
+    const bool appearing = m_session.step() != Step::input && isHidden();
     setVisible(m_session.step() != Step::input);
     if (m_session.step() == Step::input) {
         m_key.clear();
@@ -310,6 +311,10 @@ void MomentResultOverlay::sync()
         rebuild();
     } else {
         syncInPlace();
+    }
+    // The result in front takes the keyboard, so Esc puts it aside wherever the focus was before.
+    if (appearing && !isAncestorOf(QApplication::focusWidget())) {
+        setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -351,8 +356,17 @@ void MomentResultOverlay::rebuild()
     }
     syncInPlace();
     placeCard();
+    // The old view took the focus with it: it stays in the overlay, so Esc still puts the result aside.
     if (hadFocus && m_editor) {
         m_editor->editor()->setFocus();
+    } else if (isVisible()) {
+        // Nor is it left on the page under the overlay.
+        QWidget* focus = window()->focusWidget();
+        const bool underneath = focus != nullptr && focus != this && !isAncestorOf(focus) &&
+                                parentWidget() != nullptr && parentWidget()->isAncestorOf(focus);
+        if (hadFocus || focus == nullptr || underneath) {
+            setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

@@ -411,6 +411,42 @@ void MomentSession::runSampleFlow()
     assign(m_step, Step::quick);
 }
 
+void MomentSession::sampleCandidates()
+{
+    // The draft of the direction in view (as the user may have edited it) comes first, the other one second.
+    const QString current = toString(m_quickDirection);
+    QList<QString> order{current};
+    for (auto it = m_quickDrafts.begin(); it != m_quickDrafts.end(); ++it) {
+        if (it.key() != current) {
+            order.append(it.key());
+        }
+    }
+    QMap<CandidateKind, QuickDraft> candidates;
+    for (const QString& direction : order) {
+        const auto found = m_quickDrafts.find(direction);
+        if (found == m_quickDrafts.end() || found->text.trimmed().isEmpty()) {
+            continue;
+        }
+        const CandidateKind kind = candidates.isEmpty() ? CandidateKind::close : CandidateKind::alt;
+        candidates.insert(kind, QuickDraft{found->text, found->text, LoadState::ready(), std::nullopt});
+        if (kind == CandidateKind::alt) {
+            break;
+        }
+    }
+    if (candidates.isEmpty()) {
+        return;
+    }
+    assign(m_candidates, candidates);
+    assign(m_selectedCandidate, CandidateKind::close);
+    assign(m_draftState, LoadState::ready());
+    assign(m_feedback, std::optional<Feedback>());
+    assign(m_showsFeedbackReason, false);
+    assign(m_meaningLocked, false);
+    assign(m_adjustError, std::optional<QString>());
+    m_candidatesFor = m_source;
+    publish();
+}
+
 MomentRequest MomentSession::quickRequest(QuickDirection direction) const
 {
     MomentRequest request;
@@ -620,6 +656,11 @@ MomentRequest MomentSession::candidatesRequest() const
 void MomentSession::generateCandidates()
 {
     if (!m_service) {
+        // The sample runs without the service: its draft step offers the sample's own drafts instead of an
+        // empty card.
+        if (m_entry == MomentEntry::sample) {
+            sampleCandidates();
+        }
         return;
     }
     const Ticket ticket{m_generation, nextSerial()};

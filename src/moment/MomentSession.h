@@ -170,6 +170,8 @@ private:
     };
 
     void runSampleFlow();
+    // The sample's draft candidates, made from its quick drafts.
+    void sampleCandidates();
     void logEvent(const QString& name, const QMap<QString, QString>& fields = {});
     void toast(const QString& text);
     // Emits the changed signals for what differs from the last published state.

@@ -51,6 +51,29 @@ void NativeAccessRow::refresh()
     m_settings->setHidden(trusted);
 }
 
+NativeBlockedRow::NativeBlockedRow(NativeShieldCoordinator& native, QWidget* parent) : QWidget(parent), m_native(native)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(16);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new SettingsText(QStringLiteral("护罩未开启"), 14, FontWeight::regular, SettingsTone::ink, this));
+    m_reason = new SettingsText(QString(), 12, FontWeight::regular, SettingsTone::danger, this);
+    m_reason->setWrapping(true);
+    texts->addWidget(m_reason);
+    row->addLayout(texts, 1);
+    connect(&m_native, &NativeShieldCoordinator::blockedReasonChanged, this, &NativeBlockedRow::refresh);
+    refresh();
+}
+
+void NativeBlockedRow::refresh()
+{
+    const std::optional<QString>& reason = m_native.blockedReason();
+    m_reason->setText(reason.value_or(QString()));
+    setHidden(!reason);
+}
+
 QWidget* buildNativePane(SettingsView& view)
 {
     QList<QWidget*> rows{view.settingsRow(
@@ -62,6 +85,7 @@ QWidget* buildNativePane(SettingsView& view)
         if (const std::shared_ptr<Accessibility>& accessibility = view.extras().accessibility)
             trustCheck = [accessibility] { return accessibility->isProcessTrusted(); };
         rows.append(new NativeAccessRow(*native, std::move(trustCheck)));
+        rows.append(new NativeBlockedRow(*native));
     }
     return view.section(QStringLiteral("企业微信与钉钉"), rows);
 }

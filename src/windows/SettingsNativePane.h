@@ -11,7 +11,8 @@ class SettingsText;
 class SettingsView;
 class StyledButton;
 
-// "企业微信与钉钉": the native shield switch and, when there is a coordinator, the accessibility row.
+// "企业微信与钉钉": the native shield switch and, when there is a coordinator, the accessibility row and the
+// reason the shield is held back.
 QWidget* buildNativePane(SettingsView& view);
 
 // Whether the process may use the desktop's accessibility, with the means to check again. It follows the
@@ -38,6 +39,22 @@ private:
     SettingsText* m_status = nullptr;
     StyledButton* m_authorize = nullptr;
     StyledButton* m_settings = nullptr;
+};
+
+// While the coordinator holds the shield back, why ("完成引导后开启", "需要辅助功能权限", …); hidden while it runs.
+class NativeBlockedRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NativeBlockedRow(NativeShieldCoordinator& native, QWidget* parent = nullptr);
+
+    SettingsText* reason() const { return m_reason; }
+
+private:
+    void refresh();
+
+    NativeShieldCoordinator& m_native;
+    SettingsText* m_reason = nullptr;
 };
 
 } // namespace wexora

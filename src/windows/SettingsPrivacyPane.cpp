@@ -1,5 +1,6 @@
 #include "windows/SettingsPrivacyPane.h"
 
+#include "design/AgencyNotice.h"
 #include "design/InfoChip.h"
 #include "design/StyledButton.h"
 #include "engine/RewriteService.h"
@@ -33,6 +34,11 @@ SettingsPrivacyPane::SettingsPrivacyPane(ShieldSession& session, ShieldStore& st
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    m_bannerBox = new QWidget;
+    auto* bannerLayout = new QVBoxLayout(m_bannerBox);
+    bannerLayout->setContentsMargins(16, 11, 16, 11);
+    m_bannerBox->hide();
+    rows->addWidget(m_bannerBox);
 
     const QString maskTitle = QStringLiteral("发送前替换人名和 @");
     m_maskNames = new SettingsSwitch(maskTitle);
@@ -85,6 +91,21 @@ void SettingsPrivacyPane::refresh()
     const std::shared_ptr<RewriteService> service = m_session.engine().service();
     m_scope->label()->subtitleText()->setText(processingScope(service && service->judgesAllMessages()));
     m_export->label()->subtitleText()->setText(m_exporter.message().value_or(kExportDescription));
+    // The counter's "nothing to answer" belongs to the chat in front, not to this window.
+    QString banner = m_session.banner().value_or(QString());
+    if (banner == ShieldSession::kNothingToCounterText)
+        banner.clear();
+    if (banner == m_bannerText)
+        return;
+    m_bannerText = banner;
+    delete m_bannerNotice;
+    m_bannerNotice = nullptr;
+    if (!banner.isEmpty()) {
+        m_bannerNotice = new AgencyNotice(banner, AgencyNotice::Tone::danger);
+        m_bannerNotice->setAccessibleName(banner);
+        m_bannerBox->layout()->addWidget(m_bannerNotice);
+    }
+    m_bannerBox->setVisible(!banner.isEmpty());
 }
 
 QWidget* buildPrivacyPane(SettingsView& view)

@@ -6,6 +6,7 @@
 
 namespace wexora {
 
+class AgencyNotice;
 class SettingsView;
 class SettingsDangerButton;
 class SettingsDataExport;
@@ -17,7 +18,9 @@ class StyledButton;
 
 // The card "隐私与数据": name masking, what the shield processes, and the three data actions. Signing out of
 // the Feishu web client and deleting the account only ask the window for their confirmation; the export runs
-// at once and its last result line replaces the export row's description.
+// at once and its last result line replaces the export row's description. The session's message to the user
+// (a failed deletion, a deletion that left the server account, a failed login-item change) shows above the
+// rows, where the user acted.
 class SettingsPrivacyPane final : public QWidget {
     Q_OBJECT
 
@@ -41,6 +44,8 @@ public:
     SettingsDangerButton* signOutButton() const { return m_signOut; }
     StyledButton* exportButton() const { return m_exportButton; }
     SettingsDangerButton* deleteButton() const { return m_delete; }
+    // The session's message, shown while it has one; null otherwise.
+    AgencyNotice* bannerNotice() const { return m_bannerNotice; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +63,9 @@ private:
     SettingsDangerButton* m_signOut = nullptr;
     StyledButton* m_exportButton = nullptr;
     SettingsDangerButton* m_delete = nullptr;
+    QWidget* m_bannerBox = nullptr;
+    AgencyNotice* m_bannerNotice = nullptr;
+    QString m_bannerText; // empty: none shown
 };
 
 // The block "隐私与数据": its rows ask the view's dialogs and run the view's export.

@@ -500,6 +500,19 @@ void AgencyController::exportContent(const QString& path)
 void AgencyController::collapseGuide()
 {
     m_agency->setGuideHidden(true);
+    completeOnboarding();
+}
+
+void AgencyController::connectFromGuide()
+{
+    // The guide's step about the chat clients is the one the shield waits for: taking it ends the first run,
+    // so the shield starts without the user having to find "收起". The card stays until collapsed.
+    setSheet(AgencySheet::connections());
+    completeOnboarding();
+}
+
+void AgencyController::completeOnboarding()
+{
     if (!m_store.settings().onboardingDone)
         m_store.updateSettings([](ShieldSettings& settings) { settings.onboardingDone = true; });
 }

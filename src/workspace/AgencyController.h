@@ -119,6 +119,8 @@ public:
     void resumeDraft(const SavedDraft& draft);
     // "收起" on the first-run guide: hides it and completes the onboarding.
     void collapseGuide();
+    // The guide's "连接聊天应用": the connections sheet, and the first run is over.
+    void connectFromGuide();
     // The permission sheet's "我已开启，重新检查": reads the coordinator's trust flag (no new query).
     void recheckAccessibility(ChatSource source);
     // "继续手动粘贴" and "去粘贴消息": the moment page with its editor focused, no sheet.
@@ -141,6 +143,7 @@ private:
     void completeSignIn();
     void accountChanged();
     void applyAppearance();
+    void completeOnboarding();
     void copyVoice();
     bool replyToNativeSelection(NativeIMApp app, const RunningApplication& running);
     void presentQuickReply(std::optional<QuickReplyContext> context, const QString& message,

@@ -85,8 +85,7 @@ AgencyGuideCard::AgencyGuideCard(AgencyController& controller, QWidget* parent)
     column->addWidget(sample);
     auto* connectStep =
         new GuideStep(Symbol("link"), QStringLiteral("连接聊天应用"), QStringLiteral("不连接也能粘贴使用"), this);
-    connect(connectStep, &QAbstractButton::clicked, this,
-            [this] { m_controller.setSheet(AgencySheet::connections()); });
+    connect(connectStep, &QAbstractButton::clicked, this, [this] { m_controller.connectFromGuide(); });
     column->addWidget(connectStep);
     auto* signIn = new GuideStep(Symbol("person"), QStringLiteral("注册或登录Wexora"),
                                  QStringLiteral("登录后可以用模型生成"), this);

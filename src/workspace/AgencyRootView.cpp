@@ -569,6 +569,9 @@ void AgencyShell::refreshSheet()
         connect(m_sheet, &AgencySheetView::heightChanged, this, &AgencyShell::placeOverlays);
         m_sheetScrim = scrim;
         scrim->show();
+        placeOverlays();
+        m_sheet->takeFocus();
+        return;
     }
     placeOverlays();
 }

@@ -13,7 +13,9 @@
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
@@ -158,12 +160,11 @@ AgencySheetView::AgencySheetView(AgencyController& controller, AgencySheet sheet
     auto* top = new QHBoxLayout;
     top->addStretch(1);
     auto* close = new SheetClose(this);
-    connect(close, &QAbstractButton::clicked, this, [this] {
-        if (m_sheet.kind == AgencySheet::Kind::login)
-            m_controller.cancelSignIn();
-        else
-            m_controller.setSheet(std::nullopt);
-    });
+    connect(close, &QAbstractButton::clicked, this, &AgencySheetView::dismiss);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &AgencySheetView::dismiss);
     top->addWidget(close);
     frame->addLayout(top);
     auto* column = new QVBoxLayout;
@@ -278,6 +279,48 @@ void AgencySheetView::refreshLogin()
             m_noticeSlot->addWidget(m_notice);
         }
     }
+}
+
+void AgencySheetView::dismiss()
+{
+    if (m_sheet.kind == AgencySheet::Kind::login)
+        m_controller.cancelSignIn();
+    else
+        m_controller.setSheet(std::nullopt);
+}
+
+QList<QWidget*> AgencySheetView::tabChain() const
+{
+    QList<QWidget*> chain;
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus))
+            chain.append(widget);
+    }
+    return chain;
+}
+
+void AgencySheetView::takeFocus()
+{
+    const QList<QWidget*> chain = tabChain();
+    if (chain.isEmpty())
+        setFocus(Qt::OtherFocusReason);
+    else
+        chain.first()->setFocus(Qt::TabFocusReason);
+}
+
+bool AgencySheetView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> chain = tabChain();
+    if (chain.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype count = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool AgencySheetView::event(QEvent* event)

@@ -23,6 +23,11 @@ public:
     AgencySheetView(AgencyController& controller, AgencySheet sheet, QWidget* parent = nullptr);
 
     AgencySheet sheet() const { return m_sheet; }
+    // What the close button and Esc do: "login" abandons the sign-in, any other sheet just closes.
+    void dismiss();
+    // Takes the keyboard while shown: its first control that takes Tab, else the sheet itself, so typing,
+    // Tab and the page's keys never reach the page under the scrim.
+    void takeFocus();
 
 signals:
     // The content changed its height (the sign-in sheet turning into the consent form, a failure shown).
@@ -31,8 +36,11 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab and Shift+Tab go round the sheet's own controls.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    QList<QWidget*> tabChain() const;
     void buildPermission(QVBoxLayout* column);
     void buildDenied(QVBoxLayout* column);
     void buildConnections(QVBoxLayout* column);

@@ -5,10 +5,13 @@
 #include "SimulatedProductLayers.h"
 
 #include "account/AccountService.h"
+#include "app/AgencyWindow.h"
+#include "design/AgencyNotice.h"
 #include "platform/HardwareId.h"
 #include "session/ShieldSession.h"
 #include "stores/ShieldStore.h"
 #include "support/RunTask.h"
+#include "windows/SettingsPrivacyPane.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -31,10 +34,20 @@ TEST(AccountDeletionRootTest, SignedOutDeletionErasesLocalDataAndSaysTheServerAc
     product.store().addChat(QStringLiteral("项目群"), ProtectedChat::Kind::group, ChatSource::wecom);
     ASSERT_EQ(product.store().chats().size(), 1);
 
+    // The settings window is where "删除" was pressed: its data section shows what became of it.
+    product.showSettingsWindow();
+    auto* privacy = product.settingsWindow()->findChild<SettingsPrivacyPane*>();
+    ASSERT_NE(privacy, nullptr);
+    EXPECT_EQ(privacy->bannerNotice(), nullptr);
+
     ASSERT_TRUE(runTask(product.session().deleteAccount(), 20s));
     EXPECT_TRUE(product.store().chats().isEmpty()) << "local data erased";
-    EXPECT_EQ(product.session().banner(), QStringLiteral("已清除本机数据；当前未登录，服务端账号没有删除"))
-        << "not reported as a deleted account";
+    const QString said = QStringLiteral("已清除本机数据；当前未登录，服务端账号没有删除");
+    EXPECT_EQ(product.session().banner(), said) << "not reported as a deleted account";
+    ASSERT_TRUE(waitUntil([&] { return privacy->bannerNotice() != nullptr; }));
+    EXPECT_TRUE(privacy->bannerNotice()->isVisible());
+    EXPECT_EQ(privacy->bannerNotice()->accessibleName(), said);
+    privacy->grab().save(QStringLiteral("settings-deletion-banner.png"));
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
 }

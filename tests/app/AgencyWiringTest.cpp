@@ -2,16 +2,21 @@
 
 #include "SimulatedProductLayers.h"
 
+#include "app/AgencyWindow.h"
 #include "app/MainWindow.h"
 #include "moment/MomentSession.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "platform/HardwareId.h"
 #include "stores/ShieldStore.h"
+#include "windows/SettingsNativePane.h"
+#include "windows/SettingsWidgets.h"
 #include "workspace/AgencyController.h"
+#include "workspace/AgencyGuideCard.h"
 #include "workspace/AgencyHotkey.h"
 #include "workspace/AgencyStore.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -88,6 +93,40 @@ TEST_F(AgencyWiringTest, CollapsingTheGuideCompletesOnboardingAndUnblocksTheShie
     EXPECT_TRUE(m_simulated.preferences.value(AgencyStore::guideHiddenKey()).toBool());
     product.native().refresh();
     EXPECT_NE(product.native().blockedReason(), QStringLiteral("完成引导后开启"));
+}
+
+// A new user who takes the guide's steps (the sample, then the chat clients) has the shield without "收起"; until
+// then the settings window's shield section says why it waits.
+TEST_F(AgencyWiringTest, TakingTheGuidesConnectStepCompletesOnboardingAndTheSettingsSayWhyTheShieldWaits)
+{
+    ProductController product(layers());
+    product.start();
+    product.native().refresh();
+    ASSERT_EQ(product.native().blockedReason(), QStringLiteral("完成引导后开启"));
+    product.showSettingsWindow();
+    auto* blocked = product.settingsWindow()->findChild<NativeBlockedRow*>();
+    ASSERT_NE(blocked, nullptr);
+    EXPECT_TRUE(blocked->isVisible());
+    EXPECT_EQ(blocked->reason()->text(), QStringLiteral("完成引导后开启"));
+
+    product.agency().moment().startSample();
+    EXPECT_FALSE(product.store().settings().onboardingDone) << "the sample alone is not the first run's end";
+    auto* guide = product.mainWindow()->findChild<AgencyGuideCard*>();
+    ASSERT_NE(guide, nullptr);
+    QAbstractButton* connect = nullptr;
+    for (QAbstractButton* button : guide->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == QStringLiteral("连接聊天应用"))
+            connect = button;
+    }
+    ASSERT_NE(connect, nullptr);
+    connect->click();
+    EXPECT_EQ(product.agency().sheet(), AgencySheet::connections());
+    EXPECT_TRUE(product.store().settings().onboardingDone);
+    EXPECT_FALSE(product.agency().agency().guideHidden()) << "the card stays until collapsed";
+    product.native().refresh();
+    EXPECT_NE(product.native().blockedReason(), QStringLiteral("完成引导后开启"));
+    EXPECT_NE(blocked->reason()->text(), QStringLiteral("完成引导后开启"));
+    EXPECT_EQ(blocked->isVisible(), product.native().blockedReason().has_value());
 }
 
 TEST_F(AgencyWiringTest, PopoverAndNewWindowsFollowTheStoredAppearance)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,8 @@ TEST_F(AppDelegateTest, MainMenuHoldsTheThreeMenusWithCommandAsControl)
                              {"检查更新…", "", ""},
                              {"-", "", ""},
                              {"我的方式…", "Ctrl+,", "voice"},
+                             {"设置…", "", ""},
+                             {"今日报告", "", ""},
                              {"-", "", ""},
                              {"隐藏", "Ctrl+H", ""},
                              {"退出Wexora", "Ctrl+Q", ""}});
@@ -187,11 +190,21 @@ TEST_F(AppDelegateTest, HideMinimiseAndCloseActOnTheWindowsAndNeverEndTheProcess
     QMenu* appMenu = window->menuBar()->actions()[0]->menu();
     QMenu* windowMenu = window->menuBar()->actions()[2]->menu();
 
-    appMenu->actions()[5]->trigger(); // hide: every window goes
+    // Panels outside the window manager (the embedded tray icon, the pet) and tool windows stay; the
+    // application's windows go, and a reopen brings them all back.
+    QWidget unmanaged(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    unmanaged.show();
+    QWidget tool(nullptr, Qt::Tool);
+    tool.show();
+    appMenu->actions()[7]->trigger(); // hide
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(product.reportWindow()->isVisible());
-    EXPECT_TRUE(delegate.handleReopen());
+    EXPECT_TRUE(unmanaged.isVisible());
+    EXPECT_TRUE(tool.isVisible());
+    EXPECT_TRUE(delegate.handleReopen()) << "the unmanaged widget is no main window";
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(product.reportWindow()->isVisible());
+    product.reportWindow()->close();
 
     ASSERT_TRUE(waitUntil([&] {
         QApplication::setActiveWindow(window);
@@ -207,6 +220,57 @@ TEST_F(AppDelegateTest, HideMinimiseAndCloseActOnTheWindowsAndNeverEndTheProcess
     windowMenu->actions()[7]->trigger(); // close the active window: kept, not destroyed
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(product.mainWindow(), window);
+}
+
+TEST_F(AppDelegateTest, EveryOpenerBringsBackWhatHidingTookAway)
+{
+    AppDelegate delegate(m_simulated.layers());
+    delegate.applicationDidFinishLaunching();
+    ProductController& product = *delegate.product();
+    product.showSettingsWindow();
+    product.hideApplication();
+    ASSERT_FALSE(product.mainWindow()->isVisible());
+    ASSERT_FALSE(product.settingsWindow()->isVisible());
+
+    // The settings window asked for through the tray: the main window returns with it.
+    product.trayMenu()->actions()[2]->trigger();
+    EXPECT_TRUE(product.settingsWindow()->isVisible());
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+
+    // A window closed before hiding stays closed afterwards.
+    product.settingsWindow()->close();
+    product.hideApplication();
+    product.showMainWindow();
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+    EXPECT_FALSE(product.settingsWindow()->isVisible());
+}
+
+TEST_F(AppDelegateTest, TheMainMenusKeysActInTheSecondaryWindows)
+{
+    AppDelegate delegate(m_simulated.layers());
+    delegate.applicationDidFinishLaunching();
+    ProductController& product = *delegate.product();
+    product.mainWindow()->close();
+    product.showSettingsWindow();
+    AgencyWindow* settings = product.settingsWindow();
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::setActiveWindow(settings);
+        return QApplication::activeWindow() == settings;
+    }));
+
+    // Ctrl+2 in the settings window: the main window on the page ideas.
+    QTest::keyClick(settings, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+    EXPECT_EQ(product.mainWindow()->page(), AgencyPage::ideas);
+
+    // Ctrl+W closes the settings window itself, not the main window.
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::setActiveWindow(settings);
+        return QApplication::activeWindow() == settings;
+    }));
+    QTest::keyClick(settings, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(product.mainWindow()->isVisible());
 }
 
 TEST_F(AppDelegateTest, EditCommandsActOnTheFocusedField)

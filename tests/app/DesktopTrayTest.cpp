@@ -104,6 +104,9 @@ protected:
 
 TEST_F(DesktopTray, RegistersWithTheWatcherAndActivationTogglesThePopover)
 {
+    // Asked before the item exists: once it does, the calls the process serves are handled on the main thread
+    // (the item watches its host's activations), and this blocking question goes to the host in this process.
+    EXPECT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
     ProductController product(m_simulated.layers());
     product.start();
     ASSERT_TRUE(waitUntil([&] { return !m_watcher->registeredItems().isEmpty(); }, 20s))
@@ -111,7 +114,6 @@ TEST_F(DesktopTray, RegistersWithTheWatcherAndActivationTogglesThePopover)
     const QString item = m_watcher->registeredItems().first();
     // Registered under the item's own bus name (Qt gives its connection's name).
     EXPECT_EQ(m_watcher->senders().first(), item);
-    EXPECT_TRUE(product.statusItem()->trayIcon()->isSystemTrayAvailable());
 
     // What the host would show: the tool tip and the mark.
     const auto toolTip = itemProperty(item, QStringLiteral("ToolTip"));
@@ -147,6 +149,7 @@ TEST_F(DesktopTray, RegistersWithTheWatcherAndActivationTogglesThePopover)
     };
     activate();
     ASSERT_TRUE(waitUntil([&] { return product.popover().isVisible(); }, 20s));
+    EXPECT_EQ(product.statusItem()->activationPoint(), QPoint(10, 10)) << "the host's point is kept";
     activate();
     ASSERT_TRUE(waitUntil([&] { return !product.popover().isVisible(); }, 20s));
 

@@ -10,6 +10,7 @@
 #include "app/MenuBarPopover.h"
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
+#include "design/AgencyPalette.h"
 #include "design/StyledButton.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
@@ -30,11 +31,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -469,6 +472,81 @@ TEST_F(ProductControllerTest, TogglingThePopoverRecordsTheAppInFrontOnlyWhenOpen
     EXPECT_FALSE(product.popover().isVisible());
     EXPECT_TRUE(product.mainWindow()->isVisible());
     EXPECT_EQ(product.mainWindow()->page(), AgencyPage::ideas);
+}
+
+TEST_F(ProductControllerTest, TheTrayMenuOpensEveryWindowAndBringsThePetBack)
+{
+    ProductController product(layers());
+    EXPECT_EQ(product.trayMenu(), nullptr);
+    product.start();
+    QMenu* menu = product.trayMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(product.statusItem()->trayIcon()->contextMenu(), menu);
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"打开Wexora", "-", "设置…", "今日报告", "防护会话", "显示浮动桌宠", "-", "退出"}));
+    const auto item = [&](const QString& title) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == title)
+                return action;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+
+    product.mainWindow()->close();
+    item(QStringLiteral("设置…"))->trigger();
+    ASSERT_NE(product.settingsWindow(), nullptr);
+    EXPECT_TRUE(product.settingsWindow()->isVisible());
+    item(QStringLiteral("今日报告"))->trigger();
+    ASSERT_NE(product.reportWindow(), nullptr);
+    EXPECT_TRUE(product.reportWindow()->isVisible());
+    item(QStringLiteral("防护会话"))->trigger();
+    ASSERT_NE(product.chatsWindow(), nullptr);
+    EXPECT_TRUE(product.chatsWindow()->isVisible());
+    EXPECT_FALSE(product.mainWindow()->isVisible());
+    item(QStringLiteral("打开Wexora"))->trigger();
+    EXPECT_TRUE(product.mainWindow()->isVisible());
+
+    // "显示浮动桌宠" is offered only while the floating pet is switched off, and switches it on.
+    QAction* showPet = item(QStringLiteral("显示浮动桌宠"));
+    EXPECT_FALSE(showPet->isVisible());
+    product.closeFloatingPet();
+    EXPECT_TRUE(showPet->isVisible());
+    showPet->trigger();
+    EXPECT_TRUE(product.store().settings().wexoraFloatingPetEnabled);
+    EXPECT_FALSE(showPet->isVisible());
+}
+
+TEST_F(ProductControllerTest, ThePopoverOpensWhereTheTrayHostActivatedTheItemWithAnOutline)
+{
+    ProductController product(layers());
+    product.start();
+    const QRect screen = visibleFrameFor(nullptr);
+    // A host at the top right of the screen reports the click's point; the icon's own place is unknown.
+    const QPoint clicked(screen.right() - 40, screen.top() + 4);
+    StatusItem::noteHostActivation(clicked);
+    emit product.statusItem()->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(product.popover().isVisible());
+    // Where it was put: the offscreen platform adds a frame of its own around the popover, which X11 does not.
+    const QMargins frame = product.popover().windowHandle()->frameMargins();
+    const QRect popover(product.popover().geometry().topLeft() - QPoint(frame.left(), frame.top()),
+                        product.popover().size());
+    EXPECT_EQ(popover.top(), clicked.y() + 1) << "below the point, in the upper half";
+    EXPECT_EQ(popover.right(), screen.right()) << "pushed inside the screen";
+    EXPECT_TRUE(popover.left() <= clicked.x() && clicked.x() <= popover.right());
+    // The point belongs to that activation only: the next one, without a point, opens at the pointer.
+    emit product.statusItem()->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    ASSERT_FALSE(product.popover().isVisible());
+    EXPECT_FALSE(product.statusItem()->activationPoint().has_value());
+
+    // The outline: the stroke colour on the edge, the surface inside.
+    product.togglePopover();
+    const QImage image = product.popover().grab().toImage();
+    image.save(QStringLiteral("popover-outline.png"));
+    EXPECT_EQ(image.pixelColor(0, image.height() / 2), AgencyPalette::light().stroke);
+    EXPECT_EQ(image.pixelColor(image.width() / 2, 0), AgencyPalette::light().stroke);
+    EXPECT_EQ(image.pixelColor(3, image.height() / 2), AgencyPalette::light().surface);
 }
 
 TEST_F(ProductControllerTest, UpdateResultsAreToldOnlyWhenAskedOrWhenNew)

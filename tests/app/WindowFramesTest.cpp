@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <span>
+
 #include <gtest/gtest.h>
 
 namespace wexora {
@@ -40,6 +42,32 @@ TEST(WindowFrames, LegacySizesAreTheOldDefaultsWithinAPoint)
     };
     for (const Case& c : cases)
         EXPECT_EQ(isLegacyMainWindowSize(c.width, c.height), c.legacy) << c.width << "x" << c.height;
+}
+
+TEST(WindowFrames, TheWholeFrameWithTheWindowManagersExtentsFitsTheWorkArea)
+{
+    // 1366 × 768 under a 28-pixel top panel; openbox's frame: a 22-pixel title bar, 1-pixel borders, 5 below.
+    const QRect work(0, 28, 1366, 740);
+    const QMargins extents(1, 22, 1, 5);
+    struct Case {
+        const char* what;
+        QRect placed;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"centred, shrunk to fit", centredWindow(QSize(1420, 900), extents, work), QRect(1, 50, 1364, 713)},
+        {"centred, fits", centredWindow(QSize(860, 600), extents, work), QRect(253, 107, 860, 600)},
+        {"kept frame under the panel", clampWindow(QRect(100, 0, 800, 600), extents, work), QRect(100, 50, 800, 600)},
+        {"kept frame past the bottom right", clampWindow(QRect(900, 500, 800, 600), extents, work),
+         QRect(565, 163, 800, 600)},
+        {"inside already", clampWindow(QRect(200, 100, 800, 600), extents, work), QRect(200, 100, 800, 600)},
+        {"no extents known", centredWindow(QSize(1420, 900), QMargins(), work), QRect(0, 28, 1366, 740)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.placed, c.expected) << c.what;
+    // With the extents known, every frame lies inside the work area: the title bar is on screen.
+    for (const Case& c : std::span(cases).first(5))
+        EXPECT_TRUE(work.contains(c.placed.marginsAdded(extents))) << c.what;
 }
 
 class MainWindowFrameTest : public ::testing::Test {

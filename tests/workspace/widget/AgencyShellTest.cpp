@@ -13,6 +13,7 @@
 #include "doubles/SimulatedWorkspace.h"
 #include "moment/MomentPage.h"
 #include "moment/MomentPageContent.h"
+#include "moment/MomentResultOverlay.h"
 #include "moment/MomentSession.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
@@ -32,6 +33,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -145,6 +147,72 @@ TEST_F(AgencyShellTest, TheAccountRowOpensSignInWhenSignedOutAndConnectionsWhenS
         EXPECT_TRUE(shell().sheetView()->isVisible());
         agency->setSheet(std::nullopt);
         EXPECT_EQ(shell().sheetView(), nullptr);
+    }
+}
+
+// A sheet holds the keyboard while shown: Tab goes round its own controls, typing and the page's keys never
+// reach the page under the scrim, and Esc closes it (the sign-in sheet as its close button does).
+TEST_F(AgencyShellTest, ASheetTakesTheKeyboardAndEscClosesIt)
+{
+    build();
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == root.get(); }));
+    MomentSession& moment = agency->moment();
+    moment.setSource(QStringLiteral("原文"));
+    for (const AgencySheet sheet : {AgencySheet::connections(), AgencySheet::login()}) {
+        SCOPED_TRACE(sheet.id().toStdString());
+        agency->setSheet(sheet);
+        AgencySheetView* view = shell().sheetView();
+        ASSERT_NE(view, nullptr);
+        const auto focusInSheet = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus != nullptr && (focus == view || view->isAncestorOf(focus));
+        };
+        ASSERT_TRUE(waitUntil(focusInSheet));
+        for (int press = 0; press < 12; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), press % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
+            EXPECT_TRUE(focusInSheet()) << "after " << press + 1 << " presses";
+        }
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(moment.source(), QStringLiteral("原文"));
+        EXPECT_EQ(moment.step(), MomentSession::Step::input);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(agency->sheet(), std::nullopt);
+        EXPECT_EQ(shell().sheetView(), nullptr);
+    }
+}
+
+// The sample worked through intent and anchors ends on drafts, not an empty card; Esc puts the result aside
+// after every step change, without a click inside first.
+TEST_F(AgencyShellTest, TheSamplesDraftStepHasDraftsAndEscClosesTheOverlayAtAnyStep)
+{
+    build();
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == root.get(); }));
+    MomentSession& moment = agency->moment();
+    const QList<MomentSession::Step> steps{MomentSession::Step::quick, MomentSession::Step::intent,
+                                           MomentSession::Step::anchor, MomentSession::Step::draft};
+    for (qsizetype until = 0; until < steps.size(); ++until) {
+        SCOPED_TRACE(int(until));
+        moment.startSample();
+        ASSERT_EQ(moment.step(), MomentSession::Step::quick);
+        for (qsizetype step = 1; step <= until; ++step) {
+            moment.setStep(steps[step]);
+            if (steps[step] == MomentSession::Step::draft)
+                moment.generateCandidates();
+            QCoreApplication::processEvents();
+        }
+        if (steps[until] == MomentSession::Step::draft) {
+            ASSERT_TRUE(moment.draftState().isReady());
+            ASSERT_FALSE(moment.candidates().isEmpty());
+            EXPECT_FALSE(moment.candidates().value(MomentSession::CandidateKind::close).text.isEmpty());
+            render(AgencyAppearance::light, 1420, QStringLiteral("sample-draft-step"));
+        }
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_EQ(moment.step(), MomentSession::Step::input);
     }
 }
 

@@ -230,12 +230,14 @@ TEST_F(AgencyGuideCardTest, StepsOpenTheirSheetsAndCollapseCompletesTheGuide)
         return nullptr;
     };
     ASSERT_NE(named(QStringLiteral("连接聊天应用")), nullptr);
+    ASSERT_FALSE(store->settings().onboardingDone);
     named(QStringLiteral("连接聊天应用"))->click();
     EXPECT_EQ(agency->sheet(), AgencySheet::connections());
+    EXPECT_TRUE(store->settings().onboardingDone) << "the connect step ends the first run";
+    EXPECT_FALSE(agency->agency().guideHidden()) << "the card stays until collapsed";
     named(QStringLiteral("注册或登录Wexora"))->click();
     EXPECT_EQ(agency->sheet(), AgencySheet::login());
 
-    ASSERT_FALSE(store->settings().onboardingDone);
     named(QStringLiteral("收起引导"))->click();
     EXPECT_TRUE(agency->agency().guideHidden());
     EXPECT_TRUE(store->settings().onboardingDone);
