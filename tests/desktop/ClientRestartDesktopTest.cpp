@@ -202,6 +202,14 @@ TEST_F(ClientRestartDesktopTest, AClientRestartedUnderItsOldWindowNumberIsShield
         const auto bounds = listedBounds(window);
         return bounds && bounds->topLeft() != placed.topLeft() && m_watch.state(window).frame == bounds;
     })) << "the watch keeps the place the window had";
+
+    // Its minimising is told as the first window's was: the workspace watches the new window's state.
+    std::optional<qint64> hidden;
+    const int token = m_workspace->addObserver(
+        {.didHide = [&hidden](const RunningApplication& application) { hidden = application.pid; }});
+    ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(window)}));
+    EXPECT_TRUE(waitUntil([&] { return hidden == newPid; })) << "the workspace never tells the new window hid";
+    m_workspace->removeObserver(token);
 }
 
 } // namespace

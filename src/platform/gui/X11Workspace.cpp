@@ -354,8 +354,8 @@ void X11Workspace::takeEvents() const
                 m_clientsStale = true;
             }
         } else if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
-            // The server hands a destroyed window's number out again, to a client restarted at once even for
-            // the same window: nothing known of the old one may stand for the new.
+            // The server hands a destroyed window's number out again (a client restarted at once gets its old
+            // window's): nothing known of the old window may stand for the new one.
             const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
             m_windows.remove(window);
             if (m_activeWindow && *m_activeWindow == window) {
