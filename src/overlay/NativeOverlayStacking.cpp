@@ -1,5 +1,9 @@
 #include "overlay/NativeOverlayStacking.h"
 
+#include "base/EnumNames.h"
+#include "chatapps/FeishuDesktopQuickReply.h"
+#include "overlay/NativeIMApp.h"
+
 #include <cmath>
 #include <limits>
 
@@ -10,6 +14,41 @@ const QSet<QString>& chatOwnerNames()
     static const QSet<QString> names{QStringLiteral("WeCom"), QStringLiteral("企业微信"), QStringLiteral("DingTalk"),
                                      QStringLiteral("钉钉"), QStringLiteral("WXWork")};
     return names;
+}
+
+bool isChatOwnerName(QStringView ownerName)
+{
+    static const QSet<QString> folded = [] {
+        QSet<QString> names;
+        for (const QString& name : chatOwnerNames())
+            names.insert(name.toCaseFolded());
+        return names;
+    }();
+    QString name = ownerName.toString().toCaseFolded();
+    if (name.endsWith(QLatin1String(".exe")))
+        name.chop(4);
+    return !name.isEmpty() && folded.contains(name);
+}
+
+QSet<qint64> chatClientPids(const Workspace& workspace)
+{
+    QSet<qint64> pids;
+    for (const NativeIMApp client : allCases<NativeIMApp>()) {
+        if (const auto running = runningApplication(client, workspace))
+            pids.insert(running->pid);
+    }
+    if (const auto front = workspace.frontmostApplication();
+        front && front->pid > 0 && FeishuDesktopQuickReply::isFeishuApp(*front))
+        pids.insert(front->pid);
+    return pids;
+}
+
+bool coversChatWindow(const ListedWindow& above, const ListedWindow& chat, const QRectF& chatFrame,
+                      const QSet<qint64>& chatClientPids)
+{
+    return above.pid != chat.pid && above.layer == 0 && above.alpha > 0.01 &&
+           (chatClientPids.contains(above.pid) || isChatOwnerName(above.ownerName)) &&
+           above.bounds.intersects(chatFrame);
 }
 
 std::optional<ListedWindow> listedWindow(const WindowInfo& entry, qint64 ownPid, const QSet<quint32>& excludedNumbers)

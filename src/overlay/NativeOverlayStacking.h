@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WindowList.h"
+#include "platform/Workspace.h"
 
 #include <QtCore/QList>
 #include <QtCore/QRectF>
@@ -28,6 +29,20 @@ struct ListedWindow {
 
 // Owner names that mark a window as one of the chat clients' own, whatever process shows it.
 const QSet<QString>& chatOwnerNames();
+// Whether a window's owner name is one of those. X11 owner names are window classes, whose case is the
+// client's choice ("wxwork", "DingTalk"); a Windows client under Wine is named by its program file
+// ("wxwork.exe"). So the names match in any case, with or without that suffix.
+bool isChatOwnerName(QStringView ownerName);
+
+// The processes whose windows hide the chat window when they lie over it: the running WeCom and DingTalk
+// clients, and the frontmost application when it is the Feishu desktop client.
+QSet<qint64> chatClientPids(const Workspace& workspace);
+
+// Whether `above`, a window in front of the chat window `chat` whose frame is `chatFrame`, covers it: a
+// visible ordinary window of another process that is a chat client's (by process or owner name) and overlaps
+// the frame. A dialog of the chat window's own client never covers it.
+bool coversChatWindow(const ListedWindow& above, const ListedWindow& chat, const QRectF& chatFrame,
+                      const QSet<qint64>& chatClientPids);
 
 // The record of one window; none when it belongs to this process (`ownPid`) and its number is among
 // `excludedNumbers` (our own overlay panels), or when the entry cannot be a real window (an owner id

@@ -1354,13 +1354,8 @@ StackingResult NativeShieldController::State::stackingResult()
     const double screenHeight = primaryScreenHeight();
     const QRectF panelFrame = panel->frame().value_or(QRectF());
 
-    QSet<qint64> chatPids;
-    if (layers.workspace) {
-        for (const NativeIMApp client : allCases<NativeIMApp>()) {
-            if (const auto running = runningApplication(client, *layers.workspace))
-                chatPids.insert(running->pid);
-        }
-    }
+    const QSet<qint64> chatPids =
+        layers.workspace ? NativeOverlayStacking::chatClientPids(*layers.workspace) : QSet<qint64>();
     const auto index = NativeOverlayStacking::chatWindowIndex(*windows, qint32(pid), *frame);
     if (!index)
         return miss();
@@ -1376,9 +1371,7 @@ StackingResult NativeShieldController::State::stackingResult()
         const NativeOverlayStacking::ListedWindow& above = (*windows)[i];
         const bool otherProcess = above.pid != chat.pid;
         const bool seen = above.alpha > 0.01;
-        if (otherProcess && above.layer == 0 && seen &&
-            (chatPids.contains(above.pid) || NativeOverlayStacking::chatOwnerNames().contains(above.ownerName)) &&
-            above.bounds.intersects(*frame))
+        if (NativeOverlayStacking::coversChatWindow(above, chat, *frame, chatPids))
             return {.kind = StackingResult::Kind::hide};
         if (above.layer == 0 && seen && otherProcess)
             lowered = true;

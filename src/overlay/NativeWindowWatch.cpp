@@ -24,7 +24,8 @@ NativeWindowState NativeWindowWatch::state(quint32 window)
 {
     if (!m_x || window == 0)
         return {};
-    if (window != m_window)
+    // A window under the number of one destroyed is another window: its changes are selected afresh.
+    if (window != m_window || m_gone)
         watch(window);
     // Events already on the socket count before the notifier had its turn.
     readEvents();
@@ -41,6 +42,7 @@ void NativeWindowWatch::watch(quint32 window)
         xcb_change_window_attributes(connection, m_window, XCB_CW_EVENT_MASK, &none);
     }
     m_window = window;
+    m_gone = false;
     // Moves and resizes (the window manager's synthetic ConfigureNotify too), mapping, destruction, and the
     // state property that says minimised.
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -70,6 +72,7 @@ void NativeWindowWatch::readEvents()
             break;
         case XCB_DESTROY_NOTIFY:
             about = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+            m_gone = m_gone || about == m_window;
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
@@ -95,6 +98,7 @@ void NativeWindowWatch::fetch()
     const auto frame = m_x->clientFrame(m_window);
     if (!frame) {
         m_state = {};
+        m_gone = true; // none by that number now: selected again when asked next
         return;
     }
     m_state =

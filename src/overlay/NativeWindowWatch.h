@@ -38,6 +38,7 @@ private:
     std::unique_ptr<X11Connection> m_x;
     std::unique_ptr<QSocketNotifier> m_notifier;
     quint32 m_window = 0;
+    bool m_gone = false; // the watched window was destroyed, or missing when last asked
     bool m_stale = true;
     NativeWindowState m_state;
     int m_fetches = 0;

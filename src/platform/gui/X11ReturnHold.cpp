@@ -125,8 +125,11 @@ void X11ReturnHold::updateGrabs()
         }
     }
     QList<quint32> grabbed;
+    // A grab ends with its window, and a client restarted at once may show its window under the old number:
+    // what was grabbed for another process is grabbed again.
+    const bool sameProcess = pid && *pid == m_grabbedPid;
     for (const quint32 window : std::as_const(wanted)) {
-        if (m_grabbed.contains(window)) {
+        if (sameProcess && m_grabbed.contains(window)) {
             grabbed.append(window);
             continue;
         }
@@ -145,6 +148,7 @@ void X11ReturnHold::updateGrabs()
         }
     }
     m_grabbed = grabbed;
+    m_grabbedPid = pid.value_or(0);
     m_grabbedCount = int(grabbed.size());
     updateButtonGrab(wanted);
     xcb_flush(c);

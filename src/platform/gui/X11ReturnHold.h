@@ -70,6 +70,7 @@ private:
     std::optional<qint64> m_watched;
     QHash<Qt::Key, std::chrono::steady_clock::time_point> m_letThrough; // key → until when
     QList<quint32> m_grabbed;                                           // tap thread only, count mirrored below
+    qint64 m_grabbedPid = 0;                                            // tap thread only: whose windows those are
     std::atomic<int> m_grabbedCount = 0;
     std::atomic<qint64> m_lastDecisionNs = 0;
     QHash<quint8, Qt::Key> m_heldKeys; // X key code → held key; tap thread only

@@ -121,6 +121,9 @@ void X11WindowList::Watch::takeEvents()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(x->connection())) {
         stale = stale || changesTheList(event);
+        // The number of a destroyed window may come back for a new one, whose changes must be selected again.
+        if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY)
+            selected.remove(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
         std::free(event);
     }
 }

@@ -353,6 +353,19 @@ void X11Workspace::takeEvents() const
                 m_windows.remove(change->window);
                 m_clientsStale = true;
             }
+        } else if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+            // The server hands a destroyed window's number out again (a client restarted at once gets its old
+            // window's): nothing known of the old window may stand for the new one.
+            const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+            m_windows.remove(window);
+            if (m_activeWindow && *m_activeWindow == window) {
+                m_activeWindow.reset();
+            }
+            m_clientsStale = true;
+            if (!m_pending.destroyed.contains(window)) {
+                m_pending.destroyed.append(window);
+            }
+            m_pending.clients = taken = true;
         }
         std::free(event); // errors too: a client window may be gone before its selection arrived
     }
@@ -380,6 +393,9 @@ void X11Workspace::handleEvents()
     if (!m_x) {
         return;
     }
+    for (const quint32 window : pending.destroyed) {
+        m_clientPids.remove(window); // a new window under its number is watched afresh
+    }
     if (pending.clients) {
         watchClients();
     }
@@ -401,7 +417,8 @@ void X11Workspace::watchClients()
         return;
     }
     QHash<quint32, qint64> current;
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Structure events for the window's destruction only: its number may come back for another window.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     for (const xcb_window_t window : *m_clientList) {
         if (!m_clientPids.contains(window)) {
             xcb_change_window_attributes(m_events->connection(), window, XCB_CW_EVENT_MASK, &mask);

@@ -51,7 +51,8 @@ public:
     void removeObserver(int token) override;
 
 private:
-    // What is known of one client window; a window's process and class never change, so each is asked once.
+    // What is known of one client window; a window's process and class never change, so each is asked once
+    // and kept until the window is destroyed (its number may then come back for another client's window).
     struct ClientWindow {
         std::optional<qint64> pid;
         std::optional<QString> bundleIdentifier;
@@ -99,6 +100,7 @@ private:
         bool desktop = false;
         bool clients = false;
         QList<quint32> states;
+        QList<quint32> destroyed;
     };
     mutable PendingEvents m_pending;
     mutable bool m_handleQueued = false;

@@ -76,6 +76,82 @@ TEST(NativeOverlayStacking, OwnerNamesOfTheChatClients)
     EXPECT_EQ(&names, &NativeOverlayStacking::chatOwnerNames()) << "built once";
 }
 
+TEST(NativeOverlayStacking, OwnerNamesMatchWindowClassesInAnyCaseAndAsWindowsProgramFiles)
+{
+    struct Case {
+        const char* name;
+        bool chatClient;
+    };
+    const Case cases[] = {
+        {"WeCom", true},
+        {"wecom", true},
+        {"WXWORK", true},
+        {"wxwork.exe", true}, // WeCom under Wine
+        {"WXWork.EXE", true},
+        {"DingTalk", true},
+        {"dingtalk.exe", true},
+        {"企业微信", true},
+        {"钉钉", true},
+        {"Wine", false},
+        {"", false},
+        {".exe", false},
+        {"wxwork.exe.bak", false},
+        {"wxworkhelper", false},
+        {"Chromium", false},
+        {"Feishu", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NativeOverlayStacking::isChatOwnerName(QString::fromUtf8(c.name)), c.chatClient) << c.name;
+}
+
+TEST(NativeOverlayStacking, ChatClientProcessesAreTheRunningNativeClientsAndAFeishuClientInFront)
+{
+    SimulatedWorkspace workspace;
+    workspace.addApplication({.pid = 10, .bundleIdentifier = bundleIdentifier(NativeIMApp::wecom)});
+    workspace.addApplication({.pid = 11, .bundleIdentifier = bundleIdentifier(NativeIMApp::dingtalk)});
+    workspace.addApplication({.pid = 12, .bundleIdentifier = QStringLiteral("com.electron.lark")});
+    workspace.addApplication({.pid = 13, .bundleIdentifier = QStringLiteral("org.chromium.Chromium")});
+    workspace.setFrontmost(13);
+    EXPECT_EQ(NativeOverlayStacking::chatClientPids(workspace), (QSet<qint64>{10, 11})) << "Feishu behind";
+    workspace.setFrontmost(12);
+    EXPECT_EQ(NativeOverlayStacking::chatClientPids(workspace), (QSet<qint64>{10, 11, 12})) << "Feishu in front";
+    workspace.setFrontmost(10);
+    workspace.terminate(11);
+    EXPECT_EQ(NativeOverlayStacking::chatClientPids(workspace), (QSet<qint64>{10})) << "a client that ended";
+}
+
+TEST(NativeOverlayStacking, WhatCoversTheChatWindow)
+{
+    const QRectF frame(100, 80, 800, 600);
+    const ListedWindow chat{.pid = 42, .windowNumber = 1, .bounds = frame, .ownerName = QStringLiteral("wxwork.exe")};
+    const QSet<qint64> chatPids{42, 50, 60};
+    const auto above = [](qint32 pid, QString owner, QRectF bounds = {300, 200, 400, 300}) {
+        return ListedWindow{.pid = pid, .windowNumber = 2, .bounds = bounds, .ownerName = std::move(owner)};
+    };
+    ListedWindow clear = above(50, QStringLiteral("DingTalk"));
+    clear.alpha = 0.01;
+    ListedWindow floating = above(50, QStringLiteral("DingTalk"));
+    floating.layer = 3;
+    struct Case {
+        const char* what;
+        ListedWindow window;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"another chat client's window over it", above(50, QStringLiteral("DingTalk")), true},
+        {"the Feishu client in front, by its process", above(60, QStringLiteral("Bytedance-feishu")), true},
+        {"a chat client's window by its owner name in another case", above(70, QStringLiteral("WXWORK.EXE")), true},
+        {"a browser", above(70, QStringLiteral("Chromium")), false},
+        {"a dialog of the chat window's own client", above(42, QStringLiteral("wxwork.exe")), false},
+        {"an invisible window", clear, false},
+        {"a window kept above the others", floating, false},
+        {"beside the chat window", above(50, QStringLiteral("DingTalk"), {900, 80, 300, 300}), false},
+        {"overlapping one corner", above(50, QStringLiteral("DingTalk"), {880, 660, 300, 300}), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NativeOverlayStacking::coversChatWindow(c.window, chat, frame, chatPids), c.covers) << c.what;
+}
+
 TEST(NativeOverlayStacking, ParsingWindowListEntries)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

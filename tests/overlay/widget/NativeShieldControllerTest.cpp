@@ -1000,6 +1000,26 @@ TEST_F(NativeShieldControllerTest, AWindowAboveTheChatCutsThePanelAndAnotherChat
     c.refreshStacking();
     EXPECT_FALSE(c.panel()->isVisible());
 
+    // WeCom under Wine, by its window class: the overlay goes too.
+    m_windows.setWindows(
+        {WindowInfo{.ownerPid = 996, .bounds = browser, .windowId = 8, .ownerName = QStringLiteral("wxwork.exe")},
+         chatWindow()});
+    c.refreshStacking();
+    EXPECT_FALSE(c.panel()->isVisible());
+
+    // The Feishu client's window covers the chat only while Feishu is in front; behind, it is an occluder.
+    m_workspace.addApplication({.pid = 997, .bundleIdentifier = QStringLiteral("com.electron.lark")});
+    m_windows.setWindows(
+        {WindowInfo{.ownerPid = 997, .bounds = browser, .windowId = 7, .ownerName = QStringLiteral("Bytedance-feishu")},
+         chatWindow()});
+    c.refreshStacking();
+    EXPECT_TRUE(c.panel()->isVisible());
+    EXPECT_EQ(c.panel()->occluders().size(), 1);
+    m_workspace.setFrontmost(997);
+    c.refreshStacking();
+    EXPECT_FALSE(c.panel()->isVisible()) << "the Feishu client in front";
+    m_workspace.setFrontmost(kPid);
+
     // The list cannot be read: the chat counts as missing, lost after 0.35 s, never an error.
     m_windows.setWindows({chatWindow()});
     c.refreshStacking();
