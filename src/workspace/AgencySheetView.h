@@ -23,6 +23,8 @@ public:
     AgencySheetView(AgencyController& controller, AgencySheet sheet, QWidget* parent = nullptr);
 
     AgencySheet sheet() const { return m_sheet; }
+    // The connections sheet's rows and buttons, for tests; null in the other sheets.
+    QWidget* connections() const { return m_connections; }
 
 signals:
     // The content changed its height (the sign-in sheet turning into the consent form, a failure shown).
@@ -36,6 +38,8 @@ private:
     void buildPermission(QVBoxLayout* column);
     void buildDenied(QVBoxLayout* column);
     void buildConnections(QVBoxLayout* column);
+    // The connection rows and the button row, again whenever the trust flag or the signed-in state changed.
+    void refreshConnections();
     void buildLogin(QVBoxLayout* column);
     // Follows the controller's consent, busy and model-consent state and the account's failure text.
     void refreshLogin();
@@ -50,6 +54,8 @@ private:
     AgencyNotice* m_notice = nullptr;
     std::optional<QString> m_noticeText;
     int m_reportedHeight = -1;
+    QWidget* m_connections = nullptr;
+    std::optional<std::pair<bool, bool>> m_connectionsShown;
 };
 
 } // namespace wexora
