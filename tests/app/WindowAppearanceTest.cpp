@@ -3,6 +3,7 @@
 #include "SimulatedProductLayers.h"
 
 #include "app/AgencyWindow.h"
+#include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "design/AgencyPalette.h"
 #include "design/AgencyWindowChrome.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
 
@@ -328,6 +331,43 @@ TEST_F(WindowAppearanceTest, TheSavedReportImageFollowsTheAppearance)
         ASSERT_FALSE(saved.isNull());
         EXPECT_EQ(QColor(saved.pixel(4, 4)), palette.canvas) << "the image's margin is the window's canvas";
     }
+}
+
+// The application as launched: the menu bar, its menu and the About box follow the dark desktop too, and the
+// About box is wide enough for the window manager to show its whole title.
+TEST_F(WindowAppearanceTest, TheMenuBarItsMenusAndTheAboutBoxFollowTheDesktop)
+{
+    m_simulated.appearance.setColorScheme(ColorScheme::dark);
+    AppDelegate delegate(layers());
+    delegate.applicationDidFinishLaunching();
+    MainWindow* main = delegate.product()->mainWindow();
+    ASSERT_NE(main, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->menuBar()->palette().color(QPalette::Window), AgencyPalette::dark().canvas);
+    EXPECT_EQ(main->menuBar()->palette().color(QPalette::WindowText), AgencyPalette::dark().ink);
+    expectReadable(*main, QStringLiteral("window-main-menubar-system-dark"), AgencyPalette::dark());
+
+    QMenu* appMenu = main->menuBar()->actions().first()->menu();
+    ASSERT_NE(appMenu, nullptr);
+    appMenu->popup(main->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(waitUntil([&] { return appMenu->isVisible(); }));
+    expectReadable(*appMenu, QStringLiteral("window-app-menu-system-dark"), AgencyPalette::dark());
+    appMenu->hide();
+
+    QAction* about = appMenu->actions().first();
+    ASSERT_EQ(about->text(), QStringLiteral("关于Wexora"));
+    about->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
+                box = found;
+        }
+        return box != nullptr;
+    }));
+    EXPECT_GE(box->width(), 280) << "room for the title beside the frame's buttons";
+    expectReadable(*box, QStringLiteral("window-about-system-dark"), AgencyPalette::dark());
+    box->close();
 }
 
 } // namespace
