@@ -8,6 +8,7 @@
 #include "design/AgencyPalette.h"
 #include "design/AgencyWindowChrome.h"
 #include "design/DesignScope.h"
+#include "design/StyledButton.h"
 #include "platform/HardwareId.h"
 #include "stores/ShieldStore.h"
 #include "support/RunTask.h"
@@ -257,6 +258,12 @@ TEST_F(WindowAppearanceTest, EveryWindowIsReadableInLightDarkAndTheDesktopsSchem
         for (const AgencyPage page : {AgencyPage::moment, AgencyPage::voice, AgencyPage::help}) {
             product.setPage(page);
             product.showMainWindow();
+            if (page == AgencyPage::voice) {
+                // Clearing the user's content is the one destructive action of the page: its text is red.
+                auto* clear = product.mainWindow()->findChild<StyledButton*>(QStringLiteral("voice-clear"));
+                ASSERT_NE(clear, nullptr);
+                EXPECT_EQ(clear->look().text, palette.danger);
+            }
             expectReadable(*product.mainWindow(), QStringLiteral("window-main-%1-").arg(int(page)) + suffix, palette);
         }
 
