@@ -12,6 +12,7 @@
 #include "platform/HardwareId.h"
 #include "stores/ShieldStore.h"
 #include "support/RunTask.h"
+#include "support/TextContrast.h"
 #include "windows/MemberFilterSheet.h"
 #include "windows/ProtectedChatsView.h"
 #include "windows/ReportView.h"
@@ -39,25 +40,6 @@ namespace {
 // Qt's own window colour, which no surface of ours may show.
 const QColor kQtDefaultGrey(0xEF, 0xEF, 0xEF);
 
-double linearChannel(int value)
-{
-    const double v = value / 255.0;
-    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-double relativeLuminance(QRgb colour)
-{
-    return 0.2126 * linearChannel(qRed(colour)) + 0.7152 * linearChannel(qGreen(colour)) +
-           0.0722 * linearChannel(qBlue(colour));
-}
-
-double contrastRatio(QRgb a, QRgb b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QString renderDir()
 {
     const QString dir = QDir::current().filePath(QStringLiteral("renders"));
@@ -74,30 +56,6 @@ struct WindowReading {
     QStringList faintTexts;
     QRgb background = 0;
 };
-
-QRgb mostCommon(const QHash<QRgb, int>& counts)
-{
-    QRgb colour = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            colour = it.key();
-        }
-    }
-    return colour;
-}
-
-QString widgetText(const QWidget* widget)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        return button->text();
-    if (const auto* label = qobject_cast<const AgencyLabel*>(widget))
-        return label->text();
-    return {};
-}
 
 WindowReading readWindow(QWidget& window, const QString& name)
 {
@@ -123,34 +81,11 @@ WindowReading readWindow(QWidget& window, const QString& name)
     const double area = double(image.width()) * image.height();
     reading.greyShare = grey / area;
     reading.blueShare = blue / area;
-    reading.background = mostCommon(all);
-    const qreal ratio = image.devicePixelRatio();
-    for (QWidget* widget : window.findChildren<QWidget*>()) {
-        const QString text = widgetText(widget);
-        if (text.trimmed().isEmpty() || !widget->isVisible() || !widget->isEnabled() || widget->window() != &window)
-            continue;
-        // Only what is wholly in view: a row cut by a scroll area may show its frame without its text.
-        const QRect visible = widget->visibleRegion().boundingRect();
-        if (visible != widget->rect())
-            continue;
-        const QRect region =
-            QRect(widget->mapTo(&window, visible.topLeft()) * ratio, visible.size() * ratio).intersected(image.rect());
-        QHash<QRgb, int> counts;
-        for (int y = region.top(); y <= region.bottom(); ++y) {
-            for (int x = region.left(); x <= region.right(); ++x)
-                ++counts[image.pixel(x, y)];
-        }
-        const QRgb background = mostCommon(counts);
-        double best = 1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            best = std::max(best, contrastRatio(it.key(), background));
-        if (best < 4.5) {
-            reading.faintTexts.append(QStringLiteral("%1 (%2:1 on %3)")
-                                          .arg(text.left(20))
-                                          .arg(best, 0, 'f', 2)
-                                          .arg(QColor(background).name()));
-        }
-    }
+    reading.background = contrast::mostCommon(all);
+    reading.faintTexts = contrast::faintTexts(window, image, 4.5, [](const QWidget* widget) {
+        const auto* label = qobject_cast<const AgencyLabel*>(widget);
+        return label ? label->text() : QString();
+    });
     return reading;
 }
 
@@ -164,7 +99,7 @@ void expectReadable(QWidget& window, const QString& name, const AgencyPalette& p
     EXPECT_LT(reading.blueShare, 0.001) << "a system blue shows";
     EXPECT_TRUE(reading.faintTexts.isEmpty()) << reading.faintTexts.join(QStringLiteral("; ")).toStdString();
     // The window's own background is the palette's, light or dark as asked.
-    EXPECT_EQ(relativeLuminance(reading.background) < 0.2, palette.isDark)
+    EXPECT_EQ(contrast::relativeLuminance(reading.background) < 0.2, palette.isDark)
         << QColor(reading.background).name().toStdString();
 }
 
@@ -290,7 +225,7 @@ TEST_F(WindowAppearanceTest, OpenWindowsFollowTheDesktopAndTheChoiceLive)
         for (AgencyWindow* window : {product.settingsWindow(), product.reportWindow(), product.chatsWindow()}) {
             SCOPED_TRACE((step + QLatin1Char(' ') + window->windowTitle()).toStdString());
             const WindowReading reading = readWindow(*window, QStringLiteral("live-") + step);
-            EXPECT_EQ(relativeLuminance(reading.background) < 0.2, palette.isDark)
+            EXPECT_EQ(contrast::relativeLuminance(reading.background) < 0.2, palette.isDark)
                 << QColor(reading.background).name().toStdString();
             EXPECT_TRUE(reading.faintTexts.isEmpty()) << reading.faintTexts.join(QStringLiteral("; ")).toStdString();
         }

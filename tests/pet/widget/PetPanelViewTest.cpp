@@ -12,6 +12,7 @@
 #include "pet/WexoraPetMenu.h"
 #include "pet/WexoraPetPanelModel.h"
 #include "platform/Appearance.h"
+#include "support/TextContrast.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QAccessibleActionInterface>
@@ -96,6 +97,9 @@ TEST_P(PanelRender, LaysThePetAndMenuOutForThePlacement)
     QApplication::processEvents();
     const QImage image = renderOver(*view, QColor(0x80, 0x88, 0x90));
     image.save(renderPath(QStringLiteral("panel-%1").arg(QString::fromLatin1(GetParam().name).replace(u'_', u'-'))));
+    // Every row's text reads against the card, light or dark.
+    const QStringList faint = contrast::faintTexts(*view, image);
+    EXPECT_TRUE(faint.isEmpty()) << faint.join(QStringLiteral("; ")).toStdString();
     // The pet is drawn at its rect and the card at its rect; the gap between them shows the window below (only
     // the card's faint shadow falls there).
     const QImage bare = renderOver(*view, Qt::transparent);
