@@ -66,6 +66,8 @@ QMenuBar* AppDelegate::buildMainMenu()
         const QString version = m_layers.info.value(AppInfo::kShortVersion).toString();
         auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("关于Wexora"),
                                     QStringLiteral("Wexora %1").arg(version), QMessageBox::Ok);
+        // Wide enough that the window manager's title bar shows the whole title beside its buttons.
+        box->setStyleSheet(QStringLiteral("QLabel { min-width: 260px; }"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     });

@@ -5,7 +5,8 @@ namespace wexora {
 const QList<MenuBarRowInfo>& menuBarRows()
 {
     static const QList<MenuBarRowInfo> rows{
-        {MenuBarRow::openMoment, 1, QStringLiteral("clock"), QStringLiteral("打开此刻"), QStringLiteral("Ctrl ⇧ H")},
+        {MenuBarRow::openMoment, 1, QStringLiteral("clock"), QStringLiteral("打开此刻"),
+         QStringLiteral("Ctrl+Shift+H")},
         {MenuBarRow::quickReply, 1, QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("回复选中的消息"), {}},
         {MenuBarRow::clipboard, 1, QStringLiteral("doc.on.clipboard"), QStringLiteral("从剪贴板开始"), {}},
         {MenuBarRow::ideas, 2, QStringLiteral("lightbulb"), QStringLiteral("我的想法"), {}},

@@ -5,7 +5,7 @@
 
 namespace wexora {
 
-// One popover row: symbol, title and, for the first row, the Ctrl ⇧ H badge, over a rounded background that
+// One popover row: symbol, title and, for the first row, the Ctrl+Shift+H badge, over a rounded background that
 // takes the palette's selected colour while the pointer is on it. The whole row is clickable.
 class MenuBarRowButton final : public DesignWidget {
     Q_OBJECT

@@ -15,6 +15,8 @@
 #include "backend/BackendConfig.h"
 #include "counter/NativeCounterController.h"
 #include "design/AgencyThemed.h"
+#include "design/AgencyWindowChrome.h"
+#include "design/ApplicationAppearance.h"
 #include "design/DesignResources.h"
 #include "design/DesignScope.h"
 #include "design/MenuBarIcon.h"
@@ -154,6 +156,8 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                                                               .windows = m_layers.windowList},
                                                                   .clock = &m_layers.clock,
                                                                   .log = &eventLog()});
+    // The whole application, Qt's own windows included, in the choice resolved against the desktop's scheme.
+    m_applicationAppearance = std::make_unique<ApplicationAppearance>(&m_agency->agency(), &m_layers.appearance);
     // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks.
     wireAgency();
 
@@ -468,18 +472,21 @@ void ProductController::showSettingsWindow()
 void ProductController::showReportWindow()
 {
     secondaryWindow(m_reportWindow, QStringLiteral("Wexora · 今日报告"), {620, 860}, {560, 520},
-                    QStringLiteral("ShieldReport"),
-                    [this](AgencyWindow&) -> QWidget* { return new ReportView(m_store->stats(), *m_store); });
+                    QStringLiteral("ShieldReport"), [this](AgencyWindow&) -> QWidget* {
+                        return new AgencyWindowChrome(&m_agency->agency(), new ReportView(m_store->stats(), *m_store));
+                    });
 }
 
 void ProductController::showChatsWindow()
 {
     secondaryWindow(m_chatsWindow, QStringLiteral("Wexora · 防护会话"), {920, 680}, {760, 520},
                     QStringLiteral("ShieldChats"), [this](AgencyWindow& window) -> QWidget* {
-                        return new ProtectedChatsView(*m_session, *m_store, [window = QPointer<QWidget>(&window)] {
-                            if (window)
-                                window->close();
-                        });
+                        return new AgencyWindowChrome(
+                            &m_agency->agency(),
+                            new ProtectedChatsView(*m_session, *m_store, [window = QPointer<QWidget>(&window)] {
+                                if (window)
+                                    window->close();
+                            }));
                     });
 }
 

@@ -30,6 +30,7 @@ class AccountService;
 class AgencyController;
 class AgencyHotkey;
 class AgencyWindow;
+class ApplicationAppearance;
 class AccountSessionAdapter;
 class EventLogger;
 class BrowserPartsLoader;
@@ -157,6 +158,7 @@ private:
     std::unique_ptr<ShieldSession> m_session;
     std::unique_ptr<NativeShieldCoordinator> m_native;
     std::unique_ptr<AgencyController> m_agency;
+    std::unique_ptr<ApplicationAppearance> m_applicationAppearance;
     std::unique_ptr<AgencyHotkey> m_hotkey;
     std::optional<BackendConfig> m_backendConfig;
     std::unique_ptr<MainWindow> m_mainWindow;

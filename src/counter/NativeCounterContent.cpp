@@ -12,11 +12,13 @@
 #include "engine/CounterRedLines.h"
 #include "session/CounterSession.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wexora {
@@ -90,6 +92,133 @@ QPushButton* symbolButton(QWidget* parent, const QString& name, const QString& a
 }
 
 } // namespace
+
+namespace {
+
+constexpr int kAdjustSpacing = 6;
+constexpr int kAdjustStripHeight = 32;
+constexpr int kAdjustLineGap = 8;
+
+int adjustRowWidth(const QList<QWidget*>& widgets)
+{
+    int width = 0;
+    for (const QWidget* widget : widgets)
+        width += widget->sizeHint().width();
+    return width + kAdjustSpacing * std::max<int>(0, int(widgets.size()) - 1);
+}
+
+} // namespace
+
+CounterAdjustRow::CounterAdjustRow(QWidget* parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("adjust-styles"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_strip = new QWidget;
+    m_strip->setAutoFillBackground(false);
+    m_scroll->setWidget(m_strip);
+}
+
+void CounterAdjustRow::addStyleChip(QWidget* chip)
+{
+    chip->setParent(m_strip);
+    m_styles.append(chip);
+    updateGeometry();
+    arrange();
+}
+
+void CounterAdjustRow::addEdgeControl(QWidget* control)
+{
+    control->setParent(this);
+    m_edge.append(control);
+    updateGeometry();
+    arrange();
+}
+
+int CounterAdjustRow::stylesWidth() const
+{
+    return adjustRowWidth(m_styles);
+}
+
+int CounterAdjustRow::edgeWidth() const
+{
+    return adjustRowWidth(m_edge);
+}
+
+int CounterAdjustRow::lineHeight() const
+{
+    int height = 0;
+    for (const QWidget* widget : m_styles + m_edge)
+        height = std::max(height, widget->sizeHint().height());
+    return height;
+}
+
+int CounterAdjustRow::oneLineWidth() const
+{
+    return stylesWidth() + kAdjustSpacing + edgeWidth();
+}
+
+QSize CounterAdjustRow::sizeHint() const
+{
+    return {oneLineWidth(), lineHeight()};
+}
+
+QSize CounterAdjustRow::minimumSizeHint() const
+{
+    return {edgeWidth(), heightForWidth(edgeWidth())};
+}
+
+int CounterAdjustRow::heightForWidth(int width) const
+{
+    return width >= oneLineWidth() ? lineHeight() : kAdjustStripHeight + kAdjustLineGap + lineHeight();
+}
+
+void CounterAdjustRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+bool CounterAdjustRow::event(QEvent* event)
+{
+    // A chip's text or font changed its size: lay the row out again.
+    if (event->type() == QEvent::LayoutRequest)
+        arrange();
+    return QWidget::event(event);
+}
+
+void CounterAdjustRow::arrange()
+{
+    const int line = lineHeight();
+    const bool twoLines = isTwoLines();
+    // The style chips in their strip, centred in its 32 points.
+    int x = 0;
+    for (QWidget* chip : std::as_const(m_styles)) {
+        const QSize size = chip->sizeHint();
+        chip->setGeometry(x, (kAdjustStripHeight - size.height()) / 2, size.width(), size.height());
+        x += size.width() + kAdjustSpacing;
+    }
+    m_strip->resize(stylesWidth(), kAdjustStripHeight);
+    const int edgeTop = twoLines ? kAdjustStripHeight + kAdjustLineGap : 0;
+    if (twoLines)
+        m_scroll->setGeometry(0, 0, width(), kAdjustStripHeight);
+    else
+        m_scroll->setGeometry(0, (line - kAdjustStripHeight) / 2, stylesWidth(), kAdjustStripHeight);
+    // The edge controls: at the trailing end on one line, from the leading edge on the second.
+    x = twoLines ? 0 : width() - edgeWidth();
+    for (QWidget* control : std::as_const(m_edge)) {
+        const QSize size = control->sizeHint();
+        control->setGeometry(x, edgeTop + (line - size.height()) / 2, size.width(), size.height());
+        x += size.width() + kAdjustSpacing;
+    }
+}
 
 NativeCounterContent::NativeCounterContent(NativeCounterController& controller, QWidget* parent)
     : DesignScope(parent), m_controller(controller), m_counter(controller.counter())
@@ -178,38 +307,33 @@ void NativeCounterContent::buildWorkingPanel(QVBoxLayout* outer)
     failedRow->addStretch(1);
     column->addWidget(m_failed);
 
-    m_adjust = new QWidget(card);
-    auto* adjust = new QHBoxLayout(m_adjust);
-    adjust->setContentsMargins(0, 0, 0, 0);
-    adjust->setSpacing(6);
+    m_adjust = new CounterAdjustRow(card);
     for (size_t i = 0; i < kStyles.size(); ++i) {
         const CounterStyle style = kStyles[i];
-        auto* chip = new CounterChip(counterStyleLabel(style), false, m_adjust);
+        auto* chip = new CounterChip(counterStyleLabel(style), false);
         chip->setObjectName(QStringLiteral("style-") + toString(style));
         connect(chip, &CounterChip::clicked, this, [this, style] { m_counter.selectStyle(style); });
         m_styleChips[i] = chip;
-        adjust->addWidget(chip);
+        m_adjust->addStyleChip(chip);
     }
-    adjust->addStretch(1);
-    adjust->addSpacing(6);
-    m_soften = new CounterChip(QStringLiteral("收一点"), true, m_adjust);
+    m_soften = new CounterChip(QStringLiteral("收一点"), true);
     m_soften->setObjectName(QStringLiteral("soften"));
     connect(m_soften, &CounterChip::clicked, &m_counter, &CounterSession::soften);
-    m_meter = new CounterEdgeMeter(m_adjust);
-    m_sharpen = new CounterChip(QStringLiteral("更狠"), true, m_adjust);
+    m_meter = new CounterEdgeMeter;
+    m_sharpen = new CounterChip(QStringLiteral("更狠"), true);
     m_sharpen->setObjectName(QStringLiteral("sharpen"));
     connect(m_sharpen, &CounterChip::clicked, &m_counter, &CounterSession::sharpen);
     // The next-version chip says the glass skin's word whatever the skin.
-    m_rephrase = new CounterChip(Skin::glassLight().copy.counterRephrase, true, m_adjust);
+    m_rephrase = new CounterChip(Skin::glassLight().copy.counterRephrase, true);
     m_rephrase->setObjectName(QStringLiteral("rephrase"));
     connect(m_rephrase, &CounterChip::clicked, this, [this] {
         m_counter.setVariant(m_counter.variant() + 1);
         m_counter.generate();
     });
-    adjust->addWidget(m_soften);
-    adjust->addWidget(m_meter);
-    adjust->addWidget(m_sharpen);
-    adjust->addWidget(m_rephrase);
+    m_adjust->addEdgeControl(m_soften);
+    m_adjust->addEdgeControl(m_meter);
+    m_adjust->addEdgeControl(m_sharpen);
+    m_adjust->addEdgeControl(m_rephrase);
     column->addWidget(m_adjust);
 
     m_footer = new QWidget(card);

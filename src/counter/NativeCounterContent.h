@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace wexora {
@@ -20,6 +21,43 @@ class CounterEdgeMeter;
 class CounterSession;
 class NativeCounterController;
 class StyledButton;
+
+// The adjust row: the four style chips, then the edge controls (soften, meter, sharpen, next version). On one
+// line when it fits the width, the edge controls at the trailing end; otherwise on two: the styles in a strip
+// 32 high that scrolls sideways, the edge controls on the line below.
+class CounterAdjustRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CounterAdjustRow(QWidget* parent = nullptr);
+
+    void addStyleChip(QWidget* chip);
+    void addEdgeControl(QWidget* control);
+
+    // The width the one-line arrangement needs.
+    int oneLineWidth() const;
+    bool isTwoLines() const { return width() < oneLineWidth(); }
+    QWidget* styleStrip() const { return m_strip; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    int stylesWidth() const;
+    int edgeWidth() const;
+    int lineHeight() const;
+    void arrange();
+
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_strip = nullptr;
+    QList<QWidget*> m_styles;
+    QList<QWidget*> m_edge;
+};
 
 // The counter panel's whole content over the controller and its session: the working panel (header, note,
 // the draft with its blanks and red line, the adjust row, the footer with the fill button, the sharp warning)
@@ -45,6 +83,7 @@ public:
     QString fillTitle() const;
     bool isFilledStripShown() const;
     QStringList placeholderRows() const { return m_placeholderNames; }
+    CounterAdjustRow* adjustRow() const { return m_adjust; }
 
 private:
     void buildWorkingPanel(QVBoxLayout* outer);
@@ -73,7 +112,7 @@ private:
     QLabel* m_redLineText = nullptr;
     QWidget* m_failed = nullptr;
     QLabel* m_failedText = nullptr;
-    QWidget* m_adjust = nullptr;
+    CounterAdjustRow* m_adjust = nullptr;
     std::array<CounterChip*, 4> m_styleChips{};
     CounterChip* m_soften = nullptr;
     CounterEdgeMeter* m_meter = nullptr;

@@ -75,7 +75,9 @@ ButtonLook skinnedLook(ButtonStyle style, const DesignEnvironment& environment, 
     look.radius = agency ? 8 : skin.usesGlass ? 17 : skin.radius * 0.7;
     look.text = agency ? p.ink : skin.ink;
     look.fill = agency ? p.surface : skin.card;
-    look.border = agency ? p.stroke : skin.border;
+    // In the agency look the outline is the agency secondary button's: the hairline stroke all but vanishes
+    // against the surface, in dark even more than in light.
+    look.border = agency ? withOpacity(p.controlStroke, 0.6) : skin.border;
     return look;
 }
 

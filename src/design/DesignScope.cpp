@@ -1,5 +1,7 @@
 #include "design/DesignScope.h"
 
+#include "design/DesktopDesignNotifier.h"
+
 #include "platform/Appearance.h"
 
 #include <QtCore/QEvent>
@@ -7,13 +9,49 @@
 
 namespace wexora {
 
+namespace {
+
+DesignEnvironment desktopRootEnvironment()
+{
+    DesignEnvironment environment = DesignEnvironment::defaults();
+    if (const Appearance* desktop = DesktopDesignNotifier::instance().desktop) {
+        environment.colorScheme = desktop->colorScheme();
+        environment.reduceMotion = desktop->reduceMotion();
+    }
+    return environment;
+}
+
+} // namespace
+
+void DesignScope::setDesktopAppearance(Appearance* appearance)
+{
+    DesktopDesignNotifier& notifier = DesktopDesignNotifier::instance();
+    if (notifier.desktop == appearance)
+        return;
+    if (notifier.desktop)
+        disconnect(notifier.desktop, nullptr, &notifier, nullptr);
+    notifier.desktop = appearance;
+    if (appearance) {
+        connect(appearance, &Appearance::colorSchemeChanged, &notifier, &DesktopDesignNotifier::changed);
+        connect(appearance, &Appearance::reduceMotionChanged, &notifier, &DesktopDesignNotifier::changed);
+        // A desktop layer that goes away leaves the defaults behind.
+        connect(appearance, &QObject::destroyed, &notifier, &DesktopDesignNotifier::changed);
+    }
+    emit notifier.changed();
+}
+
+Appearance* DesignScope::desktopAppearance()
+{
+    return DesktopDesignNotifier::instance().desktop;
+}
+
 DesignScope::DesignScope(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     attachToOuterScope();
-    m_environment = m_outer ? m_outer->environment() : DesignEnvironment::defaults();
+    m_environment = m_outer ? m_outer->environment() : desktopRootEnvironment();
 }
 
 DesignScope::~DesignScope() = default;
@@ -100,7 +138,7 @@ void DesignScope::adjust(DesignEnvironment& environment) const
 
 void DesignScope::refresh()
 {
-    DesignEnvironment next = m_outer ? m_outer->environment() : DesignEnvironment::defaults();
+    DesignEnvironment next = m_outer ? m_outer->environment() : desktopRootEnvironment();
     if (m_palette)
         next.palette = *m_palette;
     if (m_agencyDesign)
@@ -121,12 +159,16 @@ void DesignScope::refresh()
 void DesignScope::attachToOuterScope()
 {
     DesignScope* outer = nearest(parentWidget());
-    if (outer == m_outer && (outer || !m_outerConnection))
+    if (outer == m_outer && (outer || !m_outerConnection) && bool(m_desktopConnection) == !outer)
         return;
     disconnect(m_outerConnection);
+    disconnect(m_desktopConnection);
     m_outer = outer;
     if (outer)
         m_outerConnection = connect(outer, &DesignScope::environmentChanged, this, &DesignScope::refresh);
+    else
+        m_desktopConnection =
+            connect(&DesktopDesignNotifier::instance(), &DesktopDesignNotifier::changed, this, &DesignScope::refresh);
 }
 
 bool DesignScope::event(QEvent* event)

@@ -34,6 +34,12 @@ public:
 
     const DesignEnvironment& environment() const;
 
+    // The desktop appearance every scope outside all others starts from: its scheme is what "system"
+    // resolves against, its motion setting holds everywhere. Set once by the application; none gives the
+    // defaults (light, motion on).
+    static void setDesktopAppearance(Appearance* appearance);
+    static Appearance* desktopAppearance();
+
     // The nearest scope at or above the widget, or none.
     static DesignScope* nearest(const QWidget* widget);
     // The environment a widget draws with.
@@ -55,6 +61,7 @@ private:
     QWidget* m_content = nullptr;
     QPointer<DesignScope> m_outer;
     QMetaObject::Connection m_outerConnection;
+    QMetaObject::Connection m_desktopConnection;
     QPointer<Appearance> m_appearance;
     std::optional<Skin> m_skin;
     std::optional<bool> m_agencyDesign;

@@ -1,6 +1,5 @@
 #include "design/NativePalette.h"
 
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 namespace wexora {
@@ -36,9 +35,11 @@ void applyAgencyAppearance(AgencyAppearance appearance, QWidget* target)
 {
     if (!target)
         return;
+    // System sets no palette of its own: the target then follows the application's, which follows the
+    // desktop (ApplicationAppearance).
     const QPalette palette = appearance == AgencyAppearance::light  ? nativePalette(AgencyPalette::light())
                              : appearance == AgencyAppearance::dark ? nativePalette(AgencyPalette::dark())
-                                                                    : QApplication::palette();
+                                                                    : QPalette();
     target->setPalette(palette);
     if (QWidget* window = target->window(); window && window != target)
         window->setPalette(palette);

@@ -17,7 +17,7 @@ namespace wexora {
 QPalette nativePalette(const AgencyPalette& palette);
 
 // Gives a window or popover the native look of an appearance choice: the light or dark palette for light and
-// dark, the application's own palette for system. Also set on the window the target lies in, when that is
+// dark; for system none of its own, so it follows the application's palette. Also set on the window the target lies in, when that is
 // another widget.
 void applyAgencyAppearance(AgencyAppearance appearance, QWidget* target);
 // The same later, for a target held weakly: nothing when it is gone by then. Meant to be queued.

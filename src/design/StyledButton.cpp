@@ -40,9 +40,19 @@ void StyledButton::setSymbol(std::optional<Symbol> symbol)
     update();
 }
 
+void StyledButton::setDanger(bool danger)
+{
+    m_danger = danger;
+    update();
+}
+
 ButtonLook StyledButton::look() const
 {
-    return buttonLook(m_style, DesignScope::environmentOf(this), isEnabled(), isDown());
+    const DesignEnvironment& environment = DesignScope::environmentOf(this);
+    ButtonLook look = buttonLook(m_style, environment, isEnabled(), isDown());
+    if (m_danger)
+        look.text = environment.palette.danger;
+    return look;
 }
 
 QSize StyledButton::sizeHint() const

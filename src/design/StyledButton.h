@@ -19,6 +19,8 @@ public:
     ButtonStyle style() const { return m_style; }
     void setStyle(ButtonStyle style);
     void setSymbol(std::optional<Symbol> symbol);
+    // Text and symbol in the palette's danger colour, for a destructive action drawn in a plain style.
+    void setDanger(bool danger);
 
     ButtonLook look() const;
     QSize sizeHint() const override;
@@ -30,6 +32,7 @@ protected:
 private:
     ButtonStyle m_style;
     std::optional<Symbol> m_symbol;
+    bool m_danger = false;
 };
 
 } // namespace wexora

@@ -14,7 +14,7 @@ namespace wexora {
 WexoraFloatingPetView::WexoraFloatingPetView(WexoraPetPanelModel& model, std::function<QDateTime()> now,
                                              const Preferences* preferences, Appearance* appearance,
                                              Overrides overrides, QWidget* parent)
-    : QWidget(parent), m_model(&model), m_now(std::move(now)), m_overrides(overrides)
+    : QWidget(parent), m_model(&model), m_now(std::move(now)), m_preferences(preferences), m_overrides(overrides)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(int(petgeometry::kPanelWidth), int(petgeometry::kPanelHeight));
@@ -58,11 +58,15 @@ void WexoraFloatingPetView::sync()
 {
     if (!m_model)
         return;
+    // The stored choice is read again on every rebuild, so a change in the settings shows without a restart.
+    if (m_preferences)
+        m_themed->setAppearance(storedAgencyAppearance(*m_preferences));
     const auto placement = m_model->menuPlacement();
     m_artwork->move(petgeometry::petRect(placement).topLeft().toPoint());
     if (m_model->menuOpen() && !m_menu) {
-        // Each opening builds the menu afresh.
+        // Each opening builds the menu afresh, sized before it is shown.
         m_menu = new WexoraPetMenu(*m_model, m_now, m_stack);
+        m_menu->setGeometry(petgeometry::menuRect(placement).toRect());
         auto* shadow = new QGraphicsDropShadowEffect(m_menu);
         shadow->setColor(QColor(0, 0, 0, int(0.22 * 255)));
         shadow->setBlurRadius(24);

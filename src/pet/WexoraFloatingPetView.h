@@ -45,6 +45,7 @@ public:
 private:
     QPointer<WexoraPetPanelModel> m_model;
     std::function<QDateTime()> m_now;
+    const Preferences* m_preferences = nullptr;
     Overrides m_overrides;
     AgencyThemed* m_themed = nullptr;
     QWidget* m_stack = nullptr;

@@ -25,6 +25,15 @@ const AgencyPalette& petMenuPalette(const QWidget* widget)
 
 enum class PetMenuTint { primary, danger, muted, ink };
 
+// The counter key as it is pressed here.
+const QString kPetMenuCounterKeys = QStringLiteral("Ctrl+Alt+J");
+const QString kPetMenuNoChat = QStringLiteral("前面没有会话可罩：先点开要罩住的聊天窗口，再打开这里。");
+
+QFont petMenuHintFont()
+{
+    return designFont(10, FontWeight::medium, true);
+}
+
 QColor petMenuTintColor(const AgencyPalette& palette, PetMenuTint tint)
 {
     switch (tint) {
@@ -70,7 +79,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        int width = metrics.horizontalAdvance(text()) + (m_symbol ? 20 : 0) + (m_hint ? 44 : 0);
+        int width = metrics.horizontalAdvance(text()) + (m_symbol ? 20 : 0) +
+                    (m_hint ? 8 + QFontMetrics(petMenuHintFont()).horizontalAdvance(kPetMenuCounterKeys) : 0);
         return {width + (m_chip ? 8 : 0), std::max(m_chip ? 28 : 24, m_minHeight)};
     }
 
@@ -102,16 +112,11 @@ protected:
         }
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text());
         if (m_hint) {
-            // ⌥⌘J in smaller rounded type, each part 2 apart.
-            const QFont hintFont = designFont(10, FontWeight::medium, true);
-            painter.setFont(hintFont);
-            double x = area.left() + QFontMetrics(font()).horizontalAdvance(text()) + 8;
-            SymbolPainter::paint(painter, QRectF(x, area.top(), 11, area.height()), Symbol("option"), 10, color);
-            x += 13;
-            SymbolPainter::paint(painter, QRectF(x, area.top(), 11, area.height()), Symbol("command"), 10, color);
-            x += 13;
-            painter.drawText(QRectF(x, area.top(), 12, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("J"));
+            // The key hint in smaller rounded type, as a Linux user presses it.
+            painter.setFont(petMenuHintFont());
+            const double x = area.left() + QFontMetrics(font()).horizontalAdvance(text()) + 8;
+            painter.drawText(QRectF(x, area.top(), area.right() - x, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             kPetMenuCounterKeys);
         }
     }
 
@@ -232,7 +237,11 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     : QWidget(parent), m_model(&model), m_now(std::move(now))
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // The scroll area fills the card, so rows that do not fit its height scroll instead of being cut off.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    frame->addWidget(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -263,11 +272,21 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     m_protection = new WexoraSwitchToggle(QStringLiteral("罩住这个会话"));
     m_protection->setObjectName(QStringLiteral("pet-panel-protection"));
     connect(m_protection, &QAbstractButton::clicked, this, [this](bool on) {
-        if (m_model)
-            m_model->requestProtection(on);
+        if (!m_model)
+            return;
+        if (on && !m_model->hasContext()) {
+            // Nothing to protect: say so instead of asking for a confirmation that would do nothing.
+            m_explainsNoChat = true;
+            sync();
+            return;
+        }
+        m_model->requestProtection(on);
         sync();
     });
     column->addWidget(m_protection);
+    m_noChatNote = new PetMenuRoleLabel(kPetMenuNoChat, PetMenuTint::muted, 11);
+    m_noChatNote->setObjectName(QStringLiteral("pet-panel-no-chat"));
+    column->addWidget(m_noChatNote);
 
     // 3. The confirmation box.
     m_confirmBox = new PetMenuConfirmBox;
@@ -401,6 +420,9 @@ void WexoraPetMenu::sync()
     const WexoraPetPanelModel& model = *m_model;
     m_caption->setText(model.statusCaption());
     m_protection->setChecked(model.isProtected());
+    if (model.hasContext())
+        m_explainsNoChat = false;
+    m_noChatNote->setVisible(m_explainsNoChat);
     const auto confirmation = model.protectionConfirmation();
     m_confirmBox->setVisible(confirmation.has_value());
     if (confirmation == WexoraProtectionConfirmation::protect) {

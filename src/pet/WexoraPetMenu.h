@@ -37,6 +37,9 @@ public:
     // A row by its accessibility identifier or object name, for tests.
     QAbstractButton* button(const QString& name) const;
     QWidget* content() const { return m_content; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // The note shown when the switch cannot apply (no chat in front); hidden otherwise.
+    QLabel* noChatNote() const { return m_noChatNote; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +61,9 @@ private:
     QWidget* m_counterRow = nullptr;
     QAbstractButton* m_counter = nullptr;
     QAbstractButton* m_openApp = nullptr;
+    QLabel* m_noChatNote = nullptr;
+    // The switch was flipped on with no chat in front: the note says why nothing happens.
+    bool m_explainsNoChat = false;
 };
 
 } // namespace wexora

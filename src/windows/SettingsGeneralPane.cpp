@@ -110,8 +110,9 @@ SettingsGeneralPane::SettingsGeneralPane(ShieldSession& session, ShieldStore& st
 
     if (m_updates) {
         m_autoUpdate = new AutoUpdateToggle(*m_updates);
-        m_autoUpdateRow = settingsPaneRow(QStringLiteral("自动更新"),
-                                          QStringLiteral("每天检查一次，后台下载，退出Wexora时安装"), m_autoUpdate);
+        m_autoUpdateRow = settingsPaneRow(
+            QStringLiteral("自动更新"),
+            QStringLiteral("配置了更新源时每天查一次新版本并告诉你；更新随系统的软件包安装"), m_autoUpdate);
         rows->addWidget(m_autoUpdateRow);
         connect(m_check, &QAbstractButton::clicked, m_updates, &UpdateService::checkForUpdates);
     }

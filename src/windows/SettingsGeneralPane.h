@@ -69,7 +69,7 @@ public:
     static inline const QString kTitle = QStringLiteral("通用");
     static inline const QString kDevelopmentVersion = QStringLiteral("开发版");
     static inline const QString kLoginItemNote = QStringLiteral(
-        "当前是预览或开发版：只记下这个选择，不会写入系统登录项。装在「应用程序」里的正式版才会开机启动。");
+        "当前是预览或开发版：只记下这个选择，不会写入桌面的自动启动文件夹。安装到系统里的正式版才会在登录后自动打开。");
     // The short version string when it is text, else "开发版".
     static QString versionText(const AppInfo& info);
     static QUrl helpCenterUrl();

@@ -340,10 +340,10 @@ QWidget* AgencyShell::buildSidebar()
     hotkey->setContentsMargins(22, 8, 22, 8);
     hotkey->setSpacing(7);
     auto* hint = new AgencyLabel(QStringLiteral("唤起此刻"), 11, FontWeight::regular, AgencyLabel::Tone::soft, sidebar);
-    hint->setSymbol(Symbol("command"));
+    hint->setSymbol(Symbol("keyboard"));
     hotkey->addWidget(hint);
     hotkey->addStretch(1);
-    hotkey->addWidget(new AgencyKbd(QStringLiteral("Ctrl Shift H"), false, sidebar));
+    hotkey->addWidget(new AgencyKbd(QStringLiteral("Ctrl+Shift+H"), false, sidebar));
     column->addLayout(hotkey);
 
     QHBoxLayout* help = makeRow(AgencyPage::help);

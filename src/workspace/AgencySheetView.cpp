@@ -44,6 +44,47 @@ StyledButton* button(const QString& text, ButtonStyle style, QWidget* parent, st
     return result;
 }
 
+// The consent box, drawn in the palette so it shows on the dark canvas too: an outline in muted, filled in
+// primary with an onPrimary tick when checked.
+class SheetCheckBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+    QSize sizeHint() const override { return {18, 18}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AgencyPalette& palette = DesignScope::environmentOf(this).palette;
+        const QRectF box(2.5, (height() - 14) / 2.0 + 0.5, 13, 13);
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette.primary);
+            painter.drawRoundedRect(box, 3.5, 3.5);
+            QPen tick(palette.onPrimary, 1.6);
+            tick.setCapStyle(Qt::RoundCap);
+            tick.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(tick);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(QPolygonF{box.topLeft() + QPointF(3.2, 6.8), box.topLeft() + QPointF(5.6, 9.2),
+                                           box.topLeft() + QPointF(10, 4)});
+        } else {
+            painter.setPen(QPen(palette.muted, 1.2));
+            painter.setBrush(palette.editor);
+            painter.drawRoundedRect(box, 3.5, 3.5);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(palette.focus, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(-2, -2, 2, 2), 5, 5);
+        }
+    }
+};
+
 class SheetClose final : public QAbstractButton {
 public:
     explicit SheetClose(QWidget* parent) : QAbstractButton(parent)
@@ -99,6 +140,15 @@ private:
     QUrl m_url;
 };
 
+// A 1-point line in the palette's stroke.
+class SheetDivider final : public DesignWidget {
+public:
+    explicit SheetDivider(QWidget* parent) : DesignWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), environment().palette.stroke); }
+};
+
 // One chat client's row: its initial, name, the capability and the process-wide trust.
 class ConnectionRow final : public DesignWidget {
 public:
@@ -116,7 +166,7 @@ public:
             new AgencyLabel(permission_wording::rowCaption(), 12, FontWeight::regular, AgencyLabel::Tone::soft, this));
         texts->addWidget(new AgencyLabel(trusted ? QStringLiteral("权限已开启") : QStringLiteral("未开启"), 12,
                                          FontWeight::regular,
-                                         trusted ? AgencyLabel::Tone::ink : AgencyLabel::Tone::soft, this));
+                                         trusted ? AgencyLabel::Tone::success : AgencyLabel::Tone::soft, this));
         row->addLayout(texts);
         row->addStretch(1);
         row->addWidget(button(trusted ? QStringLiteral("管理") : QStringLiteral("连接"), ButtonStyle::agencySecondary,
@@ -219,7 +269,7 @@ void AgencySheetView::buildLogin(QVBoxLayout* column)
 
     auto* terms = new QHBoxLayout;
     terms->setSpacing(4);
-    m_termsBox = new QCheckBox(m_signInForm);
+    m_termsBox = new SheetCheckBox(m_signInForm);
     m_termsBox->setAccessibleName(QStringLiteral("我已阅读并同意服务条款与隐私政策"));
     connect(m_termsBox, &QCheckBox::toggled, this, [this](bool on) { m_controller.setLoginConsented(on); });
     terms->addWidget(m_termsBox);
@@ -375,21 +425,50 @@ void AgencySheetView::buildDenied(QVBoxLayout* column)
 void AgencySheetView::buildConnections(QVBoxLayout* column)
 {
     column->addWidget(title(QStringLiteral("账号与连接"), this));
+    m_connections = new QWidget(this);
+    column->addWidget(m_connections);
+    refreshConnections();
+    // The rows show the one trust flag and the button row the signed-in state: both follow while the sheet is open.
+    connect(&m_controller.native(), &NativeShieldCoordinator::trustedChanged, this,
+            &AgencySheetView::refreshConnections);
+    connect(&m_controller.account(), &AccountService::userIdChanged, this, &AgencySheetView::refreshConnections);
+}
+
+void AgencySheetView::refreshConnections()
+{
     const bool trusted = m_controller.native().trusted();
+    const bool signedIn = m_controller.account().userId().has_value();
+    if (m_connectionsShown == std::pair(trusted, signedIn))
+        return;
+    m_connectionsShown = std::pair(trusted, signedIn);
+    // Rebuilt whole: a few rows, and only when what they show changed.
+    // Later, since the change may come from a click on one of these buttons.
+    for (QWidget* child : m_connections->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
+    delete m_connections->layout();
+    auto* column = new QVBoxLayout(m_connections);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
     for (ChatSource source : {ChatSource::feishu, ChatSource::wecom, ChatSource::dingtalk}) {
         column->addWidget(new ConnectionRow(
-            source, trusted, [this, source] { m_controller.requestAccessibility(source); }, this));
+            source, trusted, [this, source] { m_controller.requestAccessibility(source); }, m_connections));
     }
     column->addWidget(paragraph(QStringLiteral("只在你主动选择消息时处理内容。生成的回复由你确认和发送。"), 12,
-                                AgencyLabel::Tone::soft, this));
+                                AgencyLabel::Tone::soft, m_connections));
+    column->addWidget(new SheetDivider(m_connections));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(button(QStringLiteral("继续手动粘贴"), ButtonStyle::agencyGhost, this,
+    row->addWidget(button(QStringLiteral("继续手动粘贴"), ButtonStyle::agencyGhost, m_connections,
                           [this] { m_controller.pasteManually(); }));
     row->addStretch(1);
-    if (m_controller.account().userId()) {
-        row->addWidget(
-            button(QStringLiteral("退出登录"), ButtonStyle::agencyGhost, this, [this] { m_controller.signOut(); }));
+    if (signedIn) {
+        auto* signOut = button(QStringLiteral("退出登录"), ButtonStyle::agencyGhost, m_connections,
+                               [this] { m_controller.signOut(); });
+        signOut->setObjectName(QStringLiteral("sheet-sign-out"));
+        row->addWidget(signOut);
     }
     column->addLayout(row);
 }

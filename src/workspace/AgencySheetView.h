@@ -28,6 +28,8 @@ public:
     // Takes the keyboard while shown: its first control that takes Tab, else the sheet itself, so typing,
     // Tab and the page's keys never reach the page under the scrim.
     void takeFocus();
+    // The connections sheet's rows and buttons, for tests; null in the other sheets.
+    QWidget* connections() const { return m_connections; }
 
 signals:
     // The content changed its height (the sign-in sheet turning into the consent form, a failure shown).
@@ -44,6 +46,8 @@ private:
     void buildPermission(QVBoxLayout* column);
     void buildDenied(QVBoxLayout* column);
     void buildConnections(QVBoxLayout* column);
+    // The connection rows and the button row, again whenever the trust flag or the signed-in state changed.
+    void refreshConnections();
     void buildLogin(QVBoxLayout* column);
     // Follows the controller's consent, busy and model-consent state and the account's failure text.
     void refreshLogin();
@@ -58,6 +62,8 @@ private:
     AgencyNotice* m_notice = nullptr;
     std::optional<QString> m_noticeText;
     int m_reportedHeight = -1;
+    QWidget* m_connections = nullptr;
+    std::optional<std::pair<bool, bool>> m_connectionsShown;
 };
 
 } // namespace wexora

@@ -185,6 +185,8 @@ VoicePage::VoicePage(AgencyController& controller, QWidget* parent) : QScrollAre
     buttons->addWidget(exportButton);
     auto* clear = new StyledButton(QStringLiteral("清空我的内容"), ButtonStyle::agencyGhost, content);
     clear->setSymbol(Symbol("trash"));
+    clear->setDanger(true);
+    clear->setObjectName(QStringLiteral("voice-clear"));
     connect(clear, &QAbstractButton::clicked, this, &VoicePage::askToClear);
     buttons->addWidget(clear);
     buttons->addStretch(1);

@@ -23,7 +23,7 @@ TEST(MenuBarRows, SixRowsInTwoGroupsOnlyTheFirstWithABadge)
               (QStringList{QStringLiteral("打开此刻"), QStringLiteral("回复选中的消息"), QStringLiteral("从剪贴板开始"),
                            QStringLiteral("我的想法"), QStringLiteral("我的方式"), QStringLiteral("使用帮助")}));
     EXPECT_EQ(groups, (QList<int>{1, 1, 1, 2, 2, 2}));
-    EXPECT_EQ(menuBarRows().first().badge, QStringLiteral("Ctrl ⇧ H"));
+    EXPECT_EQ(menuBarRows().first().badge, QStringLiteral("Ctrl+Shift+H"));
 }
 
 // Records the order of every step a row takes.

@@ -11,6 +11,7 @@
 #include "app/StatusItem.h"
 #include "app/WindowFrames.h"
 #include "design/AgencyPalette.h"
+#include "design/AgencyWindowChrome.h"
 #include "design/StyledButton.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeShieldCoordinator.h"
@@ -401,17 +402,22 @@ TEST_F(ProductControllerTest, EachSecondaryWindowOpensWithItsContentOverTheRoots
     settings->openChats();
     ASSERT_NE(product.chatsWindow(), nullptr);
     EXPECT_TRUE(product.chatsWindow()->isVisible());
-    auto* chats = qobject_cast<ProtectedChatsView*>(product.chatsWindow()->content());
+    // The report and chats views sit in the window chrome that follows the appearance choice.
+    auto* chatsChrome = qobject_cast<AgencyWindowChrome*>(product.chatsWindow()->content());
+    ASSERT_NE(chatsChrome, nullptr);
+    auto* chats = qobject_cast<ProtectedChatsView*>(chatsChrome->content());
     ASSERT_NE(chats, nullptr);
     ASSERT_NE(chats->doneButton(), nullptr);
     chats->doneButton()->click();
     EXPECT_FALSE(product.chatsWindow()->isVisible());
     product.showChatsWindow();
-    EXPECT_EQ(product.chatsWindow()->content(), chats);
+    EXPECT_EQ(product.chatsWindow()->content(), chatsChrome);
     EXPECT_TRUE(product.chatsWindow()->isVisible());
 
     product.showReportWindow();
-    EXPECT_NE(qobject_cast<ReportView*>(product.reportWindow()->content()), nullptr);
+    auto* reportChrome = qobject_cast<AgencyWindowChrome*>(product.reportWindow()->content());
+    ASSERT_NE(reportChrome, nullptr);
+    EXPECT_NE(qobject_cast<ReportView*>(reportChrome->content()), nullptr);
 
     // What a person sees: each window as the root opens it, once its layout has settled.
     settleEvents(100);

@@ -1,4 +1,5 @@
 #include "design/ButtonStyle.h"
+#include "design/ColorOpacity.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST(ButtonLook, AgencyLookOverridesTheSkin)
     EXPECT_EQ(disabled.text, AgencyPalette::light().soft);
     const ButtonLook secondary = buttonLook(ButtonStyle::skinSecondary, env, true, true);
     EXPECT_EQ(secondary.fill, AgencyPalette::light().surface);
-    EXPECT_EQ(secondary.border, AgencyPalette::light().stroke);
+    EXPECT_EQ(secondary.border, withOpacity(AgencyPalette::light().controlStroke, 0.6)) << "an outline that shows";
     EXPECT_EQ(secondary.opacity, 0.8);
 }
 

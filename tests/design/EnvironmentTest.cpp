@@ -1,11 +1,13 @@
 #include "design/AgencyAppearanceSource.h"
 #include "design/AgencyThemed.h"
 #include "design/AgencyWindowChrome.h"
+#include "design/ApplicationAppearance.h"
 #include "design/DesignScope.h"
 #include "design/DesignWidget.h"
 #include "design/NativePalette.h"
 #include "platform/Appearance.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -184,6 +186,54 @@ TEST(NativeAppearance, AppliedToTargetAndItsWindowAndSkippedWhenGone)
         return AgencyAppearance::dark;
     });
     EXPECT_EQ(asked, 1) << "a target that went away is skipped";
+}
+
+} // namespace
+} // namespace wexora
+
+namespace wexora {
+namespace {
+
+// The application's appearance: the choice resolved against the desktop, on Qt's own palette and on every
+// outermost scope, followed live, and handed back at its end.
+TEST(ApplicationAppearance, ResolvesTheChoiceAgainstTheDesktopEverywhereAndLive)
+{
+    const QColor before = QApplication::palette().color(QPalette::Window);
+    StoreStandIn store;
+    ScriptedAppearance desktop(ColorScheme::dark);
+    auto* probe = new Probe;
+    AgencyThemed window(AgencyAppearance::system, probe);
+    QWidget plain; // a window with no palette of its own: an alert, a file dialog
+    {
+        ApplicationAppearance application(&store, &desktop);
+        // Qt hands a new application palette to existing widgets through posted events.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(application.palette().isDark);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), AgencyPalette::dark().canvas);
+        EXPECT_EQ(plain.palette().color(QPalette::WindowText), AgencyPalette::dark().ink);
+        EXPECT_TRUE(probe->environment().palette.isDark) << "system means the desktop's scheme";
+
+        desktop.setColorScheme(ColorScheme::light);
+        EXPECT_FALSE(probe->environment().palette.isDark);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), AgencyPalette::light().canvas);
+
+        store.set(AgencyAppearance::dark);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), AgencyPalette::dark().ink)
+            << "the choice wins over the desktop, with no system blue";
+        EXPECT_FALSE(probe->environment().palette.isDark) << "this window keeps its own system choice";
+
+        // A target set to system takes no palette of its own and so follows the application's.
+        QWidget target;
+        applyAgencyAppearance(AgencyAppearance::system, &target);
+        EXPECT_EQ(target.palette().color(QPalette::Window), AgencyPalette::dark().canvas);
+        store.set(AgencyAppearance::light);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(target.palette().color(QPalette::Window), AgencyPalette::light().canvas);
+        desktop.setColorScheme(ColorScheme::dark);
+    }
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), before);
+    EXPECT_EQ(DesignScope::desktopAppearance(), nullptr);
+    EXPECT_FALSE(probe->environment().palette.isDark) << "without a desktop, the defaults: light";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,62 @@ TEST(NativeCounterContent, TheDarkSkinAndANoteRender)
     EXPECT_EQ(c.find<QLabel>(QStringLiteral("modeText"))->text(), QStringLiteral("输入框是空的 · 帮你写"));
     ASSERT_TRUE(c.controller().panel()->isVisible());
     c.render(QStringLiteral("counter-neon-note"));
+}
+
+} // namespace
+} // namespace wexora
+
+namespace wexora {
+namespace {
+
+// The adjust row keeps one line while it fits and otherwise puts the styles on a sideways-scrolling strip of
+// their own, 32 high, with the edge controls on the line below; the panel grows by that line.
+TEST(NativeCounterContent, TheAdjustRowWrapsToTwoLinesWhenItDoesNotFit)
+{
+    ContentFixture c;
+    c.answer(QStringLiteral("进度周四同步过，你指的是哪一部分？"));
+    CounterAdjustRow* row = c.content().adjustRow();
+    ASSERT_NE(row, nullptr);
+    auto* soften = c.find<CounterChip>(QStringLiteral("soften"));
+    auto* firstStyle = c.find<CounterChip>(QStringLiteral("style-evidence"));
+    auto* lastStyle = c.find<CounterChip>(QStringLiteral("style-thickBlack"));
+    auto* rephrase = c.find<CounterChip>(QStringLiteral("rephrase"));
+    const int wide = row->oneLineWidth();
+    const int oneLine = row->heightForWidth(wide);
+    EXPECT_GT(row->heightForWidth(wide - 1), oneLine + 32) << "two lines: the strip, a gap, the edge controls";
+
+    row->resize(wide + 40, oneLine);
+    EXPECT_FALSE(row->isTwoLines());
+    EXPECT_EQ(rephrase->geometry().right(), row->width() - 1) << "the edge controls end at the trailing edge";
+    EXPECT_EQ(soften->geometry().center().y(), firstStyle->mapTo(row, firstStyle->rect().center()).y());
+
+    // Narrower than the style chips alone, so the strip has to scroll.
+    const int narrow = lastStyle->geometry().right() - 40;
+    row->resize(narrow, row->heightForWidth(narrow));
+    EXPECT_TRUE(row->isTwoLines());
+    EXPECT_GE(soften->geometry().top(), 32) << "the edge controls sit on the second line";
+    EXPECT_EQ(soften->geometry().left(), 0);
+    EXPECT_LE(rephrase->geometry().right(), narrow) << "the edge line fits";
+    auto* strip = row->findChild<QScrollArea*>(QStringLiteral("adjust-styles"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->geometry(), QRect(0, 0, narrow, 32));
+    // The last style chip is past the strip's end and scrolls into it.
+    EXPECT_GT(lastStyle->mapTo(strip->viewport(), QPoint(lastStyle->width(), 0)).x(), strip->viewport()->width());
+    strip->ensureWidgetVisible(lastStyle, 0, 0);
+    EXPECT_LE(lastStyle->mapTo(strip->viewport(), QPoint(lastStyle->width(), 0)).x(), strip->viewport()->width());
+
+    // The whole panel at a width where the row needs two lines takes its height from them.
+    CounterOverlayPanel* panel = c.controller().panel();
+    const int panelWide = panel->heightForWidth(1000);
+    const int panelNarrow = panel->heightForWidth(wide - 60);
+    EXPECT_GE(panelNarrow, panelWide + 32);
+    // What the two lines look like: the row at the narrow width, scrolled to its last style.
+    row->resize(narrow, row->heightForWidth(narrow));
+    QImage image(row->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(QColor(0xff, 0xff, 0xff));
+    row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_TRUE(image.save(QStringLiteral(WEXORA_COUNTER_RENDER_DIR "/counter-adjust-two-lines.png")));
 }
 
 } // namespace

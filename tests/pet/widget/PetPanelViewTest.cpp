@@ -1,6 +1,7 @@
 #include "PetRenderSupport.h"
 #include "design/AgencyAppearance.h"
 #include "design/AgencyThemed.h"
+#include "design/DesignScope.h"
 #include "doubles/ManualClock.h"
 #include "doubles/MemoryPreferences.h"
 #include "overlay/WexoraCompactPetTileModel.h"
@@ -11,11 +12,15 @@
 #include "pet/WexoraPetMenu.h"
 #include "pet/WexoraPetPanelModel.h"
 #include "platform/Appearance.h"
+#include "support/TextContrast.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QAccessibleActionInterface>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,9 @@ TEST_P(PanelRender, LaysThePetAndMenuOutForThePlacement)
     QApplication::processEvents();
     const QImage image = renderOver(*view, QColor(0x80, 0x88, 0x90));
     image.save(renderPath(QStringLiteral("panel-%1").arg(QString::fromLatin1(GetParam().name).replace(u'_', u'-'))));
+    // Every row's text reads against the card, light or dark.
+    const QStringList faint = contrast::faintTexts(*view, image);
+    EXPECT_TRUE(faint.isEmpty()) << faint.join(QStringLiteral("; ")).toStdString();
     // The pet is drawn at its rect and the card at its rect; the gap between them shows the window below (only
     // the card's faint shadow falls there).
     const QImage bare = renderOver(*view, Qt::transparent);
@@ -308,6 +316,97 @@ TEST(CompactPetTile, ClickExpandsAndFollowsTheModel)
     // The desktop's scheme, not the app's setting, colours it.
     appearance.setColorScheme(ColorScheme::dark);
     EXPECT_TRUE(panel.host()->environment().palette.isDark);
+}
+
+} // namespace
+} // namespace wexora
+
+namespace wexora {
+namespace {
+
+// Every row of the fullest menu (a protected chat, a pending confirmation, the return and open-app buttons)
+// can be brought into the card: the scroll area fills the card and scrolls what does not fit.
+TEST_F(PetPanelViewTest, EveryRowOfTheFullestMenuFitsTheCardOrScrollsIntoIt)
+{
+    WexoraFloatingPetContext context = viewChat(true);
+    context.status = NativePetStatus::originalWeb;
+    viewSettle(context);
+    model.setMenuOpen(true);
+    model.requestProtection(false);
+    auto view = makeView();
+    WexoraPetMenu* menu = view->menu();
+    ASSERT_NE(menu, nullptr);
+    QApplication::processEvents();
+    QScrollArea* scroll = menu->scrollArea();
+    EXPECT_EQ(scroll->geometry(), menu->rect()) << "the scroll area fills the whole card";
+    const QStringList rows{QStringLiteral("pet-panel-collapse"), QStringLiteral("pet-panel-protection"),
+                           QStringLiteral("pet-panel-confirm"),  QStringLiteral("pet-panel-cancel"),
+                           QStringLiteral("pet-panel-return"),   QStringLiteral("pet-panel-level-0"),
+                           QStringLiteral("pet-panel-counter"),  QStringLiteral("pet-panel-open-app"),
+                           QStringLiteral("pet-panel-close-pet")};
+    const QImage image = renderOver(*view, QColor(0x80, 0x88, 0x90));
+    image.save(renderPath(QStringLiteral("panel-fullest-top")));
+    for (const QString& name : rows) {
+        SCOPED_TRACE(name.toStdString());
+        QAbstractButton* row = menu->button(name);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isVisible());
+        scroll->ensureWidgetVisible(row, 0, 0);
+        QApplication::processEvents();
+        const QRect inCard(row->mapTo(menu, QPoint()), row->size());
+        EXPECT_TRUE(menu->rect().contains(inCard))
+            << inCard.x() << "," << inCard.y() << " " << inCard.width() << "x" << inCard.height();
+    }
+    // Scrolled to the end, the close-pet note is whole inside the card too.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QList<QLabel*> labels = menu->findChildren<QLabel*>();
+    const auto note = std::find_if(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->text() == QStringLiteral("关掉后会收成旁边的小贴片，防护还在。");
+    });
+    ASSERT_NE(note, labels.end());
+    EXPECT_TRUE(menu->rect().contains(QRect((*note)->mapTo(menu, QPoint()), (*note)->size())));
+    renderOver(*view, QColor(0x80, 0x88, 0x90)).save(renderPath(QStringLiteral("panel-fullest-scrolled")));
+}
+
+// The card reads the stored appearance again as it is rebuilt: a change in the settings shows at the next
+// opening without a restart.
+TEST_F(PetPanelViewTest, TheMenuTakesTheStoredAppearanceAtEachRebuild)
+{
+    preferences.setValue(QString::fromLatin1(kAgencyAppearanceKey), QStringLiteral("light"));
+    viewSettle(viewChat());
+    auto view = makeView();
+    model.setMenuOpen(true);
+    ASSERT_NE(view->menu(), nullptr);
+    EXPECT_FALSE(DesignScope::environmentOf(view->menu()).palette.isDark);
+    model.setMenuOpen(false);
+    preferences.setValue(QString::fromLatin1(kAgencyAppearanceKey), QStringLiteral("dark"));
+    model.setMenuOpen(true);
+    ASSERT_NE(view->menu(), nullptr);
+    EXPECT_TRUE(DesignScope::environmentOf(view->menu()).palette.isDark);
+    const QImage bare = renderOver(*view, Qt::transparent);
+    EXPECT_LT(bare.pixelColor(view->menu()->geometry().center().x(), view->menu()->geometry().bottom() - 6).lightness(),
+              128);
+}
+
+// With no chat in front the switch cannot protect anything: it says so instead of asking for a confirmation.
+TEST_F(PetPanelViewTest, TheSwitchWithNoChatInFrontSaysWhy)
+{
+    model.setMenuOpen(true);
+    auto view = makeView();
+    ASSERT_FALSE(model.hasContext());
+    WexoraPetMenu* menu = view->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->noChatNote()->isVisible());
+    menu->button(QStringLiteral("pet-panel-protection"))->click();
+    EXPECT_FALSE(model.protectionConfirmation().has_value());
+    EXPECT_TRUE(menu->noChatNote()->isVisible());
+    EXPECT_FALSE(menu->button(QStringLiteral("pet-panel-protection"))->isChecked());
+    // A chat coming to the front takes the note away; the switch then asks as usual.
+    viewSettle(viewChat(false));
+    EXPECT_FALSE(menu->noChatNote()->isVisible());
+    menu->button(QStringLiteral("pet-panel-protection"))->click();
+    EXPECT_EQ(model.protectionConfirmation(), WexoraProtectionConfirmation::protect);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "overlay/NativeShieldCoordinator.h"
 #include "session/unit/ScriptedSession.h"
 #include "workspace/AgencyGuideCard.h"
+#include "workspace/AgencyLabel.h"
 #include "workspace/AgencyQuickReplyController.h"
 #include "workspace/AgencySheetView.h"
 #include "workspace/AgencyStore.h"
@@ -241,6 +242,73 @@ TEST_F(AgencyGuideCardTest, StepsOpenTheirSheetsAndCollapseCompletesTheGuide)
     named(QStringLiteral("收起引导"))->click();
     EXPECT_TRUE(agency->agency().guideHidden());
     EXPECT_TRUE(store->settings().onboardingDone);
+}
+
+} // namespace
+} // namespace wexora
+
+namespace wexora {
+namespace {
+
+QStringList sheetTexts(QWidget* root)
+{
+    QStringList texts;
+    for (const AgencyLabel* label : root->findChildren<AgencyLabel*>()) {
+        if (label->isVisibleTo(root))
+            texts.append(label->text());
+    }
+    for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(root))
+            texts.append(button->text());
+    }
+    return texts;
+}
+
+// The open connections sheet follows the trust flag and the sign-in: rows turn "权限已开启" (in the success
+// colour) once access is granted, and "退出登录" goes with the sign-out.
+TEST_F(AgencySheetsTest, TheConnectionsSheetFollowsTrustAndSignInWhileOpen)
+{
+    setModelActive();
+    agency->setLoginConsented(true);
+    agency->signIn();
+    ASSERT_TRUE(waitUntil([this] { return account->userId().has_value() && !agency->loginBusy(); }));
+    native->setTrusted(false);
+
+    AgencyThemed themed(AgencyAppearance::dark, new AgencySheetView(*agency, AgencySheet::connections()));
+    auto* sheet = static_cast<AgencySheetView*>(themed.content());
+    themed.resize(AgencySheetView::kWidth, sheet->sizeHint().height());
+    themed.show();
+    ASSERT_NE(sheet->connections(), nullptr);
+    EXPECT_EQ(sheetTexts(sheet).count(QStringLiteral("未开启")), 3);
+    EXPECT_TRUE(sheetTexts(sheet).contains(QStringLiteral("退出登录")));
+
+    native->setTrusted(true);
+    // New rows in a shown sheet appear on the loop's next turn.
+    QCoreApplication::processEvents();
+    const QStringList trusted = sheetTexts(sheet);
+    EXPECT_EQ(trusted.count(QStringLiteral("权限已开启")), 3);
+    EXPECT_EQ(trusted.count(QStringLiteral("管理")), 3);
+    EXPECT_FALSE(trusted.contains(QStringLiteral("未开启")));
+    for (const AgencyLabel* label : sheet->findChildren<AgencyLabel*>()) {
+        if (label->text() == QStringLiteral("权限已开启") && label->isVisibleTo(sheet)) {
+            EXPECT_EQ(label->tone(), AgencyLabel::Tone::success);
+        }
+    }
+
+    server.respond("POST", "/v1/auth/logout", ScriptedResponse::json(200, "{}"));
+    agency->signOut();
+    ASSERT_TRUE(waitUntil([this] { return !account->userId().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheetTexts(sheet).contains(QStringLiteral("退出登录")));
+    EXPECT_EQ(sheetTexts(sheet).count(QStringLiteral("权限已开启")), 3) << "the trust flag is unchanged";
+    themed.resize(AgencySheetView::kWidth, sheet->sizeHint().height());
+    QCoreApplication::processEvents();
+    QImage image(themed.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    themed.render(&painter);
+    painter.end();
+    EXPECT_TRUE(image.save(sheetRenderPath(QStringLiteral("sheet-connections-followed-dark"))));
 }
 
 } // namespace
