@@ -98,10 +98,12 @@ TEST(HoldThreadStress, TheHoldThreadsQuestionsStayWholeWhileTheMainThreadRefresh
     EXPECT_GT(asked.load(), kRounds / 4) << "the hold thread ran alongside";
     EXPECT_EQ(strangers.load(), 0);
     EXPECT_EQ(holes.load(), 0);
-    // The snapshot ends where the workspace is.
-    snapshot.take(workspace);
-    EXPECT_EQ(snapshot.frontmostApplication(), workspace.frontmostApplication());
-    EXPECT_EQ(snapshot.runningApplications(), workspace.runningApplications());
+    // Once the desktop is still, the snapshot is where the workspace is (the last activation may still be on its way).
+    EXPECT_TRUE(waitUntil([&] {
+        snapshot.take(workspace);
+        return snapshot.frontmostApplication() == workspace.frontmostApplication() &&
+               snapshot.runningApplications() == workspace.runningApplications();
+    }));
 }
 
 } // namespace
