@@ -395,6 +395,24 @@ TEST_F(SendGuardInputMethodDesktopTest, ReturnCommittingPinyinOverAThornyDraftIs
     EXPECT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
 }
 
+TEST_F(SendGuardInputMethodDesktopTest, ReturnTypedRightAfterThePinyinCommitsItEvenBeforeTheEngineSpeaks)
+{
+    setDraft(kThornyDraft);
+    const qsizetype from = m_client->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
+    // Letters and Return back to back: the engine announces its preedit only after the Return is held.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("n"),
+                         QStringLiteral("i"), QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("o"),
+                         QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] { return draft() == kThornyDraft + QStringLiteral("nihao"); }, std::chrono::seconds(15)))
+        << draft().toStdString();
+    settle();
+    EXPECT_EQ(linesSince(QStringLiteral("return "), from), 0) << "the commit sent nothing";
+    EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+    EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+    EXPECT_FALSE(m_ibus.watcher()->isComposing());
+}
+
 } // namespace
 
 namespace {
