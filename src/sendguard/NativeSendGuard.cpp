@@ -339,7 +339,11 @@ bool NativeSendGuard::handleTapEvent(const EventTap::KeyEvent& event)
     // method gets them untouched, whatever the composer holds.
     const bool guarded =
         watched.frontmost && watched.enabled && watched.guardedAreas.contains(watched.frontmost->second);
-    if (!click && (watched.feishuPid || guarded) && keyBelongsToInputMethod(event)) {
+    // A modified Return is never a send in WeCom or DingTalk: it need not wait for news of a composition.
+    const bool mayWait =
+        watched.feishuPid ||
+        !(event.modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!click && (watched.feishuPid || guarded) && keyBelongsToInputMethod(event, mayWait)) {
         if (m_layers.log) {
             m_layers.log->log(
                 QStringLiteral("native"), QStringLiteral("sendComposing"),
@@ -377,13 +381,13 @@ bool NativeSendGuard::handleTapEvent(const EventTap::KeyEvent& event)
     return checkSend(app, pid, QStringLiteral("return"), area);
 }
 
-bool NativeSendGuard::keyBelongsToInputMethod(const EventTap::KeyEvent& event) const
+bool NativeSendGuard::keyBelongsToInputMethod(const EventTap::KeyEvent& event, bool mayWait) const
 {
     if (!m_layers.inputMethods)
         return false;
     if (m_layers.inputMethods->isComposing())
         return true;
-    if (event.key == Qt::Key_Escape || !event.typedAt)
+    if (!mayWait || event.key == Qt::Key_Escape || !event.typedAt)
         return false;
     // Typed at once after a key: the composition that key began may still be on its way.
     const auto now = std::chrono::steady_clock::now();

@@ -176,8 +176,8 @@ private:
     // thread) the snapshot each refresh takes of it.
     const Workspace* workspaceHere() const;
     // Whether the input method has a composition for this key: one shown now, or, for a Return typed right after
-    // another key, one announced within the grace.
-    bool keyBelongsToInputMethod(const EventTap::KeyEvent& event) const;
+    // another key (when it may wait), one announced within the grace.
+    bool keyBelongsToInputMethod(const EventTap::KeyEvent& event, bool mayWait) const;
 
     NativeSendGuardSession m_session;
     NativeSendGuardLayers m_layers;
