@@ -64,7 +64,8 @@ struct DesktopLayers {
             keyPoster = std::make_shared<X11KeyPoster>(x, hold);
             hotKeys = std::make_shared<X11HotKeys>();
             eventMonitors = std::make_shared<X11EventMonitors>();
-            inputMethods = std::make_shared<DBusInputMethodWatcher>(DBusInputMethodWatcher::Options{});
+            inputMethods = std::make_shared<DBusInputMethodWatcher>(
+                DBusInputMethodWatcher::Options{.log = &EventLogger::shared()});
         } else {
             accessibility = std::make_shared<UnavailableAccessibility>();
             workspace = std::make_shared<UnavailableWorkspace>();

@@ -150,6 +150,8 @@ void MomentPage::focusEditor()
 {
     AgencyEditor* editor = m_content->editor();
     editor->setFocused(true);
+    // The user comes back to go on writing: the caret goes after what is already there.
+    editor->editor()->moveCursor(QTextCursor::End);
     editor->editor()->setFocus(Qt::OtherFocusReason);
     m_scroll->ensureWidgetVisible(editor);
 }

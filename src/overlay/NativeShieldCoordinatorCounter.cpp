@@ -45,14 +45,20 @@ void NativeShieldCoordinator::installHotkeys(bool enabled)
     }
     // The desktop's hot keys fire on the main thread and not while this application is in front.
     const QPointer self(this);
-    const int counterStatus = m_layers.hotKeys->registerHotKey(kCounterKey, [self] {
-        if (self)
-            self->handleHotkey(Qt::Key_J);
-    });
-    const int fillStatus = m_layers.hotKeys->registerHotKey(kFillKey, [self] {
-        if (self)
-            self->handleHotkey(Qt::Key_Return);
-    });
+    const int counterStatus = m_layers.hotKeys->registerHotKey(
+        kCounterKey,
+        [self] {
+            if (self)
+                self->handleHotkey(Qt::Key_J);
+        },
+        HotKeyReach::otherApplications);
+    const int fillStatus = m_layers.hotKeys->registerHotKey(
+        kFillKey,
+        [self] {
+            if (self)
+                self->handleHotkey(Qt::Key_Return);
+        },
+        HotKeyReach::otherApplications);
     // Kept as installed even when the desktop refused a key: asking again every second would not help.
     m_hotkeysInstalled = true;
     if (!m_layers.log)

@@ -6,6 +6,7 @@
 #include <QtCore/QtGlobal>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,9 @@ public:
         // A left-button press at this screen point (top-left origin) instead of a key; key is Key_unknown then.
         // Its release goes with it: swallowed when the press was.
         std::optional<QPointF> leftButton;
+        // When the last other key (not a modifier, not a held key) went down before this press, where the tap can
+        // tell: an input method may not have announced the composition that key began yet.
+        std::optional<std::chrono::steady_clock::time_point> typedAt;
     };
     // Runs on the tap thread while the key waits; true swallows it.
     using Callback = std::function<bool(const KeyEvent& event)>;

@@ -98,7 +98,8 @@ public:
 class UnavailableHotKeys final : public HotKeys {
 public:
     static constexpr int kNoDesktop = -1;
-    int registerHotKey(QKeyCombination, std::function<void()>) override { return kNoDesktop; }
+    using HotKeys::registerHotKey;
+    int registerHotKey(QKeyCombination, std::function<void()>, HotKeyReach) override { return kNoDesktop; }
     void unregisterHotKey(QKeyCombination) override {}
 };
 

@@ -374,7 +374,10 @@ std::optional<FeishuReview> FeishuSendCheck::review() const
 
 bool FeishuSendCheck::frontIs(qint64 pid) const
 {
-    const auto front = m_layers.context.workspace ? m_layers.context.workspace->frontmostApplication() : std::nullopt;
+    const Workspace* workspace = m_layers.context.workspace.get();
+    if (m_layers.tapWorkspace && QThread::currentThread() != thread())
+        workspace = m_layers.tapWorkspace.get();
+    const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
     return front && front->pid == pid;
 }
 

@@ -77,6 +77,9 @@ public:
         const Clock* clock = nullptr; // null: the system clock
         EventLog* log = nullptr;
         std::function<std::unique_ptr<NativeCoolCheckPanel>(NativeCoolCheckModel& model)> makePanel;
+        // What the tap's thread asks of the workspace (the desktop's own is the main thread's): the guard's
+        // snapshot. None: the context's workspace, which must then be safe on any thread.
+        std::shared_ptr<const Workspace> tapWorkspace;
     };
 
     FeishuSendCheck(FeishuSendCheckSession session, Layers layers, QObject* parent = nullptr);

@@ -17,6 +17,7 @@
 #include "platform/KeyPoster.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
+#include "platform/WorkspaceSnapshot.h"
 #include "platform/gui/ScreenCoordinates.h"
 #include "sendguard/CoolCheckWording.h"
 #include "sendguard/FeishuSendCheck.h"
@@ -81,7 +82,10 @@ NativeSendGuardSession NativeSendGuardSession::of(ShieldSession& session)
 }
 
 NativeSendGuard::NativeSendGuard(NativeSendGuardSession session, NativeSendGuardLayers layers, QObject* parent)
-    : QObject(parent), m_session(std::move(session)), m_layers(std::move(layers))
+    : QObject(parent),
+      m_session(std::move(session)),
+      m_layers(std::move(layers)),
+      m_snapshot(std::make_shared<WorkspaceSnapshot>())
 {
     QPointer<NativeSendGuard> self(this);
     m_model.onUseSuggestion = [self] {
@@ -112,7 +116,8 @@ NativeSendGuard::NativeSendGuard(NativeSendGuardSession session, NativeSendGuard
                                 .appearance = m_layers.appearance,
                                 .clock = m_layers.clock,
                                 .log = m_layers.log,
-                                .makePanel = m_layers.makePanel});
+                                .makePanel = m_layers.makePanel,
+                                .tapWorkspace = m_snapshot});
 }
 
 NativeSendGuard::~NativeSendGuard()
@@ -195,8 +200,10 @@ void NativeSendGuard::refresh()
     Watched watched;
     watched.enabled = m_session.coolCheck && m_session.coolCheck();
     std::optional<RunningApplication> front;
-    if (m_layers.workspace)
+    if (m_layers.workspace) {
+        m_snapshot->take(*m_layers.workspace);
         front = m_layers.workspace->frontmostApplication();
+    }
     if (front && !front->bundleIdentifier.isEmpty()) {
         for (NativeIMApp app : kApps) {
             if (bundleIdentifier(app) == front->bundleIdentifier) {
@@ -332,7 +339,11 @@ bool NativeSendGuard::handleTapEvent(const EventTap::KeyEvent& event)
     // method gets them untouched, whatever the composer holds.
     const bool guarded =
         watched.frontmost && watched.enabled && watched.guardedAreas.contains(watched.frontmost->second);
-    if (!click && (watched.feishuPid || guarded) && m_layers.inputMethods && m_layers.inputMethods->isComposing()) {
+    // A modified Return is never a send in WeCom or DingTalk: it need not wait for news of a composition.
+    const bool mayWait =
+        watched.feishuPid ||
+        !(event.modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!click && (watched.feishuPid || guarded) && keyBelongsToInputMethod(event, mayWait)) {
         if (m_layers.log) {
             m_layers.log->log(
                 QStringLiteral("native"), QStringLiteral("sendComposing"),
@@ -368,6 +379,20 @@ bool NativeSendGuard::handleTapEvent(const EventTap::KeyEvent& event)
     if (event.modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     return checkSend(app, pid, QStringLiteral("return"), area);
+}
+
+bool NativeSendGuard::keyBelongsToInputMethod(const EventTap::KeyEvent& event, bool mayWait) const
+{
+    if (!m_layers.inputMethods)
+        return false;
+    if (m_layers.inputMethods->isComposing())
+        return true;
+    if (!mayWait || event.key == Qt::Key_Escape || !event.typedAt)
+        return false;
+    // Typed at once after a key: the composition that key began may still be on its way.
+    const auto now = std::chrono::steady_clock::now();
+    return now - *event.typedAt < kCompositionGrace &&
+           m_layers.inputMethods->waitForComposition(now + kCompositionGrace);
 }
 
 bool NativeSendGuard::isSendButton(qint64 pid, QPointF point) const
@@ -510,7 +535,8 @@ void NativeSendGuard::restoreOriginal(NativeIMApp app)
     }
     if (!pending)
         return;
-    const bool running = m_layers.workspace && runningApplication(app, *m_layers.workspace);
+    const Workspace* workspace = workspaceHere();
+    const bool running = workspace && runningApplication(app, *workspace);
     if (!running) {
         {
             std::lock_guard lock(m_lock);
@@ -924,9 +950,10 @@ void NativeSendGuard::log(const QString& name, NativeIMApp app, LogFields fields
 
 std::optional<AXElement> NativeSendGuard::composerOf(NativeIMApp app, std::optional<qint64>* pid) const
 {
-    if (!m_layers.workspace || !m_layers.accessibility)
+    const Workspace* workspace = workspaceHere();
+    if (!workspace || !m_layers.accessibility)
         return std::nullopt;
-    const auto running = runningApplication(app, *m_layers.workspace);
+    const auto running = runningApplication(app, *workspace);
     if (!running)
         return std::nullopt;
     if (pid)
@@ -934,6 +961,13 @@ std::optional<AXElement> NativeSendGuard::composerOf(NativeIMApp app, std::optio
     const AXElement application = m_layers.accessibility->applicationElement(running->pid);
     application.setMessagingTimeout(kComposerTimeout);
     return axFocusedTextArea(application);
+}
+
+const Workspace* NativeSendGuard::workspaceHere() const
+{
+    if (!m_layers.workspace)
+        return nullptr;
+    return QThread::currentThread() == thread() ? m_layers.workspace.get() : m_snapshot.get();
 }
 
 qint64 NativeSendGuard::nowNs() const

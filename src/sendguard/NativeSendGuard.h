@@ -42,6 +42,7 @@ class RewriteService;
 class ShieldSession;
 class WindowList;
 class Workspace;
+class WorkspaceSnapshot;
 
 // What the guard asks of the shield session, each asked afresh. Unset members answer: cool check off, nothing
 // protected, no model, names not masked.
@@ -93,6 +94,9 @@ public:
     static constexpr int kWatchIntervalMs = 250;
     static constexpr int kAllowedOriginalLifetimeMs = 2000;
     static constexpr double kSuggestionLimitSeconds = 8;
+    // An input method announces a composition a moment after its first key: a Return typed right after a key
+    // waits this long for that news before it counts as a send.
+    static constexpr std::chrono::milliseconds kCompositionGrace{200};
     // A client whose composer could not be read ahead is tried again no sooner than this: each try walks its tree.
     static constexpr std::chrono::seconds kPrepareRetry{5};
 
@@ -168,9 +172,17 @@ private:
     void startWatch();
     void dropHeld(NativeIMApp app);
     void prepareAhead(std::optional<qint64> pid);
+    // The workspace as this thread may ask it: the desktop's own on the main thread, elsewhere (the tap's
+    // thread) the snapshot each refresh takes of it.
+    const Workspace* workspaceHere() const;
+    // Whether the input method has a composition for this key: one shown now, or, for a Return typed right after
+    // another key (when it may wait), one announced within the grace.
+    bool keyBelongsToInputMethod(const EventTap::KeyEvent& event, bool mayWait) const;
 
     NativeSendGuardSession m_session;
     NativeSendGuardLayers m_layers;
+    // The front application and the running clients for the tap's thread, taken on the main thread.
+    const std::shared_ptr<WorkspaceSnapshot> m_snapshot;
 
     mutable std::mutex m_lock; // guards the fields below up to m_tapRunning
     NativeSendAllowances m_allowances;

@@ -395,4 +395,114 @@ TEST_F(SendGuardInputMethodDesktopTest, ReturnCommittingPinyinOverAThornyDraftIs
     EXPECT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
 }
 
+TEST_F(SendGuardInputMethodDesktopTest, ReturnTypedRightAfterThePinyinCommitsItEvenBeforeTheEngineSpeaks)
+{
+    setDraft(kThornyDraft);
+    const qsizetype from = m_client->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
+    // Letters and Return back to back: the engine announces its preedit only after the Return is held.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("n"),
+                         QStringLiteral("i"), QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("o"),
+                         QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] { return draft() == kThornyDraft + QStringLiteral("nihao"); }, std::chrono::seconds(15)))
+        << draft().toStdString();
+    settle();
+    EXPECT_EQ(linesSince(QStringLiteral("return "), from), 0) << "the commit sent nothing";
+    EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+    EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+    EXPECT_FALSE(m_ibus.watcher()->isComposing());
+}
+
+} // namespace
+
+namespace {
+
+// ibus starting after the guard's watcher and restarting while it runs: the client follows ibus through its address
+// file, and so must the watcher.
+class SendGuardFollowsIbusDesktopTest : public SendGuardDesktopTest {
+protected:
+    void SetUp() override
+    {
+        if (!hasDesktop())
+            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
+        if (!IbusSession::available())
+            GTEST_SKIP() << "needs ibus and ibus-libpinyin";
+        const QString config = m_home.path() + QStringLiteral("/.config");
+        m_watcher = std::make_shared<DBusInputMethodWatcher>(
+            DBusInputMethodWatcher::Options{.ibusAddressFile = DBusInputMethodWatcher::ibusAddressFile(config),
+                                            .watchFcitx = false,
+                                            .log = &m_harness.m_logger});
+        m_inputMethods = m_watcher;
+        // Ours first, as when the shield's autostart wins the race at login: nothing to follow yet.
+        m_watcher->start();
+        m_followedBefore = m_watcher->watchingIbus();
+        ASSERT_TRUE(m_ibus.start()) << "ibus never answered";
+        // No address given: the client finds ibus where ibus writes it, as the user's applications do.
+        m_clientEnvironment = {QStringLiteral("QT_IM_MODULE=ibus"), QStringLiteral("HOME=") + m_home.path(),
+                               QStringLiteral("XDG_CONFIG_HOME=") + config,
+                               QStringLiteral("XDG_CACHE_HOME=") + m_home.path() + QStringLiteral("/.cache")};
+        SendGuardDesktopTest::SetUp();
+    }
+
+    // Waits until the watcher listens on the bus ibus names now.
+    bool followsIbus()
+    {
+        return waitUntil(
+            [&] {
+                const QString address = m_ibus.run({QStringLiteral("address")});
+                return address.contains(QLatin1Char(':')) && m_watcher->watchingIbus() &&
+                       m_watcher->ibusAddress() == address;
+            },
+            std::chrono::seconds(20));
+    }
+
+    // Pinyin typed after a thorny draft and committed with Return: the letters land, nothing is held or sent.
+    void returnCommitsOverAThornyDraft()
+    {
+        ASSERT_TRUE(m_ibus.usePinyin());
+        setDraft(kThornyDraft);
+        const qsizetype from = m_client->lineCount();
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("nihao")}));
+        ASSERT_TRUE(waitUntil([&] { return m_watcher->isComposing(); }, std::chrono::seconds(15)))
+            << "the watcher heard no preedit";
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        ASSERT_TRUE(
+            waitUntil([&] { return draft() == kThornyDraft + QStringLiteral("nihao"); }, std::chrono::seconds(15)))
+            << draft().toStdString();
+        settle();
+        EXPECT_EQ(linesSince(QStringLiteral("return "), from), 0) << "the commit sent nothing";
+        EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+        EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+    }
+
+    TempDir m_home;
+    IbusSession m_ibus{m_home.path()};
+    std::shared_ptr<DBusInputMethodWatcher> m_watcher;
+    bool m_followedBefore = true;
+};
+
+TEST_F(SendGuardFollowsIbusDesktopTest, ReturnCommitsPinyinAfterIbusStartsLateAndAfterItRestarts)
+{
+    EXPECT_FALSE(m_followedBefore);
+    ASSERT_TRUE(followsIbus()) << "ibus started after the watcher was not followed";
+    returnCommitsOverAThornyDraft();
+    if (HasFatalFailure())
+        return;
+
+    const QString before = m_watcher->ibusAddress();
+    m_ibus.run({QStringLiteral("restart")});
+    ASSERT_TRUE(waitUntil([&] { return m_ibus.run({QStringLiteral("address")}) != before; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(followsIbus()) << "the restarted ibus was not followed";
+    returnCommitsOverAThornyDraft();
+
+    int followed = 0;
+    for (const auto& event : loggedEvents(m_harness.m_logger)) {
+        if (event.name == QStringLiteral("inputMethodBus") &&
+            event.fields.value(QStringLiteral("state")) == QStringLiteral("followed"))
+            ++followed;
+    }
+    EXPECT_GE(followed, 2);
+}
+
 } // namespace

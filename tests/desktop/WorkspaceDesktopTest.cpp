@@ -120,6 +120,17 @@ TEST_F(WorkspaceDesktopTest, TheHotKeyOverAnotherWindowOpensTheMomentPageWithIts
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("hello")}));
     EXPECT_TRUE(
         waitUntil([this] { return agency->moment().source() == QStringLiteral("hello"); }, std::chrono::seconds(20)));
+
+    // With our own window in front the key acts too, and the caret goes after what is already written.
+    agency->setPage(AgencyPage::help);
+    ASSERT_TRUE(waitUntil([&root] { return root.isActiveWindow() && !momentEditorHasFocus(root); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+shift+h")}));
+    ASSERT_TRUE(waitUntil([&root] { return momentEditorHasFocus(root); }, std::chrono::seconds(20)));
+    EXPECT_EQ(agency->page(), AgencyPage::moment);
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral(" world")}));
+    EXPECT_TRUE(waitUntil([this] { return agency->moment().source() == QStringLiteral("hello world"); },
+                          std::chrono::seconds(20)))
+        << agency->moment().source().toStdString();
 }
 
 TEST_F(WorkspaceDesktopTest, APutBackFillsTheClientsComposerAndIsRefusedAfterAConversationSwitch)

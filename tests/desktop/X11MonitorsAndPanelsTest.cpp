@@ -201,8 +201,12 @@ TEST_F(X11DesktopTest, ControlAltKeysFireWithShiftAndNotWhileWeAreInFront)
 {
     X11HotKeys hotKeys;
     int fired = 0;
+    int mainKeyFired = 0;
     const QKeyCombination keys = kCommandModifier | Qt::AltModifier | Qt::Key_J;
-    ASSERT_EQ(hotKeys.registerHotKey(keys, [&] { ++fired; }), 0);
+    ASSERT_EQ(hotKeys.registerHotKey(
+                  keys, [&] { ++fired; }, HotKeyReach::otherApplications),
+              0);
+    ASSERT_EQ(hotKeys.registerHotKey(kCommandModifier | Qt::ShiftModifier | Qt::Key_H, [&] { ++mainKeyFired; }), 0);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}));
     ASSERT_TRUE(waitUntil([&] { return fired == 1; }));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+j")}));
@@ -217,7 +221,9 @@ TEST_F(X11DesktopTest, ControlAltKeysFireWithShiftAndNotWhileWeAreInFront)
     workspace.activate({.pid = QCoreApplication::applicationPid()});
     ASSERT_TRUE(waitUntil([&] { return workspace.isSelfActive(); }));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}));
-    settle();
+    // A key for any window still acts; the press before it was taken first, so it was not for us.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+h")}));
+    ASSERT_TRUE(waitUntil([&] { return mainKeyFired == 1; }));
     EXPECT_EQ(fired, 2);
 
     // Given back, both forms are free for anyone.
@@ -233,6 +239,25 @@ TEST_F(X11DesktopTest, ControlAltKeysFireWithShiftAndNotWhileWeAreInFront)
     EXPECT_EQ(
         third.registerHotKey(QKeyCombination(kCommandModifier | Qt::AltModifier | Qt::ShiftModifier, Qt::Key_J), [] {}),
         X11HotKeys::kTaken); // other's Shift form
+}
+
+TEST_F(X11DesktopTest, AHeldCombinationFiresOnceHoweverLongTheKeyRepeats)
+{
+    X11HotKeys hotKeys;
+    int fired = 0;
+    ASSERT_EQ(hotKeys.registerHotKey(
+                  kCommandModifier | Qt::AltModifier | Qt::Key_J, [&] { ++fired; }, HotKeyReach::otherApplications),
+              0);
+    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+j")}));
+    // The server repeats the held key; every repeat reaches the watch and is left alone.
+    const bool repeated = waitUntil([&] { return hotKeys.repeatsIgnored() >= 3; }, std::chrono::seconds(10));
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+j")}));
+    ASSERT_TRUE(repeated);
+    settle();
+    EXPECT_EQ(fired, 1);
+    // Released and pressed again: a new press.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}));
+    ASSERT_TRUE(waitUntil([&] { return fired == 2; }));
 }
 
 TEST_F(X11DesktopTest, ThePanelsShapesLetClicksAndPixelsThroughItsHoles)

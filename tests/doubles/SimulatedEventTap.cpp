@@ -33,6 +33,12 @@ bool SimulatedEventTap::press(Qt::Key key, Qt::KeyboardModifiers modifiers, qint
     return deliver({key, modifiers, pid}, std::ranges::find(kHeldKeys, key) != kHeldKeys.end());
 }
 
+bool SimulatedEventTap::pressAfterTyping(Qt::Key key, qint64 pid, std::chrono::milliseconds sinceTyping)
+{
+    return deliver({.key = key, .modifiers = {}, .pid = pid, .typedAt = std::chrono::steady_clock::now() - sinceTyping},
+                   std::ranges::find(kHeldKeys, key) != kHeldKeys.end());
+}
+
 bool SimulatedEventTap::click(QPointF location, qint64 pid)
 {
     return deliver({.key = Qt::Key_unknown, .modifiers = {}, .pid = pid, .leftButton = location}, true);

@@ -15,6 +15,8 @@ public:
 
     // A key press aimed at `pid`: true when it reached the client (passed, or its decision was too late).
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, qint64 pid);
+    // The same, with another key typed `sinceTyping` before it.
+    bool pressAfterTyping(Qt::Key key, qint64 pid, std::chrono::milliseconds sinceTyping);
     // A left-button press at a screen point in `pid`'s window: true when it reached the client.
     bool click(QPointF location, qint64 pid);
     // Keys that reached the client, in order.

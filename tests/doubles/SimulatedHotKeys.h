@@ -4,6 +4,8 @@
 
 #include <QtCore/QHash>
 
+#include <optional>
+
 namespace wexora {
 
 // Hot keys for tests: registrations are kept, a test presses a combination, and it can refuse one.
@@ -15,13 +17,16 @@ public:
     bool press(QKeyCombination keys);
 
     bool isRegistered(QKeyCombination keys) const;
+    std::optional<HotKeyReach> reachOf(QKeyCombination keys) const;
 
-    int registerHotKey(QKeyCombination keys, std::function<void()> onPress) override;
+    using HotKeys::registerHotKey;
+    int registerHotKey(QKeyCombination keys, std::function<void()> onPress, HotKeyReach reach) override;
     void unregisterHotKey(QKeyCombination keys) override;
 
 private:
     QHash<QKeyCombination, std::function<void()>> m_registered;
     QHash<QKeyCombination, int> m_refused;
+    QHash<QKeyCombination, HotKeyReach> m_reach;
 };
 
 } // namespace wexora

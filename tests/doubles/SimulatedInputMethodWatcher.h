@@ -9,14 +9,12 @@ namespace wexora {
 // An input method the test composes with: setComposing stands for a preedit shown or committed.
 class SimulatedInputMethodWatcher final : public InputMethodWatcher {
 public:
-    void setComposing(bool composing) { m_composing = composing; }
+    using InputMethodWatcher::setComposing;
     int starts() const { return m_starts; }
 
     void start() override { ++m_starts; }
-    bool isComposing() const override { return m_composing; }
 
 private:
-    std::atomic<bool> m_composing = false;
     std::atomic<int> m_starts = 0;
 };
 

@@ -62,14 +62,27 @@ QStringList SimulatedWorkspace::openedLocations() const
     return m_opened;
 }
 
+void SimulatedWorkspace::noteThread() const
+{
+    if (std::this_thread::get_id() != m_thread)
+        ++m_offThread;
+}
+
+int SimulatedWorkspace::questionsOffItsThread() const
+{
+    return m_offThread.load();
+}
+
 QList<RunningApplication> SimulatedWorkspace::runningApplications() const
 {
+    noteThread();
     std::lock_guard lock(m_mutex);
     return m_applications;
 }
 
 std::optional<RunningApplication> SimulatedWorkspace::frontmostApplication() const
 {
+    noteThread();
     std::lock_guard lock(m_mutex);
     for (const RunningApplication& application : m_applications) {
         if (application.pid == m_frontmost && !m_terminated.contains(application.pid)) {
@@ -81,6 +94,7 @@ std::optional<RunningApplication> SimulatedWorkspace::frontmostApplication() con
 
 bool SimulatedWorkspace::isActive(const RunningApplication& application) const
 {
+    noteThread();
     std::lock_guard lock(m_mutex);
     if (m_pendingActivation == application.pid && m_pendingActivation != 0) {
         if (m_pendingChecks <= 0) {
@@ -96,12 +110,14 @@ bool SimulatedWorkspace::isActive(const RunningApplication& application) const
 
 bool SimulatedWorkspace::isTerminated(const RunningApplication& application) const
 {
+    noteThread();
     std::lock_guard lock(m_mutex);
     return m_terminated.contains(application.pid);
 }
 
 bool SimulatedWorkspace::isSelfActive() const
 {
+    noteThread();
     std::lock_guard lock(m_mutex);
     return m_selfActive;
 }

@@ -4,7 +4,9 @@
 
 #include <QtCore/QHash>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace wexora {
 
@@ -29,6 +31,9 @@ public:
     int observerCount() const;
 
     QList<qint64> activations() const;
+    // Questions asked from a thread other than the one that made the workspace (the desktop's own
+    // workspace is main-thread only, so the product must never do so).
+    int questionsOffItsThread() const;
     QStringList openedLocations() const;
 
     QList<RunningApplication> runningApplications() const override;
@@ -44,6 +49,7 @@ public:
 
 private:
     void announce(qint64 pid, std::function<void(const Observer&, const RunningApplication&)> call);
+    void noteThread() const;
 
     mutable std::mutex m_mutex;
     QList<RunningApplication> m_applications;
@@ -59,6 +65,8 @@ private:
     QStringList m_opened;
     QHash<int, Observer> m_observers;
     int m_nextObserver = 1;
+    const std::thread::id m_thread = std::this_thread::get_id();
+    mutable std::atomic<int> m_offThread = 0;
 };
 
 } // namespace wexora

@@ -2,13 +2,18 @@
 // connection sends what ibus engines and fcitx5 send, and the watcher follows them.
 #include "platform/DBusInputMethodWatcher.h"
 
+#include "base/EventLog.h"
 #include "support/RunTask.h"
+#include "support/TempDir.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +230,126 @@ TEST_F(InputMethodIntegration, UnreachableBusesLeaveTheWatcherNotComposing)
     m_watcher->start(); // a second start does nothing
     EXPECT_FALSE(m_watcher->watchingIbus());
     EXPECT_FALSE(m_watcher->isComposing());
+}
+
+// What the watcher logs about the buses it follows.
+class ImKeptLog final : public EventLog {
+public:
+    void log(const QString&, const QString& name, LogDetails details) override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (name == QStringLiteral("inputMethodBus"))
+            m_states.append(details.fields.value(QStringLiteral("state")));
+    }
+    QStringList states() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_states;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_states;
+};
+
+TEST_F(InputMethodIntegration, IbusIsFollowedThroughItsAddressFileAsItComesMovesAndGoes)
+{
+    TempDir home;
+    const QString file = home.path() + QStringLiteral("/.config/ibus/bus/machine-unix-0");
+    ImKeptLog log;
+    m_watcher = std::make_unique<DBusInputMethodWatcher>(
+        DBusInputMethodWatcher::Options{.ibusAddressFile = file, .watchFcitx = false, .log = &log});
+    const auto write = [&](const QString& address) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("# This file is created by ibus-daemon, please do not modify it.\nIBUS_ADDRESS=" + address.toUtf8() +
+                  "\nIBUS_DAEMON_PID=4242\n");
+    };
+
+    // Not there yet, nor even its folders: nothing is watched, nothing is created.
+    m_watcher->start();
+    EXPECT_FALSE(m_watcher->watchingIbus());
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/.config")));
+
+    // ibus starts later: the match moves onto its bus as soon as the file names it.
+    write(m_address);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return m_watcher->watchingIbus() && m_watcher->ibusAddress() == m_address; }, 10s));
+    emitIbus(QStringLiteral("UpdatePreeditText"), {ibusText(QStringLiteral("ni")), 2u, true});
+    ASSERT_TRUE(seen(1));
+    EXPECT_TRUE(m_watcher->isComposing());
+
+    // A new address that does not answer: the old bus and what it said are dropped.
+    write(QStringLiteral("unix:path=/nonexistent/wexora-ibus-socket"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return !m_watcher->watchingIbus(); }, 10s));
+    EXPECT_FALSE(m_watcher->isComposing());
+
+    // Back at an address that answers, then gone: each is news.
+    write(m_address);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return m_watcher->watchingIbus(); }, 10s));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(waitUntil([&] { return !m_watcher->watchingIbus() && m_watcher->ibusAddress().isEmpty(); }, 10s));
+    const QStringList states = log.states();
+    ASSERT_GE(states.size(), 4);
+    EXPECT_EQ(states.first(), QStringLiteral("followed"));
+    EXPECT_TRUE(states.contains(QStringLiteral("unreachable")));
+    EXPECT_EQ(states.last(), QStringLiteral("gone"));
+}
+
+TEST(InputMethodAddressFile, TheAddressIsTheFilesIbusAddressLine)
+{
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        QString address;
+    };
+    const Case cases[] = {
+        {"as ibus writes it", "# comment\nIBUS_ADDRESS=unix:abstract=/tmp/dbus-x,guid=ab\nIBUS_DAEMON_PID=7\n",
+         QStringLiteral("unix:abstract=/tmp/dbus-x,guid=ab")},
+        {"carriage returns", "IBUS_ADDRESS=unix:path=/run/x\r\n", QStringLiteral("unix:path=/run/x")},
+        {"no address", "# comment\nIBUS_DAEMON_PID=7\n", QString()},
+        {"a commented address", "# IBUS_ADDRESS=unix:path=/x\n", QString()},
+        {"empty", "", QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DBusInputMethodWatcher::addressInFile(c.contents), c.address) << c.name;
+}
+
+TEST(InputMethodAddressFile, TheFileIsNamedAfterTheDisplayAsIbusNamesIt)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray file = qgetenv("IBUS_ADDRESS_FILE");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("IBUS_ADDRESS_FILE");
+    struct Case {
+        const char* display;
+        const char* ending;
+    };
+    const Case cases[] = {{":1", "-unix-1"}, {":0.0", "-unix-0"}, {"host:2.1", "-host-2"}, {"", "-unix-0"}};
+    for (const Case& c : cases) {
+        qputenv("DISPLAY", c.display);
+        const QString path = DBusInputMethodWatcher::ibusAddressFile(QStringLiteral("/cfg"));
+        EXPECT_TRUE(path.startsWith(QStringLiteral("/cfg/ibus/bus/"))) << c.display;
+        EXPECT_TRUE(path.endsWith(QLatin1String(c.ending))) << c.display << " " << path.toStdString();
+    }
+    qputenv("WAYLAND_DISPLAY", "wayland-1");
+    EXPECT_TRUE(
+        DBusInputMethodWatcher::ibusAddressFile(QStringLiteral("/cfg")).endsWith(QStringLiteral("-unix-wayland-1")));
+    qputenv("IBUS_ADDRESS_FILE", "/elsewhere/address");
+    EXPECT_EQ(DBusInputMethodWatcher::ibusAddressFile(QStringLiteral("/cfg")), QStringLiteral("/elsewhere/address"));
+    const auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("DISPLAY", display);
+    restore("WAYLAND_DISPLAY", wayland);
+    restore("IBUS_ADDRESS_FILE", file);
 }
 
 } // namespace

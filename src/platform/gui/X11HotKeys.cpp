@@ -57,7 +57,7 @@ X11HotKeys::~X11HotKeys()
     }
 }
 
-int X11HotKeys::registerHotKey(QKeyCombination keys, std::function<void()> onPress)
+int X11HotKeys::registerHotKey(QKeyCombination keys, std::function<void()> onPress, HotKeyReach reach)
 {
     if (!m_x) {
         return kNoDesktop;
@@ -98,9 +98,9 @@ int X11HotKeys::registerHotKey(QKeyCombination keys, std::function<void()> onPre
         xcb_flush(c);
     }
     std::lock_guard lock(m_mutex);
-    m_functions.insert(keyOf(code, mask), onPress);
+    m_functions.insert(keyOf(code, mask), {onPress, reach});
     if (alsoWithShift(mask)) {
-        m_shifted.insert(keyOf(code, mask | XCB_MOD_MASK_SHIFT), std::move(onPress));
+        m_shifted.insert(keyOf(code, mask | XCB_MOD_MASK_SHIFT), {std::move(onPress), reach});
     }
     return 0;
 }
@@ -139,6 +139,20 @@ void X11HotKeys::unregisterHotKey(QKeyCombination keys)
     xcb_flush(m_x->connection());
 }
 
+bool X11HotKeys::isRepeat(quint8 code, quint32 time, bool press)
+{
+    if (!press) {
+        m_down.remove(code);
+        m_releasedAt.insert(code, time);
+        return false;
+    }
+    // Detectable repeat: pressed again while still down. Plain repeat: released and pressed in the same moment.
+    const auto released = m_releasedAt.constFind(code);
+    const bool repeat = m_down.contains(code) || (released != m_releasedAt.cend() && *released == time);
+    m_down.insert(code);
+    return repeat;
+}
+
 bool X11HotKeys::isSelfActive()
 {
     const auto window = m_x->activeWindow();
@@ -151,17 +165,22 @@ void X11HotKeys::run()
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     while (true) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_RELEASE) {
+                const auto* release = reinterpret_cast<xcb_key_release_event_t*>(event);
+                isRepeat(release->detail, release->time, false);
+            } else if (type == XCB_KEY_PRESS) {
                 const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-                std::function<void()> function;
+                Registered registered;
                 {
                     std::lock_guard lock(m_mutex);
                     const quint32 key = keyOf(press->detail, press->state);
-                    function = m_functions.value(key, m_shifted.value(key));
+                    registered = m_functions.value(key, m_shifted.value(key));
                 }
-                // The keys act on other applications: a press while this one is in front is not for us.
-                if (function && !isSelfActive()) {
-                    QMetaObject::invokeMethod(m_context.get(), function, Qt::QueuedConnection);
+                if (isRepeat(press->detail, press->time, true)) {
+                    ++m_repeatsIgnored;
+                } else if (registered.onPress && (registered.reach == HotKeyReach::anyWindow || !isSelfActive())) {
+                    QMetaObject::invokeMethod(m_context.get(), registered.onPress, Qt::QueuedConnection);
                 }
             }
             std::free(event);

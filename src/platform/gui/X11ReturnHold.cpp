@@ -4,6 +4,8 @@
 #include "platform/TapDecisionThread.h"
 #include "platform/gui/X11Connection.h"
 
+#include <xcb/xinput.h>
+
 #include <cstdlib>
 
 #include <poll.h>
@@ -39,6 +41,7 @@ bool X11ReturnHold::start(Callback callback)
             m_heldKeys.insert(code, key);
         }
     }
+    watchTyping();
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_decisions = std::make_unique<TapDecisionThread>(QStringLiteral("sendGuardTap"), m_timeout, std::move(callback));
     // New top-levels of the watched client show in the window manager's client list.
@@ -49,6 +52,35 @@ bool X11ReturnHold::start(Callback callback)
     m_thread = std::thread([this] { run(); });
     wake();
     return true;
+}
+
+void X11ReturnHold::watchTyping()
+{
+    // Raw key presses reach the root's selection whoever has the focus or a grab; without XInput 2 a held key
+    // simply carries no typing time.
+    xcb_connection_t* c = m_x->connection();
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
+    xcb_input_xi_query_version_reply_t* version =
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
+    const bool usable = extension && extension->present && version && version->major_version >= 2;
+    std::free(version);
+    if (!usable)
+        return;
+    m_xinputOpcode = extension->major_opcode;
+    if (xcb_get_modifier_mapping_reply_t* mapping =
+            xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr)) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping);
+        for (int i = 0; i < xcb_get_modifier_mapping_keycodes_length(mapping); ++i) {
+            if (codes[i] != 0)
+                m_modifierKeys.insert(codes[i]);
+        }
+        std::free(mapping);
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
+    xcb_input_xi_select_events(c, m_x->root(), 1, &selection.head);
 }
 
 void X11ReturnHold::stop()
@@ -216,7 +248,12 @@ void X11ReturnHold::handlePress(const void* raw)
     }
     if (key != Qt::Key_unknown && pid && !posted) {
         const quint32 focusAtPress = focusWindow();
-        swallow = m_decisions->decide({key, X11Connection::modifiersOf(event->state), *pid}).value_or(false);
+        swallow = m_decisions
+                      ->decide({.key = key,
+                                .modifiers = X11Connection::modifiersOf(event->state),
+                                .pid = *pid,
+                                .typedAt = m_typedAt})
+                      .value_or(false);
         // The server replays into the focus of the moment: after a switch that would be another window.
         if (!swallow && focusWindow() != focusAtPress) {
             swallow = true;
@@ -278,7 +315,14 @@ void X11ReturnHold::run()
     while (!m_stopping) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_KEY_PRESS) {
+            if (type == XCB_GE_GENERIC && m_xinputOpcode != 0) {
+                const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+                if (generic->extension == m_xinputOpcode && generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+                    const auto code = quint8(reinterpret_cast<xcb_input_raw_key_press_event_t*>(event)->detail);
+                    if (!m_heldKeys.contains(code) && !m_modifierKeys.contains(code))
+                        m_typedAt = std::chrono::steady_clock::now();
+                }
+            } else if (type == XCB_KEY_PRESS) {
                 handlePress(event);
             } else if (type == XCB_BUTTON_PRESS) {
                 handleButtonPress(event);

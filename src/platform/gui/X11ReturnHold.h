@@ -4,6 +4,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +31,8 @@ class X11Connection;
 // passes after the user moved the focus elsewhere while it was held is dropped instead: it was meant for the
 // window it was held in, and the draft there stays unsent. Grabs
 // follow the client's windows as it opens new ones. Nothing is held on a Wayland session or without an
-// X display: start answers false.
+// X display: start answers false. Every other key's press is seen as a raw XInput 2 event, so a held key
+// carries when the user last typed (see KeyEvent::typedAt).
 class X11ReturnHold final : public EventTap {
 public:
     // `log` (may be null) hears of keys dropped because the focus moved while they were held.
@@ -57,6 +59,7 @@ private:
     quint32 focusWindow();
     void handleButtonPress(const void* event);
     void updateButtonGrab(const QList<quint32>& windows);
+    void watchTyping();
 
     const std::chrono::milliseconds m_timeout;
     EventLog* const m_log;
@@ -76,6 +79,9 @@ private:
     QHash<quint8, Qt::Key> m_heldKeys; // X key code → held key; tap thread only
     QList<quint32> m_heldFrames;       // the root's children holding the watched windows; tap thread only
     bool m_buttonGrabbed = false;      // tap thread only
+    quint8 m_xinputOpcode = 0;         // 0: no raw key events on this server
+    QSet<quint8> m_modifierKeys;       // key codes of the modifiers, which type nothing
+    std::optional<std::chrono::steady_clock::time_point> m_typedAt; // tap thread only
 };
 
 } // namespace wexora

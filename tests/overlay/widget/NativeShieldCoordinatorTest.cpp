@@ -78,6 +78,9 @@ TEST_F(Coordinator, WithoutTheQuickReplyTheKeysFollowTheShieldSwitch)
     m_coordinator->onFeishuQuickReply = nullptr;
     m_coordinator->refresh();
     EXPECT_TRUE(m_hotKeys.isRegistered(NativeShieldCoordinator::kCounterKey));
+    // They act on the chat client in front, never on a window of ours.
+    EXPECT_EQ(m_hotKeys.reachOf(NativeShieldCoordinator::kCounterKey), HotKeyReach::otherApplications);
+    EXPECT_EQ(m_hotKeys.reachOf(NativeShieldCoordinator::kFillKey), HotKeyReach::otherApplications);
     setSettings([](ShieldSettings& settings) { settings.nativeShield = false; });
     m_coordinator->refresh();
     EXPECT_FALSE(m_hotKeys.isRegistered(NativeShieldCoordinator::kCounterKey));

@@ -119,6 +119,17 @@ TEST_F(FeishuSendCheckTest, AThornyDraftIsSwallowedAndReviewedOnceAboveTheCompos
     EXPECT_TRUE(image.save(renderPath(QStringLiteral("feishu-review-over-fixture"))));
 }
 
+TEST_F(FeishuSendCheckTest, TheTapThreadAsksWhoIsInFrontOfTheSnapshotOnly)
+{
+    setComposer(kFeishuThorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    EXPECT_FALSE(click(kFeishuSendButton));
+    EXPECT_FALSE(press(Qt::Key_Escape));
+    EXPECT_EQ(intercepted(), 1); // the click sent the same draft under review
+    EXPECT_FALSE(feishu().review().has_value());
+    EXPECT_EQ(m_workspace->questionsOffItsThread(), 0);
+}
+
 TEST_F(FeishuSendCheckTest, TheConfirmedOriginalPassesOnceWithinThirtySeconds)
 {
     setComposer(kFeishuThorny);

@@ -6,6 +6,8 @@
 #include "engine/ThornDetector.h"
 #include "sendguard/NativeCoolCheckPanel.h"
 
+#include <thread>
+
 namespace wexora {
 namespace {
 
@@ -136,6 +138,37 @@ TEST_F(NativeSendGuardTest, ReturnAndEscapeDuringACompositionBelongToTheInputMet
     m_inputMethods->setComposing(false);
     EXPECT_FALSE(press(Qt::Key_Escape));
     EXPECT_EQ(composerText(), kThorny);
+}
+
+TEST_F(NativeSendGuardTest, AReturnRightAfterTypingWaitsForTheCompositionItMayHaveBegun)
+{
+    type(kThorny);
+    // The input method announces the composition while the Return waits: it commits, nothing is checked.
+    bool delivered = false;
+    std::thread key(
+        [&] { delivered = m_tap->pressAfterTyping(Qt::Key_Return, kWecomPid, std::chrono::milliseconds(5)); });
+    ASSERT_TRUE(waitUntil([&] { return m_inputMethods->waiting() == 1; }));
+    m_inputMethods->setComposing(true);
+    key.join();
+    settle();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(composerText(), kThorny);
+    EXPECT_TRUE(m_log.named(QStringLiteral("sendCheck")).isEmpty());
+    EXPECT_EQ(m_log.named(QStringLiteral("sendComposing")).size(), 1);
+    m_inputMethods->setComposing(false);
+
+    // No news within the grace: a send like any other, held.
+    EXPECT_FALSE(m_tap->pressAfterTyping(Qt::Key_Return, kWecomPid, std::chrono::milliseconds(5)));
+    settle();
+    EXPECT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    EXPECT_FALSE(press(Qt::Key_Escape));
+    EXPECT_EQ(composerText(), kThorny);
+
+    // Typed long before: nothing to wait for, the Return is checked at once.
+    EXPECT_TRUE(press(Qt::Key_Return)); // the restored original passes once
+    type(kThorny);
+    EXPECT_FALSE(m_tap->pressAfterTyping(Qt::Key_Return, kWecomPid, std::chrono::seconds(2)));
+    EXPECT_EQ(m_log.named(QStringLiteral("sendComposing")).size(), 1);
 }
 
 TEST_F(NativeSendGuardTest, ACompositionOutsideAGuardedChatLogsNothing)
@@ -278,6 +311,29 @@ TEST_F(NativeSendGuardTest, AHungClientDuringEscapeKeepsTheHeldSend)
     m_ax->setHung(el("wecom.app"), false);
     EXPECT_FALSE(press(Qt::Key_Escape));
     EXPECT_EQ(composerText(), kThorny);
+}
+
+TEST_F(NativeSendGuardTest, TheTapThreadAsksOnlyTheSnapshotOfTheWorkspace)
+{
+    // The desktop's workspace is main-thread only: Return, Escape's restore and a click, all on the tap's thread.
+    type(kThorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    EXPECT_FALSE(press(Qt::Key_Escape));
+    EXPECT_EQ(composerText(), kThorny);
+    EXPECT_TRUE(press(Qt::Key_Return)); // the restored original, once
+    type(kThorny);
+    EXPECT_FALSE(click(QPointF(570, 765)));
+    EXPECT_EQ(m_workspace->questionsOffItsThread(), 0);
+
+    // The snapshot follows the refresh: WeCom gone, a restore off the main thread finds no client and lets the
+    // held send go.
+    ASSERT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    m_workspace->terminate(kWecomPid);
+    m_guard->refresh();
+    std::thread([&] { m_guard->restoreOriginal(NativeIMApp::wecom); }).join();
+    settle();
+    EXPECT_FALSE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    EXPECT_EQ(m_workspace->questionsOffItsThread(), 0);
 }
 
 TEST_F(NativeSendGuardTest, AnUnreadableComposerLetsTheSendPass)

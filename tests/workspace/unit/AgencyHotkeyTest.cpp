@@ -22,6 +22,7 @@ TEST(AgencyHotkeyTest, CtrlShiftHRunsTheLatestFunctionAfterTheKeyHandler)
     hotkey.registerHotKey([&second] { ++second; });
     const QKeyCombination combination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_H);
     ASSERT_TRUE(keys.isRegistered(combination));
+    EXPECT_EQ(keys.reachOf(combination), HotKeyReach::anyWindow); // whatever window is in front, ours too
     ASSERT_TRUE(keys.press(combination));
     EXPECT_EQ(second, 0); // deferred to the event loop
     settle();
