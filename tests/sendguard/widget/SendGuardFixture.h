@@ -134,6 +134,7 @@ protected:
                                   .windows = m_windows,
                                   .tap = m_tap,
                                   .keys = m_keys,
+                                  .pasteboard = m_pasteboard,
                                   .inputMethods = m_inputMethods,
                                   .clock = m_realClock ? nullptr : &m_clock,
                                   .log = &m_log});

@@ -3,6 +3,7 @@
 #include "doubles/SimulatedAccessibility.h"
 #include "doubles/SimulatedWorkspace.h"
 #include "platform/AXNames.h"
+#include "support/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,20 @@ struct WeComChat {
         const auto pid = ax->loadApplicationFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/accessibility/wecom-chat.json"));
         ASSERT_TRUE(pid.has_value()) << pid.error().toStdString();
         ASSERT_EQ(*pid, kWeComPid);
-        workspace.addApplication(RunningApplication{kWeComPid, bundleIdentifier(NativeIMApp::wecom)});
+        workspace->addApplication(RunningApplication{kWeComPid, bundleIdentifier(NativeIMApp::wecom)});
     }
 
     PutBackOutcome putBack(const QString& expected, const QString& text = QStringLiteral("好的，今晚确认"))
     {
-        return putBackIntoNativeChat(*ax, workspace, accessibilityChatTitle(ax), NativeIMApp::wecom, expected, text);
+        return runTask(putBackIntoNativeChat(ax, workspace, accessibilityChatTitle(ax), NativeIMApp::wecom, expected,
+                                             text, {}))
+            .value_or(PutBackOutcome::refused(QStringLiteral("never ended")));
     }
 
     QString composerText() { return ax->editableText(ax->element(QStringLiteral("wecom.composer"))); }
 
     std::shared_ptr<SimulatedAccessibility> ax = SimulatedAccessibility::create();
-    SimulatedWorkspace workspace;
+    std::shared_ptr<SimulatedWorkspace> workspace = std::make_shared<SimulatedWorkspace>();
 };
 
 class NativePutBackTest : public ::testing::Test, protected WeComChat {
@@ -58,7 +61,7 @@ TEST_F(NativePutBackTest, RefusalsFollowTheirOrder)
         QString refusal;
     };
     const Case cases[] = {
-        {"client quit", [](WeComChat& t) { t.workspace.terminate(kWeComPid); }, putback::kAppQuit},
+        {"client quit", [](WeComChat& t) { t.workspace->terminate(kWeComPid); }, putback::kAppQuit},
         {"window minimised",
          [](WeComChat& t) {
              t.ax->setAttribute(t.ax->element(QStringLiteral("wecom.window")), ax::attr::minimized, AXValue(true));
