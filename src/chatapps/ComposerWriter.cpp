@@ -17,9 +17,9 @@ using namespace std::chrono_literals;
 
 constexpr char16_t kComposerLineBreaks[] = u"\n\u000B\u000C\r\u0085\u2028\u2029";
 // How long the client may take to act on a posted key before the write counts as failed.
-constexpr int kFocusChecks = 10;
-constexpr int kSelectChecks = 15;
-constexpr int kPasteChecks = 40;
+constexpr int kFocusChecks = 20;
+constexpr int kSelectChecks = 30;
+constexpr int kPasteChecks = 60;
 constexpr auto kComposerCheckInterval = 30ms;
 
 QString comparableComposerText(const QString& text)

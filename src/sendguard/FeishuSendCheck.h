@@ -77,6 +77,8 @@ public:
         const Clock* clock = nullptr; // null: the system clock
         EventLog* log = nullptr;
         std::function<std::unique_ptr<NativeCoolCheckPanel>(NativeCoolCheckModel& model)> makePanel;
+        // How long the model may take for a wording (seconds); none: kFeishuSuggestionLimitSeconds.
+        std::optional<double> suggestionLimitSeconds;
     };
 
     FeishuSendCheck(FeishuSendCheckSession session, Layers layers, QObject* parent = nullptr);

@@ -113,7 +113,8 @@ NativeSendGuard::NativeSendGuard(NativeSendGuardSession session, NativeSendGuard
                                 .appearance = m_layers.appearance,
                                 .clock = m_layers.clock,
                                 .log = m_layers.log,
-                                .makePanel = m_layers.makePanel});
+                                .makePanel = m_layers.makePanel,
+                                .suggestionLimitSeconds = m_layers.suggestionLimitSeconds});
 }
 
 NativeSendGuard::~NativeSendGuard()
@@ -912,8 +913,8 @@ QCoro::Task<void> NativeSendGuard::runSuggestion(QPointer<NativeSendGuard> self,
     const bool askedModel = service != nullptr;
     std::optional<QString> modelText;
     if (askedModel) {
-        auto asking = askCoolCheckWording(original, std::move(service), std::move(names), fragments,
-                                          kSuggestionLimitSeconds, token);
+        const double limit = self->m_layers.suggestionLimitSeconds.value_or(kSuggestionLimitSeconds);
+        auto asking = askCoolCheckWording(original, std::move(service), std::move(names), fragments, limit, token);
         modelText = co_await asking;
         if (!self || token.isCancelled())
             co_return;

@@ -74,6 +74,8 @@ struct NativeSendGuardLayers {
     Appearance* appearance = nullptr;
     const Clock* clock = nullptr; // durations and the check's budget; null: the system clock
     EventLog* log = nullptr;
+    // How long the model may take for a wording (seconds); none: kSuggestionLimitSeconds.
+    std::optional<double> suggestionLimitSeconds;
     // Makes the card's panel (tests hand in their own); none: the real floating panel.
     std::function<std::unique_ptr<NativeCoolCheckPanel>(NativeCoolCheckModel& model)> makePanel;
 };
