@@ -1,6 +1,8 @@
 #include "workspace/NativePutBack.h"
 
+#include "doubles/MemoryPasteboard.h"
 #include "doubles/SimulatedAccessibility.h"
+#include "doubles/SimulatedKeyPoster.h"
 #include "doubles/SimulatedWorkspace.h"
 #include "platform/AXNames.h"
 #include "support/RunTask.h"
@@ -44,6 +46,27 @@ TEST_F(NativePutBackTest, ReplyGoesIntoTheEmptyComposerOfTheSameConversation)
 {
     EXPECT_EQ(putBack(QStringLiteral(" 李四 ")), PutBackOutcome::filled());
     EXPECT_EQ(composerText(), QStringLiteral("好的，今晚确认"));
+}
+
+TEST_F(NativePutBackTest, AComposerThatTakesOnlyAPasteIsPastedIntoAndTheClipboardGivenBack)
+{
+    // A Chromium-based client: the composer reads and takes keys, but no direct write.
+    const AXElement composer = ax->element(QStringLiteral("wecom.composer"));
+    ax->setWriteHook(composer, ax::attr::value, [](const AXValue&) { return AXError::attributeUnsupported; });
+    ax->setFocusedElement(kWeComPid, composer);
+    auto pasteboard = std::make_shared<MemoryPasteboard>();
+    pasteboard->setString(QStringLiteral("用户复制的"));
+    SimulatedKeyPoster keys(ax, pasteboard);
+    const auto outcome = runTask(putBackIntoNativeChat(ax, workspace, accessibilityChatTitle(ax), NativeIMApp::wecom,
+                                                       QStringLiteral("李四"), QStringLiteral("好的，今晚确认"),
+                                                       {.keys = &keys, .pasteboard = pasteboard.get()}));
+    EXPECT_EQ(outcome, PutBackOutcome::filled());
+    EXPECT_EQ(composerText(), QStringLiteral("好的，今晚确认"));
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("用户复制的"));
+    // Without keys and a pasteboard it is refused, and nothing is written.
+    ax->setAttribute(composer, ax::attr::value, QString());
+    EXPECT_EQ(putBack(QStringLiteral("李四")), PutBackOutcome::refused(putback::kNotAccepted));
+    EXPECT_TRUE(composerText().isEmpty());
 }
 
 TEST_F(NativePutBackTest, ConversationSwitchedSinceTheSelectionIsRefusedAndNothingIsWritten)
