@@ -6,6 +6,7 @@
 // first read (goal: median under 500 ms) and a new message arriving in the chat in front (goal: median
 // under 300 ms).
 #include "chatapps/AXHelpers.h"
+#include "chatapps/ComposerWriter.h"
 #include "chatapps/NativeAXObserver.h"
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
@@ -19,10 +20,13 @@
 #include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/ClickThroughOverlay.h"
+#include "platform/gui/ClipboardPasteboard.h"
 #include "platform/gui/X11Connection.h"
+#include "platform/gui/X11KeyPoster.h"
 #include "platform/gui/X11ReturnHold.h"
 #include "platform/gui/X11WindowList.h"
 #include "platform/gui/X11Workspace.h"
+#include "sendguard/NativeCoolCheckPanel.h"
 #include "sendguard/NativeSendGuard.h"
 #include "session/unit/ScriptedSession.h"
 
@@ -30,8 +34,11 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -976,6 +983,157 @@ BENCHMARK(BM_ControllerOnStillChat)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The cool check over a Chromium composer (a content-editable element that takes only a paste), on the
+// DingTalk-shaped send page: a thorny Return held until its card shows (goal: median under 150 ms; also until the
+// pasted wording is in and offered), and from
+// "仍然发原句 Esc" through "发出原句 ↩" until the original is in the chat list (goal: median under 300 ms). The
+// counters report medians and p90s in milliseconds.
+void BM_WebComposerCoolCheck(benchmark::State& state)
+{
+    if (!hasDesktop(state)) {
+        return;
+    }
+    QTemporaryDir profile;
+    QProcess browser;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
+    browser.setProcessEnvironment(env);
+    browser.start(
+        QStringLiteral("chromium"),
+        {QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+         QStringLiteral("--test-type"), QStringLiteral("--disable-background-networking"),
+         QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--window-size=1200,800"),
+         QStringLiteral("--app=") +
+             QUrl::fromLocalFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/desktop/dingtalk-send.html")).toString()});
+    const auto stopBrowser = qScopeGuard([&] {
+        browser.kill();
+        browser.waitForFinished(5000);
+    });
+    std::shared_ptr<X11Connection> x = X11Connection::open();
+    if (!x || !browser.waitForStarted(10000)) {
+        state.SkipWithError("no X display or no chromium");
+        return;
+    }
+    const qint64 pid = browser.processId();
+    if (!runUntil([&] { return x->windowOfProcess(pid).has_value(); }, 30000)) {
+        state.SkipWithError("chromium's window never showed");
+        return;
+    }
+    x->requestActivation(*x->windowOfProcess(pid));
+    auto ax = AtSpiAccessibility::create();
+    const QString thorny = QStringLiteral("你是不是傻？这点事都做不好，赶紧改！");
+    std::optional<AXElement> composer;
+    if (!runUntil(
+            [&] {
+                composer = axFocusedTextArea(ax->applicationElement(pid));
+                return composer && composerReads(*composer, thorny);
+            },
+            40000)) {
+        state.SkipWithError("the page's composer never showed");
+        return;
+    }
+    auto hold = std::make_shared<X11ReturnHold>();
+    auto keys = std::make_shared<X11KeyPoster>(x, hold);
+    auto pasteboard = std::make_shared<ClipboardPasteboard>();
+    auto workspace = std::make_shared<X11Workspace>(
+        QHash<QString, QString>{{QStringLiteral("chromium"), bundleIdentifier(NativeIMApp::dingtalk)}});
+    NativeSendGuard guard(
+        {.coolCheck = [] { return true; }, .isProtected = [](const QString&, ChatSource) { return true; }},
+        {.accessibility = ax,
+         .workspace = workspace,
+         .windows = std::make_shared<X11WindowList>(x),
+         .tap = hold,
+         .keys = keys,
+         .pasteboard = pasteboard});
+    guard.hooks.currentTitle = [](NativeIMApp) { return std::optional(QStringLiteral("李四")); };
+    guard.hooks.messageArea = [&](NativeIMApp) -> std::optional<QRectF> {
+        const auto window = axElementAttribute(ax->applicationElement(pid), ax::attr::focusedWindow);
+        return window ? axFrame(*window) : std::nullopt;
+    };
+    guard.start();
+    if (!runUntil(
+            [&] {
+                guard.refresh();
+                return hold->grabbedWindows() > 0;
+            },
+            20000)) {
+        state.SkipWithError("the Return was never held");
+        return;
+    }
+    // The page's title counts what it sent.
+    const auto sentCount = [&] {
+        const auto window = axElementAttribute(ax->applicationElement(pid), ax::attr::focusedWindow);
+        const QString title = window ? axStringAttribute(*window, ax::attr::title).value_or(QString()) : QString();
+        return title.startsWith(QStringLiteral("sent ")) ? title.mid(5).toInt() : 0;
+    };
+    const xcb_keycode_t returnKey = x->keycode(0xff0d);
+    std::vector<double> toCard;
+    std::vector<double> toSent;
+    std::vector<double> toWording; // until the pasted wording is in and offered
+    int failedCard = 0;
+    int failedRestore = 0;
+    int failedSend = 0;
+    for (auto _ : state) {
+        // The thorny draft back in the composer, outside the measure.
+        if (!composerReads(*composer, thorny)) {
+            std::optional<bool> written;
+            const auto putBack = [&]() -> QCoro::Task<void> {
+                written = co_await writeComposerText({keys.get(), pasteboard.get()}, thorny, *composer);
+            };
+            QCoro::Task<void> putting = putBack();
+            runUntil([&] { return written.has_value(); }, 10000);
+            if (written != true) {
+                state.SkipWithError("the draft could not be put back");
+                return;
+            }
+        }
+        QElapsedTimer timer;
+        timer.start();
+        xcb_test_fake_input(x->connection(), XCB_KEY_PRESS, returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->connection(), XCB_KEY_RELEASE, returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(x->connection());
+        const bool shown = runUntil([&] { return guard.panel() && guard.panel()->isVisible(); }, 5000);
+        const double cardMs = double(timer.nsecsElapsed()) / 1e6;
+        if (!shown || !runUntil([&] { return !guard.composerWriting() && !guard.model().thinking(); }, 5000) ||
+            guard.model().state().kind != NativeCoolCheckModel::State::Kind::blocked) {
+            ++failedCard;
+            guard.model().onEditMore();
+            continue;
+        }
+        toCard.push_back(cardMs);
+        toWording.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(cardMs / 1e3);
+        const int before = sentCount();
+        timer.restart();
+        guard.model().onRestore();
+        const bool restored =
+            runUntil([&] { return guard.model().state().kind == NativeCoolCheckModel::State::Kind::restored; }, 5000);
+        if (restored)
+            guard.model().onSendOriginal();
+        if (restored && runUntil([&] { return sentCount() > before; }, 5000))
+            toSent.push_back(double(timer.nsecsElapsed()) / 1e6);
+        else
+            ++(restored ? failedSend : failedRestore);
+        // The original sent by the card stays allowed for 2 s: the next thorny Return would pass until then.
+        runUntil([&] { return !guard.allowances().allowedOriginal.has_value(); }, 5000);
+    }
+    const auto report = [&](std::vector<double> values, const char* median, const char* p90) {
+        std::sort(values.begin(), values.end());
+        if (values.empty())
+            return;
+        state.counters[median] = values[values.size() / 2];
+        state.counters[p90] = values[std::min(values.size() - 1, values.size() * 9 / 10)];
+    };
+    report(toCard, "cardMedianMs", "cardP90Ms");
+    report(toWording, "wordingMedianMs", "wordingP90Ms");
+    report(toSent, "sentMedianMs", "sentP90Ms");
+    state.counters["failedCard"] = double(failedCard);
+    state.counters["failedRestore"] = double(failedRestore);
+    state.counters["failedSend"] = double(failedSend);
+    guard.stop();
+}
+BENCHMARK(BM_WebComposerCoolCheck)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

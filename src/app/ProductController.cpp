@@ -33,6 +33,7 @@
 #include "platform/Clock.h"
 #include "platform/HardwareId.h"
 #include "platform/SystemLog.h"
+#include "platform/Workspace.h"
 #include "sendguard/NativeSendGuard.h"
 #include "session/ShieldSession.h"
 #include "shell/NotificationService.h"
@@ -142,6 +143,7 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
         NativeCounterControllerLayers{.accessibility = m_layers.accessibility.get(),
                                       .workspace = m_layers.workspace.get(),
                                       .pasteboard = m_layers.pasteboard.get(),
+                                      .keys = m_layers.keyPoster.get(),
                                       .log = &eventLog()});
     m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native), std::move(sendGuard),
                                                          std::move(counter));
@@ -646,7 +648,12 @@ void ProductController::togglePopover()
         m_popover->hide();
         return;
     }
-    m_menuSourceApp = m_layers.frontmostApp ? m_layers.frontmostApp() : SourceApp{};
+    // The tray belongs to the panel's process, so the chat client the user was in is still the one in front.
+    m_menuSourceApp = SourceApp{};
+    if (m_layers.workspace) {
+        if (const auto front = m_layers.workspace->frontmostApplication())
+            m_menuSourceApp = front->pid;
+    }
     // A new column each time, so it sees the new source application and starts without hover.
     m_popover->setContent(MenuBarPopoverView::makeRoot(currentAppearance(), menuBarActions(), m_menuSourceApp));
     // By the icon: its own place for an embedded icon, the point a StatusNotifierItem host activated it at,

@@ -52,11 +52,9 @@ struct ProductLayers {
     const HardwareId* hardware = nullptr;
     // Draws the tray mark instead of the design kit's (tests count the redraws with it).
     StatusItem::IconSource statusIcon{};
-    // The process in front when the popover opens; none when it cannot be told.
-    std::function<SourceApp()> frontmostApp{};
     // The desktop's layers for reading and guarding chat clients: AT-SPI and X11 on an X11 session, ones that
     // decline everything elsewhere (never trusted), simulated ones in tests. Null only where a test builds
-    // the root without them.
+    // the root without them. The workspace also tells which application was in front when the popover opened.
     std::shared_ptr<Accessibility> accessibility{};
     std::shared_ptr<Workspace> workspace{};
     std::shared_ptr<WindowList> windowList{};

@@ -2,6 +2,7 @@
 
 #include "base/TextUnits.h"
 #include "chatapps/AXHelpers.h"
+#include "chatapps/ComposerWriter.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
 #include "platform/AXNames.h"
 #include "platform/Keys.h"
@@ -54,37 +55,6 @@ bool composerHolds(const AXElement& composer, const QString& expected)
 {
     const auto current = normalizedComposerText(composer);
     return current && text::canonicallyEqual(*current, expected);
-}
-
-// A copy of every item of the pasteboard; none when an item cannot be copied whole.
-std::optional<QList<PasteboardItem>> backUp(const Pasteboard& pasteboard)
-{
-    QList<PasteboardItem> copies;
-    for (const PasteboardItem& item : pasteboard.items()) {
-        PasteboardItem copy;
-        for (const QString& type : item.types) {
-            const auto data = item.data.constFind(type);
-            if (data == item.data.cend()) {
-                return std::nullopt;
-            }
-            copy.types.append(type);
-            copy.data.insert(type, *data);
-        }
-        copies.append(copy);
-    }
-    return copies;
-}
-
-// Puts the user's items back, unless somebody wrote to the pasteboard since `expectedCount`.
-void restore(Pasteboard& pasteboard, qint64 expectedCount, const QList<PasteboardItem>& items)
-{
-    if (pasteboard.changeCount() != expectedCount) {
-        return;
-    }
-    pasteboard.clearContents();
-    if (!items.isEmpty()) {
-        pasteboard.writeItems(items);
-    }
 }
 
 } // namespace
@@ -208,7 +178,7 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
     // Paste path.
     Pasteboard& pasteboard = *context.pasteboard;
     const qint64 before = pasteboard.changeCount();
-    const auto saved = backUp(pasteboard);
+    const auto saved = backUpPasteboard(pasteboard);
     if (!saved) {
         co_return kPasteboardUnusable;
     }
@@ -221,17 +191,17 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
     }
     const qint64 cleared = pasteboard.clearContents();
     if (!pasteboard.setString(text)) {
-        restore(pasteboard, cleared, *saved);
+        restorePasteboard(pasteboard, cleared, *saved);
         co_return kPasteboardUnusable;
     }
     const qint64 ours = pasteboard.changeCount();
     if (!context.keys->postKey(*pid, kCommandModifier | Qt::Key_V)) {
-        restore(pasteboard, ours, *saved);
+        restorePasteboard(pasteboard, ours, *saved);
         co_return QStringLiteral("没能粘贴到飞书输入框");
     }
     auto verify = verifyComposerText(text, composer, token);
     const std::optional<QString> result = co_await verify;
-    restore(pasteboard, ours, *saved);
+    restorePasteboard(pasteboard, ours, *saved);
     co_return result;
 }
 

@@ -3,6 +3,7 @@
 #include "base/EventLog.h"
 #include "base/TextUnits.h"
 #include "chatapps/AXHelpers.h"
+#include "chatapps/ComposerWriter.h"
 #include "chatapps/ConversationTitles.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
 #include "counter/CounterOverlayPanel.h"
@@ -196,17 +197,22 @@ void NativeCounterController::fill()
         layoutPanel();
         return;
     }
-    if (!writeComposer(text)) {
-        setNote(kFillNotConfirmedNote);
-        logEvent(QStringLiteral("nativeFillFailed"), chatSource(*m_app), {}, true);
-        layoutPanel();
-        return;
-    }
     const NativeIMApp app = *m_app;
-    recordFill(text, style, *previous);
-    if (hooks.onFilled)
-        hooks.onFilled(app, text);
-    focusComposer();
+    const QPointer self(this);
+    writeNative(text, [self, app, text, style, previous = *previous](bool ok) {
+        if (!self)
+            return;
+        if (!ok) {
+            self->setNote(kFillNotConfirmedNote);
+            self->logEvent(QStringLiteral("nativeFillFailed"), chatSource(app), {}, true);
+            self->layoutPanel();
+            return;
+        }
+        self->recordFill(text, style, previous);
+        if (self->hooks.onFilled)
+            self->hooks.onFilled(app, text);
+        self->focusComposer();
+    });
 }
 
 void NativeCounterController::recordFill(const QString& text, CounterStyle style, const QString& previous)
@@ -278,16 +284,21 @@ void NativeCounterController::restoreInput()
         });
         return;
     }
-    if (!writeComposer(saved)) {
-        // The user's own text must not be lost: it stays on the clipboard and the panel stays up.
-        if (m_layers.pasteboard)
-            m_layers.pasteboard->setString(saved);
-        setNote(kRestoreFailedNote);
-        layoutPanel();
-        return;
-    }
-    focusComposer();
-    close();
+    const QPointer self(this);
+    writeNative(saved, [self, saved](bool ok) {
+        if (!self)
+            return;
+        if (!ok) {
+            // The user's own text must not be lost: it stays on the clipboard and the panel stays up.
+            if (self->m_layers.pasteboard)
+                self->m_layers.pasteboard->setString(saved);
+            self->setNote(kRestoreFailedNote);
+            self->layoutPanel();
+            return;
+        }
+        self->focusComposer();
+        self->close();
+    });
 }
 
 // ---- the composer ----
@@ -299,9 +310,32 @@ std::optional<QString> NativeCounterController::readComposer() const
     return axStringAttribute(m_input->element, ax::attr::value);
 }
 
-bool NativeCounterController::writeComposer(const QString& text) const
+void NativeCounterController::writeNative(const QString& text, std::function<void(bool)> completion)
 {
-    return m_input && axSetValueVerified(text, m_input->element);
+    if (m_isWriting)
+        return;
+    if (!m_input) {
+        completion(false);
+        return;
+    }
+    publish(m_isWriting, true);
+    const CancellationToken token;
+    m_writeTask = token;
+    runNativeWrite(QPointer(this), m_input->element, text, token, std::move(completion));
+}
+
+QCoro::Task<void> NativeCounterController::runNativeWrite(QPointer<NativeCounterController> self, AXElement composer,
+                                                          QString text, CancellationToken token,
+                                                          std::function<void(bool)> completion)
+{
+    auto writing = writeComposerText({.keys = self->m_layers.keys, .pasteboard = self->m_layers.pasteboard}, text,
+                                     composer, token);
+    const bool ok = co_await writing;
+    if (!self || token.isCancelled())
+        co_return;
+    self->m_writeTask.reset();
+    self->publish(self->m_isWriting, false);
+    completion(ok);
 }
 
 std::optional<RunningApplication> NativeCounterController::runningClient() const

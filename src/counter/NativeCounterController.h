@@ -27,6 +27,7 @@ class Accessibility;
 class CounterOverlayPanel;
 class CounterSession;
 class EventLog;
+class KeyPoster;
 class Pasteboard;
 class RewriteService;
 class Workspace;
@@ -38,11 +39,13 @@ struct CounterScreen {
 };
 
 // What the counter controller acts through. Without a workspace nothing is frontmost and no client is
-// activated; without a pasteboard a failed put-back copies nothing; `screens` defaults to the display's.
+// activated; without a pasteboard a failed put-back copies nothing; without keys and a pasteboard a composer that
+// takes no direct write (Chromium, Electron) is never filled; `screens` defaults to the display's.
 struct NativeCounterControllerLayers {
     Accessibility* accessibility = nullptr;
     Workspace* workspace = nullptr;
     Pasteboard* pasteboard = nullptr;
+    KeyPoster* keys = nullptr;
     EventLog* log = nullptr;
     std::function<QList<CounterScreen>()> screens;
     // False: the controller keeps its state but creates no panel, timer or observer.
@@ -50,7 +53,7 @@ struct NativeCounterControllerLayers {
 };
 
 // Runs the counter-reply panel beside a chat client's composer: drafts an answer with its own counter session
-// and, on request, writes the draft into the composer (WeCom and DingTalk through accessibility, read back;
+// and, on request, writes the draft into the composer (WeCom and DingTalk through accessibility or a paste, read back;
 // the Feishu desktop client through its automation), then watches the composer and closes once the filled
 // text has left it. The user still sends. The panel is a frameless tool window above the client that takes
 // keys only while the draft has blanks to fill in it; after a fill the client gets the focus back. Main
@@ -128,7 +131,11 @@ private:
     void publish(T& field, T value);
     void setNote(std::optional<QString> note) { publish(m_note, std::move(note)); }
     std::optional<QString> readComposer() const;
-    bool writeComposer(const QString& text) const;
+    // Writes the composer (a paste may take a while) and then calls `completion` with whether it reads back the
+    // text; nothing is called when the write is cancelled.
+    void writeNative(const QString& text, std::function<void(bool)> completion);
+    static QCoro::Task<void> runNativeWrite(QPointer<NativeCounterController> self, AXElement composer, QString text,
+                                            CancellationToken token, std::function<void(bool)> completion);
     void focusComposer() const;
     std::optional<RunningApplication> runningClient() const;
     void recordFill(const QString& text, CounterStyle style, const QString& previous);

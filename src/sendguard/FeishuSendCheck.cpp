@@ -231,8 +231,8 @@ QCoro::Task<void> FeishuSendCheck::runSuggestion(QPointer<FeishuSendCheck> self,
                                                  std::shared_ptr<RewriteService> service,
                                                  std::optional<QStringList> names)
 {
-    auto asking = askCoolCheckWording(draft.text, std::move(service), std::move(names), fragments,
-                                      kFeishuSuggestionLimitSeconds, token);
+    const double limit = self->m_layers.suggestionLimitSeconds.value_or(kFeishuSuggestionLimitSeconds);
+    auto asking = askCoolCheckWording(draft.text, std::move(service), std::move(names), fragments, limit, token);
     const std::optional<QString> modelText = co_await asking;
     if (!self || token.isCancelled())
         co_return;

@@ -80,6 +80,8 @@ public:
         // What the tap's thread asks of the workspace (the desktop's own is the main thread's): the guard's
         // snapshot. None: the context's workspace, which must then be safe on any thread.
         std::shared_ptr<const Workspace> tapWorkspace;
+        // How long the model may take for a wording (seconds); none: kFeishuSuggestionLimitSeconds.
+        std::optional<double> suggestionLimitSeconds;
     };
 
     FeishuSendCheck(FeishuSendCheckSession session, Layers layers, QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "sendguard/NativeSendGuard.h"
 
 #include "chatapps/AXHelpers.h"
+#include "chatapps/ComposerWriter.h"
 #include "chatapps/FeishuDesktopQuickReply.h"
 #include "design/Skin.h"
 #include "engine/FaithfulnessChecker.h"
@@ -117,7 +118,8 @@ NativeSendGuard::NativeSendGuard(NativeSendGuardSession session, NativeSendGuard
                                 .clock = m_layers.clock,
                                 .log = m_layers.log,
                                 .makePanel = m_layers.makePanel,
-                                .tapWorkspace = m_snapshot});
+                                .tapWorkspace = m_snapshot,
+                                .suggestionLimitSeconds = m_layers.suggestionLimitSeconds});
 }
 
 NativeSendGuard::~NativeSendGuard()
@@ -129,6 +131,7 @@ NativeSendGuard::~NativeSendGuard()
         m_prepare.join();
     if (m_suggestionToken)
         m_suggestionToken->cancel();
+    m_restoreToken.cancel();
     if (m_activationObserver && m_layers.workspace)
         m_layers.workspace->removeObserver(m_activationObserver);
 }
@@ -483,6 +486,7 @@ bool NativeSendGuard::checkSend(NativeIMApp app, qint64 pid, const QString& trig
     const QString suggestion = OutgoingReview::coolCheckSuggestion(trimmed, RantTone::firm);
     bool thinking = false;
     bool written = false;
+    bool paste = false; // the composer takes no direct write: the wording is pasted from the main thread
     const bool usable =
         !suggestion.trimmed().isEmpty() && suggestion != trimmed && ThornDetector::analyze(suggestion).isEmpty();
     if (usable) {
@@ -496,7 +500,18 @@ bool NativeSendGuard::checkSend(NativeIMApp app, qint64 pid, const QString& trig
         } else {
             if (late())
                 return false;
-            written = axSetValueVerified(suggestion, *composer);
+            switch (writeComposerDirectly(suggestion, *composer)) {
+            case DirectComposerWrite::written:
+                written = true;
+                break;
+            case DirectComposerWrite::refused:
+                break;
+            case DirectComposerWrite::notOffered:
+                // Keys cannot reach the client while this one is held, and the pasteboard is the main
+                // thread's: the paste follows the card there, and sends wait for it as for a model's wording.
+                thinking = paste = m_layers.keys && m_layers.pasteboard;
+                break;
+            }
         }
     }
     const std::optional<QRectF> frame = axFrame(*composer);
@@ -514,18 +529,20 @@ bool NativeSendGuard::checkSend(NativeIMApp app, qint64 pid, const QString& trig
         log(QStringLiteral("sendIntercepted"), app,
             {{QStringLiteral("trigger"), trigger},
              {QStringLiteral("len"), lengthOf(text)},
-             {QStringLiteral("model"), trueFalse(thinking)}},
+             {QStringLiteral("model"), trueFalse(thinking && !paste)}},
             LogLevel::info, double(nowNs() - started) / 1e6);
     } else {
         log(QStringLiteral("sendBlocked"), app, {{QStringLiteral("trigger"), trigger}});
     }
     const AXElement composerElement = *composer;
     const QList<ToneTag> tags = analysis.tags;
-    onMain([=, this] { showPanel(thinking, held, text, tags, frame, app, suggestion, composerElement, fragments); });
+    onMain([=, this] {
+        showPanel(thinking, held, text, tags, frame, app, suggestion, composerElement, fragments, !paste);
+    });
     return true;
 }
 
-void NativeSendGuard::restoreOriginal(NativeIMApp app)
+void NativeSendGuard::restoreOriginal(NativeIMApp app, bool showRestored)
 {
     std::optional<NativeSendPending> pending;
     {
@@ -533,7 +550,8 @@ void NativeSendGuard::restoreOriginal(NativeIMApp app)
         if (const auto it = m_allowances.pending.constFind(app); it != m_allowances.pending.cend())
             pending = *it;
     }
-    if (!pending)
+    // A paste under way is waited out: the composer is changing under it.
+    if (!pending || pending->writing)
         return;
     const Workspace* workspace = workspaceHere();
     const bool running = workspace && runningApplication(app, *workspace);
@@ -551,18 +569,72 @@ void NativeSendGuard::restoreOriginal(NativeIMApp app)
         log(QStringLiteral("restore"), app, {{QStringLiteral("ok"), trueFalse(false)}});
         return;
     }
-    const bool ok = axSetValueVerified(pending->original, *composer);
-    const std::optional<QRectF> frame = axFrame(*composer);
+    // Nothing was written over it (no wording, or the model's still awaited): the original goes as it is.
+    if (composerReads(*composer, pending->original)) {
+        finishRestore(app, pending->original, true, axFrame(*composer), showRestored);
+        return;
+    }
+    switch (writeComposerDirectly(pending->original, *composer)) {
+    case DirectComposerWrite::written:
+        finishRestore(app, pending->original, true, axFrame(*composer), showRestored);
+        return;
+    case DirectComposerWrite::refused:
+        finishRestore(app, pending->original, false, std::nullopt, showRestored);
+        return;
+    case DirectComposerWrite::notOffered:
+        break;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        const auto it = m_allowances.pending.find(app);
+        if (it == m_allowances.pending.end() || it->original != pending->original || it->writing)
+            return;
+        // Sends wait while the original goes back.
+        it->thinking = true;
+        it->writing = true;
+    }
+    const QString original = pending->original;
+    const AXElement element = *composer;
+    onMain([this, app, original, element, showRestored] {
+        runRestore(QPointer<NativeSendGuard>(this), m_restoreToken, app, original, element, showRestored);
+    });
+}
+
+QCoro::Task<void> NativeSendGuard::runRestore(QPointer<NativeSendGuard> self, CancellationToken token, NativeIMApp app,
+                                              QString original, AXElement composer, bool showRestored)
+{
+    ++self->m_composerWrites;
+    auto writing =
+        writeComposerText({self->m_layers.keys.get(), self->m_layers.pasteboard.get()}, original, composer, token);
+    const bool ok = co_await writing;
+    if (!self || token.isCancelled())
+        co_return;
+    --self->m_composerWrites;
+    {
+        std::lock_guard lock(self->m_lock);
+        if (auto it = self->m_allowances.pending.find(app); it != self->m_allowances.pending.end() && it->writing) {
+            // A failed paste keeps the send held, as a failed direct write does.
+            it->writing = false;
+            it->thinking = false;
+        }
+    }
+    self->finishRestore(app, original, ok, ok ? axFrame(composer) : std::nullopt, showRestored);
+}
+
+void NativeSendGuard::finishRestore(NativeIMApp app, const QString& original, bool ok, std::optional<QRectF> frame,
+                                    bool showRestored)
+{
     {
         std::lock_guard lock(m_lock);
         if (ok) {
             m_allowances.pending.remove(app);
-            m_allowances.allowedOriginal = std::pair{app, pending->original};
+            if (showRestored)
+                m_allowances.allowedOriginal = std::pair{app, original};
         }
         // A failed write keeps the send held: the original is still ours to put back.
     }
     log(QStringLiteral("restore"), app, {{QStringLiteral("ok"), trueFalse(ok)}});
-    if (!ok)
+    if (!ok || !showRestored)
         return;
     onMain([this, frame, app] {
         m_model.setState(NativeCoolCheckModel::State::restored());
@@ -674,7 +746,7 @@ void NativeSendGuard::rant()
     }
     if (!pending)
         return;
-    restoreOriginal(app);
+    restoreOriginal(app, false);
     {
         std::lock_guard lock(m_lock);
         m_allowances.allowedOriginal.reset();
@@ -702,7 +774,7 @@ NativeCoolCheckPanel& NativeSendGuard::ensurePanel()
 
 void NativeSendGuard::showPanel(bool thinking, bool held, const QString& original, const QList<ToneTag>& tags,
                                 const std::optional<QRectF>& composerFrame, NativeIMApp app, const QString& suggestion,
-                                const AXElement& composer, const QStringList& fragments)
+                                const AXElement& composer, const QStringList& fragments, bool askModel)
 {
     m_model.setSkin(Skin::native(systemIsDarkMode(m_layers.appearance)));
     m_model.setThinking(thinking);
@@ -710,7 +782,7 @@ void NativeSendGuard::showPanel(bool thinking, bool held, const QString& origina
                           : NativeCoolCheckModel::State::noSuggestion(original, tags));
     placePanel(composerFrame, app);
     if (thinking)
-        requestSuggestion(app, original, suggestion, composer, fragments);
+        requestSuggestion(app, original, suggestion, composer, fragments, askModel);
 }
 
 void NativeSendGuard::placePanel(const std::optional<QRectF>& composerFrame, NativeIMApp app)
@@ -752,6 +824,9 @@ bool NativeSendGuard::watchRunning() const
 void NativeSendGuard::revalidatePanel()
 {
     using Kind = NativeCoolCheckModel::State::Kind;
+    // A paste changes the composer step by step: what it holds meanwhile says nothing about the user.
+    if (m_composerWrites > 0)
+        return;
     NativeSendAllowances allowances = this->allowances();
     const auto& state = m_model.state();
     std::optional<NativeIMApp> app;
@@ -835,17 +910,16 @@ std::optional<NativeIMApp> NativeSendGuard::frontmostNativeApp() const
 // ---- the model's wording ----
 
 void NativeSendGuard::requestSuggestion(NativeIMApp app, const QString& original, const QString& localSuggestion,
-                                        const AXElement& composer, const QStringList& fragments)
+                                        const AXElement& composer, const QStringList& fragments, bool askModel)
 {
     if (m_suggestionToken) {
         m_suggestionToken->cancel();
         m_suggestionToken.reset();
     }
-    const auto service = m_session.service ? m_session.service() : nullptr;
-    if (!service)
-        return;
+    // No service: the local suggestion goes in at once.
+    const auto service = askModel && m_session.service ? m_session.service() : nullptr;
     std::optional<QStringList> names;
-    if (m_session.maskNames && m_session.maskNames()) {
+    if (service && m_session.maskNames && m_session.maskNames()) {
         if (const auto title = hooks.currentTitle ? hooks.currentTitle(app) : std::nullopt)
             names = QStringList{*title};
     }
@@ -862,61 +936,85 @@ QCoro::Task<void> NativeSendGuard::runSuggestion(QPointer<NativeSendGuard> self,
                                                  std::shared_ptr<RewriteService> service,
                                                  std::optional<QStringList> names, qint64 startedNs)
 {
-    auto asking =
-        askCoolCheckWording(original, std::move(service), std::move(names), fragments, kSuggestionLimitSeconds, token);
-    const std::optional<QString> modelText = co_await asking;
-    if (!self || token.isCancelled())
+    const bool askedModel = service != nullptr;
+    std::optional<QString> modelText;
+    if (askedModel) {
+        const double limit = self->m_layers.suggestionLimitSeconds.value_or(kSuggestionLimitSeconds);
+        auto asking = askCoolCheckWording(original, std::move(service), std::move(names), fragments, limit, token);
+        modelText = co_await asking;
+        if (!self || token.isCancelled())
+            co_return;
+    }
+    if (!self->beginWording(app, original)) {
+        self->m_suggestionToken.reset();
         co_return;
+    }
+    composer.setMessagingTimeout(kComposerTimeout);
+    if (!composerReads(composer, original)) {
+        // The user typed meanwhile: what the card was about is gone.
+        self->m_suggestionToken.reset();
+        self->dropPending(app, original);
+        self->hidePanel();
+        co_return;
+    }
+    const QString text = modelText.value_or(localSuggestion);
+    ++self->m_composerWrites;
+    auto writing =
+        writeComposerText({self->m_layers.keys.get(), self->m_layers.pasteboard.get()}, text, composer, token);
+    const bool ok = co_await writing;
+    if (!self)
+        co_return;
+    --self->m_composerWrites;
+    if (token.isCancelled()) {
+        // The card went meanwhile: nothing is held for a wording that may be half in.
+        self->dropPending(app, original);
+        co_return;
+    }
     self->m_suggestionToken.reset();
-    self->suggestionArrived(app, original, localSuggestion, composer, modelText, startedNs);
+    self->wordingWritten(app, original, text, ok, askedModel, modelText.has_value(), composer, startedNs);
 }
 
-void NativeSendGuard::suggestionArrived(NativeIMApp app, const QString& original, const QString& localSuggestion,
-                                        const AXElement& composer, std::optional<QString> modelText, qint64 startedNs)
+bool NativeSendGuard::beginWording(NativeIMApp app, const QString& original)
+{
+    std::lock_guard lock(m_lock);
+    const auto it = m_allowances.pending.find(app);
+    if (it == m_allowances.pending.end() || it->original != original || !it->thinking || it->writing)
+        return false;
+    it->writing = true;
+    return true;
+}
+
+void NativeSendGuard::dropPending(NativeIMApp app, const QString& original)
+{
+    std::lock_guard lock(m_lock);
+    if (const auto it = m_allowances.pending.constFind(app);
+        it != m_allowances.pending.cend() && it->original == original)
+        m_allowances.pending.remove(app);
+}
+
+void NativeSendGuard::wordingWritten(NativeIMApp app, const QString& original, const QString& text, bool ok,
+                                     bool askedModel, bool usedModel, const AXElement& composer, qint64 startedNs)
 {
     {
         std::lock_guard lock(m_lock);
-        const auto it = m_allowances.pending.constFind(app);
-        if (it == m_allowances.pending.cend() || it->original != original || !it->thinking)
+        const auto it = m_allowances.pending.find(app);
+        if (it == m_allowances.pending.end() || it->original != original)
             return;
+        // A failed write keeps the original held without a wording, as a failed write in the check leaves it.
+        *it =
+            ok ? NativeSendPending{.original = original, .suggestion = text} : NativeSendPending{.original = original};
     }
-    const QString text = modelText.value_or(localSuggestion);
-    composer.setMessagingTimeout(kComposerTimeout);
-    const auto current = axStringAttribute(composer, ax::attr::value);
-    if (!current || *current != original) {
-        // The user typed meanwhile: what the card was about is gone.
-        {
-            std::lock_guard lock(m_lock);
-            m_allowances.pending.remove(app);
-        }
-        hidePanel();
-        return;
-    }
-    if (!axSetValueVerified(text, composer)) {
-        // The original stays held without a wording, as a failed write in the check leaves it.
-        {
-            std::lock_guard lock(m_lock);
-            if (auto it = m_allowances.pending.find(app); it != m_allowances.pending.end())
-                *it = NativeSendPending{.original = original, .suggestion = std::nullopt, .thinking = false};
-        }
-        m_model.setThinking(false);
+    m_model.setThinking(false);
+    if (!ok) {
         m_model.setState(NativeCoolCheckModel::State::noSuggestion(original, m_model.state().tags));
         placePanel(axFrame(composer), app);
         return;
     }
-    {
-        std::lock_guard lock(m_lock);
-        if (auto it = m_allowances.pending.find(app); it != m_allowances.pending.end()) {
-            it->suggestion = text;
-            it->thinking = false;
-        }
-    }
-    m_model.setThinking(false);
-    if (m_layers.log) {
+    if (askedModel && m_layers.log) {
         m_layers.log->log(QStringLiteral("llm"), QStringLiteral("coolCheckSuggestion"),
                           {.platform = chatSource(app),
                            .durationMs = double(nowNs() - startedNs) / 1e6,
-                           .fields = {{QStringLiteral("usedModel"), trueFalse(modelText.has_value())}}});
+                           .fields = {{QStringLiteral("usedModel"), trueFalse(usedModel)}}});
     }
 }
 

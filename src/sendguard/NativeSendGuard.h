@@ -67,12 +67,16 @@ struct NativeSendGuardLayers {
     std::shared_ptr<WindowList> windows;
     std::shared_ptr<EventTap> tap;
     std::shared_ptr<KeyPoster> keys;
-    std::shared_ptr<Pasteboard> pasteboard; // the Feishu review fills its suggestion through it
+    // Composers that take no direct write (Chromium, Electron) are pasted into through it, and the Feishu review
+    // fills its suggestion through it; none: such composers are never written.
+    std::shared_ptr<Pasteboard> pasteboard;
     // Return and Escape during an input method's composition are the input method's; none: never composing.
     std::shared_ptr<InputMethodWatcher> inputMethods;
     Appearance* appearance = nullptr;
     const Clock* clock = nullptr; // durations and the check's budget; null: the system clock
     EventLog* log = nullptr;
+    // How long the model may take for a wording (seconds); none: kSuggestionLimitSeconds.
+    std::optional<double> suggestionLimitSeconds;
     // Makes the card's panel (tests hand in their own); none: the real floating panel.
     std::function<std::unique_ptr<NativeCoolCheckPanel>(NativeCoolCheckModel& model)> makePanel;
 };
@@ -117,8 +121,9 @@ public:
     bool handleTapEvent(const EventTap::KeyEvent& event);
     // The send decision for the client in front (tap thread): true swallows.
     bool checkSend(NativeIMApp app, qint64 pid, const QString& trigger, const QRectF& area);
-    // Writes the client's held original back into its composer (Escape, the card's restore).
-    void restoreOriginal(NativeIMApp app);
+    // Writes the client's held original back into its composer (Escape, the card's restore); a composer still
+    // holding it is left alone. Without `showRestored` (the rant) no allowance and no card follow.
+    void restoreOriginal(NativeIMApp app, bool showRestored = true);
     bool isSendButton(qint64 pid, QPointF point) const;
     std::optional<NativeIMApp> frontmostNativeApp() const;
 
@@ -129,9 +134,10 @@ public:
     void rant();
     void finishAllowedSend(NativeSendAllowed allowed);
     void expireAllowedOriginal(NativeIMApp app, const QString& text);
+    // `askModel` false with `thinking`: the local suggestion is on its way into a composer that needs a paste.
     void showPanel(bool thinking, bool held, const QString& original, const QList<ToneTag>& tags,
                    const std::optional<QRectF>& composerFrame, NativeIMApp app, const QString& suggestion,
-                   const AXElement& composer, const QStringList& fragments);
+                   const AXElement& composer, const QStringList& fragments, bool askModel = true);
     void placePanel(const std::optional<QRectF>& composerFrame, NativeIMApp app);
     void revalidatePanel();
 
@@ -142,6 +148,8 @@ public:
     std::optional<NativeIMApp> panelApp() const { return m_panelApp; }
     bool watchRunning() const;
     bool suggestionRunning() const { return m_suggestionToken.has_value(); }
+    // A wording or the original is being pasted into a composer.
+    bool composerWriting() const { return m_composerWrites > 0; }
     FeishuSendCheck& feishu() { return *m_feishu; }
     // The client whose composer was read ahead of its first check (0: none yet).
     qint64 preparedClient() const { return m_preparedPid.load(); }
@@ -162,13 +170,20 @@ private:
     qint64 nowNs() const;
     bool postReturn(NativeIMApp app, const QString& what);
     void requestSuggestion(NativeIMApp app, const QString& original, const QString& localSuggestion,
-                           const AXElement& composer, const QStringList& fragments);
+                           const AXElement& composer, const QStringList& fragments, bool askModel);
     static QCoro::Task<void> runSuggestion(QPointer<NativeSendGuard> self, CancellationToken token, NativeIMApp app,
                                            QString original, QString localSuggestion, AXElement composer,
                                            QStringList fragments, std::shared_ptr<RewriteService> service,
                                            std::optional<QStringList> names, qint64 startedNs);
-    void suggestionArrived(NativeIMApp app, const QString& original, const QString& localSuggestion,
-                           const AXElement& composer, std::optional<QString> modelText, qint64 startedNs);
+    // Whether the held send still waits for this wording; when it does, it is marked as being written.
+    bool beginWording(NativeIMApp app, const QString& original);
+    void wordingWritten(NativeIMApp app, const QString& original, const QString& text, bool ok, bool askedModel,
+                        bool usedModel, const AXElement& composer, qint64 startedNs);
+    void dropPending(NativeIMApp app, const QString& original);
+    static QCoro::Task<void> runRestore(QPointer<NativeSendGuard> self, CancellationToken token, NativeIMApp app,
+                                        QString original, AXElement composer, bool showRestored);
+    void finishRestore(NativeIMApp app, const QString& original, bool ok, std::optional<QRectF> frame,
+                       bool showRestored);
     void startWatch();
     void dropHeld(NativeIMApp app);
     void prepareAhead(std::optional<qint64> pid);
@@ -198,6 +213,8 @@ private:
     std::optional<NativeIMApp> m_panelApp;
     QSet<NativeIMApp> m_windowDragHidden;
     std::optional<CancellationToken> m_suggestionToken;
+    CancellationToken m_restoreToken; // cancelled only when the guard goes: a restore is never abandoned
+    int m_composerWrites = 0;         // pastes under way; the watch waits while the composer changes under them
     std::unique_ptr<QTimer> m_watchTimer;
     std::unique_ptr<FeishuSendCheck> m_feishu; // made with the guard, kept for its lifetime
     // What a first check would pay for, done ahead on a thread of its own (joined before the guard goes).

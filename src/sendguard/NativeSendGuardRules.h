@@ -16,6 +16,7 @@ struct NativeSendPending {
     QString original;                  // the composer's text at the send, exactly as read
     std::optional<QString> suggestion; // none: held without a usable wording (the card offers none)
     bool thinking = false;             // a model wording is awaited; sends in that client are swallowed
+    bool writing = false;              // a paste into the composer is under way (Escape waits it out)
     bool operator==(const NativeSendPending&) const = default;
 };
 

@@ -435,9 +435,11 @@ bool AgencyController::replyToNativeSelection(NativeIMApp app, const RunningAppl
         .conversationTitle = title,
         .original = selected.trimmed(),
     };
-    context.putBack = [accessibility, workspace, liveTitle = m_layers.liveTitle, app,
-                       title](QString text) -> QCoro::Task<PutBackOutcome> {
-        co_return putBackIntoNativeChat(*accessibility, *workspace, liveTitle, app, title, text);
+    // Not a coroutine itself: the task keeps its own copies, whatever becomes of this closure meanwhile.
+    context.putBack = [accessibility, workspace, liveTitle = m_layers.liveTitle, app, title,
+                       writer = ComposerWriterLayers{.keys = m_layers.desktop.keys.get(),
+                                                     .pasteboard = m_layers.desktop.pasteboard.get()}](QString text) {
+        return putBackIntoNativeChat(accessibility, workspace, liveTitle, app, title, text, writer);
     };
     std::weak_ptr<Workspace> weakWorkspace = workspace;
     presentQuickReply(std::move(context), kNativeNoSelectionText, [weakWorkspace, client = *client] {

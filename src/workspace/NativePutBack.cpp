@@ -52,21 +52,23 @@ LiveChatTitle accessibilityChatTitle(std::shared_ptr<Accessibility> accessibilit
     };
 }
 
-PutBackOutcome putBackIntoNativeChat(Accessibility& accessibility, const Workspace& workspace,
-                                     const LiveChatTitle& liveTitle, NativeIMApp app, const QString& expectedTitle,
-                                     const QString& text)
+QCoro::Task<PutBackOutcome> putBackIntoNativeChat(std::shared_ptr<Accessibility> accessibility,
+                                                  std::shared_ptr<const Workspace> workspace, LiveChatTitle liveTitle,
+                                                  NativeIMApp app, QString expectedTitle, QString text,
+                                                  ComposerWriterLayers writer)
 {
-    const std::optional<RunningApplication> running = runningApplication(app, workspace);
-    if (!running)
-        return PutBackOutcome::refused(putback::kAppQuit);
-    const AXElement application = accessibility.applicationElement(running->pid);
+    const std::optional<RunningApplication> running =
+        workspace ? runningApplication(app, *workspace) : std::optional<RunningApplication>();
+    if (!running || !accessibility)
+        co_return PutBackOutcome::refused(putback::kAppQuit);
+    const AXElement application = accessibility->applicationElement(running->pid);
     std::optional<AXElement> window = axElementAttribute(application, ax::attr::mainWindow);
     if (!window)
         window = axElementAttribute(application, ax::attr::focusedWindow);
     if (!window)
-        return PutBackOutcome::refused(putback::kWindowChanged);
+        co_return PutBackOutcome::refused(putback::kWindowChanged);
     if (axBoolAttribute(*window, ax::attr::minimized) == true || axIsMinimized(*window) != false)
-        return PutBackOutcome::refused(putback::kWindowChanged);
+        co_return PutBackOutcome::refused(putback::kWindowChanged);
 
     const std::optional<QString> currentTitle = liveTitle ? liveTitle(app, *running) : std::nullopt;
 
@@ -77,10 +79,11 @@ PutBackOutcome putBackIntoNativeChat(Accessibility& accessibility, const Workspa
         composer ? composerStateOf(axStringAttribute(*composer, ax::attr::value)) : ComposerState::notFound;
 
     if (const std::optional<QString> refusal = putBackRefusal(expectedTitle, currentTitle, state))
-        return PutBackOutcome::refused(*refusal);
-    if (!axSetValueVerified(text, *composer))
-        return PutBackOutcome::refused(putback::kNotAccepted);
-    return PutBackOutcome::filled();
+        co_return PutBackOutcome::refused(*refusal);
+    auto writing = writeComposerText(writer, text, *composer);
+    if (!co_await writing)
+        co_return PutBackOutcome::refused(putback::kNotAccepted);
+    co_return PutBackOutcome::filled();
 }
 
 } // namespace wexora

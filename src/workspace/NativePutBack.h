@@ -1,8 +1,10 @@
 #pragma once
 
+#include "chatapps/ComposerWriter.h"
 #include "chatapps/QuickReplyContext.h"
 #include "overlay/NativeIMApp.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QString>
 
 #include <functional>
@@ -44,9 +46,11 @@ LiveChatTitle accessibilityChatTitle(std::shared_ptr<Accessibility> accessibilit
 
 // Puts a reply into the WeCom or DingTalk composer of the conversation it was made for, or says why not:
 // the client gone, its chat window gone or minimised, another conversation, no composer, a composer in use,
-// or a write that did not read back. Runs on the main thread with short accessibility calls.
-PutBackOutcome putBackIntoNativeChat(Accessibility& accessibility, const Workspace& workspace,
-                                     const LiveChatTitle& liveTitle, NativeIMApp app, const QString& expectedTitle,
-                                     const QString& text);
+// or a write that did not read back. A composer that takes no direct write is pasted into through `writer`.
+// Runs on the main thread with short accessibility calls.
+QCoro::Task<PutBackOutcome> putBackIntoNativeChat(std::shared_ptr<Accessibility> accessibility,
+                                                  std::shared_ptr<const Workspace> workspace, LiveChatTitle liveTitle,
+                                                  NativeIMApp app, QString expectedTitle, QString text,
+                                                  ComposerWriterLayers writer);
 
 } // namespace wexora

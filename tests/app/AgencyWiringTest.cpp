@@ -4,16 +4,22 @@
 
 #include "app/AgencyWindow.h"
 #include "app/MainWindow.h"
+#include "app/MenuBarPopover.h"
 #include "moment/MomentSession.h"
 #include "overlay/NativeIMApp.h"
+#include "overlay/NativeShieldController.h"
 #include "overlay/NativeShieldCoordinator.h"
+#include "platform/AXNames.h"
 #include "platform/HardwareId.h"
 #include "stores/ShieldStore.h"
 #include "windows/SettingsNativePane.h"
 #include "windows/SettingsWidgets.h"
+#include "support/RunTask.h"
 #include "workspace/AgencyController.h"
 #include "workspace/AgencyGuideCard.h"
 #include "workspace/AgencyHotkey.h"
+#include "workspace/AgencyQuickReplyController.h"
+#include "workspace/AgencyQuickReplyView.h"
 #include "workspace/AgencyStore.h"
 
 #include <QAbstractButton>
@@ -178,6 +184,53 @@ TEST_F(AgencyWiringTest, ReplyWithoutAUsableChatClientFallsBackToTheMomentPage)
         EXPECT_EQ(product.agency().page(), AgencyPage::moment) << c.name;
         ASSERT_NE(product.mainWindow(), nullptr) << c.name;
     }
+}
+
+// The tray's "回复选中的消息" over the root's own wiring: the popover asks the desktop's workspace which
+// application is in front, and the row hands that application to the quick reply.
+TEST_F(AgencyWiringTest, TheTraysSelectionReplyReachesTheQuickReplyPanelForTheClientInFront)
+{
+    const auto pid = m_simulated.accessibility->loadApplicationFile(
+        QStringLiteral(WEXORA_TEST_DATA_DIR "/accessibility/wecom-chat.json"));
+    ASSERT_TRUE(pid.has_value()) << pid.error().toStdString();
+    const AXElement composer = m_simulated.accessibility->element(QStringLiteral("wecom.composer"));
+    m_simulated.accessibility->setFocusedElement(*pid, composer);
+    m_simulated.accessibility->setAttribute(composer, ax::attr::selectedText, AXValue(QStringLiteral("明天能交吗？")));
+    m_simulated.workspace->addApplication(RunningApplication{*pid, bundleIdentifier(NativeIMApp::wecom)});
+    m_simulated.workspace->setFrontmost(*pid);
+
+    ProductController product(layers());
+    product.store().updateSettings([](ShieldSettings& s) {
+        s.onboardingDone = true;
+        s.nativeShield = true;
+    });
+    product.start();
+    product.native().refresh();
+    // The shield has read WeCom's chat, so the reply knows the conversation.
+    NativeShieldController& wecom = product.native().controller(NativeIMApp::wecom);
+    ASSERT_TRUE(wecom.isStarted());
+    for (int read = 0; read < 2; ++read) {
+        wecom.poll();
+        ASSERT_TRUE(waitUntil([&] { return !wecom.isReading(); }));
+        m_simulated.clock.advance(200);
+    }
+    ASSERT_TRUE(wecom.lastSnapshot().has_value());
+    product.togglePopover();
+    ASSERT_TRUE(product.popover().isVisible());
+    EXPECT_EQ(product.menuSourceApp(), SourceApp(*pid));
+    // Meanwhile the user's focus may have gone anywhere: the row acts on the application recorded at opening.
+    m_simulated.workspace->setFrontmost(0);
+    clickMenuBarRow(MenuBarRow::quickReply, product.menuBarActions(), product.menuSourceApp());
+    settle();
+
+    const AgencyQuickReplyController& quick = product.agency().quickReply();
+    EXPECT_TRUE(quick.isOpen());
+    EXPECT_EQ(quick.sourceLabel(), QStringLiteral("企业微信"));
+    EXPECT_EQ(quick.original(), QStringLiteral("明天能交吗？"));
+    EXPECT_TRUE(quick.canPutBack());
+    ASSERT_NE(product.agency().quickPanel(), nullptr);
+    EXPECT_TRUE(product.agency().quickPanel()->isVisible());
+    EXPECT_FALSE(product.agency().toast().has_value()) << "no fallback toast";
 }
 
 TEST_F(AgencyWiringTest, SavedDraftResumesAtOnceOnlyOverABlankInput)

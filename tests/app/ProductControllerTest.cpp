@@ -48,7 +48,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The whole root over simulated layers, with an updater that does not check by itself, a fixed machine
-// identity, a tray mark that counts its redraws and a scripted app in front.
+// identity and a tray mark that counts its redraws.
 class ProductControllerTest : public ::testing::Test {
 protected:
     ProductLayers layers()
@@ -61,7 +61,6 @@ protected:
             mark.fill(dimmed ? Qt::gray : Qt::black);
             return QIcon(mark);
         };
-        layers.frontmostApp = [this] { return m_frontmost; };
         return layers;
     }
 
@@ -73,7 +72,6 @@ protected:
 
     SimulatedProductLayers m_simulated{{.automaticUpdates = false}};
     QList<bool> m_iconRequests;
-    SourceApp m_frontmost;
     FixedHardwareId m_hardware{QStringLiteral("0B7E2A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B")};
 };
 
@@ -461,12 +459,15 @@ TEST_F(ProductControllerTest, TogglingThePopoverRecordsTheAppInFrontOnlyWhenOpen
     product.togglePopover(); // before the status item exists: nothing
     EXPECT_FALSE(product.popover().isVisible());
     product.start();
-    m_frontmost = 4242;
+    // The application in front comes from the desktop's workspace.
+    m_simulated.workspace->addApplication({4242, QStringLiteral("org.example.Editor")});
+    m_simulated.workspace->addApplication({77, QStringLiteral("org.example.Other")});
+    m_simulated.workspace->setFrontmost(4242);
     product.togglePopover();
     EXPECT_TRUE(product.popover().isVisible());
     EXPECT_EQ(product.popover().size(), QSize(282, 296));
     EXPECT_EQ(product.menuSourceApp(), SourceApp(4242));
-    m_frontmost = 77;
+    m_simulated.workspace->setFrontmost(77);
     product.togglePopover();
     EXPECT_FALSE(product.popover().isVisible());
     EXPECT_EQ(product.menuSourceApp(), SourceApp(4242));

@@ -11,6 +11,7 @@
 #include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/DBusInputMethodWatcher.h"
+#include "platform/gui/ClipboardPasteboard.h"
 #include "platform/gui/X11Connection.h"
 #include "platform/gui/X11KeyPoster.h"
 #include "platform/gui/X11ReturnHold.h"
@@ -215,6 +216,25 @@ TEST_F(SendGuardDesktopTest, EscapeRestoresTheOriginalAndACleanDraftIsSentOnce)
     EXPECT_EQ(m_client->waitForLine(QStringLiteral("return 0 "), from), QStringLiteral("return 0 ") + kClean);
     settle();
     EXPECT_EQ(linesSince(QStringLiteral("return "), from), 1);
+}
+
+TEST_F(SendGuardDesktopTest, StillSendingTheOriginalWritesItBackDirectlyAndReturnSendsItUnchanged)
+{
+    ClipboardPasteboard clipboard;
+    clipboard.clearContents();
+    ASSERT_TRUE(clipboard.setString(QStringLiteral("用户自己复制的")));
+    setDraft(kThornyDraft);
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::blocked; }));
+    EXPECT_EQ(draft(), OutgoingReview::coolCheckSuggestion(kThornyDraft, RantTone::firm));
+    // "仍然发原句": the Qt client takes the original through its text interface, no key and no clipboard.
+    m_guard->model().onRestore();
+    ASSERT_TRUE(waitUntil([&] { return m_guard->model().state().kind == Kind::restored; }));
+    EXPECT_EQ(draft(), kThornyDraft);
+    const qsizetype from = m_client->lineCount();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return 0 "), from), QStringLiteral("return 0 ") + kThornyDraft);
+    EXPECT_EQ(clipboard.string(), QStringLiteral("用户自己复制的"));
 }
 
 TEST_F(SendGuardDesktopTest, AClickOnTheSendButtonIsHeldWhileADragInTheComposerStillSelects)

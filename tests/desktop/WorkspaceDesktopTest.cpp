@@ -151,8 +151,8 @@ TEST_F(WorkspaceDesktopTest, APutBackFillsTheClientsComposerAndIsRefusedAfterACo
                                   .conversationTitle = *title,
                                   .original = QStringLiteral("明天能交吗？")};
         context.putBack = [accessibility = m_accessibility, workspace = m_workspace, liveTitle,
-                           expected = *title](QString text) -> QCoro::Task<PutBackOutcome> {
-            co_return putBackIntoNativeChat(*accessibility, *workspace, liveTitle, NativeIMApp::wecom, expected, text);
+                           expected = *title](QString text) {
+            return putBackIntoNativeChat(accessibility, workspace, liveTitle, NativeIMApp::wecom, expected, text, {});
         };
         agency->quickReply().present(std::move(context));
     };

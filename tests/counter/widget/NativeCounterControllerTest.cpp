@@ -3,6 +3,7 @@
 #include "base/TextUnits.h"
 #include "counter/CounterOverlayPanel.h"
 #include "counter/NativeCounterContent.h"
+#include "doubles/SimulatedKeyPoster.h"
 #include "support/RunTask.h"
 
 #include <QtWidgets/QApplication>
@@ -164,6 +165,50 @@ TEST(NativeCounterController, AnotherDraftAfterAFillStillRestoresTheTextFromBefo
     c.restoreInput();
     EXPECT_EQ(f.composerText(), QStringLiteral("我的原话"));
     EXPECT_EQ(c.mode(), Mode::hidden);
+}
+
+TEST(NativeCounterController, AComposerThatTakesOnlyAPasteIsFilledAndRestoredThroughTheClipboard)
+{
+    // A Chromium-based client's composer: it reads and takes keys, but no direct write.
+    constexpr qint64 kWebPid = 4102;
+    auto ax = SimulatedAccessibility::create();
+    const QString json = QStringLiteral(R"({"pid": 4102, "app": {"role": "AXApplication", "name": "webapp",
+        "children": [{"role": "AXWindow", "name": "webwindow", "frame": [0, 0, 1200, 800], "children": [
+          {"role": "AXTextArea", "name": "webcomposer", "frame": [310, 660, 880, 100], "editable": true,
+           "text": "我的原话"}]}]}})");
+    ASSERT_TRUE(ax->loadApplication(QJsonDocument::fromJson(json.toUtf8()).object()).has_value());
+    const AXElement composer = ax->element(QStringLiteral("webcomposer"));
+    ax->setWriteHook(composer, ax::attr::value, [](const AXValue&) { return AXError::attributeUnsupported; });
+    ax->setFocusedElement(kWebPid, composer);
+    SimulatedWorkspace workspace;
+    workspace.addApplication({.pid = kWebPid, .bundleIdentifier = QStringLiteral("com.alibaba.DingTalkMac")});
+    workspace.setFrontmost(kWebPid);
+    auto pasteboard = std::make_shared<MemoryPasteboard>();
+    pasteboard->setString(QStringLiteral("用户复制的"));
+    SimulatedKeyPoster keys(ax, pasteboard);
+    keys.setLag(20); // the client acts on each key a moment later
+    NativeCounterController c(std::make_shared<MockRewriteService>(), CounterStyle::evidence,
+                              NativeCounterControllerLayers{.accessibility = ax.get(),
+                                                            .workspace = &workspace,
+                                                            .pasteboard = pasteboard.get(),
+                                                            .keys = &keys,
+                                                            .showsWindows = false});
+    c.setTarget(NativeIMApp::dingtalk, NativeComposerBox{.element = composer, .pid = kWebPid}, nullptr, QString());
+    c.open(QStringLiteral("项目群"), CounterFixture::context(), QStringLiteral("我的原话"), Skin::glassLight(),
+           CounterStyle::soul, std::nullopt);
+    const QString draft = c.counter().text();
+    ASSERT_TRUE(c.canFill()) << draft.toStdString();
+    c.fill();
+    EXPECT_TRUE(c.isWriting());
+    EXPECT_FALSE(c.canFill()) << "one write at a time";
+    ASSERT_TRUE(waitUntil([&] { return c.mode() == Mode::filled; }));
+    EXPECT_EQ(ax->editableText(composer), draft);
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("用户复制的"));
+
+    c.restoreInput();
+    ASSERT_TRUE(waitUntil([&] { return c.mode() == Mode::hidden; }));
+    EXPECT_EQ(ax->editableText(composer), QStringLiteral("我的原话"));
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("用户复制的"));
 }
 
 TEST(NativeCounterController, ARestoreTheComposerRefusesKeepsThePanelAndCopiesTheOriginal)

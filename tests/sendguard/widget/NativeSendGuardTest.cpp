@@ -650,3 +650,200 @@ TEST_F(ModelClientTest, TypingWhileWaitingDropsTheHeldSendAndTheLateWordingChang
 
 } // namespace
 } // namespace wexora
+
+namespace wexora {
+namespace {
+
+using namespace fixtures;
+using Kind = NativeCoolCheckModel::State::Kind;
+
+// WeCom's composer as a Chromium or Electron client shows it: it reads and takes keys, but no direct write.
+class WebComposerTest : public SendGuardFixture {
+protected:
+    void SetUp() override
+    {
+        SendGuardFixture::SetUp();
+        m_ax->setWriteHook(el("wecom.composer"), ax::attr::value,
+                           [](const AXValue&) { return AXError::attributeUnsupported; });
+        m_pasteboard->setString(QStringLiteral("用户复制的链接"));
+        m_userItems = m_pasteboard->items();
+    }
+    // The composer as the user left it: typed, focused, caret at the end.
+    void typeInto(const QString& text)
+    {
+        m_ax->setFocusedElement(kWecomPid, el("wecom.composer"));
+        m_ax->selectAllInFocused(kWecomPid);
+        m_ax->insertInFocused(kWecomPid, text);
+    }
+    QList<QKeyCombination> posted() const
+    {
+        QList<QKeyCombination> keys;
+        for (const auto& post : m_keys->posts())
+            keys.append(post.keys);
+        return keys;
+    }
+    bool waitForCard(Kind kind)
+    {
+        return waitUntil([&] { return m_guard->model().state().kind == kind && !m_guard->composerWriting(); });
+    }
+
+    const QString m_thorny = QStringLiteral("你是不是傻？这点事都做不好，赶紧改！");
+    const QKeyCombination m_selectAll = kCommandModifier | Qt::Key_A;
+    const QKeyCombination m_paste = kCommandModifier | Qt::Key_V;
+    QList<PasteboardItem> m_userItems;
+};
+
+TEST_F(WebComposerTest, TheLocalSuggestionIsPastedInTheCardOffersItAndItIsSentOnce)
+{
+    typeInto(m_thorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    const QString suggestion = OutgoingReview::coolCheckSuggestion(m_thorny, RantTone::firm);
+    ASSERT_TRUE(waitForCard(Kind::blocked));
+    EXPECT_FALSE(m_guard->model().thinking()) << "the card offers the wording once it is in";
+    EXPECT_EQ(composerText(), suggestion);
+    EXPECT_EQ(posted(), (QList<QKeyCombination>{m_selectAll, m_paste}));
+    EXPECT_EQ(m_pasteboard->items(), m_userItems) << "the user's clipboard is back";
+    EXPECT_EQ(m_guard->allowances().pending[NativeIMApp::wecom].suggestion, suggestion);
+    EXPECT_EQ(m_log.named(QStringLiteral("sendIntercepted")).last().details.fields.value(QStringLiteral("model")),
+              QStringLiteral("false"));
+    EXPECT_TRUE(m_log.named(QStringLiteral("sendBlocked")).isEmpty());
+
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_EQ(m_log.named(QStringLiteral("send")).last().details.fields.value(QStringLiteral("what")),
+              QStringLiteral("suggestion"));
+    EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+}
+
+TEST_F(WebComposerTest, ReturnsWhileTheWordingIsPastedAreSwallowedAndTheWatchWaitsForIt)
+{
+    m_keys->setLag(80);
+    typeInto(m_thorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    ASSERT_TRUE(m_guard->composerWriting());
+    EXPECT_TRUE(m_guard->model().thinking());
+    EXPECT_FALSE(m_tap->press(Qt::Key_Return, {}, kWecomPid)) << "a second Return waits for the wording";
+    EXPECT_EQ(m_log.named(QStringLiteral("sendWaitingModel")).size(), 1);
+    // The composer is half changed under the paste: the watch must not take that for the user's typing.
+    ASSERT_TRUE(waitUntil([&] { return m_keys->posts().size() == 1 && composerText() == m_thorny; }));
+    m_guard->revalidatePanel();
+    EXPECT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    ASSERT_TRUE(waitForCard(Kind::blocked));
+    EXPECT_EQ(composerText(), OutgoingReview::coolCheckSuggestion(m_thorny, RantTone::firm));
+    EXPECT_EQ(m_pasteboard->items(), m_userItems);
+}
+
+TEST_F(WebComposerTest, StillSendingTheOriginalPastesItBackAndItPassesUnchanged)
+{
+    typeInto(m_thorny);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForCard(Kind::blocked));
+    m_guard->model().onRestore(); // "仍然发原句 Esc"
+    ASSERT_TRUE(waitForCard(Kind::restored));
+    EXPECT_EQ(composerText(), m_thorny);
+    EXPECT_EQ(m_guard->allowances().allowedOriginal, std::pair(NativeIMApp::wecom, m_thorny));
+    EXPECT_EQ(m_log.named(QStringLiteral("restore")).last().details.fields.value(QStringLiteral("ok")),
+              QStringLiteral("true"));
+    EXPECT_EQ(m_pasteboard->items(), m_userItems);
+
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_EQ(m_log.named(QStringLiteral("send")).last().details.fields.value(QStringLiteral("what")),
+              QStringLiteral("original"));
+}
+
+TEST_F(WebComposerTest, EscapeOnTheHoldThreadIsSwallowedAndThePasteFollowsOnTheMainThread)
+{
+    typeInto(m_thorny);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForCard(Kind::blocked));
+    const qsizetype before = m_keys->posts().size();
+    EXPECT_FALSE(m_tap->press(Qt::Key_Escape, {}, kWecomPid));
+    EXPECT_EQ(m_keys->posts().size(), before) << "no key is posted while the hold is on";
+    ASSERT_TRUE(waitForCard(Kind::restored));
+    EXPECT_EQ(composerText(), m_thorny);
+}
+
+TEST_F(WebComposerTest, AFailedPasteKeepsTheOriginalHeldAndEscapeThenNeedsNoWrite)
+{
+    m_keys->setFailingKey(Qt::Key_V);
+    typeInto(m_thorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    ASSERT_TRUE(waitForCard(Kind::noSuggestion));
+    EXPECT_EQ(composerText(), m_thorny);
+    ASSERT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+    EXPECT_FALSE(m_guard->allowances().pending[NativeIMApp::wecom].suggestion.has_value());
+    EXPECT_EQ(m_pasteboard->items(), m_userItems);
+
+    // The composer still holds the original: it is let go as it is, with no key and no write.
+    const qsizetype before = m_keys->posts().size();
+    EXPECT_FALSE(press(Qt::Key_Escape));
+    ASSERT_TRUE(waitForCard(Kind::restored));
+    EXPECT_EQ(m_keys->posts().size(), before);
+    EXPECT_TRUE(press(Qt::Key_Return));
+    EXPECT_EQ(composerText(), m_thorny);
+}
+
+TEST_F(WebComposerTest, WithoutKeysOrAPasteboardTheSendIsHeldWithoutAWording)
+{
+    m_guard.reset();
+    m_guard = std::make_unique<NativeSendGuard>(
+        NativeSendGuardSession{.coolCheck = [] { return true; },
+                               .isProtected = [](const QString&, ChatSource) { return true; }},
+        NativeSendGuardLayers{
+            .accessibility = m_ax, .workspace = m_workspace, .windows = m_windows, .tap = m_tap, .log = &m_log});
+    m_guard->hooks.currentTitle = [](NativeIMApp) { return std::optional(QStringLiteral("项目群")); };
+    m_guard->hooks.messageArea = [](NativeIMApp) { return std::optional(QRectF(0, 130, 700, 670)); };
+    m_guard->start();
+    typeInto(m_thorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    EXPECT_EQ(m_guard->model().state().kind, Kind::noSuggestion);
+    EXPECT_EQ(composerText(), m_thorny);
+    EXPECT_EQ(m_log.named(QStringLiteral("sendBlocked")).size(), 1);
+}
+
+} // namespace
+} // namespace wexora
+
+namespace wexora {
+namespace {
+
+using namespace fixtures;
+using Kind = NativeCoolCheckModel::State::Kind;
+
+// A model client whose composer takes no direct write: the model's wording is pasted in too, and the original
+// the composer still holds while the model thinks is let go without any write.
+class WebComposerModelTest : public WebComposerTest {
+protected:
+    void SetUp() override
+    {
+        m_service = std::make_shared<MockRewriteService>();
+        WebComposerTest::SetUp();
+    }
+};
+
+TEST_F(WebComposerModelTest, EscapeWhileTheModelThinksNeedsNoWriteAndTheLateWordingChangesNothing)
+{
+    typeInto(m_thorny);
+    EXPECT_FALSE(m_tap->press(Qt::Key_Return, {}, kWecomPid));
+    EXPECT_FALSE(m_tap->press(Qt::Key_Escape, {}, kWecomPid));
+    settle();
+    EXPECT_EQ(m_guard->model().state().kind, Kind::restored);
+    EXPECT_TRUE(m_keys->posts().isEmpty());
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(composerText(), m_thorny);
+    EXPECT_TRUE(m_keys->posts().isEmpty());
+}
+
+TEST_F(WebComposerModelTest, TheModelsWordingIsPastedIn)
+{
+    typeInto(m_thorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    ASSERT_TRUE(waitUntil([&] { return !m_guard->model().thinking() && !m_guard->composerWriting(); }));
+    EXPECT_EQ(m_guard->model().state().kind, Kind::blocked);
+    EXPECT_NE(composerText(), m_thorny);
+    EXPECT_EQ(m_guard->allowances().pending[NativeIMApp::wecom].suggestion, composerText());
+    EXPECT_EQ(posted(), (QList<QKeyCombination>{m_selectAll, m_paste}));
+    EXPECT_EQ(m_pasteboard->items(), m_userItems);
+}
+
+} // namespace
+} // namespace wexora

@@ -134,9 +134,11 @@ protected:
                                   .windows = m_windows,
                                   .tap = m_tap,
                                   .keys = m_keys,
+                                  .pasteboard = m_pasteboard,
                                   .inputMethods = m_inputMethods,
                                   .clock = m_realClock ? nullptr : &m_clock,
-                                  .log = &m_log});
+                                  .log = &m_log,
+                                  .suggestionLimitSeconds = m_suggestionLimit});
         m_guard->hooks.currentTitle = [](NativeIMApp) { return std::optional(QStringLiteral("项目群")); };
         m_guard->hooks.messageArea = [](NativeIMApp app) {
             return std::optional(app == NativeIMApp::wecom ? QRectF(0, 130, 700, 670) : QRectF(800, 130, 700, 670));
@@ -189,6 +191,7 @@ protected:
     RecordingLog m_log;
     std::shared_ptr<RewriteService> m_service; // set before SetUp: sends wait for the model's wording
     bool m_realClock = false;                  // measure the check with the system clock instead of the stepping one
+    std::optional<double> m_suggestionLimit;   // set before SetUp: the model's time for a wording
     std::atomic<bool> m_coolCheck = true;
     int m_rantsSent = 0;
     QList<std::pair<NativeIMApp, QString>> m_rants;

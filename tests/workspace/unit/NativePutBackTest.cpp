@@ -1,8 +1,11 @@
 #include "workspace/NativePutBack.h"
 
+#include "doubles/MemoryPasteboard.h"
 #include "doubles/SimulatedAccessibility.h"
+#include "doubles/SimulatedKeyPoster.h"
 #include "doubles/SimulatedWorkspace.h"
 #include "platform/AXNames.h"
+#include "support/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +21,20 @@ struct WeComChat {
         const auto pid = ax->loadApplicationFile(QStringLiteral(WEXORA_TEST_DATA_DIR "/accessibility/wecom-chat.json"));
         ASSERT_TRUE(pid.has_value()) << pid.error().toStdString();
         ASSERT_EQ(*pid, kWeComPid);
-        workspace.addApplication(RunningApplication{kWeComPid, bundleIdentifier(NativeIMApp::wecom)});
+        workspace->addApplication(RunningApplication{kWeComPid, bundleIdentifier(NativeIMApp::wecom)});
     }
 
     PutBackOutcome putBack(const QString& expected, const QString& text = QStringLiteral("好的，今晚确认"))
     {
-        return putBackIntoNativeChat(*ax, workspace, accessibilityChatTitle(ax), NativeIMApp::wecom, expected, text);
+        return runTask(putBackIntoNativeChat(ax, workspace, accessibilityChatTitle(ax), NativeIMApp::wecom, expected,
+                                             text, {}))
+            .value_or(PutBackOutcome::refused(QStringLiteral("never ended")));
     }
 
     QString composerText() { return ax->editableText(ax->element(QStringLiteral("wecom.composer"))); }
 
     std::shared_ptr<SimulatedAccessibility> ax = SimulatedAccessibility::create();
-    SimulatedWorkspace workspace;
+    std::shared_ptr<SimulatedWorkspace> workspace = std::make_shared<SimulatedWorkspace>();
 };
 
 class NativePutBackTest : public ::testing::Test, protected WeComChat {
@@ -41,6 +46,27 @@ TEST_F(NativePutBackTest, ReplyGoesIntoTheEmptyComposerOfTheSameConversation)
 {
     EXPECT_EQ(putBack(QStringLiteral(" 李四 ")), PutBackOutcome::filled());
     EXPECT_EQ(composerText(), QStringLiteral("好的，今晚确认"));
+}
+
+TEST_F(NativePutBackTest, AComposerThatTakesOnlyAPasteIsPastedIntoAndTheClipboardGivenBack)
+{
+    // A Chromium-based client: the composer reads and takes keys, but no direct write.
+    const AXElement composer = ax->element(QStringLiteral("wecom.composer"));
+    ax->setWriteHook(composer, ax::attr::value, [](const AXValue&) { return AXError::attributeUnsupported; });
+    ax->setFocusedElement(kWeComPid, composer);
+    auto pasteboard = std::make_shared<MemoryPasteboard>();
+    pasteboard->setString(QStringLiteral("用户复制的"));
+    SimulatedKeyPoster keys(ax, pasteboard);
+    const auto outcome = runTask(putBackIntoNativeChat(ax, workspace, accessibilityChatTitle(ax), NativeIMApp::wecom,
+                                                       QStringLiteral("李四"), QStringLiteral("好的，今晚确认"),
+                                                       {.keys = &keys, .pasteboard = pasteboard.get()}));
+    EXPECT_EQ(outcome, PutBackOutcome::filled());
+    EXPECT_EQ(composerText(), QStringLiteral("好的，今晚确认"));
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("用户复制的"));
+    // Without keys and a pasteboard it is refused, and nothing is written.
+    ax->setAttribute(composer, ax::attr::value, QString());
+    EXPECT_EQ(putBack(QStringLiteral("李四")), PutBackOutcome::refused(putback::kNotAccepted));
+    EXPECT_TRUE(composerText().isEmpty());
 }
 
 TEST_F(NativePutBackTest, ConversationSwitchedSinceTheSelectionIsRefusedAndNothingIsWritten)
@@ -58,7 +84,7 @@ TEST_F(NativePutBackTest, RefusalsFollowTheirOrder)
         QString refusal;
     };
     const Case cases[] = {
-        {"client quit", [](WeComChat& t) { t.workspace.terminate(kWeComPid); }, putback::kAppQuit},
+        {"client quit", [](WeComChat& t) { t.workspace->terminate(kWeComPid); }, putback::kAppQuit},
         {"window minimised",
          [](WeComChat& t) {
              t.ax->setAttribute(t.ax->element(QStringLiteral("wecom.window")), ax::attr::minimized, AXValue(true));
