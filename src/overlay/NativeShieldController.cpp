@@ -83,8 +83,10 @@ void NativeShieldController::start()
         observer.didActivate = [self](const RunningApplication& application) {
             if (!self)
                 return;
-            if (application.pid == self->d->pid)
+            if (application.pid == self->d->pid) {
                 self->d->appHidden = false;
+                self->d->coverReturningChat();
+            }
             self->appDidActivate();
         };
         observer.spaceDidChange = [self] {
@@ -156,6 +158,7 @@ bool NativeShieldController::State::attachIfRunning()
     if (running && running->pid != pid) {
         pid = running->pid;
         appHidden = false;
+        visibleFrameStabilizer = {};
         if (layers.accessibility) {
             source = std::make_shared<NativeConversationSource>(layers.accessibility, pid, toString(app), clock);
             ++sourceSerial;
@@ -180,8 +183,12 @@ bool NativeShieldController::State::attachIfRunning()
 void NativeShieldController::State::detachProcess()
 {
     pid = 0;
+    visibleFrameStabilizer = {};
+    coverOnReturn.reset();
     chatWindowNumber = 0;
     watchedFrame.reset();
+    watchedWindowFrame.reset();
+    watchedMoveAt.reset();
     source.reset();
     tableElement.reset();
     headerElement.reset();
@@ -192,9 +199,17 @@ void NativeShieldController::State::detachProcess()
 
 void NativeShieldController::State::dropChatWindow(NativeProbeState reason)
 {
+    // A protected chat put away: its area is covered at once when the client comes back, before a read.
+    if (reason != NativeProbeState::imHidden)
+        coverOnReturn.reset();
+    else if (applied && applied->shieldState == NativeShieldState::protectedChat && lastSnapshot &&
+             lastSnapshot->visibleFrame)
+        coverOnReturn = ReturnCover{*lastSnapshot->visibleFrame, chatWindowNumber};
     windowElement.reset();
     chatWindowNumber = 0;
     watchedFrame.reset();
+    watchedWindowFrame.reset();
+    watchedMoveAt.reset();
     windowFrame.reset();
     failedReads = 0;
     resetChat();
@@ -202,19 +217,31 @@ void NativeShieldController::State::dropChatWindow(NativeProbeState reason)
     windowMisses = tracker(0.35);
     minimizeMisses = tracker(0.08);
     stackingMisses = tracker(0.35);
-    if (reason == NativeProbeState::imHidden) {
-        visibleFrameStabilizer.committed.reset();
-        visibleFrameStabilizer.lastWindow.reset();
-    }
-    visibleFrameStabilizer.pending.reset();
-    visibleFrameStabilizer.pendingStreak = 0;
-    visibleFrameStabilizer.pendingSince.reset();
+    // The window gone or hidden: what comes back may have another size, and a message area kept from before
+    // would size the covers until it is doubted away.
+    visibleFrameStabilizer = {};
     lastStacking.reset();
     if (source)
         source->invalidate(false);
     setProbe(reason);
     hideOverlays();
     resetWindowDrag();
+}
+
+void NativeShieldController::State::coverReturningChat()
+{
+    if (!coverOnReturn || !panel || windowDragPhase.kind != WindowDragPhase::Kind::idle)
+        return;
+    const ReturnCover cover = *coverOnReturn;
+    coverOnReturn.reset();
+    appHidden = false; // its window is back
+    // Opaque over the whole area, as while a chat first settles; the read asked for now lays the cards.
+    logEvent(QStringLiteral("coveredOnReturn"));
+    apply(NativeShieldLayout::empty(), true, NativeShieldState::protectedChat, cover.area);
+    returnCoverShown = true;
+    orderPanelAbove(levels.value(panel.get(), 0), cover.window);
+    nextPoll = monotonic();
+    q.poll();
 }
 
 void NativeShieldController::State::orderOutCompanions()
@@ -227,6 +254,7 @@ void NativeShieldController::State::orderOutCompanions()
 
 void NativeShieldController::State::hideOverlays()
 {
+    returnCoverShown = false;
     applied.reset();
     lastStacking.reset();
     if (panel)

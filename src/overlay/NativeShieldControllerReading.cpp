@@ -9,6 +9,8 @@ constexpr double kBackPollInterval = 0.6;
 constexpr int kConfirmSwitchMs = 300;
 constexpr int kUnreadableFromRead = 4;
 constexpr double kDragFrameTolerance = 8;
+// How long after a move the window server told of a read that does not show it yet is taken for a lagging one.
+constexpr double kLaggingReadSeconds = 1.0;
 // A still chat's reads render again at least this often (monotonic seconds), for what changes without telling
 // the controller (a judgment another path left in the engine's cache).
 constexpr double kStillRenderRefreshSeconds = 2.0;
@@ -160,6 +162,14 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     ConversationSnapshot snapshot = *result.snapshot;
     const std::optional<QRectF> newWindowFrame = result.window ? outcome.windowFrame : std::nullopt;
     const bool endsDrag = windowDragPhase.kind != WindowDragPhase::Kind::idle;
+    // The window server told of a move the client's accessibility tree does not show yet (its answers lag the
+    // move by up to a read or two): such a read would put the panel back where the window was. Read again soon.
+    if (!endsDrag && watchedMoveAt && monotonic() - *watchedMoveAt < kLaggingReadSeconds && newWindowFrame &&
+        windowFrame && newWindowFrame->size() == windowFrame->size() &&
+        newWindowFrame->topLeft() != windowFrame->topLeft()) {
+        nextPoll = monotonic(); // the read tick's next turn
+        return;
+    }
     if (endsDrag) {
         const bool inside =
             snapshot.visibleFrame && newWindowFrame &&
@@ -185,6 +195,8 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     headerElement = result.header;
     tableFrame = result.tableFrame;
     failedReads = 0;
+    coverOnReturn.reset();
+    returnCoverShown = false;
     // A still chat (its read handed out again, or walked and found the same): settling, judging and laying it
     // out would give what is shown.
     if (!endsDrag && renderIsCurrent(snapshot)) {
@@ -280,8 +292,10 @@ void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::
             return;
         }
     }
-    if (failedReads <= 2 && lastSnapshot && isProtected(lastSnapshot->title) && panelVisible() &&
-        panel->opaqueCover()) {
+    // The cover put over a chat coming back stays through the first reads that find nothing yet (a window just
+    // mapped again), as a protected chat's does.
+    const bool coveredChat = returnCoverShown || (lastSnapshot && isProtected(lastSnapshot->title));
+    if (failedReads <= 2 && coveredChat && panelVisible() && panel->opaqueCover()) {
         coverWholeArea();
         return;
     }

@@ -169,8 +169,12 @@ struct NativeShieldController::State {
     bool appHidden = false;
     // The chat window's number in the desktop's window list, from the last stacking that found it.
     quint32 chatWindowNumber = 0;
-    // The desktop's frame of the chat window at the last tick (window-state path).
+    // The desktop's frame of the chat window at the last tick (window-state path), and when it last moved
+    // (monotonic seconds).
     std::optional<QRectF> watchedFrame;
+    std::optional<double> watchedMoveAt;
+    // The accessibility frame of the chat window as it stood at that tick.
+    std::optional<QRectF> watchedWindowFrame;
     // The client reported a change since the header was last found unchanged (window-state path).
     bool clientChanged = true;
     // A client that answered the main thread's requests slowly is left alone by the fast ticks until then
@@ -178,6 +182,16 @@ struct NativeShieldController::State {
     double accessibilityQuietUntil = 0;
     // The window level each of our panels was last ordered at.
     QHash<const QWidget*, int> levels;
+    // The message area of the protected chat shown when its window was minimised or hidden, and that window.
+    struct ReturnCover {
+        QRectF area;
+        quint32 window = 0;
+    };
+    std::optional<ReturnCover> coverOnReturn;
+    // That cover is on the panel and no read of the chat has been laid out since.
+    bool returnCoverShown = false;
+    // The window each companion was last ordered above (the shield panel's, or the chat's without one).
+    QHash<const QWidget*, quint32> companionReferences;
 
     // Helpers.
     double monotonic() const { return double(clock.monotonicNanoseconds()) / 1e9; }
@@ -251,6 +265,8 @@ struct NativeShieldController::State {
     void setProbe(NativeProbeState state);
     void resetWindowDrag();
     void orderOutCompanions();
+    // The client came back (activated): covers the protected chat it hid, if any, and reads at once.
+    void coverReturningChat();
 
     // Reading.
     void readFinished(quint64 serial, int generation, const ReadOutcome& result);

@@ -28,8 +28,14 @@ void NativeShieldController::windowTick()
             windowDragEnded();
         return;
     }
+    // A protected chat's window put away comes back: covered as the window server tells, before any read.
+    if (s.coverOnReturn && s.coverOnReturn->window != 0 && s.layers.windowState) {
+        const NativeWindowState state = s.layers.windowState(s.coverOnReturn->window);
+        if (state.frame && !state.minimized)
+            s.coverReturningChat();
+    }
     if (!s.panelVisible()) {
-        s.sleepWindowTick(); // showing the panel wakes it
+        s.sleepWindowTick(); // showing the panel or a change of the window last watched wakes it
         return;
     }
     const bool watched = s.layers.windowState && s.chatWindowNumber != 0;
@@ -85,22 +91,28 @@ bool NativeShieldController::State::trackWindow(std::optional<bool> minimized)
 bool NativeShieldController::State::followWatchedFrame(const QRectF& frame)
 {
     // The desktop's frame of the window may differ from the accessibility frame by its decorations: moves
-    // are taken from the desktop's own frames, relative to the one seen last.
+    // are taken from the desktop's own frames, relative to the one seen last, and applied to the accessibility
+    // frame as it was then (a read may have seen the move first: it is not taken twice).
     const std::optional<QRectF> last = watchedFrame;
+    const std::optional<QRectF> lastWindowFrame = watchedWindowFrame;
     watchedFrame = frame;
+    watchedWindowFrame = windowFrame;
     if (!last || *last == frame || !windowFrame || !panel)
         return false;
     if (leftButtonPressed() && clientFrontmost()) {
         q.windowDragStarted();
         return true;
     }
-    const double dx = frame.x() - last->x();
-    const double dy = frame.y() - last->y();
-    if (frame.size() == last->size())
-        moveBy(dx, dy);
-    else
-        windowFrame =
-            QRectF(windowFrame->topLeft() + QPointF(dx, dy), windowFrame->size() + (frame.size() - last->size()));
+    const QPointF target = lastWindowFrame.value_or(*windowFrame).topLeft() + (frame.topLeft() - last->topLeft());
+    const QPointF by = target - windowFrame->topLeft();
+    if (frame.size() == last->size()) {
+        if (!by.isNull())
+            moveBy(by.x(), by.y());
+        watchedMoveAt = monotonic();
+    } else {
+        windowFrame = QRectF(target, windowFrame->size() + (frame.size() - last->size()));
+    }
+    watchedWindowFrame = windowFrame;
     q.poll();
     return true;
 }
@@ -119,6 +131,23 @@ void NativeShieldController::State::moveBy(double dx, double dy)
         tableFrame = tableFrame->translated(dx, dy);
     if (applied)
         applied->frame = applied->frame.translated(dx, -dy);
+    // What was read moves with the window too: a render or read before the next one would otherwise put the
+    // panel back where the window was (the smoothing took a moved area for a jump to wait out).
+    visibleFrameStabilizer.shift(dx, dy);
+    // A read already under way saw the window where it was: its frames are dropped, and it is read again.
+    ++windowReadGeneration;
+    if (lastSnapshot) {
+        if (lastSnapshot->visibleFrame)
+            lastSnapshot->visibleFrame = lastSnapshot->visibleFrame->translated(dx, dy);
+        for (QRectF& row : lastSnapshot->rowFrames)
+            row.translate(dx, dy);
+        for (ConversationMessage& message : lastSnapshot->messages) {
+            if (message.frame)
+                message.frame = message.frame->translated(dx, dy);
+            if (message.rowFrame)
+                message.rowFrame = message.rowFrame->translated(dx, dy);
+        }
+    }
     q.refreshStacking();
 }
 
@@ -201,6 +230,8 @@ void NativeShieldController::spaceDidChange()
     if (d->panel)
         d->panel->hide();
     d->orderOutCompanions();
+    // Back on the chat's desktop the panel shows again with the next read: ask for it now.
+    d->nextPoll = d->monotonic();
 }
 
 void NativeShieldController::refreshStacking()
@@ -346,9 +377,15 @@ void NativeShieldController::State::orderPanelAbove(int level, quint32 windowNum
 
 void NativeShieldController::State::orderCompanionAbove(QWidget& window, int level, quint32 windowNumber)
 {
-    if (window.isVisible() && levels.value(&window, -1) == level)
+    // Above the shield panel where the desktop stacks by window: the companions sit over the panel, and follow it
+    // when it is stacked again over the chat.
+    const quint32 reference = layers.orderAbove && panel && panel->testAttribute(Qt::WA_WState_Created)
+                                  ? quint32(panel->winId())
+                                  : windowNumber;
+    if (window.isVisible() && levels.value(&window, -1) == level && companionReferences.value(&window) == reference)
         return;
-    orderAbove(window, level, windowNumber);
+    companionReferences[&window] = reference;
+    orderAbove(window, level, reference);
 }
 
 void NativeShieldController::State::placeRantEntry(const QList<QRectF>& occluders, const QRectF& panelFrame, int level,
