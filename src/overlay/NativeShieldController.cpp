@@ -204,7 +204,7 @@ void NativeShieldController::State::dropChatWindow(NativeProbeState reason)
         coverOnReturn.reset();
     else if (applied && applied->shieldState == NativeShieldState::protectedChat && lastSnapshot &&
              lastSnapshot->visibleFrame)
-        coverOnReturn = ReturnCover{*lastSnapshot->visibleFrame, chatWindowNumber};
+        coverOnReturn = ReturnCover{*lastSnapshot->visibleFrame, chatWindowNumber, watchedFrame};
     windowElement.reset();
     chatWindowNumber = 0;
     watchedFrame.reset();
@@ -238,7 +238,8 @@ void NativeShieldController::State::coverReturningChat()
     // Opaque over the whole area, as while a chat first settles; the read asked for now lays the cards.
     logEvent(QStringLiteral("coveredOnReturn"));
     apply(NativeShieldLayout::empty(), true, NativeShieldState::protectedChat, cover.area);
-    returnCoverShown = true;
+    returnCoverShown = cover;
+    returnCoverSince = monotonic();
     orderPanelAbove(levels.value(panel.get(), 0), cover.window);
     nextPoll = monotonic();
     q.poll();
@@ -254,7 +255,7 @@ void NativeShieldController::State::orderOutCompanions()
 
 void NativeShieldController::State::hideOverlays()
 {
-    returnCoverShown = false;
+    returnCoverShown.reset();
     applied.reset();
     lastStacking.reset();
     if (panel)

@@ -170,6 +170,17 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
         nextPoll = monotonic(); // the read tick's next turn
         return;
     }
+    // Right after a window comes back its tree may answer places it makes up (Chromium's, for a moment): while
+    // the window server has the window where it was, a read putting the chat elsewhere is not laid out.
+    if (returnCoverShown && snapshot.visibleFrame && returnCoverShown->windowServerFrame && layers.windowState &&
+        monotonic() - returnCoverSince < kLaggingReadSeconds) {
+        const std::optional<QRectF> server = layers.windowState(returnCoverShown->window).frame;
+        if (server && server->topLeft() == returnCoverShown->windowServerFrame->topLeft() &&
+            frameDistance(*snapshot.visibleFrame, returnCoverShown->area) >= 8) {
+            nextPoll = monotonic();
+            return;
+        }
+    }
     if (endsDrag) {
         const bool inside =
             snapshot.visibleFrame && newWindowFrame &&
@@ -196,7 +207,7 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     tableFrame = result.tableFrame;
     failedReads = 0;
     coverOnReturn.reset();
-    returnCoverShown = false;
+    returnCoverShown.reset();
     // A still chat (its read handed out again, or walked and found the same): settling, judging and laying it
     // out would give what is shown.
     if (!endsDrag && renderIsCurrent(snapshot)) {
@@ -294,7 +305,7 @@ void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::
     }
     // The cover put over a chat coming back stays through the first reads that find nothing yet (a window just
     // mapped again), as a protected chat's does.
-    const bool coveredChat = returnCoverShown || (lastSnapshot && isProtected(lastSnapshot->title));
+    const bool coveredChat = returnCoverShown.has_value() || (lastSnapshot && isProtected(lastSnapshot->title));
     if (failedReads <= 2 && coveredChat && panelVisible() && panel->opaqueCover()) {
         coverWholeArea();
         return;

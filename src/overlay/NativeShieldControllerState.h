@@ -186,10 +186,12 @@ struct NativeShieldController::State {
     struct ReturnCover {
         QRectF area;
         quint32 window = 0;
+        std::optional<QRectF> windowServerFrame; // the window's frame as the window server last told it
     };
     std::optional<ReturnCover> coverOnReturn;
     // That cover is on the panel and no read of the chat has been laid out since.
-    bool returnCoverShown = false;
+    std::optional<ReturnCover> returnCoverShown;
+    double returnCoverSince = 0;
     // The window each companion was last ordered above (the shield panel's, or the chat's without one).
     QHash<const QWidget*, quint32> companionReferences;
 

@@ -20,6 +20,7 @@
 #include "platform/gui/X11Workspace.h"
 #include "session/unit/ScriptedSession.h"
 #include "support/RunTask.h"
+#include "support/TempDir.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -95,13 +96,22 @@ QImage grabRegion(const QRect& rect)
     return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
 }
 
-class ShieldHoldsOverChatTest : public ::testing::TestWithParam<bool> {
+// The chat client (our Qt fixture as WeCom, or the DingTalk-shaped page in Chromium with its tree on the bus) and
+// whether a compositing manager runs.
+struct HoldCase {
+    bool chromium = false;
+    bool compositor = false;
+};
+
+class ShieldHoldsOverChatTest : public ::testing::TestWithParam<HoldCase> {
 protected:
     void SetUp() override
     {
         if (!hasDesktop())
             GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        if (GetParam()) {
+        if (GetParam().chromium && QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+            GTEST_SKIP() << "Debian's chromium is not installed";
+        if (GetParam().compositor) {
             if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
                 GTEST_SKIP() << "xcompmgr is not installed";
             m_compositor = std::make_unique<ClientProcess>(QStringLiteral("xcompmgr"), QStringList{});
@@ -110,20 +120,35 @@ protected:
         }
         m_x = X11Connection::open();
         ASSERT_NE(m_x, nullptr);
-        m_client = startManagedFixtureClient(*m_x, m_window);
-        ASSERT_NE(m_client, nullptr);
-        send(QStringLiteral("edit 2 ") + kHoldThorny);
+        if (GetParam().chromium) {
+            m_client = startChromiumPage(QStringLiteral("dingtalk-chat.html"), m_profile.path(),
+                                         {QStringLiteral("--test-type")});
+            ASSERT_TRUE(
+                waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }, std::chrono::seconds(30)));
+            m_window = *m_x->windowOfProcess(m_client->pid());
+            // A long conversation ending in the thorny message, typed into the page once it has the focus.
+            m_x->requestActivation(m_window);
+            ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(m_window); }, std::chrono::seconds(10)));
+            settle(1500); // the page loaded
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("h")}));
+        } else {
+            m_client = startManagedFixtureClient(*m_x, m_window);
+            ASSERT_NE(m_client, nullptr);
+            send(QStringLiteral("edit 2 ") + kHoldThorny);
+        }
 
         m_ax = AtSpiAccessibility::create();
         ASSERT_TRUE(m_ax->isProcessTrusted());
         m_workspace = std::make_shared<X11Workspace>(QHash<QString, QString>{
-            {QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)}});
+            {QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)},
+            {QStringLiteral("chromium"), bundleIdentifier(NativeIMApp::dingtalk)}});
         m_windows = std::make_shared<X11WindowList>(m_x);
         m_harness.m_store.updateSettings([](ShieldSettings& settings) {
             settings.onboardingDone = true;
             settings.nativeShield = true;
         });
-        m_harness.m_store.addChat(kHoldTitle, ProtectedChat::Kind::direct, ChatSource::wecom);
+        m_harness.m_store.addChat(kHoldTitle, ProtectedChat::Kind::direct,
+                                  GetParam().chromium ? ChatSource::dingtalk : ChatSource::wecom);
     }
 
     void TearDown() override
@@ -156,7 +181,10 @@ protected:
         m_coordinator->start();
     }
 
-    NativeShieldController& wecom() { return m_coordinator->controller(NativeIMApp::wecom); }
+    NativeShieldController& wecom()
+    {
+        return m_coordinator->controller(GetParam().chromium ? NativeIMApp::dingtalk : NativeIMApp::wecom);
+    }
 
     bool folded()
     {
@@ -238,6 +266,7 @@ protected:
     ScriptedHarness m_harness;
     ShieldSession& m_session = m_harness.make();
     std::unique_ptr<ClientProcess> m_compositor;
+    TempDir m_profile;
     std::unique_ptr<ClientProcess> m_client;
     quint32 m_window = 0;
     std::shared_ptr<AtSpiAccessibility> m_ax;
@@ -261,6 +290,11 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveAndARestoreNeverLeaveTheThornyBubbleR
     const QRect bubble = *thornyBubble();
     const QRect window = wecom().windowFrame()->toAlignedRect();
     const QImage before = screenBefore.copy(bubble);
+    QDir().mkpath(QStringLiteral(WEXORA_DESKTOP_GRAB_DIR));
+    const QString grabs = QStringLiteral(WEXORA_DESKTOP_GRAB_DIR "/holds-%1-")
+                              .arg(GetParam().chromium ? QStringLiteral("chromium") : QStringLiteral("fixture"));
+    screenBefore.save(grabs + QStringLiteral("before.png"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(grabs + QStringLiteral("folded.png"));
     ASSERT_GT(textShowing(before, before), 0.99);
     ASSERT_TRUE(waitUntil([&] { return textCovered(before, grabRegion(bubble)); }, std::chrono::seconds(10)))
         << "folded before anything happens";
@@ -278,7 +312,7 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveAndARestoreNeverLeaveTheThornyBubbleR
         since.start();
         EXPECT_TRUE(waitUntil([&] { return panelAboveChat(); }, std::chrono::seconds(2)));
         EXPECT_LE(since.elapsed(), kCoveredWithinMs) << "the panel is above the chat in the server's stacking order";
-        grabRegion(window).save(QStringLiteral(WEXORA_DESKTOP_GRAB_DIR "/holds-after-click.png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(grabs + QStringLiteral("after-click.png"));
     }
 
     // Another program moves the window: the text moves with it, the panel must be there and stay there. The
@@ -337,9 +371,13 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveAndARestoreNeverLeaveTheThornyBubbleR
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, ShieldHoldsOverChatTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                             return param.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Clients, ShieldHoldsOverChatTest,
+                         ::testing::Values(HoldCase{.chromium = false, .compositor = false},
+                                           HoldCase{.chromium = false, .compositor = true},
+                                           HoldCase{.chromium = true, .compositor = false}),
+                         [](const ::testing::TestParamInfo<HoldCase>& param) {
+                             return std::string(param.param.chromium ? "chromium" : "fixture") +
+                                    (param.param.compositor ? "WithCompositor" : "WithoutCompositor");
                          });
 
 } // namespace
