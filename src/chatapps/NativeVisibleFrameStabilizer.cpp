@@ -11,8 +11,20 @@ double frameDistance(const QRectF& a, const QRectF& b)
                      std::abs(a.height() - b.height())});
 }
 
+void NativeVisibleFrameStabilizer::shift(double dx, double dy)
+{
+    for (std::optional<QRectF>* kept : {&committed, &pending, &lastWindow}) {
+        if (*kept)
+            **kept = (*kept)->translated(dx, dy);
+    }
+}
+
 QRectF NativeVisibleFrameStabilizer::stabilize(const QRectF& frame, const std::optional<QRectF>& window, double now)
 {
+    // A move keeps the message area where it is in the window: the area moved with it is no jump to doubt.
+    if (window && lastWindow && std::abs(window->width() - lastWindow->width()) < 1 &&
+        std::abs(window->height() - lastWindow->height()) < 1 && window->topLeft() != lastWindow->topLeft())
+        shift(window->left() - lastWindow->left(), window->top() - lastWindow->top());
     const bool windowJumped = !window || !lastWindow || std::abs(window->width() - lastWindow->width()) >= 80 ||
                               std::abs(window->height() - lastWindow->height()) >= 80;
     const auto commit = [&] {

@@ -16,8 +16,11 @@ struct NativeVisibleFrameStabilizer {
     std::optional<double> pendingSince;
     std::optional<QRectF> lastWindow;
 
-    // Feeds one read; answers the frame in force after it.
+    // Feeds one read; answers the frame in force after it. A window moved at the same size since the last read
+    // moves the frames kept with it first, so the moved area is taken at once.
     QRectF stabilize(const QRectF& frame, const std::optional<QRectF>& window, double now);
+    // Moves what is kept by a window move seen elsewhere (the window system's own frames).
+    void shift(double dx, double dy);
 
     bool operator==(const NativeVisibleFrameStabilizer&) const = default;
 };

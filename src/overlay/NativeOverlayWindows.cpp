@@ -42,7 +42,9 @@ void orderPanelAboveClient(QWidget& panel, quint32 clientWindow, int)
             overlay.setShownRegion(shown);
         }
     }
-    overlay.stackAbove(clientWindow);
+    // Kept there by the helper from now on: a click into the chat raises it at once, and waiting for the
+    // controller's next stacking pass would show the chat over the panel until then.
+    overlay.keepAbove(clientWindow);
     panel.show();
     overlay.stackAbove(clientWindow);
 }

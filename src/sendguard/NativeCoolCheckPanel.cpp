@@ -19,6 +19,11 @@ NativeCoolCheckPanel::NativeCoolCheckPanel(NativeCoolCheckModel& model)
     m_host = new FirstMouseHostingView(m_view, this);
     m_overlay = new ClickThroughOverlay(
         this, [this](const QRect&) { return geometry(); }, this);
+    // A click into the chat raises it over the card: raised again as the desktop restacks.
+    connect(m_overlay, &ClickThroughOverlay::stackingChanged, this, [this] {
+        if (isVisible())
+            raise();
+    });
     resize(0, 0);
 }
 

@@ -143,11 +143,32 @@ bool ClickThroughOverlay::stackAbove(quint32 window)
     if (!frame) {
         return false;
     }
+    if (window == m_keepAbove) {
+        m_keepAboveFrame = *frame;
+    }
     const uint32_t values[] = {*frame, XCB_STACK_MODE_ABOVE};
     xcb_configure_window(c, xcb_window_t(m_panel->winId()), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                          values);
     xcb_flush(c);
     return true;
+}
+
+bool ClickThroughOverlay::keepAbove(quint32 window)
+{
+    if (!m_x) {
+        return false;
+    }
+    if (window != m_keepAbove) {
+        m_keepAbove = window;
+        m_keepAboveFrame = 0;
+        m_keepAboveSibling = ~0u;
+        // The frame is a child of the root: its restacking and mapping reach us as the root's substructure
+        // events, before the window manager gets round to the stacking list (if it keeps one at all).
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | (window != 0 ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
+        xcb_change_window_attributes(m_x->connection(), m_x->root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_x->connection());
+    }
+    return window == 0 || stackAbove(window);
 }
 
 bool ClickThroughOverlay::setInputRegion(const QRegion& region)
@@ -240,6 +261,7 @@ void ClickThroughOverlay::readEvents()
     // Placing asks the server for the client's frame, and events that arrive meanwhile wait in the
     // connection's queue without waking the notifier: read until a round brings no change.
     bool restacked = false;
+    bool keptBelow = false;
     const bool compositing = m_compositing;
     m_reading = true;
     for (int round = 0; round < 8; ++round) {
@@ -254,18 +276,39 @@ void ClickThroughOverlay::readEvents()
                         notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_NONE;
                 }
             } else if (type == XCB_CONFIGURE_NOTIFY) {
-                changed = changed || reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == m_window;
+                const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                changed = changed || (m_window != 0 && configure->window == m_window);
+                // A move of the frame leaves the order alone; only a new sibling below it is a restacking.
+                if (m_keepAboveFrame != 0 && configure->window == m_keepAboveFrame &&
+                    configure->above_sibling != m_keepAboveSibling) {
+                    m_keepAboveSibling = configure->above_sibling;
+                    keptBelow = true;
+                }
+            } else if (type == XCB_MAP_NOTIFY) {
+                const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+                keptBelow = keptBelow || (m_keepAboveFrame != 0 && window == m_keepAboveFrame);
+            } else if (type == XCB_REPARENT_NOTIFY) {
+                // The client went into another frame (a window manager started): find it again.
+                keptBelow = keptBelow || m_keepAbove != 0;
             } else if (type == XCB_PROPERTY_NOTIFY &&
                        reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == stacking) {
                 changed = true;
                 restacked = true;
+                keptBelow = keptBelow || m_keepAbove != 0;
             }
             std::free(event);
         }
-        if (!changed) {
+        if (!changed && !keptBelow) {
             break;
         }
-        place();
+        if (changed) {
+            place();
+        }
+        if (keptBelow) {
+            // Stacked where the reference now is; the panel's own ConfigureNotify that follows is not about it.
+            stackAbove(m_keepAbove);
+        }
+        keptBelow = false;
     }
     m_reading = false;
     if (m_compositing != compositing && m_shownRegion) {

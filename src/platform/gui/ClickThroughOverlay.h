@@ -54,6 +54,11 @@ public:
     bool compositingManagerRunning() const;
     // Stacks the panel right above this client window's top-level frame, not above everything.
     bool stackAbove(quint32 window);
+    // Stacks the panel right above this window's top-level frame now and again whenever the desktop restacks
+    // that frame (the client raised by a click into it, by the window manager or by another program), as the
+    // event arrives; 0 stops it. The reference may be another panel of ours: a companion kept above the panel
+    // follows it as the panel follows the client. False without an X11 desktop.
+    bool keepAbove(quint32 window);
 
 signals:
     // The window manager's stacking list changed (a window was raised, lowered, mapped or unmapped).
@@ -81,6 +86,11 @@ private:
     bool m_reading = false;
     std::unique_ptr<QSocketNotifier> m_notifier;
     quint32 m_window = 0;
+    // keepAbove's window and its top-level frame as last found.
+    quint32 m_keepAbove = 0;
+    quint32 m_keepAboveFrame = 0;
+    // The window right below that frame at its last ConfigureNotify; a change is a restacking.
+    quint32 m_keepAboveSibling = ~0u;
     std::optional<QRegion> m_inputRegion;
     std::optional<QRegion> m_shownRegion;
 };

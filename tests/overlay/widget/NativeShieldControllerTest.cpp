@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "backend/RelayBackend.h"
+#include "chatapps/AXHelpers.h"
 #include "chatapps/ConversationMemory.h"
 #include "doubles/SimulatedAccessibility.h"
 #include "doubles/SimulatedEventMonitors.h"
@@ -233,9 +234,14 @@ TEST_F(NativeShieldControllerTest, AProtectedChatIsReadAndThePanelLiesOverItsMes
     EXPECT_EQ(c.panel()->frame(), expectedPanelFrame());
     EXPECT_TRUE(c.panel()->opaqueCover());
     EXPECT_FALSE(c.panel()->holes().isEmpty());
-    ASSERT_FALSE(m_orders.isEmpty());
-    EXPECT_EQ(m_orders.last().window, kChatWindow);
-    EXPECT_EQ(m_orders.last().level, 3) << "nothing of another process above the chat";
+    std::optional<Order> panelOrder;
+    for (const Order& order : std::as_const(m_orders)) {
+        if (order.panel == c.panel())
+            panelOrder = order;
+    }
+    ASSERT_TRUE(panelOrder);
+    EXPECT_EQ(panelOrder->window, kChatWindow);
+    EXPECT_EQ(panelOrder->level, 3) << "nothing of another process above the chat";
 
     // The read of a protected chat goes into the memory, one line per message with text.
     const QList<ContextLine> lines = c.memory().lines(kTitle);
@@ -747,6 +753,102 @@ TEST_F(NativeShieldControllerTest, TheTileAndTheRantEntrySitOverAProtectedChatAn
     EXPECT_TRUE(c.memory().lines(kTitle).isEmpty());
 }
 
+// The actions of the cards and the panel's menu with the protected chat in front: each changes what it says and
+// the panel shows the result at once.
+TEST_F(NativeShieldControllerTest, TheCardAndMenuActionsChangeTheChatInFrontAndShowAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool protectedBefore = true;
+        std::function<void(NativeShieldController&)> act;
+        std::function<void(NativeShieldController&, ShieldStore&)> expect;
+    };
+    const auto cards = [](NativeShieldController& c) { return c.model().layout().cards.size(); };
+    const std::vector<Case> cases{
+        {"protect", false, [](NativeShieldController& c) { c.model().callbacks().onProtect(); },
+         [](NativeShieldController& c, ShieldStore& store) {
+             EXPECT_TRUE(store.isProtected(kTitle, ChatSource::wecom));
+             EXPECT_EQ(c.model().shieldState(), NativeShieldState::protectedChat);
+         }},
+        {"unprotect", true, [](NativeShieldController& c) { c.model().callbacks().onUnprotect(); },
+         [](NativeShieldController& c, ShieldStore& store) {
+             EXPECT_FALSE(store.isProtected(kTitle, ChatSource::wecom));
+             EXPECT_EQ(c.model().shieldState(), NativeShieldState::unprotected);
+             EXPECT_TRUE(c.model().layout().cards.isEmpty());
+         }},
+        {"pause for an hour", true, [](NativeShieldController& c) { c.model().callbacks().onPause(); },
+         [](NativeShieldController& c, ShieldStore& store) {
+             ASSERT_TRUE(store.settings().pausedUntil);
+             EXPECT_EQ(c.model().shieldState(), NativeShieldState::paused);
+             EXPECT_TRUE(c.model().layout().cards.isEmpty());
+         }},
+        {"resume", true,
+         [](NativeShieldController& c) {
+             c.model().callbacks().onPause();
+             c.model().callbacks().onResume();
+         },
+         [this, &cards](NativeShieldController& c, ShieldStore& store) {
+             const std::optional<QDateTime>& until = store.settings().pausedUntil;
+             EXPECT_FALSE(until && *until > m_harness.m_clock.now());
+             EXPECT_EQ(c.model().shieldState(), NativeShieldState::protectedChat);
+             EXPECT_EQ(cards(c), 2);
+         }},
+        {"soften level", true, [](NativeShieldController& c) { c.model().callbacks().onLevel(SoftenLevel::points); },
+         [](NativeShieldController& c, ShieldStore& store) {
+             EXPECT_EQ(store.protectedChat(kTitle, ChatSource::wecom)->level, SoftenLevel::points);
+             EXPECT_EQ(c.model().level(), SoftenLevel::points);
+         }},
+        {"pause while presenting", true,
+         [](NativeShieldController& c) { c.model().callbacks().onPresentationPause(true); },
+         [](NativeShieldController& c, ShieldStore& store) {
+             EXPECT_TRUE(store.protectedChat(kTitle, ChatSource::wecom)->pauseWhilePresenting);
+             EXPECT_EQ(c.model().shieldState(), NativeShieldState::presentationPaused);
+             EXPECT_TRUE(c.model().pauseWhilePresenting());
+         }},
+        {"cool check off", true, [](NativeShieldController& c) { c.model().callbacks().onCoolCheck(false); },
+         [](NativeShieldController& c, ShieldStore& store) {
+             EXPECT_FALSE(store.settings().coolCheck);
+             EXPECT_FALSE(c.model().coolCheck());
+         }},
+        {"合上 after a peek", true,
+         [](NativeShieldController& c) {
+             const QString id = c.model().layout().cards.front().id;
+             c.model().callbacks().onPeek(id);
+             ASSERT_FALSE(c.model().layout().reveals.isEmpty());
+             c.model().callbacks().onFold(c.model().layout().reveals.front().id);
+         },
+         [&cards](NativeShieldController& c, ShieldStore&) {
+             EXPECT_TRUE(c.model().layout().reveals.isEmpty());
+             EXPECT_EQ(cards(c), 2);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        m_harness.m_store.removeChat(kTitle, ChatSource::wecom);
+        m_harness.m_store.updateSettings([](ShieldSettings& settings) {
+            settings.pausedUntil.reset();
+            settings.coolCheck = true;
+        });
+        if (test.protectedBefore)
+            protect();
+        m_controller.reset();
+        NativeShieldController& c = make();
+        c.start();
+        readUntilSettled();
+        if (test.protectedBefore) {
+            ASSERT_TRUE(waitUntil([&] {
+                return cards(c) == 2 && std::ranges::all_of(c.model().layout().cards, [](const NativeCard& card) {
+                           return card.kind == NativeCard::Kind::softened;
+                       });
+            }));
+        }
+        test.act(c);
+        test.expect(c, m_harness.m_store);
+        EXPECT_TRUE(c.panel()->isVisible());
+        c.stop();
+    }
+}
+
 // MARK: window tracking
 
 TEST_F(NativeShieldControllerTest, ADragHidesThePanelsAndTheFirstReadInsideTheNewFrameAfterTheSettleBringsThemBack)
@@ -806,6 +908,108 @@ TEST_F(NativeShieldControllerTest, AMoveByOtherMeansIsFollowedOnTheNextTickWitho
     EXPECT_EQ(*c.panel()->frame(), before.translated(30, -20)) << "screen frames grow upwards";
     EXPECT_EQ(c.windowFrame(), QRectF(30, 20, 1200, 800));
     EXPECT_TRUE(events(QStringLiteral("windowDragOverlaysHidden")).empty());
+}
+
+// A move larger than the smoothing lets through at once: the read after it keeps the panel where the window went
+// (it used to put it back where the window was until three reads agreed).
+TEST_F(NativeShieldControllerTest, AFarMoveIsKeptByTheReadsAfterIt)
+{
+    m_watchWindows = true;
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    c.refreshStacking(); // finds the window by number
+    c.windowTick();
+    const QRectF before = *c.panel()->frame();
+    // The window and everything in it move, as a window manager moves them.
+    const std::function<void(const AXElement&)> move = [&](const AXElement& element) {
+        const std::optional<AXValue> at = axValue(element, ax::attr::position);
+        if (at && std::holds_alternative<QPointF>(*at))
+            m_ax->setAttribute(element, ax::attr::position, AXValue(std::get<QPointF>(*at) + QPointF(150, 60)));
+        for (const AXElement& child : axElementsAttribute(element, ax::attr::children))
+            move(child);
+    };
+    // The window server tells of the move first; a read while the tree still shows the old place is not taken.
+    m_windowState.frame = QRectF(150, 60, 1200, 800);
+    c.windowTick();
+    const QRectF moved = before.translated(150, -60);
+    EXPECT_EQ(*c.panel()->frame(), moved);
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    readNow();
+    EXPECT_EQ(*c.panel()->frame(), moved) << "a read that lags the move";
+    move(m_ax->element(QStringLiteral("wecom.window")));
+    EXPECT_EQ(*c.panel()->frame(), moved);
+    for (int read = 0; read < 3; ++read) {
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        EXPECT_EQ(*c.panel()->frame(), moved) << "read " << read;
+        c.render();
+        EXPECT_EQ(*c.panel()->frame(), moved) << "render after read " << read;
+    }
+}
+
+// Minimised and brought back: the protected chat's area is covered opaque as the client is activated, before a
+// read of the restored window was laid out.
+TEST_F(NativeShieldControllerTest, AProtectedChatComingBackIsCoveredBeforeItsFirstRead)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_TRUE(c.panel()->isVisible());
+    const QRectF frame = *c.panel()->frame();
+    m_workspace.announceHide(kPid);
+    ASSERT_FALSE(c.panel()->isVisible());
+
+    m_workspace.announceActivation(kPid);
+    EXPECT_TRUE(c.isReading()) << "read at once, not at the next poll";
+    EXPECT_TRUE(c.panel()->isVisible());
+    EXPECT_EQ(*c.panel()->frame(), frame);
+    EXPECT_TRUE(c.panel()->opaqueCover());
+    EXPECT_TRUE(c.panel()->holes().isEmpty()) << "nothing shows through before the read";
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    m_harness.m_clock.advanceSeconds(0.2);
+    readNow();
+    EXPECT_FALSE(c.panel()->holes().isEmpty()) << "the read lays the cards and holes";
+
+    // An unprotected chat put away and brought back is not covered ahead of its read.
+    m_harness.m_store.removeChat(kTitle, ChatSource::wecom);
+    m_harness.m_clock.advanceSeconds(0.2);
+    readNow();
+    m_workspace.announceHide(kPid);
+    m_workspace.announceActivation(kPid);
+    EXPECT_FALSE(c.panel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+}
+
+// On a desktop that stacks by window the companions are ordered above the shield panel, which is ordered above
+// the chat: raising the chat (a click into it) is answered by the panel, and the companions follow it.
+TEST_F(NativeShieldControllerTest, TheCompanionsAreOrderedAboveThePanelAndThePanelAboveTheChat)
+{
+    m_withTile = true;
+    protect();
+    NativeShieldController& c = make();
+    c.setCompactPetVisible(true);
+    readUntilSettled();
+    ASSERT_TRUE(c.rantEntryPanel() && c.rantEntryPanel()->isVisible());
+    const quint32 panelWindow = quint32(c.panel()->winId());
+    bool panelOrdered = false;
+    bool entryOrdered = false;
+    bool tileOrdered = false;
+    for (const Order& order : std::as_const(m_orders)) {
+        if (order.panel == c.panel()) {
+            panelOrdered = true;
+            EXPECT_EQ(order.window, kChatWindow);
+        } else if (order.panel == c.rantEntryPanel()) {
+            entryOrdered = true;
+            EXPECT_EQ(order.window, panelWindow);
+        } else if (order.panel == c.compactPetPanel()) {
+            tileOrdered = true;
+            EXPECT_EQ(order.window, panelWindow);
+        }
+    }
+    EXPECT_TRUE(panelOrdered && entryOrdered && tileOrdered);
 }
 
 // With the desktop's window state, a still chat costs the tick no accessibility request; moves, minimising

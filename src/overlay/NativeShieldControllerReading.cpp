@@ -1,0 +1,387 @@
+#include "overlay/NativeShieldControllerState.h"
+
+namespace wexora {
+
+namespace {
+
+constexpr double kFrontPollInterval = 0.15;
+constexpr double kBackPollInterval = 0.6;
+constexpr int kConfirmSwitchMs = 300;
+constexpr int kUnreadableFromRead = 4;
+constexpr double kDragFrameTolerance = 8;
+// How long after a move the window server told of a read that does not show it yet is taken for a lagging one.
+constexpr double kLaggingReadSeconds = 1.0;
+// A still chat's reads render again at least this often (monotonic seconds), for what changes without telling
+// the controller (a judgment another path left in the engine's cache).
+constexpr double kStillRenderRefreshSeconds = 2.0;
+
+// Two reads show the same: equal messages, each where it was, in the same visible area.
+bool sameRead(const ConversationSnapshot& a, const ConversationSnapshot& b)
+{
+    if (!(a == b) || a.visibleFrame != b.visibleFrame || a.rowFrames != b.rowFrames)
+        return false;
+    for (qsizetype i = 0; i < a.messages.size(); ++i) {
+        const ConversationMessage& x = a.messages[i];
+        const ConversationMessage& y = b.messages[i];
+        if (x.frame != y.frame || x.rowFrame != y.rowFrame || x.day != y.day)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// MARK: reading
+
+void NativeShieldController::readTick()
+{
+    autoFoldRevealed();
+    if (d->monotonic() >= d->nextPoll)
+        poll();
+}
+
+void NativeShieldController::autoFoldRevealed()
+{
+    if (d->revealed.isEmpty() || !d->session)
+        return;
+    const qint64 limitMs = d->session->store().settings().autoFoldMinutes * 60 * 1000;
+    const QDateTime now = d->now();
+    bool removed = false;
+    for (auto it = d->revealed.begin(); it != d->revealed.end();) {
+        if (it.value().msecsTo(now) >= limitMs) {
+            it = d->revealed.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (removed)
+        render();
+}
+
+void NativeShieldController::poll()
+{
+    State& s = *d;
+    const double now = s.monotonic();
+    if (s.windowDragPhase.kind == WindowDragPhase::Kind::moving)
+        return;
+    if (s.windowDragPhase.kind == WindowDragPhase::Kind::settling && now < s.windowDragPhase.until)
+        return;
+    if (!s.attachIfRunning()) {
+        s.hideOverlays();
+        return;
+    }
+    if (!s.source) {
+        s.hideOverlays();
+        return;
+    }
+    if (!s.layers.accessibility->isProcessTrusted()) {
+        s.setProbe(NativeProbeState::noAccess);
+        s.hideOverlays();
+        return;
+    }
+    if (s.appHidden) {
+        if (s.probe != NativeProbeState::imHidden)
+            s.dropChatWindow(NativeProbeState::imHidden);
+        return;
+    }
+    s.nextPoll = now + (s.clientFrontmost() ? kFrontPollInterval : kBackPollInterval);
+    if (s.reading) {
+        s.readAgain = true;
+        return;
+    }
+    s.reading = true;
+    const int generation = s.windowReadGeneration;
+    const quint64 serial = s.sourceSerial;
+    NativeConversationSource* reader = s.source.get();
+    QPointer<NativeShieldController> self(this);
+    const std::optional<AXElement> header = s.headerElement;
+    reader->queue().async([reader, self, generation, serial, header, keep = s.source]() mutable {
+        // Everything the result is checked with is asked here too, so a hung client never holds the main thread.
+        ReadOutcome result{.read = reader->read()};
+        if (result.read.window) {
+            result.minimized = axIsMinimized(*result.read.window);
+            if (result.minimized == false)
+                result.windowFrame = axFrame(*result.read.window);
+        }
+        if (!result.read.snapshot && header)
+            result.previousHeaderText = axValueOrTitle(*header);
+        QObject* context = QCoreApplication::instance();
+        if (!context)
+            return;
+        // The source goes back to the main thread with the result and is released there.
+        QMetaObject::invokeMethod(
+            context,
+            [self, generation, serial, keep = std::move(keep), result = std::move(result)]() mutable {
+                keep.reset();
+                if (self)
+                    self->d->readFinished(serial, generation, result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NativeShieldController::accessibilityEvent()
+{
+    d->clientChanged = true;
+    d->wakeWindowTick();
+    d->followTableScroll();
+    poll();
+}
+
+void NativeShieldController::State::readFinished(quint64 serial, int generation, const ReadOutcome& result)
+{
+    reading = false;
+    if (source && serial == sourceSerial && generation == windowReadGeneration)
+        applyRead(result);
+    if (readAgain) {
+        readAgain = false;
+        q.poll();
+    }
+}
+
+void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
+{
+    const NativeConversationSource::Result& result = outcome.read;
+    if (appHidden)
+        return;
+    if (result.window) {
+        const std::optional<bool> minimized = outcome.minimized;
+        if (minimized == true)
+            return;
+        if (!minimized) {
+            if (windowMisses.recordMiss(monotonic()))
+                dropChatWindow(NativeProbeState::noWindow);
+            return;
+        }
+    }
+    if (!result.snapshot) {
+        applyUnreadable(result.windowOpen, outcome.previousHeaderText);
+        return;
+    }
+    ConversationSnapshot snapshot = *result.snapshot;
+    const std::optional<QRectF> newWindowFrame = result.window ? outcome.windowFrame : std::nullopt;
+    const bool endsDrag = windowDragPhase.kind != WindowDragPhase::Kind::idle;
+    // The window server told of a move the client's accessibility tree does not show yet (its answers lag the
+    // move by up to a read or two): such a read would put the panel back where the window was. Read again soon.
+    if (!endsDrag && watchedMoveAt && monotonic() - *watchedMoveAt < kLaggingReadSeconds && newWindowFrame &&
+        windowFrame && newWindowFrame->size() == windowFrame->size() &&
+        newWindowFrame->topLeft() != windowFrame->topLeft()) {
+        nextPoll = monotonic(); // the read tick's next turn
+        return;
+    }
+    // Right after a window comes back its tree may answer places it makes up (Chromium's, for a moment): while
+    // the window server has the window where it was, a read putting the chat elsewhere is not laid out.
+    if (returnCoverShown && snapshot.visibleFrame && returnCoverShown->windowServerFrame && layers.windowState &&
+        monotonic() - returnCoverSince < kLaggingReadSeconds) {
+        const std::optional<QRectF> server = layers.windowState(returnCoverShown->window).frame;
+        if (server && server->topLeft() == returnCoverShown->windowServerFrame->topLeft() &&
+            frameDistance(*snapshot.visibleFrame, returnCoverShown->area) >= 8) {
+            nextPoll = monotonic();
+            return;
+        }
+    }
+    if (endsDrag) {
+        const bool inside =
+            snapshot.visibleFrame && newWindowFrame &&
+            newWindowFrame
+                ->adjusted(-kDragFrameTolerance, -kDragFrameTolerance, kDragFrameTolerance, kDragFrameTolerance)
+                .contains(*snapshot.visibleFrame);
+        if (!inside)
+            return;
+        visibleFrameStabilizer = {};
+        windowDragPhase = {};
+    }
+    if (snapshot.visibleFrame) {
+        const std::optional<QRectF> frameForStabilizer =
+            endsDrag ? newWindowFrame : (newWindowFrame ? newWindowFrame : windowFrame);
+        snapshot.visibleFrame =
+            visibleFrameStabilizer.stabilize(*snapshot.visibleFrame, frameForStabilizer, monotonic());
+    }
+    if (result.window) {
+        windowElement = result.window;
+        windowFrame = newWindowFrame;
+    }
+    tableElement = result.table;
+    headerElement = result.header;
+    tableFrame = result.tableFrame;
+    failedReads = 0;
+    coverOnReturn.reset();
+    returnCoverShown.reset();
+    // A still chat (its read handed out again, or walked and found the same): settling, judging and laying it
+    // out would give what is shown.
+    if (!endsDrag && renderIsCurrent(snapshot)) {
+        windowMisses.reset();
+        if (memoryInputsChanged)
+            recordMemory(snapshot);
+        return;
+    }
+    model->setUnreadable(false);
+
+    if (settler.settle(snapshot)) {
+        revealed.clear();
+        int incoming = 0;
+        int outgoing = 0;
+        for (const ConversationMessage& message : snapshot.messages) {
+            incoming += message.direction == ConversationMessage::Direction::incoming;
+            outgoing += message.direction == ConversationMessage::Direction::outgoing;
+        }
+        logEvent(QStringLiteral("conversation"), LogLevel::info,
+                 {{QStringLiteral("messages"), QString::number(snapshot.messages.size())},
+                  {QStringLiteral("incoming"), QString::number(incoming)},
+                  {QStringLiteral("outgoing"), QString::number(outgoing)},
+                  {QStringLiteral("readMs"), QString::number(qint64(result.readMs))},
+                  {QStringLiteral("protected"), logFlag(isProtected(snapshot.title))}});
+    }
+    const bool titleChanged = !lastSnapshot || conversationTitleChanged(lastSnapshot->title, snapshot.title);
+    lastSnapshot = snapshot;
+    lastTitle = snapshot.title;
+    windowMisses.reset();
+    pendingSwitchTitle.reset();
+    if (titleChanged) {
+        lastSeenThornKey.reset();
+        lastSeenSoftenedKey.reset();
+        softenedKeysSeen.clear();
+        clearNudge();
+        setProbe(NativeProbeState::attached);
+        if (q.onConversationChange)
+            q.onConversationChange();
+    } else {
+        setProbe(NativeProbeState::attached);
+    }
+    q.render();
+    if (endsDrag) {
+        if (q.onWindowDragVisibilityChange)
+            q.onWindowDragVisibilityChange(false);
+        logEvent(QStringLiteral("windowDragFrameRefreshed"));
+    }
+    if (!settler.candidate) {
+        switchDetectedAt.reset();
+        model->setTakeover(false);
+        recordMemory(snapshot);
+    }
+}
+
+bool NativeShieldController::State::renderIsCurrent(const ConversationSnapshot& snapshot) const
+{
+    if (renderInputsChanged || !renderedAt || monotonic() - *renderedAt >= kStillRenderRefreshSeconds)
+        return false;
+    // Anything under way or in flux renders on every read, as it must; so does a render that met a new thorn
+    // (its status lasts until the next read).
+    if (!lastSnapshot || !applied || !panelVisible() || !panel->scrollOffset().isNull() || settler.candidate ||
+        switchDetectedAt || pendingSwitchTitle || model->unreadable() || model->takeover() || renderProcessing ||
+        renderThorn || renderIssue || !inFlight.isEmpty() || !snapshot.visibleFrame)
+        return false;
+    if (nativeAppearance(systemIsDarkMode(layers.appearance)) != lastAppearance || pausedNow() != renderPaused)
+        return false;
+    if (applied->frame != screenRectFromAX(*snapshot.visibleFrame, primaryScreenHeight()))
+        return false;
+    return sameRead(snapshot, *lastSnapshot);
+}
+
+void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::optional<QString>& headerText)
+{
+    if (!windowOpen) {
+        if (windowMisses.recordMiss(monotonic()))
+            dropChatWindow(NativeProbeState::noWindow);
+        return;
+    }
+    ++failedReads;
+    const std::optional<QString> header = headerElement ? headerText : std::nullopt;
+    const bool sameChat = (header && lastTitle && *header == *lastTitle) || (!header && !lastTitle);
+    if (sameChat && lastTitle && lastSnapshot && isProtected(*lastTitle)) {
+        const ShieldSettings& settings = session->store().settings();
+        const bool paused = settings.pausedUntil && *settings.pausedUntil > now();
+        if (!paused && lastSnapshot->visibleFrame) {
+            if (failedReads < kUnreadableFromRead)
+                return;
+            if (!model->unreadable())
+                logEvent(QStringLiteral("unreadable"), LogLevel::warn);
+            model->setUnreadable(true);
+            model->setStatus(NativePetStatus::unreadable);
+            apply(NativeShieldLayout::empty(), true, NativeShieldState::protectedChat, *lastSnapshot->visibleFrame);
+            return;
+        }
+    }
+    // The cover put over a chat coming back stays through the first reads that find nothing yet (a window just
+    // mapped again), as a protected chat's does.
+    const bool coveredChat = returnCoverShown.has_value() || (lastSnapshot && isProtected(lastSnapshot->title));
+    if (failedReads <= 2 && coveredChat && panelVisible() && panel->opaqueCover()) {
+        coverWholeArea();
+        return;
+    }
+    forgetChat();
+}
+
+void NativeShieldController::State::coverWholeArea()
+{
+    if (!panel)
+        return;
+    panel->setHoles({});
+    panel->setFills({});
+    panel->rebuildShapes();
+    applied.reset();
+    model->setLayout(NativeShieldLayout::empty());
+}
+
+void NativeShieldController::State::resetChat()
+{
+    settler.reset();
+    lastSnapshot.reset();
+    lastTitle.reset();
+    lastSeenThornKey.reset();
+    headerElement.reset();
+    tableElement.reset();
+    model->setUnreadable(false);
+    model->setTakeover(false);
+    switchDetectedAt.reset();
+}
+
+void NativeShieldController::State::forgetChat()
+{
+    resetChat();
+    setProbe(NativeProbeState::noChat);
+    hideOverlays();
+}
+
+bool NativeShieldController::detectConversationSwitch()
+{
+    State& s = *d;
+    if (!s.headerElement || !s.panel || s.switchDetectedAt || !s.lastTitle)
+        return false;
+    const std::optional<QString> title = axValueOrTitle(*s.headerElement);
+    if (!conversationTitleChanged(*s.lastTitle, title)) {
+        s.pendingSwitchTitle.reset();
+        return false;
+    }
+    if (s.pendingSwitchTitle != title) {
+        s.pendingSwitchTitle = title;
+        return false;
+    }
+    s.pendingSwitchTitle.reset();
+    if (s.panel->opaqueCover() || s.isProtected(*title))
+        s.coverWholeArea();
+    s.switchDetectedAt = s.monotonic();
+    QPointer<NativeShieldController> self(this);
+    const QString switched = *title;
+    QTimer::singleShot(kConfirmSwitchMs, this, [self, switched] {
+        if (self)
+            self->confirmConversationSwitch(switched);
+    });
+    poll();
+    return true;
+}
+
+void NativeShieldController::confirmConversationSwitch(const QString& title)
+{
+    State& s = *d;
+    if (!s.switchDetectedAt)
+        return;
+    const bool unsettled = s.settler.candidate || !s.lastTitle || *s.lastTitle != title;
+    if (unsettled && s.isProtected(title)) {
+        s.model->setTakeover(true);
+        s.model->setStatus(NativePetStatus::takeover);
+    }
+}
+
+} // namespace wexora

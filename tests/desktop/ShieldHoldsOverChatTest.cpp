@@ -1,0 +1,391 @@
+// The native shield over a real desktop while the chat window is clicked into, moved by another program and
+// minimised and restored: the thorny bubble is covered again within 100 ms and the panel never goes back to a
+// stale place. The fixture chat client stands in for WeCom; the window manager is whichever run-in-desktop
+// started (openbox, or icewm through --wm), with and without a compositing manager.
+
+#include "ClientProcess.h"
+#include "overlay/NativeIMApp.h"
+#include "overlay/NativeOverlayWindows.h"
+#include "overlay/NativeShieldController.h"
+#include "overlay/NativeShieldCoordinator.h"
+#include "overlay/NativeShieldModel.h"
+#include "overlay/NativeShieldPanel.h"
+#include "platform/Appearance.h"
+#include "platform/AtSpiAccessibility.h"
+#include "platform/gui/ClickThroughOverlay.h"
+#include "platform/gui/X11Connection.h"
+#include "platform/gui/X11EventMonitors.h"
+#include "platform/gui/X11HotKeys.h"
+#include "platform/gui/X11WindowList.h"
+#include "platform/gui/X11Workspace.h"
+#include "session/unit/ScriptedSession.h"
+#include "support/RunTask.h"
+#include "support/TempDir.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QScreen>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+using namespace wexora;
+using namespace wexora::testing;
+
+namespace {
+
+const QString kHoldTitle = QStringLiteral("李四");
+const QString kHoldThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
+// How soon the thorny bubble must be covered again after the desktop changed.
+constexpr qint64 kCoveredWithinMs = 100;
+
+// One grab of a screen region and when it was taken (ms since the change the samples follow).
+struct Sample {
+    qint64 at = 0;
+    QImage image;
+    QRect panel;
+    bool panelShown = false;
+};
+
+// The thorny text's glyph pixels in `before` (those unlike the bubble's own colour): the share of them
+// still there, unchanged, in `image`. Near 1 the text is readable; a card over it leaves few.
+double textShowing(const QImage& before, const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x)
+            ++counts[before.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    int glyphs = 0;
+    int showing = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const QRgb pixel = before.pixel(x, y);
+            if (distance(pixel, background) < 60)
+                continue;
+            ++glyphs;
+            showing += distance(pixel, image.pixel(x, y)) <= 12;
+        }
+    }
+    return glyphs == 0 ? 1.0 : double(showing) / glyphs;
+}
+
+bool textCovered(const QImage& before, const QImage& image)
+{
+    return textShowing(before, image) < 0.3;
+}
+
+QImage grabRegion(const QRect& rect)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+}
+
+// The chat client (our Qt fixture as WeCom, or the DingTalk-shaped page in Chromium with its tree on the bus) and
+// whether a compositing manager runs.
+struct HoldCase {
+    bool chromium = false;
+    bool compositor = false;
+};
+
+class ShieldHoldsOverChatTest : public ::testing::TestWithParam<HoldCase> {
+protected:
+    void SetUp() override
+    {
+        if (!hasDesktop())
+            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
+        if (GetParam().chromium && QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+            GTEST_SKIP() << "Debian's chromium is not installed";
+        if (GetParam().compositor) {
+            if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+                GTEST_SKIP() << "xcompmgr is not installed";
+            m_compositor = std::make_unique<ClientProcess>(QStringLiteral("xcompmgr"), QStringList{});
+            ClickThroughOverlay probe(nullptr, {});
+            ASSERT_TRUE(waitUntil([&] { return probe.compositingManagerRunning(); }, std::chrono::seconds(10)));
+        }
+        m_x = X11Connection::open();
+        ASSERT_NE(m_x, nullptr);
+        if (GetParam().chromium) {
+            m_client = startChromiumPage(QStringLiteral("dingtalk-chat.html"), m_profile.path(),
+                                         {QStringLiteral("--test-type"), QStringLiteral("--lang=zh-CN")});
+            ASSERT_TRUE(
+                waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }, std::chrono::seconds(30)));
+            m_window = *m_x->windowOfProcess(m_client->pid());
+            // A long conversation ending in the thorny message, typed into the page once it has the focus.
+            m_x->requestActivation(m_window);
+            ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(m_window); }, std::chrono::seconds(10)));
+            settle(1500); // the page loaded
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("h")}));
+        } else {
+            m_client = startManagedFixtureClient(*m_x, m_window);
+            ASSERT_NE(m_client, nullptr);
+            send(QStringLiteral("edit 2 ") + kHoldThorny);
+        }
+
+        m_ax = AtSpiAccessibility::create();
+        ASSERT_TRUE(m_ax->isProcessTrusted());
+        m_workspace = std::make_shared<X11Workspace>(QHash<QString, QString>{
+            {QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)},
+            {QStringLiteral("chromium"), bundleIdentifier(NativeIMApp::dingtalk)}});
+        m_windows = std::make_shared<X11WindowList>(m_x);
+        m_harness.m_store.updateSettings([](ShieldSettings& settings) {
+            settings.onboardingDone = true;
+            settings.nativeShield = true;
+        });
+        m_harness.m_store.addChat(kHoldTitle, ProtectedChat::Kind::direct,
+                                  GetParam().chromium ? ChatSource::dingtalk : ChatSource::wecom);
+    }
+
+    void TearDown() override
+    {
+        m_coordinator.reset();
+        m_client.reset();
+        m_compositor.reset();
+    }
+
+    void send(const QString& line)
+    {
+        const qsizetype from = m_client->lineCount();
+        m_client->process().write((line + QLatin1Char('\n')).toUtf8());
+        ASSERT_FALSE(
+            m_client->waitForLine(QStringLiteral("done ") + line.section(QLatin1Char(' '), 0, 0), from).isEmpty());
+    }
+
+    void startShield()
+    {
+        NativeShieldCoordinatorLayers layers{
+            .desktop = {.accessibility = m_ax, .workspace = m_workspace, .windows = m_windows},
+            .monitors = &m_monitors,
+            .hotKeys = &m_hotKeys,
+            .appearance = &m_appearance,
+            .log = &m_harness.m_logger,
+            .orderAbove = orderPanelAboveClient,
+            .preparePanel = giveShieldPanelWindowShapes,
+            .makeWindowState = makeX11WindowState};
+        m_coordinator = std::make_unique<NativeShieldCoordinator>(m_session, std::move(layers));
+        m_coordinator->start();
+    }
+
+    NativeShieldController& wecom()
+    {
+        return m_coordinator->controller(GetParam().chromium ? NativeIMApp::dingtalk : NativeIMApp::wecom);
+    }
+
+    bool folded()
+    {
+        NativeShieldController& c = wecom();
+        return c.isStarted() && c.panel() && c.panel()->isVisible() && c.lastSnapshot() &&
+               !c.model().layout().cards.isEmpty();
+    }
+
+    std::optional<QRect> thornyBubble()
+    {
+        for (const ConversationMessage& message : wecom().lastSnapshot()->messages) {
+            if (message.text == kHoldThorny)
+                return message.frame ? std::optional<QRect>(message.frame->toAlignedRect()) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    bool panelAboveChat()
+    {
+        const int panel = stackingIndex(*m_x, quint32(wecom().panel()->winId()));
+        const int chat = stackingIndex(*m_x, m_window);
+        return panel >= 0 && chat >= 0 && panel > chat;
+    }
+
+    // Samples the region (and the panel) while the event loop runs, for `forMs` from the first sample on; `start`
+    // (which may run a program) is started first and `changed` tells when the desktop has changed.
+    struct Run {
+        std::optional<qint64> changedAt;
+        QList<Sample> samples;
+    };
+    Run sample(const std::function<QRect()>& region, const std::function<bool()>& changed, qint64 forMs)
+    {
+        Run run;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < forMs || !run.changedAt) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (!run.changedAt && changed())
+                run.changedAt = clock.elapsed();
+            if (run.changedAt) {
+                NativeShieldPanel* panel = wecom().panel();
+                run.samples.append(
+                    {clock.elapsed() - *run.changedAt, grabRegion(region()), panel->geometry(), panel->isVisible()});
+            }
+            if (clock.elapsed() > forMs + 10000)
+                break;
+        }
+        return run;
+    }
+
+    // The text is covered again within the limit after the change and stays covered afterwards.
+    void expectCoveredSoonAndAfter(const Run& run, const QImage& before, const char* what)
+    {
+        ASSERT_TRUE(run.changedAt) << what << ": the desktop never changed";
+        // The last grab that showed the text: every later one must be covered, and it must come early.
+        std::optional<qint64> lastReadable;
+        for (const Sample& sample : run.samples) {
+            if (!textCovered(before, sample.image))
+                lastReadable = sample.at;
+        }
+        ASSERT_FALSE(run.samples.isEmpty());
+        // What the grabs showed, where it changed (ms:text or cover, panel shown or not @ its place).
+        QString trace;
+        QString last;
+        for (const Sample& sample : run.samples) {
+            const QString state = QStringLiteral("%1%2@%3,%4")
+                                      .arg(textCovered(before, sample.image) ? QLatin1Char('c') : QLatin1Char('T'))
+                                      .arg(sample.panelShown ? QLatin1Char('+') : QLatin1Char('-'))
+                                      .arg(sample.panel.x())
+                                      .arg(sample.panel.y());
+            if (state != last)
+                trace += QStringLiteral(" %1:%2").arg(sample.at).arg(state);
+            last = state;
+        }
+        ASSERT_LT(lastReadable.value_or(-1), run.samples.last().at)
+            << what << ": never covered;" << trace.toStdString();
+        const qint64 coveredAt = lastReadable ? *lastReadable + 1 : 0;
+        EXPECT_LE(coveredAt, kCoveredWithinMs)
+            << what << ": the thorny text was readable " << coveredAt << " ms after the change;" << trace.toStdString();
+        RecordProperty(QStringLiteral("%1CoveredMs").arg(QLatin1String(what)).toStdString(), int(coveredAt));
+    }
+
+    ScriptedHarness m_harness;
+    ShieldSession& m_session = m_harness.make();
+    std::unique_ptr<ClientProcess> m_compositor;
+    TempDir m_profile;
+    std::unique_ptr<ClientProcess> m_client;
+    quint32 m_window = 0;
+    std::shared_ptr<AtSpiAccessibility> m_ax;
+    std::shared_ptr<X11Connection> m_x;
+    std::shared_ptr<X11Workspace> m_workspace;
+    std::shared_ptr<X11WindowList> m_windows;
+    X11EventMonitors m_monitors;
+    X11HotKeys m_hotKeys;
+    ScriptedAppearance m_appearance;
+    std::unique_ptr<NativeShieldCoordinator> m_coordinator;
+};
+
+// One client start for the whole sequence: a click into the chat, a move by another program, a restore.
+TEST_P(ShieldHoldsOverChatTest, AClickAMoveAndARestoreNeverLeaveTheThornyBubbleReadable)
+{
+    // The client as it draws itself, before any overlay; the bubble's place is known once the shield read it.
+    settle(800);
+    const QImage screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    startShield();
+    ASSERT_TRUE(waitUntil([&] { return folded() && thornyBubble(); }, std::chrono::seconds(30)));
+    const QRect bubble = *thornyBubble();
+    const QRect window = wecom().windowFrame()->toAlignedRect();
+    const QImage before = screenBefore.copy(bubble);
+    QDir().mkpath(QStringLiteral(WEXORA_DESKTOP_GRAB_DIR));
+    const QString grabs = QStringLiteral(WEXORA_DESKTOP_GRAB_DIR "/holds-%1-")
+                              .arg(GetParam().chromium ? QStringLiteral("chromium") : QStringLiteral("fixture"));
+    screenBefore.save(grabs + QStringLiteral("before.png"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(grabs + QStringLiteral("folded.png"));
+    ASSERT_GT(textShowing(before, before), 0.99);
+    ASSERT_TRUE(waitUntil([&] { return textCovered(before, grabRegion(bubble)); }, std::chrono::seconds(10)))
+        << "folded before anything happens";
+
+    // A user's click into the chat (its header, away from the panel): the window manager raises the chat.
+    {
+        QProcess click;
+        click.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(window.center().x()),
+                     QString::number(window.top() + 12), QStringLiteral("click"), QStringLiteral("1")});
+        const Run run = sample([&] { return bubble; }, [&] { return click.state() == QProcess::NotRunning; }, 800);
+        EXPECT_EQ(click.exitCode(), 0);
+        expectCoveredSoonAndAfter(run, before, "click");
+        QElapsedTimer since;
+        since.start();
+        EXPECT_TRUE(waitUntil([&] { return panelAboveChat(); }, std::chrono::seconds(2)));
+        EXPECT_LE(since.elapsed(), kCoveredWithinMs) << "the panel is above the chat in the server's stacking order";
+        QGuiApplication::primaryScreen()->grabWindow(0).save(grabs + QStringLiteral("after-click.png"));
+    }
+
+    // Another program moves the window: the text moves with it, the panel must be there and stay there. The
+    // window manager may place the frame rather than the client there: the text is looked for where the client is.
+    const QRect clientAtFold = *m_x->clientFrame(m_window);
+    const auto bubbleNow = [&] {
+        const auto client = m_x->clientFrame(m_window);
+        return client ? bubble.translated(client->topLeft() - clientAtFold.topLeft()) : bubble;
+    };
+    {
+        const QRect panelBefore = wecom().panel()->geometry();
+        // Towards the middle of the screen, so no window manager pushes it back.
+        const int moveBy = clientAtFold.left() > 300 ? -120 : 120;
+        ASSERT_TRUE(xdotool({QStringLiteral("windowmove"), QString::number(m_window),
+                             QString::number(clientAtFold.left() + moveBy), QString::number(clientAtFold.top() + 60)}));
+        const Run run = sample(
+            bubbleNow,
+            [&] {
+                const auto now = m_x->clientFrame(m_window);
+                return now && now->topLeft() != clientAtFold.topLeft();
+            },
+            1500);
+        expectCoveredSoonAndAfter(run, before, "move");
+        bool left = false;
+        for (const Sample& s : run.samples) {
+            left = left || s.panel != panelBefore;
+            if (left && s.panel == panelBefore) {
+                QString places;
+                for (const Sample& t : run.samples)
+                    places += QStringLiteral(" %1:%2,%3").arg(t.at).arg(t.panel.x()).arg(t.panel.y());
+                ADD_FAILURE() << "the panel went back to the old place " << s.at << " ms after the move;"
+                              << places.toStdString();
+                break;
+            }
+        }
+        EXPECT_EQ(wecom().panel()->geometry(),
+                  panelBefore.translated(m_x->clientFrame(m_window)->topLeft() - clientAtFold.topLeft()));
+    }
+
+    // Minimised and restored: covered before the first read of the restored window is laid out. Not over
+    // Chromium yet: its tree places the restored page's elements wrongly for a while, and about one restore in
+    // five showed the thorny text a second later through a hole laid out from such a read.
+    if (!GetParam().chromium) {
+        ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(m_window)}));
+        ASSERT_TRUE(waitUntil([&] { return !wecom().panel()->isVisible(); }, std::chrono::seconds(10)));
+        settle(300);
+        QProcess restore;
+        restore.start(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(m_window)});
+        const Run run = sample(
+            bubbleNow,
+            [&] {
+                const Freed attributes{xcb_get_window_attributes_reply(
+                    m_x->connection(), xcb_get_window_attributes(m_x->connection(), m_window), nullptr)};
+                return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            },
+            1500);
+        EXPECT_EQ(m_harness.events(QStringLiteral("coveredOnReturn"), QStringLiteral("native")).size(), 1u);
+        expectCoveredSoonAndAfter(run, before, "restore");
+        restore.waitForFinished();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, ShieldHoldsOverChatTest,
+                         ::testing::Values(HoldCase{.chromium = false, .compositor = false},
+                                           HoldCase{.chromium = false, .compositor = true},
+                                           HoldCase{.chromium = true, .compositor = false}),
+                         [](const ::testing::TestParamInfo<HoldCase>& param) {
+                             return std::string(param.param.chromium ? "chromium" : "fixture") +
+                                    (param.param.compositor ? "WithCompositor" : "WithoutCompositor");
+                         });
+
+} // namespace
