@@ -8,6 +8,7 @@
 #include "counter/NativeCounterController.h"
 #include "engine/CounterStyle.h"
 #include "engine/OutgoingReview.h"
+#include "engine/ShieldEngine.h"
 #include "overlay/NativeIMApp.h"
 #include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
