@@ -53,4 +53,38 @@ void BM_PreferencesColdLoad(benchmark::State& state)
 }
 BENCHMARK(BM_PreferencesColdLoad)->Unit(benchmark::kMicrosecond);
 
+// How long a change lives only in memory with deferred writes when the writer is idle: set, then wait until it is
+// on disk. A crash loses at most the changes of this long plus a write already under way. Argument: the
+// domain's size in MiB, besides the settings (a draft list that size).
+void BM_PreferencesDeferredChangeToDisk(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    FilePreferences prefs(dir.path(), kDomain, kDomain, nullptr, nullptr, FilePreferences::Writes::deferred);
+    fill(prefs);
+    prefs.setValue(QStringLiteral("agency.drafts"), QByteArray(state.range(0) << 20, 'd'));
+    prefs.flush();
+    int n = 0;
+    for (auto _ : state) {
+        if (!prefs.setValue(QStringLiteral("shield.stats.v1"), QByteArray::number(n++)) || !prefs.flush())
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_PreferencesDeferredChangeToDisk)->Arg(0)->Arg(1)->Arg(30)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A cold start over a domain holding a large draft list (MiB): what the first read costs the main thread.
+void BM_PreferencesColdLoadLarge(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    {
+        FilePreferences prefs(dir.path(), kDomain, kDomain);
+        fill(prefs);
+        prefs.setValue(QStringLiteral("agency.drafts"), QByteArray(state.range(0) << 20, 'd'));
+    }
+    for (auto _ : state) {
+        FilePreferences prefs(dir.path(), kDomain, kDomain);
+        benchmark::DoNotOptimize(prefs.value(QStringLiteral("shield.settings.v1")));
+    }
+}
+BENCHMARK(BM_PreferencesColdLoadLarge)->Arg(30)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -24,8 +24,8 @@ ShellSession::Home shellHome(int64_t argument)
 // Process start to the main window's first painted frame, the real binary under Xvfb with a fresh home each
 // time (so each start also migrates and writes its preferences). Argument 0: an empty home (the first-run
 // guide); 1: everything wired (guide done, a protected WeCom chat, the pet and the shield running); 2: that
-// home once the application has been started in it before, as every day after the first. Seven starts; the
-// median is the figure.
+// home once the application has been started in it before, as every day after the first; 3: the wired home with
+// a 30 MB draft list; 4: with 200,000 days of statistics. Seven starts; the median is the figure.
 void BM_ShellStartToFirstFrame(benchmark::State& state)
 {
     ShellSession session;
@@ -51,6 +51,8 @@ BENCHMARK(BM_ShellStartToFirstFrame)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -1,8 +1,17 @@
 #include "ShellSession.h"
 
+#include "doubles/MemoryPreferences.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/FilePreferences.h"
 #include "stores/ShieldStore.h"
+#include "stores/StatsStore.h"
+#include "workspace/AgencyStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -150,6 +159,47 @@ void writeWiredHome(const QString& home)
     store.addChat(QStringLiteral("李四"), ProtectedChat::Kind::direct, ChatSource::wecom);
 }
 
+// A draft list of about `bytes` as the workspace stores it: one draft saved the ordinary way, repeated with fresh
+// ids.
+QByteArray largeDraftList(qint64 bytes)
+{
+    MemoryPreferences scratch(QStringLiteral("scratch"));
+    AgencyStore agency(scratch, SystemClock::shared(), nullptr);
+    agency.saveDraft(QStringLiteral("周五前把报价发给对方，语气客气一点。").repeated(20), MomentMode::reply);
+    const QJsonArray one = QJsonDocument::fromJson(scratch.value(AgencyStore::draftsKey()).toByteArray()).array();
+    const QJsonObject draft = one.first().toObject();
+    const qint64 each = QJsonDocument(draft).toJson(QJsonDocument::Compact).size() + 1;
+    QJsonArray drafts;
+    for (qint64 i = 0; i < bytes / each; ++i) {
+        QJsonObject copy = draft;
+        copy.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        drafts.append(copy);
+    }
+    return QJsonDocument(drafts).toJson(QJsonDocument::Compact);
+}
+
+// `count` days of statistics as they are stored, one after the other.
+QByteArray longHistory(int count)
+{
+    QJsonObject object;
+    QDate date(1500, 1, 1);
+    for (int i = 0; i < count; ++i, date = date.addDays(1)) {
+        StatsStore::Day day;
+        day.day = date.toString(Qt::ISODate);
+        day.thornsByChat = {{QStringLiteral("李四"), 2}};
+        day.thornsByHour = {{10, 2}};
+        object.insert(day.day, day.toJson());
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void writeLargeValue(const QString& home, const QString& key, const QByteArray& value)
+{
+    FilePreferences preferences(home + QStringLiteral("/config/Quendlewarrow"), QStringLiteral("app.wexora.Wexora"),
+                                QStringLiteral("app.wexora.Wexora"));
+    preferences.setValue(key, value);
+}
+
 } // namespace
 
 bool ShellSession::startWeComClient()
@@ -187,6 +237,10 @@ std::optional<qint64> ShellSession::launch(const QString& program, Home home)
     QFile::setPermissions(m_home->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (home != Home::empty)
         writeWiredHome(m_home->path());
+    if (home == Home::largeDrafts)
+        writeLargeValue(m_home->path(), AgencyStore::draftsKey(), largeDraftList(qint64(30) << 20));
+    if (home == Home::largeHistory)
+        writeLargeValue(m_home->path(), StatsStore::preferenceKey(), longHistory(200'000));
     if (home == Home::returning) {
         if (!start(program) || !waitForFirstFrame(30000))
             return std::nullopt;

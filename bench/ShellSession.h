@@ -26,7 +26,8 @@ public:
     // The home a launch gets. Empty starts at the first-run guide. Wired is one the user left with the guide
     // done and a protected WeCom chat, so the pet, the shield and its timers all run. Returning is a wired home
     // the application has already been started in once (shown, then quit), as on every day after the first.
-    enum class Home { empty, wired, returning };
+    // largeDrafts and largeHistory: the wired home with a 30 MB draft list, or 200,000 days of statistics.
+    enum class Home { empty, wired, returning, largeDrafts, largeHistory };
 
     // Starts `program` (the application by default) with a fresh home of that kind; returns its process id.
     std::optional<qint64> launch(const QString& program = QStringLiteral(WEXORA_APP_BINARY), Home home = Home::empty);

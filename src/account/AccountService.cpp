@@ -5,6 +5,7 @@
 #include "backend/AppVersion.h"
 #include "backend/AuthResponse.h"
 #include "backend/BackendClient.h"
+#include "backend/BoundedReply.h"
 #include "backend/RelayBackend.h"
 #include "backend/RelayMomentService.h"
 #include "backend/SharedTask.h"
@@ -15,8 +16,6 @@
 #include "stores/EventLogger.h"
 #include "stores/SecretStore.h"
 #include "stores/ShieldStore.h"
-
-#include <QCoroNetworkReply>
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -33,35 +32,38 @@ namespace {
 
 const QString kCategory = u"account"_s;
 
-// One HTTP exchange with the identity provider: a transport failure, or a status with its body.
+// One HTTP exchange with the identity provider: a transport failure, or a status with its body. A reply longer
+// than the provider's answers may be is cut off and comes back as that status with no body.
 struct HttpExchange {
     bool transportFailed = true;
+    bool tooLarge = false;
     int status = 0;
     QByteArray body;
 };
 
 QCoro::Task<HttpExchange> exchangeWith(QPointer<QNetworkAccessManager> network, QNetworkRequest request,
-                                       QByteArray method, std::optional<QByteArray> body)
+                                       QByteArray method, std::optional<QByteArray> body,
+                                       std::chrono::milliseconds timeout)
 {
     if (!network)
         co_return HttpExchange{};
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
     // A redirect would take the code verifier elsewhere: a 3xx is an answer like any other non-200.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         body ? network->sendCustomRequest(request, method, *body)
              : network->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr)));
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    // Qt reports 4xx and 5xx as errors too; only errors below 200 (and protocol failures) are the transport's.
-    const bool transportFailed =
-        error != QNetworkReply::NoError &&
-        (!status.isValid() || static_cast<int>(error) < 200 || error == QNetworkReply::ProtocolFailure ||
-         error == QNetworkReply::ProtocolUnknownError);
-    if (transportFailed)
+    // The time-out bounds the whole exchange, a slow drip included.
+    const BoundedReply read = co_await readBounded(reply.get(), reply_limits::kIdentityProvider, timeout);
+    switch (read.outcome) {
+    case BoundedReply::Outcome::transportFailed:
         co_return HttpExchange{};
-    co_return HttpExchange{
-        .transportFailed = false, .status = status.isValid() ? status.toInt() : 0, .body = reply->readAll()};
+    case BoundedReply::Outcome::tooLarge:
+        co_return HttpExchange{.transportFailed = false, .tooLarge = true, .status = read.status};
+    case BoundedReply::Outcome::complete:
+        break;
+    }
+    co_return HttpExchange{.transportFailed = false, .status = read.status, .body = read.body};
 }
 
 // The "error" member of a JSON error body, or "unknown".
@@ -595,10 +597,11 @@ QCoro::Task<AccountService::Result<OIDCDiscovery>> AccountService::fetchDiscover
     QUrl url = issuer;
     url.setPath(path + u".well-known/openid-configuration"_s);
     QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(m_timing.accountTimeout.count()));
-    const HttpExchange reply = co_await exchangeWith(m_network, request, "GET", std::nullopt);
+    const HttpExchange reply = co_await exchangeWith(m_network, request, "GET", std::nullopt, m_timing.accountTimeout);
     if (reply.transportFailed)
         co_return std::unexpected(Failure{.reason = u"NetworkError"_s});
+    if (reply.tooLarge)
+        co_return std::unexpected(Failure{.reason = u"DecodingError"_s});
     if (reply.status != 200)
         co_return std::unexpected(accountFailure(AccountError::loginFailed));
     auto discovery = OIDCDiscovery::fromJson(reply.body);
@@ -613,10 +616,9 @@ QCoro::Task<AccountService::Result<QString>> AccountService::exchangeCode(QStrin
 {
     QPointer<AccountService> self(this);
     QNetworkRequest post(discovery.tokenEndpoint);
-    post.setTransferTimeout(static_cast<int>(m_timing.accountTimeout.count()));
     post.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
-    const HttpExchange reply =
-        co_await exchangeWith(m_network, post, "POST", tokenRequestBody(appId, code, request.verifier));
+    const HttpExchange reply = co_await exchangeWith(
+        m_network, post, "POST", tokenRequestBody(appId, code, request.verifier), m_timing.accountTimeout);
     if (!self)
         co_return std::unexpected(accountFailure(AccountError::cancelled));
     if (reply.transportFailed)

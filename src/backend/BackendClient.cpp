@@ -1,10 +1,9 @@
 #include "backend/BackendClient.h"
 
 #include "backend/AuthResponse.h"
+#include "backend/BoundedReply.h"
 #include "backend/HeaderValue.h"
 #include "base/DeleteLater.h"
-
-#include <QCoroNetworkReply>
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -16,21 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace wexora {
 
-namespace {
-
-// Failures of the connection itself, as opposed to errors Qt derives from an HTTP status. A reply cut off
-// after its headers counts as a transport failure: its body is incomplete.
-bool isTransportFailure(QNetworkReply::NetworkError error, bool hasStatus)
-{
-    if (error == QNetworkReply::NoError)
-        return false;
-    if (!hasStatus)
-        return true;
-    const int code = static_cast<int>(error);
-    return code < 200 || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError;
-}
-
-} // namespace
+namespace {} // namespace
 
 BackendClient::BackendClient(QUrl baseURL, QNetworkAccessManager* network, std::optional<SessionTokens> tokens,
                              QString appVersion, TokensChanged onTokensChanged, UpgradeRequired onUpgradeRequired,
@@ -64,7 +49,7 @@ QUrl BackendClient::url(const QString& path) const
 QCoro::Task<BackendClient::Exchange> BackendClient::perform(QByteArray method, QString path,
                                                             std::optional<QByteArray> body,
                                                             std::chrono::milliseconds timeout,
-                                                            std::optional<QString> bearer)
+                                                            std::optional<QString> bearer, qint64 replyLimit)
 {
     if (!m_network)
         co_return Exchange{.transportFailed = true};
@@ -82,13 +67,17 @@ QCoro::Task<BackendClient::Exchange> BackendClient::perform(QByteArray method, Q
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         body ? m_network->sendCustomRequest(request, method, *body)
              : m_network->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr)));
-    co_await reply.get();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool hasStatus = status.isValid();
-    if (isTransportFailure(reply->error(), hasStatus))
+    // The time-out bounds the whole request: the transfer time-out alone lets a slow drip run on for ever.
+    const BoundedReply read = co_await readBounded(reply.get(), replyLimit, timeout);
+    switch (read.outcome) {
+    case BoundedReply::Outcome::transportFailed:
         co_return Exchange{.transportFailed = true};
-    co_return Exchange{.transportFailed = false, .status = hasStatus ? status.toInt() : 0, .body = reply->readAll()};
+    case BoundedReply::Outcome::tooLarge:
+        co_return Exchange{.tooLarge = true, .status = read.status};
+    case BoundedReply::Outcome::complete:
+        break;
+    }
+    co_return Exchange{.transportFailed = false, .status = read.status, .body = read.body};
 }
 
 std::optional<BackendError> BackendClient::exchangeFailure(const QPointer<BackendClient>& self,
@@ -96,6 +85,9 @@ std::optional<BackendError> BackendClient::exchangeFailure(const QPointer<Backen
 {
     if (!self || exchange.transportFailed)
         return BackendError::network();
+    // A reply longer than anything it may carry was cut off: it cannot be read, whatever its status.
+    if (exchange.tooLarge)
+        return BackendError::decoding();
     if (exchange.status == 426) {
         self->reportUpgrade(exchange.body);
         return BackendError::upgradeRequired();
@@ -118,8 +110,8 @@ QCoro::Task<BackendResult> BackendClient::sendUnauthenticated(QByteArray method,
                                                               std::optional<QByteArray> body)
 {
     QPointer<BackendClient> self(this);
-    const Exchange exchange =
-        co_await perform(std::move(method), std::move(path), std::move(body), m_accountTimeout, std::nullopt);
+    const Exchange exchange = co_await perform(std::move(method), std::move(path), std::move(body), m_accountTimeout,
+                                               std::nullopt, reply_limits::kAccount);
     if (const std::optional<BackendError> failure = exchangeFailure(self, exchange))
         co_return std::unexpected(*failure);
     co_return BackendResponse{exchange.status, exchange.body};
@@ -127,7 +119,7 @@ QCoro::Task<BackendResult> BackendClient::sendUnauthenticated(QByteArray method,
 
 QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QString path,
                                                          std::optional<QByteArray> body,
-                                                         std::chrono::milliseconds timeout)
+                                                         std::chrono::milliseconds timeout, qint64 replyLimit)
 {
     if (!m_tokens)
         co_return std::unexpected(BackendError::signedOut());
@@ -138,7 +130,7 @@ QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QStr
     const quint64 generation = m_generation;
     QPointer<BackendClient> self(this);
 
-    const Exchange first = co_await perform(method, path, body, timeout, used.accessToken);
+    const Exchange first = co_await perform(method, path, body, timeout, used.accessToken, replyLimit);
     if (const std::optional<BackendError> failure = exchangeFailure(self, first))
         co_return std::unexpected(*failure);
     if (first.status != 401)
@@ -152,8 +144,8 @@ QCoro::Task<BackendResult> BackendClient::sendAuthorized(QByteArray method, QStr
     if (!isSafeHeaderValue(refreshed->accessToken))
         co_return std::unexpected(BackendError::signedOut());
 
-    const Exchange second =
-        co_await perform(std::move(method), std::move(path), std::move(body), timeout, refreshed->accessToken);
+    const Exchange second = co_await perform(std::move(method), std::move(path), std::move(body), timeout,
+                                             refreshed->accessToken, replyLimit);
     if (const std::optional<BackendError> failure = exchangeFailure(self, second))
         co_return std::unexpected(*failure);
     // Refused even with fresh tokens: the session is not usable, but clearing it is the account's call.
@@ -203,7 +195,11 @@ QCoro::Task<BackendClient::TokensResult> BackendClient::performRefresh(SessionTo
     QPointer<BackendClient> self(this);
     const QByteArray body =
         QJsonDocument(QJsonObject{{u"refresh_token"_s, used.refreshToken}}).toJson(QJsonDocument::Compact);
-    const Exchange exchange = co_await perform("POST", u"v1/auth/refresh"_s, body, m_accountTimeout, std::nullopt);
+    const Exchange exchange =
+        co_await perform("POST", u"v1/auth/refresh"_s, body, m_accountTimeout, std::nullopt, reply_limits::kAccount);
+    // A reply too long to read is as unusable as one that does not decode.
+    if (self && exchange.tooLarge)
+        co_return std::unexpected(BackendError::server(exchange.status));
     if (const std::optional<BackendError> failure = exchangeFailure(self, exchange))
         co_return std::unexpected(*failure);
     // Signed out or replaced while the refresh was under way: whatever it brought belongs to a session

@@ -2,6 +2,7 @@
 
 #include "backend/BackendError.h"
 #include "backend/BackendResponse.h"
+#include "backend/BoundedReply.h"
 #include "backend/SessionTokens.h"
 #include "backend/SharedTask.h"
 
@@ -51,15 +52,18 @@ public:
     ~BackendClient() override;
 
     // `method` is "GET", "POST", "DELETE"…; `path` is relative to the base URL ("v1/meta"). Every status
-    // but 426 comes back, 401 included. Fails with network or upgradeRequired.
+    // but 426 comes back, 401 included. Fails with network or upgradeRequired, or decoding when the reply is
+    // longer than an account answer may be (reply_limits::kAccount; the refresh has the same limit).
     QCoro::Task<BackendResult> sendUnauthenticated(QByteArray method, QString path,
                                                    std::optional<QByteArray> body = std::nullopt);
 
-    // As above with the session's bearer token and the given time-out per request. Every status but 401
-    // and 426 comes back. Fails with signedOut, network, upgradeRequired or the refresh's failure; an access
-    // token with control characters is never sent (signedOut).
+    // As above with the session's bearer token and the given time-out per request, which bounds each request
+    // as a whole. Every status but 401 and 426 comes back. Fails with signedOut, network, upgradeRequired,
+    // decoding (a reply longer than `replyLimit`, never retried) or the refresh's failure; an access token with
+    // control characters is never sent (signedOut).
     QCoro::Task<BackendResult> sendAuthorized(QByteArray method, QString path, std::optional<QByteArray> body,
-                                              std::chrono::milliseconds timeout);
+                                              std::chrono::milliseconds timeout,
+                                              qint64 replyLimit = reply_limits::kRelay);
 
     // Replaces the session (none signs out) and reports it. Requests and refreshes still waiting for the
     // previous session fail with signedOut and store nothing.
@@ -72,17 +76,19 @@ public:
 private:
     using TokensResult = std::expected<SessionTokens, BackendError>;
 
-    // One exchange on the wire: a transport failure, or an HTTP status with its body.
+    // One exchange on the wire: a transport failure, a reply too long to read, or an HTTP status with its body.
     struct Exchange {
         bool transportFailed = false;
+        bool tooLarge = false;
         int status = 0;
         QByteArray body;
     };
 
     QCoro::Task<Exchange> perform(QByteArray method, QString path, std::optional<QByteArray> body,
-                                  std::chrono::milliseconds timeout, std::optional<QString> bearer);
+                                  std::chrono::milliseconds timeout, std::optional<QString> bearer, qint64 replyLimit);
     // What any exchange may end in before its status means anything to the caller: network when the client
-    // is gone or the connection failed, upgradeRequired on 426 (a named minimum version is reported).
+    // is gone or the connection failed, decoding when the reply was too long, upgradeRequired on 426 (a named
+    // minimum version is reported).
     static std::optional<BackendError> exchangeFailure(const QPointer<BackendClient>& self, const Exchange& exchange);
     void reportUpgrade(const QByteArray& body);
     QCoro::Task<TokensResult> refreshSession(SessionTokens used, quint64 generation);

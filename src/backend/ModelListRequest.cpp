@@ -1,10 +1,9 @@
 #include "backend/ModelListRequest.h"
 
 #include "backend/BackendConfig.h"
+#include "backend/BoundedReply.h"
 #include "backend/HeaderValue.h"
 #include "base/DeleteLater.h"
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -31,20 +30,17 @@ bool codePointLess(const QString& a, const QString& b)
     return std::lexicographical_compare(left.cbegin(), left.cend(), right.cbegin(), right.cend());
 }
 
-std::expected<QStringList, RewriteServiceError> mapReply(QNetworkReply& reply)
+std::expected<QStringList, RewriteServiceError> mapReply(const BoundedReply& reply)
 {
-    const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid())
-        return std::unexpected(RewriteServiceError::unavailable);
-    // Qt reports 4xx/5xx as errors too; only errors of the connection itself mean the answer is incomplete.
-    const QNetworkReply::NetworkError error = reply.error();
-    if (error != QNetworkReply::NoError && (static_cast<int>(error) < 200 || error == QNetworkReply::ProtocolFailure ||
-                                            error == QNetworkReply::ProtocolUnknownError))
+    if (reply.outcome == BoundedReply::Outcome::tooLarge)
+        return std::unexpected(RewriteServiceError::badResponse);
+    // Only errors of the connection itself mean the answer is incomplete; a 4xx or 5xx is an answer.
+    if (reply.outcome != BoundedReply::Outcome::complete || reply.status == 0)
         return std::unexpected(RewriteServiceError::unavailable);
 
-    switch (statusAttribute.toInt()) {
+    switch (reply.status) {
     case 200: {
-        auto ids = decodeModelList(reply.readAll());
+        auto ids = decodeModelList(reply.body);
         if (!ids)
             return std::unexpected(RewriteServiceError::badResponse);
         std::stable_sort(ids->begin(), ids->end(), codePointLess);
@@ -118,8 +114,8 @@ listModels(QUrl baseURL, QString key, QNetworkAccessManager& http, std::chrono::
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(http.get(request));
-    co_await reply.get();
-    co_return mapReply(*reply);
+    const BoundedReply read = co_await readBounded(reply.get(), reply_limits::kModelList, timeout);
+    co_return mapReply(read);
 }
 
 } // namespace wexora

@@ -40,6 +40,9 @@ LLMResult RelayBackend::mapResult(const BackendResult& result)
     if (!result) {
         if (result.error().kind == BackendError::Kind::signedOut)
             return std::unexpected(RewriteServiceError::unauthorized);
+        // A reply too long to read is an unusable answer, not an outage: asking again would fetch it again.
+        if (result.error().kind == BackendError::Kind::decoding)
+            return std::unexpected(RewriteServiceError::badResponse);
         return std::unexpected(RewriteServiceError::unavailable);
     }
     switch (result->status) {

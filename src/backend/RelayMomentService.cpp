@@ -115,6 +115,9 @@ MomentResult<BackendResponse> RelayMomentService::mapResult(const BackendResult&
     if (!result) {
         if (result.error().kind == BackendError::Kind::signedOut)
             return std::unexpected(MomentServiceError::unauthorized);
+        // A reply too long to read is an unusable answer.
+        if (result.error().kind == BackendError::Kind::decoding)
+            return std::unexpected(MomentServiceError::badResponse);
         return std::unexpected(MomentServiceError::unavailable);
     }
     switch (result->status) {
@@ -186,11 +189,16 @@ MomentResult<SeeView> RelayMomentService::decodeSee(const QByteArray& body)
     return view;
 }
 
-QCoro::Task<MomentResult<BackendResponse>> RelayMomentService::post(QString path, QByteArray body)
+QCoro::Task<MomentResult<BackendResponse>> RelayMomentService::post(QString path, QByteArray body, QString baseKey,
+                                                                    int freshAttempt)
 {
     if (!m_client)
         co_return std::unexpected(MomentServiceError::unavailable);
+    const std::shared_ptr<UnusableReplies> unusable = m_unusable;
     const BackendResult result = co_await m_client->sendAuthorized("POST", std::move(path), std::move(body), m_timeout);
+    // An answer too long to read was still an answer to this key: the next attempt asks past it.
+    if (!result && result.error().kind == BackendError::Kind::decoding)
+        unusable->record(baseKey, freshAttempt);
     co_return mapResult(result);
 }
 
@@ -201,7 +209,8 @@ QCoro::Task<MomentResult<MomentDraft>> RelayMomentService::generate(MomentReques
     const int freshAttempt = unusable->count(baseKey);
     const QString key = freshAttempt == 0 ? baseKey : idempotencyKey(request, freshAttempt);
 
-    const MomentResult<BackendResponse> reply = co_await post(u"v1/moments"_s, body(request, key));
+    const MomentResult<BackendResponse> reply =
+        co_await post(u"v1/moments"_s, body(request, key), baseKey, freshAttempt);
     if (!reply)
         co_return std::unexpected(reply.error());
     MomentResult<MomentDraft> draft = decodeDraft(reply->body);
@@ -217,7 +226,8 @@ QCoro::Task<MomentResult<SeeView>> RelayMomentService::see(QString source)
     const int freshAttempt = unusable->count(baseKey);
     const QString key = freshAttempt == 0 ? baseKey : seeIdempotencyKey(source, freshAttempt);
 
-    const MomentResult<BackendResponse> reply = co_await post(u"v1/moments/local/views"_s, viewBody(source, key));
+    const MomentResult<BackendResponse> reply =
+        co_await post(u"v1/moments/local/views"_s, viewBody(source, key), baseKey, freshAttempt);
     if (!reply)
         co_return std::unexpected(reply.error());
     MomentResult<SeeView> view = decodeSee(reply->body);

@@ -63,7 +63,8 @@ private:
         void record(const QString& baseKey, int attemptsSoFar);
     };
 
-    QCoro::Task<MomentResult<BackendResponse>> post(QString path, QByteArray body);
+    // Records an answer too long to read as unusable for `baseKey`.
+    QCoro::Task<MomentResult<BackendResponse>> post(QString path, QByteArray body, QString baseKey, int freshAttempt);
 
     QPointer<BackendClient> m_client;
     QByteArray m_salt;

@@ -2,6 +2,7 @@
 
 #include "platform/StagedFile.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -23,6 +24,27 @@ QByteArray encoded(const QString& path)
 }
 
 } // namespace
+
+int removeStagedLeftovers(const QString& path)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QString prefix = target.fileName() + QStringLiteral(".tmp-");
+    int removed = 0;
+    // The pattern mkostemp fills: six letters or digits after the prefix.
+    const QStringList names =
+        folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString suffix = name.mid(prefix.size());
+        const bool staged = suffix.size() == 6 && std::all_of(suffix.cbegin(), suffix.cend(), [](QChar c) {
+                                return c.unicode() < 128 && c.isLetterOrNumber();
+                            });
+        const QString leftover = folder.filePath(name);
+        if (staged && !QFileInfo(leftover).isSymLink() && ::unlink(encoded(leftover).constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 std::expected<QByteArray, IoError> readRegularFile(const QString& path, qint64 maxBytes)
 {

@@ -29,6 +29,11 @@ enum class FolderSync { sync, skip };
 std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView bytes, mode_t mode = 0600,
                                          FolderSync folderSync = FolderSync::sync);
 
+// Removes what interrupted replacements of `path` left beside it: the temporary files "<name>.tmp-XXXXXX"
+// replaceFile stages its content in, which a crash before the rename leaves behind, whole copies of some
+// earlier content. Only regular files of exactly that pattern go. The number removed.
+int removeStagedLeftovers(const QString& path);
+
 // Saves a document the user asked for (an export, a picture) at the path they chose: replaced whole as above,
 // readable as any file they save (0644). On failure, the system's own reason ("Permission denied", …).
 std::expected<void, QString> saveUserDocument(const QString& path, QByteArrayView bytes);

@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 #include "platform/SystemLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,8 +19,6 @@ namespace {
 const QString kVersion = QStringLiteral("version");
 const QString kValues = QStringLiteral("values");
 constexpr int kFormatVersion = 1;
-// Far beyond any real domain; a larger file is treated as unreadable rather than read into memory.
-constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 constexpr int kMaxLinkDepth = 128;
 
 std::optional<QVariantMap> decodeFile(const QByteArray& bytes)
@@ -61,6 +60,27 @@ std::optional<QByteArray> encodeFile(const QVariantMap& contents)
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
+// The compact encoding of an empty domain, `{"values":{},"version":1}`.
+qint64 emptyDomainBytes()
+{
+    static const qint64 bytes = encodeFile({})->size();
+    return bytes;
+}
+
+// What `"key":<typed value>` adds to the compact file. A data value (the large ones: drafts, statistics) is
+// counted without encoding its bytes: base64 with padding, which JSON never escapes.
+qint64 entryBytes(const QString& key, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray) {
+        const qint64 raw = value.toByteArray().size();
+        const qint64 frame = QJsonDocument(QJsonObject{{key, plist::toJson(QVariant(QByteArray()))}})
+                                 .toJson(QJsonDocument::Compact)
+                                 .size();
+        return frame - 2 + 4 * ((raw + 2) / 3);
+    }
+    return QJsonDocument(QJsonObject{{key, plist::toJson(value)}}).toJson(QJsonDocument::Compact).size() - 2;
+}
+
 // Where a write of `path` goes: a file the user linked into the folder is written at the link's end, so the link
 // stays. A chain of links that does not end is written as the path itself.
 QString writeTarget(const QString& path)
@@ -89,12 +109,13 @@ std::optional<QVariantMap> normalizedDomain(const QVariantMap& contents)
 } // namespace
 
 FilePreferences::FilePreferences(QString folder, QString domain, QString standardDomain, SystemLog* log,
-                                 const Clock* clock, Writes writes)
+                                 const Clock* clock, Writes writes, qint64 maxFileBytes)
     : m_folder(std::move(folder)),
       m_domain(std::move(domain)),
       m_standardDomain(std::move(standardDomain)),
       m_log(log),
       m_clock(clock),
+      m_maxFileBytes(maxFileBytes),
       m_writes(writes)
 {
     if (m_writes == Writes::deferred)
@@ -136,12 +157,14 @@ void FilePreferences::runWriter()
         const QVariantMap snapshot = *m_contents;
         // A blocked domain never reaches here: schedulePersist refuses the change first.
         bool ok = !m_blocked;
+        m_writing = true;
         lock.unlock();
         Notes notes;
         if (ok)
             ok = write(m_domain, snapshot, notes);
         report(notes);
         lock.lock();
+        m_writing = false;
         m_lastWriteOk = ok;
         // A failed write leaves memory ahead of the file: setting a value it already holds writes again.
         m_unsaved = !ok;
@@ -191,6 +214,7 @@ bool FilePreferences::moveAside(const QString& path, const QDateTime& when, Note
         if (!existing.exists() && !existing.isSymLink()) {
             // QFile::rename never replaces an existing file, so a racing writer cannot lose a kept file.
             if (QFile::rename(path, target)) {
+                m_keptAside.append(QFileInfo(target).fileName());
                 notes.push_back(QStringLiteral("preferences file %1 could not be read; kept as %2, domain starts empty")
                                     .arg(QFileInfo(path).fileName(), QFileInfo(target).fileName()));
                 return true;
@@ -216,11 +240,15 @@ FilePreferences::Loaded FilePreferences::load(const QString& name, const QDateTi
         return {};
 
     std::optional<QVariantMap> decoded;
-    // Only a regular file is read: a FIFO left there is refused without blocking.
-    if (const auto bytes = files::readRegularFile(path, kMaxFileBytes))
+    qint64 size = 0;
+    // Only a regular file is read: a FIFO left there is refused without blocking. The writer never writes more
+    // than this limit, so a larger file is damage, not data.
+    if (const auto bytes = files::readRegularFile(path, m_maxFileBytes)) {
         decoded = decodeFile(*bytes);
+        size = bytes->size();
+    }
     if (decoded)
-        return {FileState::loaded, std::move(*decoded)};
+        return {FileState::loaded, std::move(*decoded), size};
     if (moveAside(path, when, notes))
         return {FileState::movedAside, {}};
     return {FileState::blocked, {}};
@@ -236,6 +264,14 @@ bool FilePreferences::write(const QString& name, const QVariantMap& contents, No
     const auto bytes = encodeFile(contents);
     if (!bytes) {
         notes.push_back(QStringLiteral("preferences domain %1 could not be encoded").arg(name));
+        return false;
+    }
+    // Never a file the reader would refuse: the old one stays.
+    if (bytes->size() > m_maxFileBytes) {
+        notes.push_back(QStringLiteral("preferences domain %1 not written: %2 bytes, over the limit of %3")
+                            .arg(name)
+                            .arg(bytes->size())
+                            .arg(m_maxFileBytes));
         return false;
     }
     if (!files::makePrivateFolder(m_folder)) {
@@ -263,8 +299,12 @@ void FilePreferences::ensureLoaded(const QDateTime& when, Notes& notes) const
 {
     if (m_contents)
         return;
+    // What an interrupted write left beside the file goes first: whole copies of some earlier state.
+    if (const QString path = fileForDomain(m_domain); !path.isEmpty())
+        files::removeStagedLeftovers(path);
     Loaded loaded = load(m_domain, when, notes);
     m_contents = std::move(loaded.values);
+    m_encodedBytes = loaded.state == FileState::loaded ? loaded.bytes : emptyDomainBytes();
     m_present = loaded.state == FileState::loaded;
     m_blocked = loaded.state == FileState::blocked;
     m_loaded.store(true);
@@ -341,14 +381,73 @@ bool FilePreferences::setValue(const QString& key, const QVariant& value)
         if (stored != m_contents->cend() && m_present && !m_blocked && !m_unsaved &&
             plist::equal(*stored, *normalized)) {
             ok = true;
+        } else if (const qint64 size = sizeWith(key, &*normalized); size > m_maxFileBytes) {
+            // Refused whole: the file could not be read back with it. Memory and file stay as they were.
+            notes.push_back(QStringLiteral("preferences: refused to store key %1 in domain %2: the file would grow to "
+                                           "%3 bytes, over its limit of %4; nothing was changed")
+                                .arg(key, m_domain)
+                                .arg(size)
+                                .arg(m_maxFileBytes));
         } else {
             m_contents->insert(key, std::move(*normalized));
+            m_encodedBytes = size;
             m_present = true;
             ok = persistOwn(when, notes);
         }
     }
     report(notes);
     return ok;
+}
+
+qint64 FilePreferences::sizeWith(const QString& key, const QVariant* value) const
+{
+    qint64 size = m_encodedBytes;
+    const auto stored = m_contents->constFind(key);
+    const bool had = stored != m_contents->cend();
+    const qsizetype othersCount = m_contents->size() - (had ? 1 : 0);
+    if (had)
+        size -= entryBytes(key, *stored) + (othersCount > 0 ? 1 : 0);
+    if (value)
+        size += entryBytes(key, *value) + (othersCount > 0 ? 1 : 0);
+    return size;
+}
+
+qint64 FilePreferences::fileBytes() const
+{
+    const QDateTime when = m_loaded.load() ? QDateTime() : now();
+    Notes notes;
+    qint64 result = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        ensureLoaded(when, notes);
+        result = m_encodedBytes;
+    }
+    report(notes);
+    return result;
+}
+
+QStringList FilePreferences::filesKeptAside() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_keptAside;
+}
+
+void FilePreferences::discardLeftovers()
+{
+    const QString path = fileForDomain(m_domain);
+    if (path.isEmpty())
+        return;
+    std::unique_lock lock(m_mutex);
+    // Whatever is still to be written goes first, and no write is under way while its staged copies go.
+    m_written.wait(lock, [this] { return m_writtenChanges == m_changes && !m_writing; });
+    files::removeStagedLeftovers(path);
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const QString kept = QFileInfo(path).fileName() + QStringLiteral(".corrupt-");
+    for (const QString& name : folder.entryList({kept + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(kept))
+            QFile::remove(folder.filePath(name));
+    }
+    m_keptAside.clear();
 }
 
 void FilePreferences::removeValue(const QString& key)
@@ -358,8 +457,11 @@ void FilePreferences::removeValue(const QString& key)
     {
         std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
-        if (m_contents->remove(key) > 0)
+        if (m_contents->contains(key)) {
+            m_encodedBytes = sizeWith(key, nullptr);
+            m_contents->remove(key);
             persistOwn(when, notes);
+        }
     }
     report(notes);
 }
@@ -422,9 +524,16 @@ bool FilePreferences::setPersistentDomain(const QString& name, const QVariantMap
     bool ok = false;
     {
         std::lock_guard lock(m_mutex);
-        if (name == m_domain) {
+        const auto encoded = encodeFile(*normalized);
+        if (!encoded || encoded->size() > m_maxFileBytes) {
+            notes.push_back(QStringLiteral("preferences: refused to replace domain %1: it would not fit its file's "
+                                           "limit of %2 bytes; nothing was changed")
+                                .arg(name)
+                                .arg(m_maxFileBytes));
+        } else if (name == m_domain) {
             ensureLoaded(when, notes); // an undecodable file is moved aside rather than overwritten
             m_contents = std::move(*normalized);
+            m_encodedBytes = encoded->size();
             m_present = true;
             ok = persistOwn(when, notes);
         } else {

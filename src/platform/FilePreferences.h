@@ -26,6 +26,11 @@ class Clock;
 // logged, and each later write first retries moving the file aside; only once that succeeds is the domain
 // written again. So a file this class could not read is never overwritten.
 //
+// Reader and writer share one size limit (kMaxFileBytes unless given): a change that would make the file larger
+// is refused (false, logged) and neither memory nor the file changes, so the file is never one the next start
+// would refuse. Staged copies that an interrupted write left beside this domain's file are removed when the
+// domain is first read.
+//
 // A write that fails returns false and is logged; the new value stays in memory (the running application
 // stays consistent) and the next change writes the whole domain again. Replacing another domain also moves
 // an undecodable file of that domain aside before writing.
@@ -43,9 +48,13 @@ class Clock;
 class FilePreferences final : public Preferences {
 public:
     enum class Writes { immediate, deferred };
+    // The largest file a domain may have, read or written: far beyond any real domain, and what a damaged or
+    // hostile file may make the reader load into memory at most.
+    static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
 
     FilePreferences(QString folder, QString domain, QString standardDomain, SystemLog* log = nullptr,
-                    const Clock* clock = nullptr, Writes writes = Writes::immediate);
+                    const Clock* clock = nullptr, Writes writes = Writes::immediate,
+                    qint64 maxFileBytes = kMaxFileBytes);
     ~FilePreferences() override;
     FilePreferences(const FilePreferences&) = delete;
     FilePreferences& operator=(const FilePreferences&) = delete;
@@ -64,12 +73,17 @@ public:
     // Waits until every change of this domain made so far is written (deferred writes; at once otherwise).
     // False when the last write of the domain failed.
     bool flush();
+    // The size of this domain's file as it stands in memory (what the next write writes).
+    qint64 fileBytes() const;
+    QStringList filesKeptAside() const override;
+    void discardLeftovers() override;
 
 private:
     enum class FileState { absent, loaded, movedAside, blocked };
     struct Loaded {
         FileState state = FileState::absent;
         QVariantMap values;
+        qint64 bytes = 0; // the file's size when loaded
     };
     // Warnings gathered under the lock and logged once it is released.
     using Notes = std::vector<QString>;
@@ -82,6 +96,8 @@ private:
     // Deferred writes: hands the domain to the writer thread (lock held); false only when it is blocked.
     bool schedulePersist(const QDateTime& now, Notes& notes);
     bool clearBlock(const QDateTime& now, Notes& notes);
+    // The file's size with `key` set to `value` (none: removed); lock held.
+    qint64 sizeWith(const QString& key, const QVariant* value) const;
     void runWriter();
     QDateTime now() const;
     void report(const Notes& notes) const;
@@ -91,7 +107,10 @@ private:
     QString m_standardDomain;
     SystemLog* m_log;
     const Clock* m_clock;
+    const qint64 m_maxFileBytes;
     mutable std::mutex m_mutex;
+    mutable QStringList m_keptAside;               // files of unreadable domains moved aside by this object
+    mutable qint64 m_encodedBytes = 0;             // this domain's compact encoding, kept up to date with every change
     mutable std::optional<QVariantMap> m_contents; // this domain, loaded on first use
     mutable bool m_present = false;                // the domain exists (on disk, or written since)
     mutable bool m_blocked = false;                // an unreadable file that could not be moved aside is in the way
@@ -105,7 +124,8 @@ private:
     quint64 m_writtenChanges = 0;      // of those, how many the writer has finished with
     bool m_lastWriteOk = true;
     bool m_stopping = false;
-    std::thread m_writer; // last: started once everything it reads is set up
+    bool m_writing = false; // the writer is replacing the file right now
+    std::thread m_writer;   // last: started once everything it reads is set up
 };
 
 } // namespace wexora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <optional>
@@ -33,6 +34,13 @@ public:
     // Replaces a whole domain (this one included). False when the name is not valid, a key is empty, a value
     // is not a property-list value, or the contents could not be stored.
     virtual bool setPersistentDomain(const QString& name, const QVariantMap& contents) = 0;
+
+    // The files of unreadable domains this object moved aside when it read them (their names), so that a caller
+    // with an event log can record the damage. None for preferences that keep no files.
+    virtual QStringList filesKeptAside() const { return {}; }
+    // Removes every copy of this domain's content that lies beside its file: the staged files of interrupted
+    // writes and the unreadable files kept aside. Part of erasing the user's data; waits for pending writes.
+    virtual void discardLeftovers() {}
 
     // Domain names that can be stored: ASCII letters, digits, '.', '-', '_', not starting with '.', without
     // "..", at most 200 characters. A name from outside can therefore never leave the preferences folder.

@@ -81,6 +81,8 @@ void JudgmentStore::load()
     if (m_filePath.isEmpty()) {
         return;
     }
+    // Staged copies an interrupted write left behind hold earlier judgments: gone before anything is read.
+    files::removeStagedLeftovers(m_filePath);
     const auto sealed = files::readRegularFile(m_filePath, kMaxFileBytes);
     if (!sealed) {
         return;
@@ -269,7 +271,8 @@ bool JudgmentStore::writeNow(const Snapshot& snapshot)
     }
     const QByteArray plain = QJsonDocument(object).toJson(QJsonDocument::Compact);
     const auto sealed = crypto::sealAesGcm(m_key, plain);
-    if (!sealed) {
+    // A file load() would refuse is never written: the previous one stays.
+    if (!sealed || sealed->size() > kMaxFileBytes) {
         return false;
     }
     const QString folder = QFileInfo(m_filePath).absolutePath();

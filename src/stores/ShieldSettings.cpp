@@ -11,23 +11,31 @@ namespace wexora {
 
 namespace {
 
-// Each reader leaves `field` alone unless the key holds a value of the field's type.
+// Each reader leaves `field` alone unless the key holds a value of the field's type, and counts the keys that
+// hold something else: a mistyped or unknown value (absent and null are not damage).
 class SettingsReader {
 public:
     explicit SettingsReader(const QJsonObject& object) : m_object(object) {}
+
+    int mistyped() const { return m_mistyped; }
 
     void boolean(const char* key, bool& field) const
     {
         const QJsonValue value = get(key);
         if (value.isBool())
             field = value.toBool();
+        else
+            noteDamage(value);
     }
 
     // A JSON number with no fractional part, within the 64-bit range.
     void integer(const char* key, qint64& field) const
     {
-        if (const std::optional<qint64> number = jsonInteger(get(key)))
+        const QJsonValue value = get(key);
+        if (const std::optional<qint64> number = jsonInteger(value))
             field = *number;
+        else
+            noteDamage(value);
     }
 
     void string(const char* key, QString& field) const
@@ -35,16 +43,19 @@ public:
         const QJsonValue value = get(key);
         if (value.isString())
             field = value.toString();
+        else
+            noteDamage(value);
     }
 
     template <NamedEnum Enum>
     void enumeration(const char* key, Enum& field) const
     {
         const QJsonValue value = get(key);
-        if (!value.isString())
-            return;
-        if (const std::optional<Enum> decoded = fromString<Enum>(value.toString()))
+        const std::optional<Enum> decoded = value.isString() ? fromString<Enum>(value.toString()) : std::nullopt;
+        if (decoded)
             field = *decoded;
+        else
+            noteDamage(value);
     }
 
     // Optional fields: absent unless the key decodes.
@@ -52,25 +63,33 @@ public:
     {
         const QJsonValue value = get(key);
         field = value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+        if (!field)
+            noteDamage(value);
     }
 
     void optionalDate(const char* key, std::optional<QDateTime>& field) const
     {
         const QJsonValue value = get(key);
         field = value.isString() ? internetDateTimeFromText(value.toString()) : std::nullopt;
+        if (!field)
+            noteDamage(value);
     }
 
     void sources(const char* key, QList<ChatSource>& field) const
     {
         const QJsonValue value = get(key);
-        if (!value.isArray())
+        if (!value.isArray()) {
+            noteDamage(value);
             return;
+        }
         QList<ChatSource> list;
         for (const QJsonValue& item : value.toArray()) {
             const std::optional<ChatSource> source =
                 item.isString() ? fromString<ChatSource>(item.toString()) : std::nullopt;
-            if (!source)
+            if (!source) {
+                noteDamage(value);
                 return; // only as a whole
+            }
             list.append(*source);
         }
         field = list;
@@ -78,8 +97,14 @@ public:
 
 private:
     QJsonValue get(const char* key) const { return m_object.value(QLatin1String(key)); }
+    void noteDamage(const QJsonValue& value) const
+    {
+        if (!value.isUndefined() && !value.isNull())
+            ++m_mistyped;
+    }
 
     const QJsonObject& m_object;
+    mutable int m_mistyped = 0;
 };
 
 } // namespace
@@ -142,7 +167,7 @@ QJsonObject ShieldSettings::toJson() const
     return o;
 }
 
-std::optional<ShieldSettings> ShieldSettings::fromJson(const QJsonValue& value)
+std::optional<ShieldSettings> ShieldSettings::fromJson(const QJsonValue& value, int* mistyped)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -175,6 +200,8 @@ std::optional<ShieldSettings> ShieldSettings::fromJson(const QJsonValue& value)
     r.optionalDate("llmConsentAt", s.llmConsentAt);
     r.boolean("nativeShield", s.nativeShield);
     r.sources("onboardingIMs", s.onboardingIMs);
+    if (mistyped)
+        *mistyped = r.mistyped();
     return s;
 }
 
@@ -183,13 +210,13 @@ QByteArray ShieldSettings::encode() const
     return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
 }
 
-std::optional<ShieldSettings> ShieldSettings::decode(const QByteArray& stored)
+std::optional<ShieldSettings> ShieldSettings::decode(const QByteArray& stored, int* mistyped)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(stored, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    return fromJson(document.object());
+    return fromJson(document.object(), mistyped);
 }
 
 } // namespace wexora

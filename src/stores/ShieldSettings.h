@@ -55,13 +55,14 @@ struct ShieldSettings {
     QJsonObject toJson() const;
     // None only when the value is not an object. Otherwise each key is taken on its own: a missing, null,
     // mistyped or unknown value keeps that field's default (optional fields become absent), so one bad
-    // key costs only that key. onboardingIMs is read only as a whole.
-    static std::optional<ShieldSettings> fromJson(const QJsonValue& value);
+    // key costs only that key. onboardingIMs is read only as a whole. `mistyped` (when given) counts the keys
+    // whose value was there but could not be taken: those the stored value loses when it is next written.
+    static std::optional<ShieldSettings> fromJson(const QJsonValue& value, int* mistyped = nullptr);
 
     // The stored form: compact JSON.
     QByteArray encode() const;
     // None when the bytes are not JSON or not an object.
-    static std::optional<ShieldSettings> decode(const QByteArray& stored);
+    static std::optional<ShieldSettings> decode(const QByteArray& stored, int* mistyped = nullptr);
 };
 
 } // namespace wexora

@@ -57,6 +57,13 @@ ShieldStore::ShieldStore(Preferences& defaults, std::shared_ptr<SecretStore> sec
 
     loadSettings();
     loadChats();
+    // The preferences tell only the system log of a file they could not read (on the first read, done by now):
+    // the event log is where the user's damage is looked for.
+    if (m_log != nullptr) {
+        for (const QString& kept : m_defaults.filesKeptAside())
+            m_log->log(QStringLiteral("app"), QStringLiteral("preferencesFileDamaged"),
+                       {.level = LogLevel::warn, .fields = {{QStringLiteral("keptAs"), kept}}});
+    }
 
     bool filled = false;
     for (ProtectedChat& chat : m_chats) {
@@ -84,14 +91,18 @@ void ShieldStore::loadSettings()
         return;
     }
     std::optional<ShieldSettings> decoded;
+    int mistyped = 0;
     if (stored.typeId() == QMetaType::QByteArray) {
-        decoded = ShieldSettings::decode(stored.toByteArray());
+        decoded = ShieldSettings::decode(stored.toByteArray(), &mistyped);
     }
     if (decoded) {
         m_settings = *decoded;
-    } else {
+    }
+    // A value of the wrong type reads as its default: the stored original is kept aside before the first
+    // write drops it, as for any other damage.
+    if (!decoded || mistyped > 0) {
         m_unreadableSettings = stored;
-        logDamage(settingsKey(), false, 0);
+        logDamage(settingsKey(), decoded.has_value(), mistyped);
     }
 }
 
@@ -375,6 +386,9 @@ QCoro::Task<void> ShieldStore::eraseAll()
 
     setSettings(ShieldSettings());
     setChats({});
+    // Copies of the preferences beside their file (an interrupted write's staged file, an unreadable file kept
+    // aside) still hold what was just erased.
+    m_defaults.discardLeftovers();
 
     (void)co_await secretRemoved; // a failure is logged by the secret store
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace wexora {
 
@@ -119,38 +120,64 @@ std::optional<StatsStore::Day> StatsStore::Day::fromJson(const QJsonValue& value
     return result;
 }
 
+StatsStore::Decoded StatsStore::decode(const QVariant& stored)
+{
+    Decoded result;
+    result.readable = stored.typeId() == QMetaType::QByteArray;
+    QJsonObject object;
+    if (result.readable) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray(), &error);
+        result.readable = error.error == QJsonParseError::NoError && document.isObject();
+        object = document.object();
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (auto day = Day::fromJson(it.value()))
+            result.days.insert(it.key(), std::move(*day));
+        else
+            ++result.skipped;
+    }
+    return result;
+}
+
 StatsStore::StatsStore(Preferences& preferences, const Clock& clock, EventLogger* log, QObject* parent)
-    : QObject(parent), m_preferences(preferences), m_clock(clock)
+    : QObject(parent), m_preferences(preferences), m_clock(clock), m_log(log)
 {
     const QVariant stored = m_preferences.value(preferenceKey());
     if (!stored.isValid())
         return;
-    bool readable = stored.typeId() == QMetaType::QByteArray;
-    QJsonObject object;
-    if (readable) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray(), &error);
-        readable = error.error == QJsonParseError::NoError && document.isObject();
-        object = document.object();
-    }
-    int skipped = 0;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (auto day = Day::fromJson(it.value()))
-            m_days.insert(it.key(), std::move(*day));
-        else
-            ++skipped;
-    }
-    if (readable && skipped == 0)
+    // Years of days decode on a thread of their own while the application starts; the first use waits for them.
+    m_stored = stored;
+    m_decoding = std::async(std::launch::async, [stored] { return decode(stored); });
+}
+
+StatsStore::~StatsStore() = default;
+
+void StatsStore::ensureDecoded() const
+{
+    if (!m_decoding.valid())
+        return;
+    Decoded decoded = m_decoding.get();
+    m_days = std::move(decoded.days);
+    const QVariant stored = std::exchange(m_stored, QVariant());
+    if (decoded.readable && decoded.skipped == 0)
         return;
     m_unreadable = stored;
-    if (log) {
+    if (m_log) {
         // Counts only, never the stored content.
-        log->log(QStringLiteral("app"), QStringLiteral("storedValueDamaged"),
-                 {.level = LogLevel::warn,
-                  .fields = {{QStringLiteral("key"), preferenceKey()},
-                             {QStringLiteral("readable"), readable ? QStringLiteral("true") : QStringLiteral("false")},
-                             {QStringLiteral("skipped"), QString::number(skipped)}}});
+        m_log->log(QStringLiteral("app"), QStringLiteral("storedValueDamaged"),
+                   {.level = LogLevel::warn,
+                    .fields = {{QStringLiteral("key"), preferenceKey()},
+                               {QStringLiteral("readable"),
+                                decoded.readable ? QStringLiteral("true") : QStringLiteral("false")},
+                               {QStringLiteral("skipped"), QString::number(decoded.skipped)}}});
     }
+}
+
+const QMap<QString, StatsStore::Day>& StatsStore::days() const
+{
+    ensureDecoded();
+    return m_days;
 }
 
 QString StatsStore::todayKey() const
@@ -160,6 +187,7 @@ QString StatsStore::todayKey() const
 
 StatsStore::Day StatsStore::today() const
 {
+    ensureDecoded();
     const QString key = todayKey();
     const auto found = m_days.constFind(key);
     if (found != m_days.cend())
@@ -199,6 +227,7 @@ void StatsStore::recordPeek()
 
 void StatsStore::store(const Day& day)
 {
+    ensureDecoded();
     m_days.insert(day.day, day);
     emit daysChanged();
     save();
@@ -206,6 +235,7 @@ void StatsStore::store(const Day& day)
 
 QList<StatsStore::Day> StatsStore::sortedDays() const
 {
+    ensureDecoded();
     QList<Day> sorted = m_days.values();
     std::stable_sort(sorted.begin(), sorted.end(), [](const Day& a, const Day& b) { return a.day < b.day; });
     return sorted;
@@ -213,6 +243,7 @@ QList<StatsStore::Day> StatsStore::sortedDays() const
 
 void StatsStore::reset()
 {
+    ensureDecoded();
     m_preferences.removeValue(preferenceKey());
     m_preferences.removeValue(preferenceKey() + QStringLiteral(".unreadable"));
     m_unreadable.reset();
@@ -224,6 +255,7 @@ void StatsStore::reset()
 
 void StatsStore::save()
 {
+    ensureDecoded();
     if (m_unreadable) {
         // Keep what could not be read before it is replaced; an earlier copy is never overwritten.
         const QString aside = preferenceKey() + QStringLiteral(".unreadable");

@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <future>
 #include <optional>
 
 namespace wexora {
@@ -44,12 +45,15 @@ public:
 
     static QString preferenceKey() { return QStringLiteral("shield.stats.v1"); }
 
-    // Loads the stored days. A damaged day costs only itself: the others load, the damage is logged (counts
-    // only), and the stored bytes are kept once under the key plus ".unreadable" before they are replaced.
-    // `preferences`, `clock` and `log` (optional) must outlive the store.
+    // Loads the stored days: decoded on a thread of their own from here on, taken over at the first use of the
+    // store (which waits for them), so a long history does not hold up the start. A damaged day costs only
+    // itself: the others load, the damage is logged (counts only) when they are taken over, and the stored
+    // bytes are kept once under the key plus ".unreadable" before they are replaced. `preferences`, `clock`
+    // and `log` (optional) must outlive the store.
     StatsStore(Preferences& preferences, const Clock& clock, EventLogger* log = nullptr, QObject* parent = nullptr);
+    ~StatsStore() override;
 
-    const QMap<QString, Day>& days() const { return m_days; }
+    const QMap<QString, Day>& days() const;
 
     // The stored day under today's key, or a new empty day with that key (not stored).
     Day today() const;
@@ -71,14 +75,25 @@ signals:
     void daysChanged();
 
 private:
+    struct Decoded {
+        QMap<QString, Day> days;
+        bool readable = false;
+        int skipped = 0;
+    };
+    static Decoded decode(const QVariant& stored);
+    // Takes over the days decoded in the background (waiting for them) and logs damage; once.
+    void ensureDecoded() const;
     void store(const Day& day);
 
     Preferences& m_preferences;
     const Clock& m_clock;
-    QMap<QString, Day> m_days;
+    EventLogger* m_log;
+    mutable QMap<QString, Day> m_days;
     QSet<QString> m_counted;
     // The stored value when it did not load whole; kept aside before the first save replaces it.
-    std::optional<QVariant> m_unreadable;
+    mutable std::optional<QVariant> m_unreadable;
+    mutable QVariant m_stored;
+    mutable std::future<Decoded> m_decoding;
 };
 
 } // namespace wexora

@@ -123,6 +123,13 @@ TEST_F(SignInFlowTest, FailuresEndWithTheTextAndTheirEvents)
          },
          "DecodingError",
          {}},
+        {"discovery too long",
+         [](SignInFlowTest& t) {
+             t.server.respond("GET", "/idp/.well-known/openid-configuration",
+                              ScriptedResponse::stream(200, qint64(2) << 20, true));
+         },
+         "DecodingError",
+         {}},
         {"discovery over http elsewhere",
          [](SignInFlowTest& t) {
              t.server.respond(
@@ -175,6 +182,14 @@ TEST_F(SignInFlowTest, FailuresEndWithTheTextAndTheirEvents)
          },
          "AccountError",
          {"tokenEndpointFailed"}},
+        {"token answer too long",
+         [](SignInFlowTest& t) {
+             t.server.handle("POST", "/idp/token", [](const RecordedRequest&) {
+                 return ScriptedResponse::stream(200, qint64(2) << 20, false);
+             });
+         },
+         "AccountError",
+         {"tokenEndpointFailed"}},
         {"token endpoint down",
          [](SignInFlowTest& t) {
              t.server.handle("POST", "/idp/token", [](const RecordedRequest&) { return ScriptedResponse::reset(); });
@@ -202,6 +217,12 @@ TEST_F(SignInFlowTest, FailuresEndWithTheTextAndTheirEvents)
                               ScriptedResponse::json(200, R"({"access_token":"a","refresh_token":"r"})"));
          },
          "AccountError",
+         {}},
+        {"exchange answer too long",
+         [](SignInFlowTest& t) {
+             t.server.respond("POST", "/v1/auth/exchange", ScriptedResponse::stream(200, qint64(1) << 20, true));
+         },
+         "BackendError",
          {}},
         {"backend needs an update",
          [](SignInFlowTest& t) {

@@ -126,7 +126,8 @@ TEST(RelayBackendMapping, StatusesAndFailuresMapInOnePlace)
         {std::unexpected(BackendError::network()), std::unexpected(E::unavailable)},
         {std::unexpected(BackendError::upgradeRequired()), std::unexpected(E::unavailable)},
         {std::unexpected(BackendError::server(500)), std::unexpected(E::unavailable)},
-        {std::unexpected(BackendError::decoding()), std::unexpected(E::unavailable)},
+        // A reply too long to read is an unusable answer: asking again would only fetch it again.
+        {std::unexpected(BackendError::decoding()), std::unexpected(E::badResponse)},
     };
     for (const auto& c : cases) {
         const LLMResult mapped = RelayBackend::mapResult(c.result);

@@ -141,6 +141,12 @@ protected:
         return std::make_unique<FilePreferences>(m_folder, domain, QStringLiteral("app.wexora.Wexora"), &m_log,
                                                  &m_clock, writes);
     }
+    std::unique_ptr<FilePreferences> openLimited(qint64 maxFileBytes, FilePreferences::Writes writes)
+    {
+        return std::make_unique<FilePreferences>(m_folder, QStringLiteral("app.wexora.Wexora"),
+                                                 QStringLiteral("app.wexora.Wexora"), &m_log, &m_clock, writes,
+                                                 maxFileBytes);
+    }
     std::unique_ptr<FilePreferences> openDeferred()
     {
         return open(QStringLiteral("app.wexora.Wexora"), FilePreferences::Writes::deferred);
@@ -785,6 +791,114 @@ TEST_F(PreferencesFileTest, DeferredWritesNeverReplaceAnUnreadableFileThatCannot
     EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName), original);
     EXPECT_EQ(open()->dictionary(),
               (QVariantMap{{QStringLiteral("new"), qint64(2)}, {QStringLiteral("y"), qint64(3)}}));
+}
+
+// The writer keeps the size it will write in step with every change, so it can refuse one before memory or
+// the file changes: every kind of value, replaced, removed, with text that JSON escapes.
+TEST_F(PreferencesFileTest, TheSizeKeptInStepIsTheSizeWritten)
+{
+    auto prefs = open();
+    const QVariantList steps[] = {
+        {QStringLiteral("data"), QByteArray("\x00\x01\xff", 3)},
+        {QStringLiteral("data"), QByteArray(1000, 'd')},
+        {QStringLiteral("text \"quoted\" \\ 中文\n"), QStringLiteral("\t\"控制\x01/")},
+        {QStringLiteral("number"), qint64(-42)},
+        {QStringLiteral("real"), 0.1},
+        {QStringLiteral("flag"), true},
+        {QStringLiteral("list"), QVariantList{1, QStringLiteral("a"), QByteArray("xy")}},
+        {QStringLiteral("map"), QVariantMap{{QStringLiteral("k"), QByteArray(7, 'z')}}},
+        {QStringLiteral("data"), QByteArray()},
+    };
+    for (const QVariantList& step : steps) {
+        ASSERT_TRUE(prefs->setValue(step[0].toString(), step[1]));
+        EXPECT_EQ(prefs->fileBytes(), QFileInfo(file()).size()) << step[0].toString().toStdString();
+    }
+    for (const QString& key : {QStringLiteral("number"), QStringLiteral("data"), QStringLiteral("absent")}) {
+        prefs->removeValue(key);
+        EXPECT_EQ(prefs->fileBytes(), QFileInfo(file()).size()) << key.toStdString();
+    }
+    // A restart counts from the file.
+    EXPECT_EQ(open()->fileBytes(), QFileInfo(file()).size());
+}
+
+// Writer and reader share one limit: a change that would make the file one the next start refuses is refused
+// itself, and neither memory nor the file changes.
+TEST_F(PreferencesFileTest, AChangePastTheReadLimitIsRefusedAndChangesNothing)
+{
+    constexpr qint64 kLimit = 4096;
+    for (const auto writes : {FilePreferences::Writes::immediate, FilePreferences::Writes::deferred}) {
+        SCOPED_TRACE(writes == FilePreferences::Writes::immediate ? "immediate" : "deferred");
+        QDir(m_folder).removeRecursively();
+        auto prefs = openLimited(kLimit, writes);
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("drafts"), QByteArray(1000, 'a')));
+        // Filled up to the limit exactly: still written and read back.
+        const qint64 room = kLimit - prefs->fileBytes();
+        const QString key = QStringLiteral("pad");
+        ASSERT_TRUE(prefs->setValue(key, QString(room - qint64(sizeof(R"(,"pad":{"string":""})") - 1), u'p')));
+        ASSERT_TRUE(prefs->flush());
+        ASSERT_EQ(QFileInfo(file()).size(), kLimit);
+        const QByteArray before = readBytes(file());
+        const std::size_t warningsBefore = warnings().size();
+
+        // One byte more, a new key, a grown value: each refused.
+        EXPECT_FALSE(prefs->setValue(key, QString(room - qint64(sizeof(R"(,"pad":{"string":""})") - 1) + 1, u'p')));
+        EXPECT_FALSE(prefs->setValue(QStringLiteral("more"), true));
+        EXPECT_FALSE(prefs->setValue(QStringLiteral("drafts"), QByteArray(3000, 'b')));
+        EXPECT_FALSE(prefs->setPersistentDomain(prefs->domainName(), {{QStringLiteral("big"), QByteArray(5000, 'c')}}));
+        ASSERT_TRUE(prefs->flush());
+        EXPECT_EQ(prefs->value(QStringLiteral("drafts")).toByteArray(), QByteArray(1000, 'a'));
+        EXPECT_FALSE(prefs->contains(QStringLiteral("more")));
+        EXPECT_EQ(readBytes(file()), before);
+        EXPECT_EQ(warnings().size(), warningsBefore + 4);
+        EXPECT_TRUE(warnings().back().message.contains(QString::number(kLimit)));
+
+        // A change that makes room is taken, and the next start reads everything.
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("drafts"), QByteArray(10, 'a')));
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("more"), true));
+        ASSERT_TRUE(prefs->flush());
+        prefs.reset();
+        auto reread = openLimited(kLimit, writes);
+        EXPECT_EQ(reread->value(QStringLiteral("more")), QVariant(true));
+        EXPECT_TRUE(QDir(m_folder).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files).isEmpty());
+    }
+}
+
+// A crash between staging and renaming leaves a whole copy beside the file: gone at the next start; names
+// that only look alike stay.
+TEST_F(PreferencesFileTest, StagedCopiesOfAnInterruptedWriteAreRemovedAtStart)
+{
+    ASSERT_TRUE(open()->setValue(QStringLiteral("draft"), QStringLiteral("机密")));
+    const QByteArray copy = readBytes(file());
+    for (const char* suffix : {".tmp-a1B2c3", ".tmp-ZZZZZZ"})
+        writeBytes(file() + QLatin1String(suffix), copy);
+    const QStringList strangers{QStringLiteral("app.wexora.Wexora.json.tmp-short"),
+                                QStringLiteral("other.domain.json.tmp-a1B2c3"), QStringLiteral("notes.txt")};
+    for (const QString& name : strangers)
+        writeBytes(m_folder + QLatin1Char('/') + name, "x");
+
+    auto prefs = open();
+    EXPECT_EQ(prefs->value(QStringLiteral("draft")), QVariant(QStringLiteral("机密")));
+    EXPECT_TRUE(QDir(m_folder).entryList({QStringLiteral("app.wexora.Wexora.json.tmp-??????")}, QDir::Files).isEmpty());
+    for (const QString& name : strangers)
+        EXPECT_TRUE(QFileInfo::exists(m_folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+// Erasing leaves no copy of the domain beside its file: staged files and unreadable files kept aside.
+TEST_F(PreferencesFileTest, DiscardingLeftoversRemovesEveryCopyAndWaitsForPendingWrites)
+{
+    writeBytes(file(), "{damaged");
+    auto prefs = openDeferred();
+    EXPECT_TRUE(prefs->dictionary().isEmpty());
+    EXPECT_EQ(prefs->filesKeptAside(), QStringList{kCorruptName});
+    writeBytes(file() + QStringLiteral(".tmp-q1w2e3"), "old copy");
+    ASSERT_TRUE(prefs->setValue(QStringLiteral("chats"), QStringLiteral("[]")));
+
+    prefs->discardLeftovers();
+
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("app.wexora.Wexora.json")});
+    EXPECT_TRUE(prefs->filesKeptAside().isEmpty());
+    EXPECT_EQ(open(QStringLiteral("app.wexora.Wexora"))->value(QStringLiteral("chats")),
+              QVariant(QStringLiteral("[]")));
 }
 
 TEST_F(PreferencesFileTest, StandardDomainIsRecognised)

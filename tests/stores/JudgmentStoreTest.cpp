@@ -94,6 +94,20 @@ TEST_F(JudgmentStoreTest, JudgmentsSurviveARestart)
     EXPECT_EQ(second->lookup(QStringLiteral("好的，收到")), expectedCalm);
 }
 
+// A crash between staging and renaming leaves a whole sealed copy beside the file: gone when the store opens.
+TEST_F(JudgmentStoreTest, StagedCopiesOfAnInterruptedWriteAreRemovedWhenTheStoreOpens)
+{
+    auto first = open();
+    first->store(sampleJudgment(), QStringLiteral("你 到底 什么时候 给方案"));
+    first->flush();
+    first.reset();
+    writeAll(path + QStringLiteral(".tmp-X1y2Z3"), readAll(path));
+
+    auto second = open();
+    EXPECT_EQ(second->count(), 1);
+    EXPECT_TRUE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files).isEmpty());
+}
+
 // Pins the file form and the key derivation: a file this build writes must open in every later one.
 TEST_F(JudgmentStoreTest, FileIsAnAesGcmBoxUnderTheDerivedKey)
 {

@@ -15,6 +15,7 @@
 #include "stores/KeychainSecretStore.h"
 #include "stores/StatsStore.h"
 #include "support/KeychainCalls.h"
+#include "support/LoggedEvents.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
@@ -429,9 +430,20 @@ TEST_F(ShieldStoreTest, EraseAllRemovesTheStoresDataAndNothingElse)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
+    // Copies of the preferences beside their file: an interrupted write's staged file, an unreadable file kept.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString domainFile = QStringLiteral("app.wexora.Wexora.json");
+    for (const QString& name :
+         {domainFile + QStringLiteral(".tmp-Ab12Cd"), domainFile + QStringLiteral(".corrupt-20250101T000000Z")}) {
+        QFile file(config + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"values":{"shield.protectedChats.v1":{"string":"项目群"}},"version":1})");
+    }
+
     SignalCount settingsSpy(store.get(), &ShieldStore::settingsChanged);
     SignalCount chatsSpy(store.get(), &ShieldStore::chatsChanged);
     ASSERT_TRUE(runTask(store->eraseAll()));
+    EXPECT_EQ(QDir(config).entryList(QDir::Files | QDir::Hidden), QStringList{domainFile});
 
     EXPECT_EQ(settingsSpy.count(), 1);
     EXPECT_EQ(chatsSpy.count(), 1);
@@ -581,6 +593,64 @@ TEST_F(ShieldStoreTest, ADamagedChatEntryDoesNotLoseTheOthers)
     EXPECT_EQ(log.count(QStringLiteral("storedValueDamaged")), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("\"skipped\":\"2\"")));
     EXPECT_FALSE(log.contains(QStringLiteral("机密项目群")));
+}
+
+// A settings key of the wrong type reads as its default; the stored original is kept aside and logged before
+// the first write drops it, as any other damaged value is.
+TEST_F(ShieldStoreTest, AMistypedSettingIsKeptAsideAndLoggedBeforeItIsReplaced)
+{
+    FixedAppPaths logPaths(dir.filePath(QStringLiteral("logs-root")));
+    CapturingSystemLog systemLog;
+    EventLogger logger(logPaths, systemLog, clock);
+    auto prefs = preferences();
+    const QByteArray stored =
+        R"({"level":"points","dailyReport":"yes","undoSeconds":1.5,"llmModel":"模型-1","skin":null})";
+    ASSERT_TRUE(prefs->setValue(ShieldStore::settingsKey(), stored));
+
+    auto store = makeStore(*prefs, nullptr, &logger);
+    EXPECT_EQ(store->settings().level, SoftenLevel::points);
+    EXPECT_EQ(store->settings().llmModel, QStringLiteral("模型-1"));
+    EXPECT_EQ(store->settings().dailyReport, ShieldSettings().dailyReport);
+    const auto damaged = lastLoggedEvent(logger, QStringLiteral("storedValueDamaged"));
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->fields.value(QStringLiteral("key")), ShieldStore::settingsKey());
+    EXPECT_EQ(damaged->fields.value(QStringLiteral("readable")), QStringLiteral("true"));
+    EXPECT_EQ(damaged->fields.value(QStringLiteral("skipped")), QStringLiteral("2"));
+
+    store->updateSettings([](ShieldSettings& s) { s.showPoints = !s.showPoints; });
+    auto reread = preferences();
+    EXPECT_EQ(reread->value(ShieldStore::settingsKey() + QStringLiteral(".unreadable")).toByteArray(), stored);
+
+    // Settings that hold only known values of the right type (null counts as absent) are not damage.
+    auto clean = preferences(false);
+    ASSERT_TRUE(clean->setValue(ShieldStore::settingsKey(), QByteArray(R"({"level":"points","consentAt":null})")));
+    const qsizetype before = loggedEvents(logger).size();
+    auto other = makeStore(*clean, nullptr, &logger);
+    other->updateSettings([](ShieldSettings& s) { s.showPoints = !s.showPoints; });
+    EXPECT_EQ(loggedEvents(logger).size(), before);
+    EXPECT_FALSE(clean->contains(ShieldStore::settingsKey() + QStringLiteral(".unreadable")));
+}
+
+// The preferences tell only the system log when their file could not be read; the store puts it in the event log.
+TEST_F(ShieldStoreTest, ADamagedPreferencesFileIsLoggedInTheEventLog)
+{
+    FixedAppPaths logPaths(dir.filePath(QStringLiteral("logs-root")));
+    CapturingSystemLog systemLog;
+    EventLogger logger(logPaths, systemLog, clock);
+    QDir().mkpath(dir.filePath(QStringLiteral("config")));
+    QFile file(dir.filePath(QStringLiteral("config/app.wexora.Wexora.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"values\":{\"shield.protectedChats.v1\":");
+    file.close();
+
+    auto prefs = preferences();
+    auto store = makeStore(*prefs, nullptr, &logger);
+    const auto damaged = lastLoggedEvent(logger, QStringLiteral("preferencesFileDamaged"));
+    ASSERT_TRUE(damaged);
+    EXPECT_TRUE(
+        damaged->fields.value(QStringLiteral("keptAs")).startsWith(QStringLiteral("app.wexora.Wexora.json.corrupt-")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("config")) + u'/' +
+                                  damaged->fields.value(QStringLiteral("keptAs"))));
 }
 
 TEST_F(ShieldStoreTest, CostumeSuggestionIsAlwaysNone)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -109,6 +110,15 @@ struct LoopbackHttpServer::Connection {
     bool parsing = false;
     bool closing = false;
     std::deque<Pending> pending;
+    // A streamed answer under way: what is left of its body, and how it goes out.
+    struct Stream {
+        qint64 remaining = 0;
+        bool chunked = false;
+        qsizetype piece = 0;
+        std::chrono::milliseconds interval{0};
+        QTimer* timer = nullptr;
+    };
+    std::optional<Stream> stream;
 };
 
 LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
@@ -516,6 +526,9 @@ void LoopbackHttpServer::flush(Connection& connection)
             return;
         case ScriptedResponse::Action::Hang:
             return; // never marked ready
+        case ScriptedResponse::Action::Stream:
+            startStream(connection, response);
+            return;
         case ScriptedResponse::Action::Answer:
             break;
         }
@@ -559,6 +572,69 @@ void LoopbackHttpServer::flush(Connection& connection)
             return;
         }
     }
+}
+
+void LoopbackHttpServer::startStream(Connection& connection, const ScriptedResponse& response)
+{
+    // Whatever follows on this connection waits for good: the stream ends by closing it.
+    connection.closing = true;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      ScriptedResponse::standardReason(response.status) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    head += response.chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                             : "Content-Length: " + QByteArray::number(response.streamBytes) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    connection.socket->write(head);
+    Connection::Stream stream{.remaining = response.streamBytes,
+                              .chunked = response.chunked,
+                              .piece = response.piece,
+                              .interval = response.pieceInterval};
+    const int id = connection.id;
+    if (stream.interval.count() > 0) {
+        stream.timer = new QTimer(connection.socket);
+        stream.timer->setInterval(stream.interval);
+        connect(stream.timer, &QTimer::timeout, this, [this, id] { pumpStream(id); });
+        stream.timer->start();
+    } else {
+        connect(connection.socket, &QTcpSocket::bytesWritten, this, [this, id] { pumpStream(id); });
+    }
+    connection.stream = stream;
+    pumpStream(id);
+}
+
+void LoopbackHttpServer::pumpStream(int connectionId)
+{
+    Connection* connection = find(connectionId);
+    if (!connection || !connection->stream)
+        return;
+    Connection::Stream& stream = *connection->stream;
+    QTcpSocket* socket = connection->socket;
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // Paced: one piece per tick. Otherwise keep a little ahead of what the client has taken.
+    const bool paced = stream.interval.count() > 0;
+    constexpr qint64 kAhead = 512 * 1024;
+    while (stream.remaining > 0 && (paced || socket->bytesToWrite() < kAhead)) {
+        const qsizetype size = static_cast<qsizetype>(std::min<qint64>(stream.piece, stream.remaining));
+        const QByteArray filler(size, 'x');
+        if (stream.chunked)
+            socket->write(QByteArray::number(size, 16) + "\r\n" + filler + "\r\n");
+        else
+            socket->write(filler);
+        stream.remaining -= size;
+        m_streamedBytes += size;
+        if (paced)
+            break;
+    }
+    if (stream.remaining > 0)
+        return;
+    if (stream.timer)
+        stream.timer->stop();
+    if (stream.chunked)
+        socket->write("0\r\n\r\n");
+    connection->stream.reset();
+    socket->disconnectFromHost();
 }
 
 void LoopbackHttpServer::dropConnection(int connectionId)

@@ -60,6 +60,8 @@ public:
     void resetMaxInFlight();
     int connectionsAccepted() const;
     int openConnections() const;
+    // Body bytes written by streamed answers so far (all connections).
+    qint64 streamedBytes() const { return m_streamedBytes; }
 
 signals:
     void requestReceived(const wexora::RecordedRequest& request);
@@ -81,6 +83,8 @@ private:
     void markReady(int connectionId, quint64 sequence);
     void flush(Connection& connection);
     void dropConnection(int connectionId);
+    void startStream(Connection& connection, const ScriptedResponse& response);
+    void pumpStream(int connectionId);
     Connection* find(int connectionId);
     static QByteArray routeKey(const QByteArray& method, const QByteArray& path);
 
@@ -92,6 +96,7 @@ private:
     quint64 m_nextSequence = 0;
     int m_inFlight = 0;
     int m_maxInFlight = 0;
+    qint64 m_streamedBytes = 0;
 };
 
 // A port on 127.0.0.1 that refuses every connection for as long as this lives. It is bound and never

@@ -1,5 +1,7 @@
 #include "support/ScriptedResponse.h"
 
+#include <algorithm>
+
 namespace wexora {
 
 ScriptedResponse ScriptedResponse::answer(int status, QByteArray body, QByteArray contentType)
@@ -37,6 +39,19 @@ ScriptedResponse ScriptedResponse::hang()
 {
     ScriptedResponse response;
     response.action = Action::Hang;
+    return response;
+}
+
+ScriptedResponse ScriptedResponse::stream(int status, qint64 bytes, bool chunked, qsizetype piece,
+                                          std::chrono::milliseconds interval)
+{
+    ScriptedResponse response;
+    response.action = Action::Stream;
+    response.status = status;
+    response.streamBytes = bytes;
+    response.chunked = chunked;
+    response.piece = std::max<qsizetype>(piece, 1);
+    response.pieceInterval = interval;
     return response;
 }
 
