@@ -753,11 +753,13 @@ TEST_F(LLMRewriteServiceHttpTest, ResendWaitKeepsItsPlaceAtTheServer)
     }
     const auto bodiesSeen = bodies();
     ASSERT_EQ(bodiesSeen.size(), 12);
-    // The fifth and sixth texts are first sent only after two of the first four finished their resends.
-    for (int i = 0; i < 8; ++i) {
+    // The fifth text is first sent only after one of the first four finished its resend, the sixth after two:
+    // the four first sends and that many resends come before it. Which resends come first is the machine's
+    // timing, so nothing more is fixed.
+    for (int i = 0; i < 5; ++i)
         EXPECT_NE(message(bodiesSeen[i]), u"第4条"_s) << i;
+    for (int i = 0; i < 7; ++i)
         EXPECT_NE(message(bodiesSeen[i]), u"第5条"_s) << i;
-    }
     EXPECT_LE(server.maxInFlight(), 4);
 }
 

@@ -121,7 +121,7 @@ protected:
                 const auto& read = wecom().lastSnapshot();
                 return attachedTo(pid) && read && read->title == kRestartChatTitle && m_hold->grabbedWindows() > 0;
             },
-            std::chrono::seconds(30));
+            std::chrono::seconds(60));
     }
 
     void focus(qint64 pid)

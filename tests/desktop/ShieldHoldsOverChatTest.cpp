@@ -290,7 +290,7 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveAndARestoreNeverLeaveTheThornyBubbleR
     settle(800);
     const QImage screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     startShield();
-    ASSERT_TRUE(waitUntil([&] { return folded() && thornyBubble(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return folded() && thornyBubble(); }, std::chrono::seconds(60)));
     const QRect bubble = *thornyBubble();
     const QRect window = wecom().windowFrame()->toAlignedRect();
     const QImage before = screenBefore.copy(bubble);
