@@ -9,12 +9,17 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <thread>
 
 namespace wexora {
 namespace {
@@ -65,6 +70,37 @@ protected:
         const qint64 pid = PrivateKeyring::daemonPid();
         ASSERT_GT(pid, 0); // a signal to pid 0 would reach this whole process group
         ASSERT_EQ(::kill(static_cast<pid_t>(pid), paused ? SIGSTOP : SIGCONT), 0);
+        if (paused) {
+            // kill() only queues the stop; on a busy machine the daemon may not have been scheduled to take it
+            // yet. Polled without the event loop, which must not run here (a test arms a timer before this).
+            const QDeadlineTimer deadline(std::chrono::seconds(30));
+            while (!allThreadsStopped(pid) && !deadline.hasExpired()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_TRUE(allThreadsStopped(pid)) << "the keyring daemon did not stop";
+        }
+    }
+
+    // Every thread of the process is in the stopped state ('T' in its stat line, after the command name).
+    static bool allThreadsStopped(qint64 pid)
+    {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (threads.isEmpty()) {
+            return false;
+        }
+        for (const QString& thread : threads) {
+            QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+            if (!stat.open(QIODevice::ReadOnly)) {
+                return false;
+            }
+            const QByteArray line = stat.readAll();
+            const qsizetype nameEnd = line.lastIndexOf(')');
+            if (nameEnd < 0 || nameEnd + 2 >= line.size() || line.at(nameEnd + 2) != 'T') {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Each test uses its own service names so no test depends on another's leftovers.
@@ -249,7 +285,7 @@ TEST_F(KeychainIntegrationTest, ATimerDuringAReadFiresOutsideItAndItsCallWaitsIt
         } resumeAtEnd;
         auto reading = m_keychain.read(service, account);
         EXPECT_FALSE(fired) << "the timer fired inside the read: the call ran an event loop";
-        ASSERT_TRUE(waitUntil([&] { return fired; }));
+        ASSERT_TRUE(waitUntil([&] { return fired; }, std::chrono::seconds(30)));
         ASSERT_TRUE(overwrite.has_value());
         EXPECT_FALSE(reading.isReady());
         EXPECT_FALSE(overwrite->isReady());
