@@ -1,5 +1,6 @@
 #include "windows/ProtectedChatsView.h"
 
+#include "design/AgencyCheckBoxPaint.h"
 #include "design/AgencyChromeCard.h"
 #include "design/AgencyTextField.h"
 #include "design/ColorOpacity.h"
@@ -107,22 +108,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AgencyPalette& palette = DesignScope::environmentOf(this).palette;
         const QRectF box(0.5, (height() - 14) / 2.0 + 0.5, 13, 13);
-        if (isChecked()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(palette.primary);
-            painter.drawRoundedRect(box, 3.5, 3.5);
-            QPen tick(palette.onPrimary, 1.6);
-            tick.setCapStyle(Qt::RoundCap);
-            tick.setJoinStyle(Qt::RoundJoin);
-            painter.setPen(tick);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPolyline(QPolygonF{box.topLeft() + QPointF(3.2, 6.8), box.topLeft() + QPointF(5.6, 9.2),
-                                           box.topLeft() + QPointF(10, 4)});
-        } else {
-            painter.setPen(QPen(palette.muted, 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box, 3.5, 3.5);
-        }
+        paintAgencyCheckBox(painter, box, isChecked(), palette, 1, Qt::NoBrush);
         painter.setPen(palette.ink);
         painter.setFont(font());
         painter.drawText(QRectF(20, 0, width() - 20, height()), Qt::AlignLeft | Qt::AlignVCenter, text());

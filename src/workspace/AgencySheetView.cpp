@@ -2,6 +2,7 @@
 
 #include "account/AccountService.h"
 #include "backend/BackendConfig.h"
+#include "design/AgencyCheckBoxPaint.h"
 #include "design/AgencyNotice.h"
 #include "design/DesignFont.h"
 #include "design/DesignScope.h"
@@ -61,22 +62,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AgencyPalette& palette = DesignScope::environmentOf(this).palette;
         const QRectF box(2.5, (height() - 14) / 2.0 + 0.5, 13, 13);
-        if (isChecked()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(palette.primary);
-            painter.drawRoundedRect(box, 3.5, 3.5);
-            QPen tick(palette.onPrimary, 1.6);
-            tick.setCapStyle(Qt::RoundCap);
-            tick.setJoinStyle(Qt::RoundJoin);
-            painter.setPen(tick);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPolyline(QPolygonF{box.topLeft() + QPointF(3.2, 6.8), box.topLeft() + QPointF(5.6, 9.2),
-                                           box.topLeft() + QPointF(10, 4)});
-        } else {
-            painter.setPen(QPen(palette.muted, 1.2));
-            painter.setBrush(palette.editor);
-            painter.drawRoundedRect(box, 3.5, 3.5);
-        }
+        paintAgencyCheckBox(painter, box, isChecked(), palette, 1.2, palette.editor);
         if (hasFocus()) {
             painter.setPen(QPen(palette.focus, 1));
             painter.setBrush(Qt::NoBrush);
