@@ -3,6 +3,7 @@
 // must take the new process for the client, as they took the first one.
 
 #include "ClientProcess.h"
+#include "GuardedWeCom.h"
 #include "chatapps/AXHelpers.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeOverlayWindows.h"
@@ -44,37 +45,8 @@ protected:
         m_client = startFixtureClient();
         m_window = windowIdOf(*m_client);
         ASSERT_NE(m_window, 0u);
-        m_ax = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_ax->isProcessTrusted());
-        m_x = X11Connection::open();
-        ASSERT_NE(m_x, nullptr);
-        m_workspace = std::make_shared<X11Workspace>(QHash<QString, QString>{
-            {QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)}});
-        m_windows = std::make_shared<X11WindowList>(m_x);
-        m_hold = std::make_shared<X11ReturnHold>(std::chrono::milliseconds(1000), &m_harness.m_logger);
-        m_keys = std::make_shared<X11KeyPoster>(m_x, m_hold);
-        m_harness.m_store.updateSettings([](ShieldSettings& settings) {
-            settings.onboardingDone = true;
-            settings.nativeShield = true;
-            settings.coolCheck = true;
-        });
-        m_harness.m_store.addChat(kRestartChatTitle, ProtectedChat::Kind::direct, ChatSource::wecom);
-        auto guard = std::make_unique<NativeSendGuard>(NativeSendGuardSession::of(m_session),
-                                                       NativeSendGuardLayers{.accessibility = m_ax,
-                                                                             .workspace = m_workspace,
-                                                                             .windows = m_windows,
-                                                                             .tap = m_hold,
-                                                                             .keys = m_keys,
-                                                                             .log = &m_harness.m_logger});
-        m_guard = guard.get();
-        NativeShieldCoordinatorLayers layers{
-            .desktop = {.accessibility = m_ax, .workspace = m_workspace, .keys = m_keys, .windows = m_windows},
-            .log = &m_harness.m_logger,
-            .orderAbove = orderPanelAboveClient,
-            .preparePanel = giveShieldPanelWindowShapes,
-            .makeWindowState = makeX11WindowState};
-        m_coordinator = std::make_unique<NativeShieldCoordinator>(m_session, std::move(layers), std::move(guard));
-        m_coordinator->start();
+        ASSERT_TRUE(m_layers.open(m_harness.m_logger));
+        m_coordinator = m_layers.startGuarded(m_harness, m_session, kRestartChatTitle, nullptr, m_guard);
         ASSERT_TRUE(shielding(m_client->pid())) << "the first client is shielded";
         ASSERT_TRUE(m_watch.state(m_window).frame.has_value());
     }
@@ -137,12 +109,13 @@ protected:
     ShieldSession& m_session = m_harness.make();
     std::unique_ptr<ClientProcess> m_client;
     quint32 m_window = 0;
-    std::shared_ptr<AtSpiAccessibility> m_ax;
-    std::shared_ptr<X11Connection> m_x;
-    std::shared_ptr<X11Workspace> m_workspace;
-    std::shared_ptr<X11WindowList> m_windows;
-    std::shared_ptr<X11ReturnHold> m_hold;
-    std::shared_ptr<X11KeyPoster> m_keys;
+    GuardedWeComLayers m_layers;
+    std::shared_ptr<AtSpiAccessibility>& m_ax = m_layers.ax;
+    std::shared_ptr<X11Connection>& m_x = m_layers.x;
+    std::shared_ptr<X11Workspace>& m_workspace = m_layers.workspace;
+    std::shared_ptr<X11WindowList>& m_windows = m_layers.windows;
+    std::shared_ptr<X11ReturnHold>& m_hold = m_layers.hold;
+    std::shared_ptr<X11KeyPoster>& m_keys = m_layers.keys;
     std::unique_ptr<NativeShieldCoordinator> m_coordinator;
     NativeSendGuard* m_guard = nullptr;
     NativeWindowWatch m_watch; // as the controller's: it watched the old window
