@@ -312,6 +312,11 @@ bool NativeShieldController::isReading() const
     return d->reading;
 }
 
+bool NativeShieldController::readsAfterEventPending() const
+{
+    return d->afterEventRead && d->afterEventRead->isActive();
+}
+
 const std::optional<ConversationSnapshot>& NativeShieldController::lastSnapshot() const
 {
     return d->lastSnapshot;

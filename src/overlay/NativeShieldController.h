@@ -141,6 +141,8 @@ public:
     NativeProbeState probe() const;
     // A read of the chat window runs on the reader's queue.
     bool isReading() const;
+    // Reads still to come after the client's last event.
+    bool readsAfterEventPending() const;
     const std::optional<ConversationSnapshot>& lastSnapshot() const;
     const ConversationMemory& memory() const;
     // The chat window's frame, accessibility coordinates (top-left origin).

@@ -14,6 +14,12 @@ constexpr double kLaggingReadSeconds = 1.0;
 // A still chat's reads render again at least this often (monotonic seconds), for what changes without telling
 // the controller (a judgment another path left in the engine's cache).
 constexpr double kStillRenderRefreshSeconds = 2.0;
+// A client tells of a change before it has laid it out: a page appending a message sends the new row's events,
+// then scrolls the list at its next frame without an event, and its tree has the new places some frames later.
+// Reads this long after the last event, twice, find the rows where they went before the next poll would; a
+// still chat sends no event and costs nothing more.
+constexpr int kAfterEventReadMs = 50;
+constexpr int kAfterEventReads = 2;
 
 // Two reads show the same: equal messages, each where it was, in the same visible area.
 bool sameRead(const ConversationSnapshot& a, const ConversationSnapshot& b)
@@ -127,6 +133,19 @@ void NativeShieldController::accessibilityEvent()
     d->wakeWindowTick();
     d->followTableScroll();
     poll();
+    if (!d->afterEventRead) {
+        d->afterEventRead = new QTimer(this);
+        d->afterEventRead->setSingleShot(true);
+        d->afterEventRead->setInterval(kAfterEventReadMs);
+        d->afterEventRead->setTimerType(Qt::PreciseTimer);
+        connect(d->afterEventRead, &QTimer::timeout, this, [this] {
+            if (++d->afterEventReads < kAfterEventReads)
+                d->afterEventRead->start();
+            poll();
+        });
+    }
+    d->afterEventReads = 0;
+    d->afterEventRead->start();
 }
 
 void NativeShieldController::State::readFinished(quint64 serial, int generation, const ReadOutcome& result)

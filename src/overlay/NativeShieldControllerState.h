@@ -143,6 +143,9 @@ struct NativeShieldController::State {
     QList<QTimer*> timers;
     // The 8 ms window tick; stopped while it has nothing to follow (see wakeWindowTick).
     QTimer* windowTimer = nullptr;
+    // Reads again shortly after the client's last event, a few times (see accessibilityEvent).
+    QTimer* afterEventRead = nullptr;
+    int afterEventReads = 0;
     QList<int> workspaceObservers;
     NativeAppearance lastAppearance = NativeAppearance::light;
     WexoraNudgeGate nudgeGate;

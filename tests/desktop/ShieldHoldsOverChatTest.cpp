@@ -1,5 +1,5 @@
-// The native shield over a real desktop while the chat window is clicked into, moved by another program and
-// minimised and restored: the thorny bubble is covered again within 100 ms and the panel never goes back to a
+// The native shield over a real desktop while the chat window is clicked into, moved by another program,
+// minimised and restored, and its list scrolled by a new message: the thorny bubble is covered again within 100 ms and the panel never goes back to a
 // stale place. The fixture chat client stands in for WeCom; the window manager is whichever run-in-desktop
 // started (openbox, or icewm through --wm), with and without a compositing manager.
 
@@ -41,8 +41,13 @@ namespace {
 
 const QString kHoldTitle = QStringLiteral("李四");
 const QString kHoldThorny = QStringLiteral("这是什么破方案？？明天下午3点前重新发我");
+const QString kHoldClean = QStringLiteral("收到");
 // How soon the thorny bubble must be covered again after the desktop changed.
 constexpr qint64 kCoveredWithinMs = 100;
+// After a scroll over Chromium: its tree has the rows' new places only some frames after it painted them, and
+// on a loaded machine that alone took up to 230 ms. The bound there is that no stale layout outlives the reads
+// the page's events start.
+constexpr qint64 kScrollCoveredInChromiumMs = 1000;
 
 // One grab of a screen region and when it was taken (ms since the change the samples follow).
 struct Sample {
@@ -132,9 +137,18 @@ protected:
             settle(1500); // the page loaded
             ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("h")}));
         } else {
-            m_client = startManagedFixtureClient(*m_x, m_window);
-            ASSERT_NE(m_client, nullptr);
-            send(QStringLiteral("edit 2 ") + kHoldThorny);
+            // A list that scrolls, at its newest message: the thorny one, with one clean row of the same height
+            // under it, as a new message at the end moves every row up by one.
+            m_client = startFixtureClient({QStringLiteral("--scroll")});
+            m_window = windowIdOf(*m_client);
+            ASSERT_NE(m_window, 0u);
+            ASSERT_TRUE(
+                waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }, std::chrono::seconds(10)));
+            for (int i = 0; i < 8; ++i)
+                send(QStringLiteral("say ") + kHoldClean);
+            send(QStringLiteral("say ") + kHoldThorny);
+            send(QStringLiteral("say ") + kHoldClean);
+            send(QStringLiteral("scroll 99999"));
         }
 
         m_ax = AtSpiAccessibility::create();
@@ -236,7 +250,8 @@ protected:
     }
 
     // The text is covered again within the limit after the change and stays covered afterwards.
-    void expectCoveredSoonAndAfter(const Run& run, const QImage& before, const char* what)
+    void expectCoveredSoonAndAfter(const Run& run, const QImage& before, const char* what,
+                                   qint64 within = kCoveredWithinMs)
     {
         ASSERT_TRUE(run.changedAt) << what << ": the desktop never changed";
         // The last grab that showed the text: every later one must be covered, and it must come early.
@@ -262,8 +277,8 @@ protected:
         ASSERT_LT(lastReadable.value_or(-1), run.samples.last().at)
             << what << ": never covered;" << trace.toStdString();
         const qint64 coveredAt = lastReadable ? *lastReadable + 1 : 0;
-        EXPECT_LE(coveredAt, kCoveredWithinMs)
-            << what << ": the thorny text was readable " << coveredAt << " ms after the change;" << trace.toStdString();
+        EXPECT_LE(coveredAt, within) << what << ": the thorny text was readable " << coveredAt
+                                     << " ms after the change;" << trace.toStdString();
         RecordProperty(QStringLiteral("%1CoveredMs").arg(QLatin1String(what)).toStdString(), int(coveredAt));
     }
 
@@ -283,8 +298,8 @@ protected:
     std::unique_ptr<NativeShieldCoordinator> m_coordinator;
 };
 
-// One client start for the whole sequence: a click into the chat, a move by another program, a restore.
-TEST_P(ShieldHoldsOverChatTest, AClickAMoveAndARestoreNeverLeaveTheThornyBubbleReadable)
+// One client start for the whole sequence: a click into the chat, a move by another program, a restore, a scroll.
+TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThornyBubbleReadable)
 {
     // The client as it draws itself, before any overlay; the bubble's place is known once the shield read it.
     settle(800);
@@ -376,6 +391,92 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveAndARestoreNeverLeaveTheThornyBubbleR
         EXPECT_EQ(m_harness.events(QStringLiteral("coveredOnReturn"), QStringLiteral("native")).size(), 1u);
         expectCoveredSoonAndAfter(run, before, "restore");
         restore.waitForFinished();
+    }
+
+    // A new message at the end scrolls the list by one row: the thorny text, one row up, is covered again at
+    // once, and the clean row that took its old place is not covered by the card left behind.
+    {
+        const QList<ConversationMessage> messages = wecom().lastSnapshot()->messages;
+        qsizetype thorny = -1;
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            if (messages[i].text == kHoldThorny)
+                thorny = i;
+        }
+        ASSERT_TRUE(thorny >= 0 && thorny + 1 < messages.size() && messages[thorny + 1].frame &&
+                    messages[thorny].frame);
+        const int row = qRound(messages[thorny + 1].frame->y() - messages[thorny].frame->y());
+        ASSERT_GT(row, 0);
+        // The clean bubble under the thorny one, as the client drew it before any overlay.
+        const QImage clean = screenBefore.copy(bubble.translated(0, row));
+        ASSERT_GT(textShowing(clean, clean), 0.99);
+        const QRect oldPlace = bubbleNow();
+        const QRect region = oldPlace.united(oldPlace.translated(0, -row));
+        // The fixture client answers once it has the new row (it lays it out and scrolls right after); the
+        // page's key handler runs once xdotool has typed the key.
+        QProcess key;
+        const qsizetype saysBefore = m_client->lines(QStringLiteral("done say")).size();
+        if (GetParam().chromium) {
+            m_x->requestActivation(m_window);
+            ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(m_window); }, std::chrono::seconds(10)));
+            key.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("n")});
+        } else {
+            m_client->process().write((QStringLiteral("say ") + kHoldClean + QLatin1Char('\n')).toUtf8());
+        }
+        const Run run = sample([&] { return region; },
+                               [&] {
+                                   return GetParam().chromium
+                                              ? key.state() == QProcess::NotRunning
+                                              : m_client->lines(QStringLiteral("done say")).size() > saysBefore;
+                               },
+                               1500);
+        // The client's own delay is not the shield's: times count from the first grab showing the list moved
+        // (the thorny text one row up, or the clean row in its old place).
+        const auto thornyPart = [&](const QImage& image) {
+            return image.copy(QRect(0, 0, oldPlace.width(), oldPlace.height()));
+        };
+        const auto cleanShowing = [&](const QImage& image) {
+            return textShowing(clean, image.copy(QRect(0, row, oldPlace.width(), oldPlace.height())));
+        };
+        std::optional<qint64> scrolledAt;
+        for (const Sample& s : run.samples) {
+            if (!textCovered(before, thornyPart(s.image)) || cleanShowing(s.image) >= 0.7) {
+                scrolledAt = s.at;
+                break;
+            }
+        }
+        ASSERT_TRUE(scrolledAt) << "the list never scrolled";
+        RecordProperty("scrollShownMs", int(*scrolledAt));
+        Run thornyRun{0, {}};
+        for (const Sample& s : run.samples) {
+            if (s.at >= *scrolledAt)
+                thornyRun.samples.append({s.at - *scrolledAt, thornyPart(s.image), s.panel, s.panelShown});
+        }
+        const qint64 within = GetParam().chromium ? kScrollCoveredInChromiumMs : kCoveredWithinMs;
+        expectCoveredSoonAndAfter(thornyRun, before, "scroll", within);
+        // The clean row now in the thorny one's old place: shown whole soon and from then on.
+        QString trace;
+        std::optional<qint64> lastCovered;
+        bool wasCovered = false;
+        for (const Sample& s : run.samples) {
+            if (s.at < *scrolledAt)
+                continue;
+            const double showing = cleanShowing(s.image);
+            const bool covered = showing < 0.7;
+            if (covered != wasCovered || trace.isEmpty())
+                trace += QStringLiteral(" %1:%2").arg(s.at - *scrolledAt).arg(showing, 0, 'f', 2);
+            wasCovered = covered;
+            if (covered)
+                lastCovered = s.at - *scrolledAt;
+        }
+        ASSERT_TRUE(lastCovered.value_or(-1) < thornyRun.samples.last().at)
+            << "the clean row stayed covered;" << trace.toStdString();
+        EXPECT_LE(lastCovered ? *lastCovered + 1 : 0, within)
+            << "the clean row in the thorny one's old place was covered until " << lastCovered.value_or(0) << " ms;"
+            << trace.toStdString();
+        if (GetParam().chromium) {
+            EXPECT_EQ(key.exitCode(), 0);
+        }
+        QGuiApplication::primaryScreen()->grabWindow(0).save(grabs + QStringLiteral("after-scroll.png"));
     }
 }
 

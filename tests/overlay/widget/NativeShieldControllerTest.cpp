@@ -361,7 +361,7 @@ TEST_F(NativeShieldControllerTest, UnreadableReadsKeepAProtectedChatCoveredAndSh
     }
 }
 
-TEST_F(NativeShieldControllerTest, ABurstOfNotificationsDuringOneReadMakesExactlyOneMoreRead)
+TEST_F(NativeShieldControllerTest, ABurstOfNotificationsDuringOneReadMakesOneMoreReadAndTheTwoAfterIt)
 {
     protect();
     // Not started: no timer touches the window while the requests are counted.
@@ -380,12 +380,12 @@ TEST_F(NativeShieldControllerTest, ABurstOfNotificationsDuringOneReadMakesExactl
     ASSERT_TRUE(c.isReading());
     for (int i = 0; i < 5; ++i)
         c.accessibilityEvent();
-    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
-    QApplication::processEvents();
-    EXPECT_FALSE(c.isReading()) << "no third read";
+    // One more read at once, then the two that find what the client laid out after telling (each may meet a
+    // read still running); six reads would be one per notification.
+    ASSERT_TRUE(waitUntil([&] { return !c.readsAfterEventPending() && !c.isReading(); }));
     const qint64 spent = m_ax->requestCount() - before;
-    EXPECT_GE(spent, 2 * oneRead) << "the read and one more";
-    EXPECT_LT(spent, 3 * oneRead) << "not one read per notification";
+    EXPECT_GE(spent, 3 * oneRead) << "the read, one more and those after the burst";
+    EXPECT_LT(spent, 5 * oneRead) << "not one read per notification";
 }
 
 // A title change in the header must be seen on two ticks in a row; then the cover closes at once and
