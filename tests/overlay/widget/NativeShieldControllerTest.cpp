@@ -384,7 +384,9 @@ TEST_F(NativeShieldControllerTest, ABurstOfNotificationsDuringOneReadMakesOneMor
     // read still running); six reads would be one per notification.
     ASSERT_TRUE(waitUntil([&] { return !c.readsAfterEventPending() && !c.isReading(); }));
     const qint64 spent = m_ax->requestCount() - before;
-    EXPECT_GE(spent, 3 * oneRead) << "the read, one more and those after the burst";
+    // A read may ask a request less than another (a record still fresh): more than two reads' worth shows the
+    // reads after the burst ran.
+    EXPECT_GT(spent, 2 * oneRead) << "the read, one more and those after the burst";
     EXPECT_LT(spent, 5 * oneRead) << "not one read per notification";
 }
 
