@@ -1,6 +1,6 @@
 #include "app/ProductController.h"
 
-#include "SimulatedProductLayers.h"
+#include "SimulatedRootTest.h"
 
 #include "app/AgencyWindow.h"
 #include "app/MainWindow.h"
@@ -13,12 +13,10 @@
 #include "pet/WexoraFloatingPetView.h"
 #include "pet/WexoraPetMenu.h"
 #include "pet/WexoraPetPanelModel.h"
-#include "platform/HardwareId.h"
 #include "stores/ShieldStore.h"
 #include "support/TextContrast.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPainter>
 
@@ -28,21 +26,8 @@ namespace wexora {
 namespace {
 
 // The desktop pet in the composition root, over simulated layers.
-class PetWiringTest : public ::testing::Test {
+class PetWiringTest : public SimulatedRootTest {
 protected:
-    ProductLayers layers()
-    {
-        ProductLayers layers = m_simulated.layers();
-        layers.hardware = &m_hardware;
-        return layers;
-    }
-
-    void TearDown() override
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            window->hide();
-    }
-
     static void setSettings(ProductController& product, bool onboarded, bool floating)
     {
         product.store().updateSettings([&](ShieldSettings& settings) {
@@ -51,9 +36,6 @@ protected:
         });
         QApplication::processEvents(); // the display state follows a turn later
     }
-
-    SimulatedProductLayers m_simulated{{.automaticUpdates = false}};
-    FixedHardwareId m_hardware{QStringLiteral("0B7E2A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B")};
 };
 
 TEST_F(PetWiringTest, BeforeOnboardingNeitherFormShows)
@@ -186,9 +168,7 @@ QImage renderPetPanel(WexoraFloatingPetController& pet, const QString& name)
     QPainter painter(&image);
     view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
-    const QString dir = QDir::current().filePath(QStringLiteral("renders"));
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    image.save(renderPath(name));
     return image;
 }
 
