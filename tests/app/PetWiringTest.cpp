@@ -241,6 +241,8 @@ TEST_F(PetWiringTest, ThePetsMenuSaysWhyTheShieldIsBlockedUntilItMayRun)
     product.native().refresh();
     EXPECT_EQ(caption()->text(), QStringLiteral("护罩未开启 · 需要辅助功能权限"));
     EXPECT_TRUE(caption()->isVisible());
+    EXPECT_LE(QFontMetrics(caption()->font()).horizontalAdvance(caption()->text()), caption()->contentsRect().width())
+        << "the longest reason fits the line too";
 }
 
 } // namespace
