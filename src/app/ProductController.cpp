@@ -246,6 +246,11 @@ void ProductController::start()
             self->setFloatingPetEnabled(enabled);
     };
     m_floatingPet->model().applyPersistentActions();
+    // While the shield is blocked no chat reaches the pet, so it is told why the shield does not run.
+    WexoraPetPanelModel& petModel = m_floatingPet->model();
+    petModel.setBlockedReason(m_native->blockedReason());
+    connect(m_native.get(), &NativeShieldCoordinator::blockedReasonChanged, &petModel,
+            [this, &petModel] { petModel.setBlockedReason(m_native->blockedReason()); });
     // 4. The form of the pet the settings ask for now.
     refreshPetDisplay();
     // 5. The seasonal costume offer (none is made; the answer is not used).

@@ -260,6 +260,7 @@ WexoraPetMenu::WexoraPetMenu(WexoraPetPanelModel& model, std::function<QDateTime
     title->setContentsMargins(0, 0, 0, 0);
     m_caption = new PetMenuRoleLabel(QString(), PetMenuTint::muted, 11);
     m_caption->setWordWrap(false);
+    m_caption->setObjectName(QStringLiteral("pet-panel-caption"));
     title->addWidget(m_caption, 1);
     auto* close = new PetMenuCloseButton;
     close->setObjectName(QStringLiteral("pet-panel-collapse"));

@@ -12,6 +12,8 @@ const QString kPetModelSuccess = QStringLiteral("搞定了");
 const QString kPetModelGuarding = QStringLiteral("罩着这个会话");
 const QString kPetModelPaused = QStringLiteral("暂停防护中");
 const QString kPetModelNotGuarded = QStringLiteral("还没罩这个会话");
+// The same words the settings' shield section puts above the reason.
+const QString kPetModelShieldOff = QStringLiteral("护罩未开启");
 
 bool petModelHasText(const std::optional<QString>& text)
 {
@@ -187,7 +189,7 @@ void WexoraPetPanelModel::updatePresentation(const QDateTime& now)
     } else {
         m_timedPresentation.reset();
         m_timedUntil.reset();
-        if (m_status == NativePetStatus::disconnected)
+        if (m_status == NativePetStatus::disconnected || m_blockedReason)
             candidate = {WexoraPetPose::sleepy, kPetModelPaused};
         else
             candidate = WexoraPetStatePresentation::forShieldState(
@@ -379,8 +381,18 @@ std::optional<QString> WexoraPetPanelModel::statusText() const
     return std::nullopt;
 }
 
+void WexoraPetPanelModel::setBlockedReason(const std::optional<QString>& reason)
+{
+    PetModelBatch batch(m_batch, [this] { publish(); });
+    write(m_blockedReason, reason);
+    updatePresentation(m_clock.now());
+}
+
 QString WexoraPetPanelModel::statusCaption() const
 {
+    // A blocked shield reads no chat: the last chat's name and status would claim a watch that is not kept.
+    if (m_blockedReason)
+        return kPetModelShieldOff + QStringLiteral(" · ") + *m_blockedReason;
     const auto text = statusText();
     return text ? m_appName + QStringLiteral(" · ") + *text : m_appName;
 }

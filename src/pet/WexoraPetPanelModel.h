@@ -83,6 +83,10 @@ public:
     const std::optional<QString>& sessionKey() const { return m_sessionKey; }
     std::optional<ChatSource> source() const { return m_source; }
     bool hasContext() const { return m_hasContext; }
+    // Why the shield does not run at all (the coordinator's blocked reason), or none while it may run. No chat
+    // reaches the pet then, so the menu's title line says why instead, and the pet sleeps.
+    const std::optional<QString>& blockedReason() const { return m_blockedReason; }
+    void setBlockedReason(const std::optional<QString>& reason);
 
     // The composition root's four actions, laid over every chat's.
     WexoraPetActions persistentActions;
@@ -159,6 +163,7 @@ private:
     std::optional<QString> m_sessionKey;
     std::optional<ChatSource> m_source;
     bool m_hasContext = false;
+    std::optional<QString> m_blockedReason;
 
     bool m_hasPersistentActions = false;
     WexoraPetActions m_actions;

@@ -1,6 +1,6 @@
 #include "app/ProductController.h"
 
-#include "SimulatedProductLayers.h"
+#include "SimulatedRootTest.h"
 
 #include "app/AgencyWindow.h"
 #include "app/MainWindow.h"
@@ -10,7 +10,6 @@
 #include "overlay/NativeShieldController.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "platform/AXNames.h"
-#include "platform/HardwareId.h"
 #include "stores/ShieldStore.h"
 #include "support/RunTask.h"
 #include "windows/SettingsNativePane.h"
@@ -37,12 +36,11 @@ void settle()
 }
 
 // The workspace as the root builds and wires it, over simulated layers.
-class AgencyWiringTest : public ::testing::Test {
+class AgencyWiringTest : public SimulatedRootTest {
 protected:
     ProductLayers layers()
     {
-        ProductLayers layers = m_simulated.layers();
-        layers.hardware = &m_hardware;
+        ProductLayers layers = SimulatedRootTest::layers();
         layers.statusIcon = [](bool) {
             QPixmap mark(18, 18);
             mark.fill(Qt::black);
@@ -50,15 +48,6 @@ protected:
         };
         return layers;
     }
-
-    void TearDown() override
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            window->hide();
-    }
-
-    SimulatedProductLayers m_simulated{{.automaticUpdates = false}};
-    FixedHardwareId m_hardware{QStringLiteral("0B7E2A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B")};
 };
 
 TEST_F(AgencyWiringTest, HotKeyOpensTheMomentPageWithItsEditorFocused)

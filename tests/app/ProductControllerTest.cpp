@@ -1,6 +1,6 @@
 #include "app/ProductController.h"
 
-#include "SimulatedProductLayers.h"
+#include "SimulatedRootTest.h"
 
 #include "account/AccountService.h"
 
@@ -49,12 +49,11 @@ using namespace std::chrono_literals;
 
 // The whole root over simulated layers, with an updater that does not check by itself, a fixed machine
 // identity and a tray mark that counts its redraws.
-class ProductControllerTest : public ::testing::Test {
+class ProductControllerTest : public SimulatedRootTest {
 protected:
     ProductLayers layers()
     {
-        ProductLayers layers = m_simulated.layers();
-        layers.hardware = &m_hardware;
+        ProductLayers layers = SimulatedRootTest::layers();
         layers.statusIcon = [this](bool dimmed) {
             m_iconRequests.append(dimmed);
             QPixmap mark(18, 18);
@@ -64,15 +63,7 @@ protected:
         return layers;
     }
 
-    void TearDown() override
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            window->hide();
-    }
-
-    SimulatedProductLayers m_simulated{{.automaticUpdates = false}};
     QList<bool> m_iconRequests;
-    FixedHardwareId m_hardware{QStringLiteral("0B7E2A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B")};
 };
 
 TEST_F(ProductControllerTest, ConstructionBuildsServicesAndRunsNothing)

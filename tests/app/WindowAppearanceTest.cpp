@@ -1,6 +1,6 @@
 #include "app/ProductController.h"
 
-#include "SimulatedProductLayers.h"
+#include "SimulatedRootTest.h"
 
 #include "app/AgencyWindow.h"
 #include "app/AppDelegate.h"
@@ -9,7 +9,6 @@
 #include "design/AgencyWindowChrome.h"
 #include "design/DesignScope.h"
 #include "design/StyledButton.h"
-#include "platform/HardwareId.h"
 #include "stores/ShieldStore.h"
 #include "support/RunTask.h"
 #include "support/TextContrast.h"
@@ -22,7 +21,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -40,13 +38,6 @@ namespace {
 // Qt's own window colour, which no surface of ours may show.
 const QColor kQtDefaultGrey(0xEF, 0xEF, 0xEF);
 
-QString renderDir()
-{
-    const QString dir = QDir::current().filePath(QStringLiteral("renders"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
 // What one rendered window shows: the colour most of it has, how much of it is Qt's grey or a system blue,
 // and every enabled, wholly shown text widget whose strongest pixel does not stand 4.5:1 against the colour
 // most of its own area has.
@@ -62,7 +53,7 @@ WindowReading readWindow(QWidget& window, const QString& name)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    image.save(renderDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    image.save(renderPath(name));
     WindowReading reading;
     qint64 grey = 0;
     qint64 blue = 0;
@@ -104,21 +95,8 @@ void expectReadable(QWidget& window, const QString& name, const AgencyPalette& p
 }
 
 // The whole root over simulated layers; every window opens as the user opens it, in the root's own chrome.
-class WindowAppearanceTest : public ::testing::Test {
+class WindowAppearanceTest : public SimulatedRootTest {
 protected:
-    ProductLayers layers()
-    {
-        ProductLayers layers = m_simulated.layers();
-        layers.hardware = &m_hardware;
-        return layers;
-    }
-
-    void TearDown() override
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            window->hide();
-    }
-
     void seedChats(ProductController& product)
     {
         ProtectedChat group;
@@ -134,9 +112,6 @@ protected:
         direct.source = ChatSource::dingtalk;
         product.store().setChats({group, direct});
     }
-
-    SimulatedProductLayers m_simulated{{.automaticUpdates = false}};
-    FixedHardwareId m_hardware{QStringLiteral("0B7E2A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B")};
 };
 
 ProtectedChatsView* chatsViewOf(ProductController& product)
@@ -258,13 +233,7 @@ TEST_F(WindowAppearanceTest, TheSavedReportImageFollowsTheAppearance)
         report->saveImage();
         // The save dialog the user sees, in the application's palette, answered as a user would.
         QFileDialog* dialog = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible())
-                    dialog = found;
-            }
-            return dialog != nullptr;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return (dialog = shownTopLevel<QFileDialog>()) != nullptr; }));
         EXPECT_EQ(dialog->palette().color(QPalette::Window), palette.canvas);
         dialog->selectFile(target);
         static_cast<QDialog*>(dialog)->accept();
@@ -300,13 +269,7 @@ TEST_F(WindowAppearanceTest, TheMenuBarItsMenusAndTheAboutBoxFollowTheDesktop)
     ASSERT_EQ(about->text(), QStringLiteral("关于Wexora"));
     about->trigger();
     QMessageBox* box = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
-                box = found;
-        }
-        return box != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (box = shownTopLevel<QMessageBox>()) != nullptr; }));
     EXPECT_GE(box->width(), 280) << "room for the title beside the frame's buttons";
     expectReadable(*box, QStringLiteral("window-about-system-dark"), AgencyPalette::dark());
     box->close();

@@ -306,6 +306,39 @@ TEST_F(PetPanelModelTest, MenuTextsFollowTheStatus)
     EXPECT_FALSE(model.showsOpenApp());
 }
 
+// A blocked shield stops every chat reader, so the last chat's name, status and pose would tell of a watch no
+// longer kept: the title line gives the reason and the pet sleeps, until the shield may run again.
+TEST_F(PetPanelModelTest, ABlockedShieldShowsItsReasonInsteadOfTheLastChat)
+{
+    WexoraFloatingPetContext context = modelChat();
+    context.appName = QStringLiteral("钉钉");
+    context.status = NativePetStatus::thorn;
+    modelSettle(context);
+    ASSERT_EQ(model.pose(), WexoraPetPose::protect);
+    model.apply(std::nullopt, now()); // the controllers stop: no chat any more
+    int changes = 0;
+    QObject::connect(&model, &WexoraPetPanelModel::changed, [&] { ++changes; });
+
+    for (const QString& reason : {QStringLiteral("已关闭"), QStringLiteral("需要升级"),
+                                  QStringLiteral("需要辅助功能权限"), QStringLiteral("完成引导后开启")}) {
+        SCOPED_TRACE(reason.toStdString());
+        model.setBlockedReason(reason);
+        EXPECT_EQ(model.blockedReason(), reason);
+        EXPECT_EQ(model.statusCaption(), QStringLiteral("护罩未开启 · ") + reason);
+        EXPECT_EQ(model.pose(), WexoraPetPose::sleepy);
+    }
+    EXPECT_EQ(changes, 4) << "one notice per new reason";
+    model.setBlockedReason(QStringLiteral("完成引导后开启"));
+    EXPECT_EQ(changes, 4) << "the same reason again changes nothing";
+
+    // Unblocked: the chat is back with its own state, and the greeting plays as for any first chat.
+    model.setBlockedReason(std::nullopt);
+    EXPECT_EQ(model.statusCaption(), QStringLiteral("钉钉"));
+    modelSettle(context);
+    EXPECT_EQ(model.pose(), WexoraPetPose::protect);
+    EXPECT_EQ(model.statusCaption(), QStringLiteral("钉钉"));
+}
+
 TEST_F(PetPanelModelTest, RepeatedContextsPublishNothing)
 {
     modelSettle(modelChat());
