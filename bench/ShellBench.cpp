@@ -26,6 +26,11 @@ ShellSession::Home shellHome(int64_t argument)
 // guide); 1: everything wired (guide done, a protected WeCom chat, the pet and the shield running); 2: that
 // home once the application has been started in it before, as every day after the first; 3: the wired home with
 // a 30 MB draft list; 4: with 200,000 days of statistics. Seven starts; the median is the figure.
+// With the preferences file read ahead from the first moments of the process and the draft list decoded off the
+// main thread (machine shared with three other builds, so about 2.5 times a quiet machine's figures), before →
+// after: wired 765 → 683–715 ms, 30 MB drafts 7.7 → 2.3–2.6 s, 200,000 days 5.4 → 1.9 s; at a lighter load, wired
+// 343 → 352 ms, drafts 4.4 → 1.6 s, days 6.3 → 2.3 s. The large homes still wait for the preread's parse of the
+// whole file at the first read.
 void BM_ShellStartToFirstFrame(benchmark::State& state)
 {
     ShellSession session;

@@ -122,9 +122,11 @@ void quitOnTerminationSignals(QApplication& app)
 // Everything the running application is made of, in the order it is built: the preferences are migrated and
 // the language set before any service reads them.
 struct Application {
-    Application(const AppInfo& info, const QString& identifier, SystemLog& systemLog)
+    Application(const AppInfo& info, const QString& identifier, SystemLog& systemLog,
+                std::shared_ptr<FilePreferences::Preread> preread)
         // Changes reach the file on a writer thread, so a save never waits on the disk; flushed when this ends.
-        : standard(paths.preferences(), identifier, identifier, &systemLog, nullptr, FilePreferences::Writes::deferred)
+        : standard(paths.preferences(), identifier, identifier, &systemLog, nullptr, FilePreferences::Writes::deferred,
+                   FilePreferences::kMaxFileBytes, std::move(preread))
     {
         // The desktop's scheme ("跟随系统") and motion setting, read now and followed from here on.
         appearance.start();
@@ -169,7 +171,7 @@ struct Application {
 
 // A second launch asks the running application to reopen and leaves before touching any preference.
 QCoro::Task<void> launch(SingleInstance& instance, std::unique_ptr<Application>& application, const AppInfo& info,
-                         QString identifier, SystemLog& systemLog)
+                         QString identifier, SystemLog& systemLog, std::shared_ptr<FilePreferences::Preread> preread)
 {
     auto claiming = instance.claim();
     const SingleInstance::Role role = co_await claiming;
@@ -185,7 +187,7 @@ QCoro::Task<void> launch(SingleInstance& instance, std::unique_ptr<Application>&
     case SingleInstance::Role::alone:
         break;
     }
-    application = std::make_unique<Application>(info, identifier, systemLog);
+    application = std::make_unique<Application>(info, identifier, systemLog, std::move(preread));
     QObject::connect(&instance, &SingleInstance::reopenRequested, application->delegate.get(),
                      &AppDelegate::handleReopen);
     application->delegate->applicationDidFinishLaunching();
@@ -200,6 +202,12 @@ int main(int argc, char* argv[])
     // would have Qt make as the application object is made (Mesa's software rasteriser: some 50 MB and a third
     // of the start). X11 gets no GL and the engine draws its pages in software; either choice the user made
     // stays. The engine, loaded later, still needs the contexts shared, which only this point can ask for.
+    // The preferences file is read and decoded on a thread of its own while the application object is made and
+    // the instance claimed (a large one takes a few hundred milliseconds); the preferences take the result at
+    // their first read. Reading only, so a second launch that leaves at once changes nothing.
+    const AppInfo& info = BundledAppInfo::shared();
+    const QString identifier = info.bundleIdentifier().value_or(QStringLiteral("app.wexora.Wexora"));
+    auto preread = std::make_shared<FilePreferences::Preread>(XdgAppPaths().preferences(), identifier);
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
@@ -213,15 +221,14 @@ int main(int argc, char* argv[])
     applyDesignFontToApplication();
     quitOnTerminationSignals(app);
     QApplication::setApplicationName(QStringLiteral("Wexora"));
-    const AppInfo& info = BundledAppInfo::shared();
-    const QString identifier = info.bundleIdentifier().value_or(QStringLiteral("app.wexora.Wexora"));
     QApplication::setDesktopFileName(identifier);
     SystemLog& systemLog = QtSystemLog::shared();
 
     SingleInstance instance(SingleInstance::defaultSocketPath(identifier), &systemLog);
     std::unique_ptr<Application> application;
     // The claim waits for the running instance's answer in the application's own event loop.
-    QTimer::singleShot(0, &app, [&] { launch(instance, application, info, identifier, systemLog); });
+    QTimer::singleShot(0, &app,
+                       [&] { launch(instance, application, info, identifier, systemLog, std::move(preread)); });
     const int code = QApplication::exec();
     fontList.join();
     return code;

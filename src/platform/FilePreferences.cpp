@@ -11,6 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wexora {
@@ -81,6 +85,15 @@ qint64 entryBytes(const QString& key, const QVariant& value)
     return QJsonDocument(QJsonObject{{key, plist::toJson(value)}}).toJson(QJsonDocument::Compact).size() - 2;
 }
 
+// The compact file of `contents`' size, counted entry by entry as above: a large data value is not encoded.
+qint64 encodedBytes(const QVariantMap& contents)
+{
+    qint64 size = emptyDomainBytes() + std::max<qint64>(0, contents.size() - 1);
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+        size += entryBytes(it.key(), it.value());
+    return size;
+}
+
 // Where a write of `path` goes: a file the user linked into the folder is written at the link's end, so the link
 // stays. A chain of links that does not end is written as the path itself.
 QString writeTarget(const QString& path)
@@ -108,8 +121,69 @@ std::optional<QVariantMap> normalizedDomain(const QVariantMap& contents)
 
 } // namespace
 
+FilePreferences::Preread::Preread(QString folder, QString domain, qint64 maxFileBytes)
+    : m_path(isValidDomainName(domain) ? folder + QLatin1Char('/') + domain + QStringLiteral(".json") : QString()),
+      m_maxFileBytes(maxFileBytes)
+{
+    if (m_path.isEmpty())
+        return;
+    m_result = std::async(std::launch::async, [path = m_path, maxFileBytes] {
+        Result result;
+        const std::optional<Stamp> before = stampOf(path);
+        if (!before)
+            return result;
+        result.stamp = *before;
+        if (!before->exists) {
+            result.usable = true;
+            return result;
+        }
+        const auto bytes = files::readRegularFile(path, maxFileBytes);
+        if (!bytes)
+            return result;
+        auto decoded = decodeFile(*bytes);
+        // A file replaced while it was read may have been read half old, half new.
+        if (!decoded || stampOf(path) != before)
+            return result;
+        result.usable = true;
+        result.values = std::move(*decoded);
+        result.bytes = bytes->size();
+        return result;
+    });
+}
+
+FilePreferences::Preread::~Preread()
+{
+    if (m_result.valid())
+        m_result.wait();
+}
+
+void FilePreferences::Preread::waitUntilRead() const
+{
+    if (m_result.valid())
+        m_result.wait();
+}
+
+std::optional<FilePreferences::Preread::Stamp> FilePreferences::Preread::stampOf(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        struct stat link {};
+        if (errno == ENOENT && ::lstat(name.constData(), &link) != 0 && errno == ENOENT)
+            return Stamp{};
+        return std::nullopt;
+    }
+    return Stamp{.exists = true,
+                 .device = quint64(info.st_dev),
+                 .inode = quint64(info.st_ino),
+                 .size = qint64(info.st_size),
+                 .modified = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                 .changed = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
 FilePreferences::FilePreferences(QString folder, QString domain, QString standardDomain, SystemLog* log,
-                                 const Clock* clock, Writes writes, qint64 maxFileBytes)
+                                 const Clock* clock, Writes writes, qint64 maxFileBytes,
+                                 std::shared_ptr<Preread> preread)
     : m_folder(std::move(folder)),
       m_domain(std::move(domain)),
       m_standardDomain(std::move(standardDomain)),
@@ -118,6 +192,10 @@ FilePreferences::FilePreferences(QString folder, QString domain, QString standar
       m_maxFileBytes(maxFileBytes),
       m_writes(writes)
 {
+    // Only a preread of this very file, under the same limit, stands for it.
+    if (preread && preread->m_result.valid() && preread->m_path == fileForDomain(m_domain) &&
+        preread->m_maxFileBytes == m_maxFileBytes)
+        m_preread = std::move(preread);
     if (m_writes == Writes::deferred)
         m_writer = std::thread([this] { runWriter(); });
 }
@@ -302,12 +380,27 @@ void FilePreferences::ensureLoaded(const QDateTime& when, Notes& notes) const
     // What an interrupted write left beside the file goes first: whole copies of some earlier state.
     if (const QString path = fileForDomain(m_domain); !path.isEmpty())
         files::removeStagedLeftovers(path);
-    Loaded loaded = load(m_domain, when, notes);
+    std::optional<Loaded> preread = takePreread();
+    Loaded loaded = preread ? std::move(*preread) : load(m_domain, when, notes);
     m_contents = std::move(loaded.values);
     m_encodedBytes = loaded.state == FileState::loaded ? loaded.bytes : emptyDomainBytes();
     m_present = loaded.state == FileState::loaded;
     m_blocked = loaded.state == FileState::blocked;
     m_loaded.store(true);
+}
+
+std::optional<FilePreferences::Loaded> FilePreferences::takePreread() const
+{
+    if (!m_preread)
+        return std::nullopt;
+    const std::shared_ptr<Preread> preread = std::move(m_preread);
+    m_preread.reset();
+    Preread::Result result = preread->m_result.get();
+    if (!result.usable || Preread::stampOf(preread->m_path) != result.stamp)
+        return std::nullopt;
+    if (!result.stamp.exists)
+        return Loaded{};
+    return Loaded{FileState::loaded, std::move(result.values), result.bytes};
 }
 
 bool FilePreferences::clearBlock(const QDateTime& when, Notes& notes)
@@ -524,8 +617,9 @@ bool FilePreferences::setPersistentDomain(const QString& name, const QVariantMap
     bool ok = false;
     {
         std::lock_guard lock(m_mutex);
-        const auto encoded = encodeFile(*normalized);
-        if (!encoded || encoded->size() > m_maxFileBytes) {
+        // Every value is a property-list value here, so the size alone decides; the writer encodes.
+        const qint64 size = encodedBytes(*normalized);
+        if (size > m_maxFileBytes) {
             notes.push_back(QStringLiteral("preferences: refused to replace domain %1: it would not fit its file's "
                                            "limit of %2 bytes; nothing was changed")
                                 .arg(name)
@@ -533,7 +627,7 @@ bool FilePreferences::setPersistentDomain(const QString& name, const QVariantMap
         } else if (name == m_domain) {
             ensureLoaded(when, notes); // an undecodable file is moved aside rather than overwritten
             m_contents = std::move(*normalized);
-            m_encodedBytes = encoded->size();
+            m_encodedBytes = size;
             m_present = true;
             ok = persistOwn(when, notes);
         } else {

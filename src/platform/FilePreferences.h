@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <atomic>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,6 +47,13 @@ class Clock;
 //
 // Keep one object per domain in a process: this domain is cached after the first read; other domains are
 // read from disk on each call. Thread-safe; the log and the clock are never called with the lock held.
+//
+// The first read can be done ahead (`Preread`): the file is read and decoded on a thread of its own from the
+// process's first moments, and the object given it takes that result at its first use, waiting only for what is
+// left of it. A preread only reads: leftovers, damage and writes are handled at the first use as without one.
+// Its result is taken only while the file is still the one it read (same file, size and change time); otherwise,
+// or when it could not decode the file, the first use reads the file itself (so damage is kept aside and logged
+// as always).
 class FilePreferences final : public Preferences {
 public:
     enum class Writes { immediate, deferred };
@@ -52,9 +61,46 @@ public:
     // hostile file may make the reader load into memory at most.
     static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
 
+    class Preread {
+    public:
+        // Starts reading "<folder>/<domain>.json" on a thread of its own.
+        Preread(QString folder, QString domain, qint64 maxFileBytes = kMaxFileBytes);
+        // Waits for the thread when nobody took its result.
+        ~Preread();
+        // Waits until the file is read (at once once it has been taken).
+        void waitUntilRead() const;
+        Preread(const Preread&) = delete;
+        Preread& operator=(const Preread&) = delete;
+
+    private:
+        friend class FilePreferences;
+        // A file's identity and state as stat gives them; a replaced or changed file differs.
+        struct Stamp {
+            bool exists = false; // false: nothing at all at the path
+            quint64 device = 0;
+            quint64 inode = 0;
+            qint64 size = 0;
+            qint64 modified = 0; // nanoseconds
+            qint64 changed = 0;  // nanoseconds
+            bool operator==(const Stamp&) const = default;
+        };
+        struct Result {
+            bool usable = false; // decoded whole, or absent, and the file did not change while it was read
+            Stamp stamp;
+            QVariantMap values;
+            qint64 bytes = 0;
+        };
+        // None when something is at the path that stat cannot follow (a dangling link, a folder it may not enter).
+        static std::optional<Stamp> stampOf(const QString& path);
+
+        QString m_path;
+        qint64 m_maxFileBytes;
+        std::future<Result> m_result;
+    };
+
     FilePreferences(QString folder, QString domain, QString standardDomain, SystemLog* log = nullptr,
                     const Clock* clock = nullptr, Writes writes = Writes::immediate,
-                    qint64 maxFileBytes = kMaxFileBytes);
+                    qint64 maxFileBytes = kMaxFileBytes, std::shared_ptr<Preread> preread = nullptr);
     ~FilePreferences() override;
     FilePreferences(const FilePreferences&) = delete;
     FilePreferences& operator=(const FilePreferences&) = delete;
@@ -89,6 +135,8 @@ private:
     using Notes = std::vector<QString>;
 
     Loaded load(const QString& name, const QDateTime& now, Notes& notes) const;
+    // The preread's result when it still stands for the file; waits for it. Lock held.
+    std::optional<Loaded> takePreread() const;
     bool moveAside(const QString& path, const QDateTime& now, Notes& notes) const;
     bool write(const QString& name, const QVariantMap& contents, Notes& notes) const;
     void ensureLoaded(const QDateTime& now, Notes& notes) const;
@@ -116,6 +164,7 @@ private:
     mutable bool m_blocked = false;                // an unreadable file that could not be moved aside is in the way
     bool m_unsaved = false; // the last write of this domain failed: memory holds more than the file
     mutable std::atomic<bool> m_loaded{false};
+    mutable std::shared_ptr<Preread> m_preread; // taken (and dropped) at the first read of this domain
 
     const Writes m_writes;
     std::condition_variable m_wake;    // the writer: a change is waiting, or the object is going away

@@ -8,6 +8,10 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPromise>
+#include <QtCore/QThreadPool>
+
+#include <memory>
 
 namespace wexora {
 
@@ -50,23 +54,73 @@ AgencyStore::AgencyStore(Preferences& defaults, const Clock& clock, EventLog* lo
         m_defaults.setValue(guideHiddenKey(), m_guideHidden);
 }
 
-AgencyStore::~AgencyStore() = default;
+AgencyStore::~AgencyStore()
+{
+    // Changes made while the list was decoding are written with it; without any, nothing is.
+    if (m_draftsDecoding && m_draftsDecoding->changed)
+        finishDraftsDecoding(false);
+}
 
 void AgencyStore::loadDrafts()
 {
     const QVariant stored = m_defaults.value(draftsKey());
     if (!stored.isValid())
         return;
-    const bool isData = stored.typeId() == QMetaType::QByteArray;
-    DecodedRecords<SavedDraft> decoded;
-    if (isData)
-        decoded = decodeDrafts(stored.toByteArray());
-    m_drafts = decoded.records;
+    if (stored.typeId() != QMetaType::QByteArray || stored.toByteArray().size() < kBackgroundDecodeBytes) {
+        takeDecodedDrafts(stored, stored.typeId() == QMetaType::QByteArray ? decodeDrafts(stored.toByteArray())
+                                                                           : DecodedRecords<SavedDraft>{});
+        return;
+    }
+    auto promise = std::make_shared<QPromise<DecodedRecords<SavedDraft>>>();
+    // Started here, so asking for the result waits even before the pool has begun the task.
+    promise->start();
+    DraftsDecoding& decoding = m_draftsDecoding.emplace();
+    decoding.stored = stored;
+    decoding.result = promise->future();
+    decoding.watcher = new QFutureWatcher<DecodedRecords<SavedDraft>>(this);
+    connect(decoding.watcher, &QFutureWatcherBase::finished, this, [this] { finishDraftsDecoding(true); });
+    decoding.watcher->setFuture(decoding.result);
+    QThreadPool::globalInstance()->start([promise, bytes = stored.toByteArray()] {
+        promise->addResult(decodeDrafts(bytes));
+        promise->finish();
+    });
+}
+
+void AgencyStore::takeDecodedDrafts(const QVariant& stored, const DecodedRecords<SavedDraft>& decoded)
+{
+    m_drafts.append(decoded.records);
     m_skippedDrafts = decoded.skippedEntries;
-    if (!isData || !decoded.whole) {
+    if (stored.typeId() != QMetaType::QByteArray || !decoded.whole) {
         m_unreadableDrafts = stored;
         logDamage(draftsKey(), decoded.skippedEntries);
     }
+}
+
+void AgencyStore::finishDraftsDecoding(bool announce)
+{
+    if (!m_draftsDecoding)
+        return;
+    DraftsDecoding decoding = std::move(*m_draftsDecoding);
+    m_draftsDecoding.reset();
+    // It may be the one calling.
+    decoding.watcher->disconnect(this);
+    decoding.watcher->deleteLater();
+    DecodedRecords<SavedDraft> decoded = decoding.result.result();
+    if (decoding.cleared)
+        decoded.records.clear();
+    else if (!decoding.deleted.isEmpty())
+        decoded.records.removeIf([&](const SavedDraft& draft) { return decoding.deleted.contains(draft.id); });
+    // The drafts saved meanwhile are the newest and stay in front.
+    takeDecodedDrafts(decoding.stored, decoded);
+    if (decoding.changed)
+        writeDrafts();
+    if (announce)
+        emit draftsChanged();
+}
+
+void AgencyStore::waitForDrafts()
+{
+    finishDraftsDecoding(true);
 }
 
 void AgencyStore::loadIdeas()
@@ -131,6 +185,11 @@ void AgencyStore::log(const QString& name, LogFields fields) const
 
 void AgencyStore::writeDrafts()
 {
+    // The stored list is not written over before it is in: the change is merged with it then.
+    if (m_draftsDecoding) {
+        m_draftsDecoding->changed = true;
+        return;
+    }
     if (keepUnreadable(draftsKey(), m_unreadableDrafts))
         m_defaults.setValue(draftsKey(), encodeDrafts(m_drafts));
 }
@@ -202,6 +261,8 @@ QList<SavedDraft> AgencyStore::recentDrafts() const
 
 void AgencyStore::deleteDraft(const QUuid& id)
 {
+    if (m_draftsDecoding)
+        m_draftsDecoding->deleted.insert(id);
     m_drafts = withoutId(m_drafts, id);
     emit draftsChanged();
     writeDrafts();
@@ -246,6 +307,8 @@ void AgencyStore::resetVoice()
 
 void AgencyStore::deleteAllContent()
 {
+    if (m_draftsDecoding)
+        m_draftsDecoding->cleared = true;
     m_drafts.clear();
     m_ideas.clear();
     emit draftsChanged();
@@ -256,8 +319,9 @@ void AgencyStore::deleteAllContent()
     log(QStringLiteral("contentDeleted"));
 }
 
-std::optional<QByteArray> AgencyStore::exportData() const
+std::optional<QByteArray> AgencyStore::exportData()
 {
+    waitForDrafts();
     QJsonArray drafts;
     for (const SavedDraft& draft : m_drafts)
         drafts.append(draft.toJson());

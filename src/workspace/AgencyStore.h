@@ -5,7 +5,9 @@
 #include "moment/MomentRecords.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUuid>
 #include <QtCore/QVariant>
@@ -25,6 +27,12 @@ class Preferences;
 // A stored list that does not decode whole costs only its damaged entries; the stored bytes are kept once
 // under the key plus ".unreadable" before the first write replaces them. An unreadable preference is not
 // written back at start.
+//
+// A large stored draft list (kBackgroundDecodeBytes and more) is decoded on a worker thread: until it is in,
+// drafts() holds only the drafts saved since, and changes are kept and merged into the decoded list when it
+// arrives (saved drafts first, deleted ones left out, all of it gone after deleteAllContent), which then is
+// written once and announced with draftsChanged. Nothing is written over the stored list before that, so a
+// quit meanwhile writes nothing stale; the destructor waits for the list only to write changes made meanwhile.
 class AgencyStore : public AgencyAppearanceSource {
     Q_OBJECT
 
@@ -36,13 +44,20 @@ public:
     static QString guideHiddenKey() { return QStringLiteral("agency.guideHidden"); }
     static QString unreadableKey(const QString& key) { return key + QStringLiteral(".unreadable"); }
     static constexpr int kRecentDrafts = 3;
+    // A stored draft list this large or larger is decoded off the main thread (tens of milliseconds and more).
+    static constexpr qsizetype kBackgroundDecodeBytes = qsizetype(256) << 10;
 
     AgencyStore(Preferences& defaults, const Clock& clock, EventLog* log, QObject* parent = nullptr);
     ~AgencyStore() override;
 
     Preferences& defaults() const { return m_defaults; }
 
+    // While the stored list is still decoding, the drafts saved since.
     const QList<SavedDraft>& drafts() const { return m_drafts; }
+    // True until a stored draft list decoding in the background is in (draftsChanged follows).
+    bool draftsLoading() const { return m_draftsDecoding.has_value(); }
+    // Takes in the stored draft list now, waiting for its decoding if need be.
+    void waitForDrafts();
     const QList<SavedIdea>& ideas() const { return m_ideas; }
     const VoicePreference& voice() const { return m_voice; }
     AgencyAppearance appearance() const override { return m_appearance; }
@@ -69,7 +84,8 @@ public:
     // Drafts, ideas and the preference; the appearance and the guide flag stay.
     void deleteAllContent();
     // The export: {"drafts","ideas","voice","exportedAt"}, compact, dates as seconds since 2001.
-    std::optional<QByteArray> exportData() const;
+    // Waits for a stored draft list still decoding, so the export holds every draft.
+    std::optional<QByteArray> exportData();
 
 signals:
     void draftsChanged();
@@ -79,6 +95,10 @@ signals:
 
 private:
     void loadDrafts();
+    // Decoded stored drafts (and their damage) merged with the changes made while they were decoding.
+    void takeDecodedDrafts(const QVariant& stored, const DecodedRecords<SavedDraft>& decoded);
+    // Waits for the decoding if need be; `announce`: emits draftsChanged.
+    void finishDraftsDecoding(bool announce);
     void loadIdeas();
     void loadVoice();
     void writeDrafts();
@@ -104,6 +124,16 @@ private:
     std::optional<QVariant> m_unreadableDrafts;
     std::optional<QVariant> m_unreadableIdeas;
     std::optional<QVariant> m_unreadableVoice;
+    // A stored draft list decoding in the background, and what changed meanwhile.
+    struct DraftsDecoding {
+        QVariant stored;
+        QFuture<DecodedRecords<SavedDraft>> result;
+        QFutureWatcher<DecodedRecords<SavedDraft>>* watcher = nullptr;
+        QSet<QUuid> deleted;  // ids deleted meanwhile
+        bool cleared = false; // every draft deleted meanwhile
+        bool changed = false;
+    };
+    std::optional<DraftsDecoding> m_draftsDecoding;
 };
 
 } // namespace wexora

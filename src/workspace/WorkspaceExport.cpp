@@ -9,7 +9,7 @@
 
 namespace wexora {
 
-std::optional<QString> writeContentExport(const AgencyStore& store, const QString& path)
+std::optional<QString> writeContentExport(AgencyStore& store, const QString& path)
 {
     const std::optional<QByteArray> data = store.exportData();
     if (!data)

@@ -19,7 +19,7 @@ inline const QString kFailedPrefix = QStringLiteral("导出失败：");
 
 // Writes the store's export to `path`, replacing the file whole. Answers the toast to show: "已导出", or
 // "导出失败：" with the system's reason; none when there was nothing to export.
-std::optional<QString> writeContentExport(const AgencyStore& store, const QString& path);
+std::optional<QString> writeContentExport(AgencyStore& store, const QString& path);
 
 // Asks where an export goes (a save dialog titled `title` proposing `fileName` in the documents folder, JSON
 // only) without blocking; `chosen` runs with the path once the user picked one, and not at all when they cancel.

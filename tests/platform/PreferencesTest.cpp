@@ -17,7 +17,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include <sys/fsuid.h>
@@ -819,6 +821,14 @@ TEST_F(PreferencesFileTest, TheSizeKeptInStepIsTheSizeWritten)
     }
     // A restart counts from the file.
     EXPECT_EQ(open()->fileBytes(), QFileInfo(file()).size());
+    // Replacing the whole domain counts it entry by entry too.
+    QVariantMap whole;
+    for (const QVariantList& step : steps)
+        whole.insert(step[0].toString(), step[1]);
+    for (const QVariantMap& contents : {whole, QVariantMap()}) {
+        ASSERT_TRUE(prefs->setPersistentDomain(prefs->domainName(), contents));
+        EXPECT_EQ(prefs->fileBytes(), QFileInfo(file()).size()) << contents.size();
+    }
 }
 
 // Writer and reader share one limit: a change that would make the file one the next start refuses is refused
@@ -881,6 +891,83 @@ TEST_F(PreferencesFileTest, StagedCopiesOfAnInterruptedWriteAreRemovedAtStart)
     EXPECT_TRUE(QDir(m_folder).entryList({QStringLiteral("app.wexora.Wexora.json.tmp-??????")}, QDir::Files).isEmpty());
     for (const QString& name : strangers)
         EXPECT_TRUE(QFileInfo::exists(m_folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+// A file read ahead stands for the domain only while it is still the file that was read: whatever happened to
+// it after the read is what the first use sees.
+TEST_F(PreferencesFileTest, AFileReadAheadIsTakenOnlyWhileItIsStillTheSameFile)
+{
+    struct Case {
+        const char* name;
+        std::optional<QVariantMap> before; // none: no file
+        std::function<void()> after;       // done once the file was read ahead
+        QVariantMap seen;
+    };
+    const QVariantMap one{{QStringLiteral("draft"), QByteArray("一")}};
+    const QVariantMap two{{QStringLiteral("draft"), QByteArray("第二版")}};
+    const auto replaceWith = [this](const QVariantMap& contents) {
+        return [this, contents] {
+            ASSERT_TRUE(open()->setPersistentDomain(QStringLiteral("app.wexora.Wexora"), contents));
+        };
+    };
+    const Case cases[] = {
+        {"unchanged", one, [] {}, one},
+        {"replaced", one, replaceWith(two), two},
+        {"created", std::nullopt, replaceWith(two), two},
+        {"removed", one, [this] { ASSERT_TRUE(QFile::remove(file())); }, {}},
+        {"edited in place",
+         one,
+         [this] {
+             QFile edited(file());
+             ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             edited.write(R"({"version":1,"values":{"draft":{"data":"5Zyo5Zyw"}}})");
+         },
+         {{QStringLiteral("draft"), QByteArray("在地")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_folder).removeRecursively();
+        if (c.before) {
+            ASSERT_TRUE(open()->setPersistentDomain(QStringLiteral("app.wexora.Wexora"), *c.before));
+        }
+        auto preread = std::make_shared<FilePreferences::Preread>(m_folder, QStringLiteral("app.wexora.Wexora"));
+        preread->waitUntilRead();
+        c.after();
+        FilePreferences prefs(m_folder, QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora"),
+                              &m_log, &m_clock, FilePreferences::Writes::immediate, FilePreferences::kMaxFileBytes,
+                              preread);
+        EXPECT_EQ(prefs.dictionary(), c.seen);
+        // The size counted from the read is the file's.
+        if (QFileInfo::exists(file())) {
+            EXPECT_EQ(prefs.fileBytes(), QFileInfo(file()).size());
+        }
+    }
+}
+
+// Reading ahead only reads; a damaged file is kept aside and logged at the first use, as without it.
+TEST_F(PreferencesFileTest, ReadingAheadChangesNothingAndDamageIsHandledAtTheFirstUse)
+{
+    writeBytes(file(), "{damaged");
+    writeBytes(file() + QStringLiteral(".tmp-q1w2e3"), "old copy");
+    const QStringList before = QDir(m_folder).entryList(QDir::Files);
+    {
+        // A second launch reads ahead and leaves without using it.
+        FilePreferences::Preread unused(m_folder, QStringLiteral("app.wexora.Wexora"));
+        unused.waitUntilRead();
+    }
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), before);
+    EXPECT_EQ(readBytes(file()), QByteArray("{damaged"));
+    EXPECT_TRUE(warnings().empty());
+
+    auto preread = std::make_shared<FilePreferences::Preread>(m_folder, QStringLiteral("app.wexora.Wexora"));
+    FilePreferences prefs(m_folder, QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora"), &m_log,
+                          &m_clock, FilePreferences::Writes::deferred, FilePreferences::kMaxFileBytes, preread);
+    EXPECT_TRUE(prefs.dictionary().isEmpty());
+    EXPECT_EQ(prefs.filesKeptAside(), QStringList{kCorruptName});
+    EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName), QByteArray("{damaged"));
+    EXPECT_FALSE(QFileInfo::exists(file() + QStringLiteral(".tmp-q1w2e3")));
+    ASSERT_EQ(warnings().size(), 1U);
+    EXPECT_TRUE(warnings().front().message.contains(kCorruptName));
 }
 
 // Erasing leaves no copy of the domain beside its file: staged files and unreadable files kept aside.

@@ -28,6 +28,7 @@ public:
                 std::max(m_longestBusy, std::chrono::duration_cast<std::chrono::milliseconds>(cpu - m_lastCpu));
             m_last = now;
             m_lastCpu = cpu;
+            ++m_ticks;
         });
         m_last = std::chrono::steady_clock::now();
         m_lastCpu = threadCpuTime();
@@ -38,6 +39,8 @@ public:
     std::chrono::milliseconds longestGap() const { return m_longest; }
     // The most processor time the thread spent between two ticks.
     std::chrono::milliseconds longestBusy() const { return m_longestBusy; }
+    // Ticks so far: work that ran before a tick is in the figures above once the count has moved past it.
+    int ticks() const { return m_ticks; }
 
 private:
     static std::chrono::nanoseconds threadCpuTime()
@@ -52,6 +55,7 @@ private:
     std::chrono::nanoseconds m_lastCpu{0};
     std::chrono::milliseconds m_longest{0};
     std::chrono::milliseconds m_longestBusy{0};
+    int m_ticks = 0;
 };
 
 // The process's peak resident memory (VmHWM) in bytes, and a reset of that peak to the current size, so a

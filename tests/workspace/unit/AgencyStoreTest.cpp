@@ -4,10 +4,15 @@
 #include "doubles/MemoryPreferences.h"
 #include "workspace/WorkspaceTestSupport.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+
+#include <functional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,18 @@ const QByteArray kGoodDraft =
     R"({"id":"6B1D2E5A-0C7F-4B8E-9A3D-2F1E0D9C8B7A","text":"第一条","mode":"reply","createdAt":700000000.5})";
 const QByteArray kOtherDraft =
     R"({"id":"0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","text":"第二条","mode":"see","createdAt":700000100,"source":"飞书"})";
+
+// Runs the event loop until `done` holds; false when it still does not after a generous while.
+bool waitUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
 
 class AgencyStoreTest : public ::testing::Test {
 protected:
@@ -229,8 +246,154 @@ TEST_F(AgencyStoreTest, ThousandsOfStoredDraftsLoadWhole)
         drafts.append({QUuid::createUuid(), QString::number(i), MomentMode::reply, clock.now(), std::nullopt});
     prefs.setValue(AgencyStore::draftsKey(), encodeDrafts(drafts));
     auto store = open();
+    ASSERT_TRUE(waitUntil([&] { return !store->draftsLoading(); }));
     EXPECT_EQ(store->drafts().size(), 3000);
     EXPECT_EQ(store->skippedDrafts(), 0);
+}
+
+// A large stored list decodes off the main thread. What the user does meanwhile is neither lost nor replaced by
+// the list when it arrives, and the stored list is not written over before it is in.
+class LargeDraftListTest : public AgencyStoreTest {
+protected:
+    void SetUp() override
+    {
+        while (storedBytes.size() < AgencyStore::kBackgroundDecodeBytes) {
+            for (int i = 0; i < 500; ++i)
+                stored.append({QUuid::createUuid(), QStringLiteral("存稿%1").arg(stored.size()), MomentMode::reply,
+                               clock.now(), std::nullopt});
+            storedBytes = encodeDrafts(stored);
+        }
+        prefs.setValue(AgencyStore::draftsKey(), storedBytes);
+    }
+    QList<QString> storedTexts() const
+    {
+        QList<QString> texts;
+        for (const SavedDraft& draft : decodeDrafts(prefs.value(AgencyStore::draftsKey()).toByteArray()).records)
+            texts.append(draft.text);
+        return texts;
+    }
+    static QList<QString> textsOf(const QList<SavedDraft>& drafts)
+    {
+        QList<QString> texts;
+        for (const SavedDraft& draft : drafts)
+            texts.append(draft.text);
+        return texts;
+    }
+
+    QList<SavedDraft> stored;
+    QByteArray storedBytes;
+};
+
+TEST_F(LargeDraftListTest, ChangesMadeWhileTheListDecodesAreMergedIntoItAndWritten)
+{
+    auto store = open();
+    ASSERT_TRUE(store->draftsLoading());
+    int announced = 0;
+    QObject::connect(store.get(), &AgencyStore::draftsChanged, [&] { ++announced; });
+
+    ASSERT_TRUE(store->saveDraft(QStringLiteral("刚写的"), MomentMode::see));
+    store->deleteDraft(stored[1].id);
+    const QUuid fresh = store->drafts().first().id;
+    ASSERT_TRUE(store->saveDraft(QStringLiteral("又一条"), MomentMode::reply));
+    store->deleteDraft(fresh);
+    // Only what is in so far shows, and the stored list is left as it is.
+    EXPECT_EQ(textsOf(store->drafts()), QList<QString>{QStringLiteral("又一条")});
+    EXPECT_EQ(prefs.value(AgencyStore::draftsKey()).toByteArray(), storedBytes);
+
+    ASSERT_TRUE(waitUntil([&] { return !store->draftsLoading(); }));
+    QList<QString> expected{QStringLiteral("又一条")};
+    for (int i = 0; i < stored.size(); ++i) {
+        if (i != 1)
+            expected.append(stored[i].text);
+    }
+    EXPECT_EQ(textsOf(store->drafts()), expected);
+    EXPECT_EQ(storedTexts(), expected);
+    EXPECT_GE(announced, 1);
+    EXPECT_EQ(log.named(QStringLiteral("draftSaved")).size(), 2);
+
+    // Reopened, it is all there.
+    store.reset();
+    auto again = open();
+    ASSERT_TRUE(waitUntil([&] { return !again->draftsLoading(); }));
+    EXPECT_EQ(textsOf(again->drafts()), expected);
+}
+
+TEST_F(LargeDraftListTest, WhatTheStoredListBecomesWhenTheStoreEndsOrIsClearedWhileItDecodes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AgencyStore&)> act;
+        bool waitForTheList; // false: the store ends before the list is in, as at a quit
+        QList<QString> written;
+    };
+    const QString kept = QStringLiteral("留下的");
+    const Case cases[] = {
+        {"nothing changed, ended", [](AgencyStore&) {}, false, {}},
+        {"a draft saved, ended", [&](AgencyStore& store) { store.saveDraft(kept, MomentMode::reply); }, false, {kept}},
+        {"everything deleted, then a draft saved",
+         [&](AgencyStore& store) {
+             store.deleteAllContent();
+             store.saveDraft(kept, MomentMode::reply);
+         },
+         true,
+         {kept}},
+        {"everything deleted, ended", [](AgencyStore& store) { store.deleteAllContent(); }, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs.setValue(AgencyStore::draftsKey(), storedBytes);
+        auto store = open();
+        ASSERT_TRUE(store->draftsLoading());
+        c.act(*store);
+        if (c.waitForTheList) {
+            ASSERT_TRUE(waitUntil([&] { return !store->draftsLoading(); }));
+        }
+        store.reset();
+        QList<QString> expected = c.written;
+        // An untouched list stays byte for byte; a touched one keeps the stored drafts unless they were deleted.
+        if (std::string_view(c.name).starts_with("nothing")) {
+            EXPECT_EQ(prefs.value(AgencyStore::draftsKey()).toByteArray(), storedBytes);
+            continue;
+        }
+        if (!std::string_view(c.name).starts_with("everything")) {
+            for (const SavedDraft& draft : stored)
+                expected.append(draft.text);
+        }
+        EXPECT_EQ(storedTexts(), expected);
+    }
+}
+
+TEST_F(LargeDraftListTest, TheExportWaitsForTheWholeList)
+{
+    auto store = open();
+    ASSERT_TRUE(store->draftsLoading());
+    store->saveDraft(QStringLiteral("最新"), MomentMode::reply);
+    const std::optional<QByteArray> data = store->exportData();
+    ASSERT_TRUE(data);
+    const QJsonArray drafts = QJsonDocument::fromJson(*data).object().value("drafts").toArray();
+    ASSERT_EQ(drafts.size(), stored.size() + 1);
+    EXPECT_EQ(drafts.first().toObject().value("text").toString(), QStringLiteral("最新"));
+    EXPECT_FALSE(store->draftsLoading());
+}
+
+TEST_F(LargeDraftListTest, ADamagedLargeListIsLoggedAndKeptAsideBeforeTheFirstWrite)
+{
+    QByteArray damaged = storedBytes;
+    damaged.insert(1, R"({"id":"x","text":"坏","mode":"shout","createdAt":"yesterday"},)");
+    prefs.setValue(AgencyStore::draftsKey(), damaged);
+    auto store = open();
+    ASSERT_TRUE(store->draftsLoading());
+    store->saveDraft(QStringLiteral("新的"), MomentMode::reply);
+    EXPECT_FALSE(prefs.contains(AgencyStore::unreadableKey(AgencyStore::draftsKey())));
+
+    ASSERT_TRUE(waitUntil([&] { return !store->draftsLoading(); }));
+    EXPECT_EQ(store->skippedDrafts(), 1);
+    EXPECT_EQ(store->drafts().size(), stored.size() + 1);
+    EXPECT_EQ(prefs.value(AgencyStore::unreadableKey(AgencyStore::draftsKey())).toByteArray(), damaged);
+    EXPECT_EQ(storedTexts().size(), stored.size() + 1);
+    const auto logged = log.named(QStringLiteral("storedValueDamaged"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].details.fields.value("skipped"), QStringLiteral("1"));
 }
 
 } // namespace
