@@ -200,6 +200,7 @@ void NativeShieldController::State::detachProcess()
 void NativeShieldController::State::dropChatWindow(NativeProbeState reason)
 {
     // A protected chat put away: its area is covered at once when the client comes back, before a read.
+    returnedArea.reset();
     if (reason != NativeProbeState::imHidden)
         coverOnReturn.reset();
     else if (applied && applied->shieldState == NativeShieldState::protectedChat && lastSnapshot &&
@@ -240,6 +241,8 @@ void NativeShieldController::State::coverReturningChat()
     apply(NativeShieldLayout::empty(), true, NativeShieldState::protectedChat, cover.area);
     returnCoverShown = cover;
     returnCoverSince = monotonic();
+    returnCandidate.reset();
+    returnedArea = cover.windowServerFrame ? std::optional<ReturnCover>(cover) : std::nullopt;
     orderPanelAbove(levels.value(panel.get(), 0), cover.window);
     nextPoll = monotonic();
     q.poll();
@@ -256,6 +259,7 @@ void NativeShieldController::State::orderOutCompanions()
 void NativeShieldController::State::hideOverlays()
 {
     returnCoverShown.reset();
+    returnCandidate.reset();
     applied.reset();
     lastStacking.reset();
     if (panel)

@@ -11,6 +11,11 @@ constexpr int kUnreadableFromRead = 4;
 constexpr double kDragFrameTolerance = 8;
 // How long after a move the window server told of a read that does not show it yet is taken for a lagging one.
 constexpr double kLaggingReadSeconds = 1.0;
+// How long a chat coming back stays covered while its reads find nothing or disagree (Chromium's tree, rebuilt
+// after a restore, answered no conversation for 50-300 ms and misplaced elements for a while after).
+constexpr double kReturnDoubtSeconds = 1.5;
+// How far the message area may reach beyond the window's own frame (decorations, rounding).
+constexpr double kWindowFrameTolerance = 8;
 // A still chat's reads render again at least this often (monotonic seconds), for what changes without telling
 // the controller (a judgment another path left in the engine's cache).
 constexpr double kStillRenderRefreshSeconds = 2.0;
@@ -30,6 +35,23 @@ bool sameRead(const ConversationSnapshot& a, const ConversationSnapshot& b)
         const ConversationMessage& x = a.messages[i];
         const ConversationMessage& y = b.messages[i];
         if (x.frame != y.frame || x.rowFrame != y.rowFrame || x.day != y.day)
+            return false;
+    }
+    return true;
+}
+
+// The read's message area lies in the window and each message it found meets that area.
+bool readLiesInWindow(const ConversationSnapshot& snapshot, const std::optional<QRectF>& window)
+{
+    if (!snapshot.visibleFrame || !window)
+        return false;
+    const QRectF area = *snapshot.visibleFrame;
+    if (area.isEmpty() ||
+        !window->adjusted(-kWindowFrameTolerance, -kWindowFrameTolerance, kWindowFrameTolerance, kWindowFrameTolerance)
+             .contains(area))
+        return false;
+    for (const ConversationMessage& message : snapshot.messages) {
+        if (message.frame && !message.frame->intersects(area))
             return false;
     }
     return true;
@@ -189,6 +211,8 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
         nextPoll = monotonic(); // the read tick's next turn
         return;
     }
+    if (returnedArea)
+        keepReturnedArea(snapshot);
     // Right after a window comes back its tree may answer places it makes up (Chromium's, for a moment): while
     // the window server has the window where it was, a read putting the chat elsewhere is not laid out.
     if (returnCoverShown && snapshot.visibleFrame && returnCoverShown->windowServerFrame && layers.windowState &&
@@ -199,6 +223,22 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
             nextPoll = monotonic();
             return;
         }
+    }
+    // A chat coming back opens its cover only on a read that lies in its window and that the next read agrees
+    // with: one read of a tree being rebuilt may place the elements anywhere, and a hole laid from it would show
+    // the text it should cover.
+    if (returnCoverShown && monotonic() - returnCoverSince < kReturnDoubtSeconds) {
+        const bool plausible =
+            readLiesInWindow(snapshot, newWindowFrame       ? newWindowFrame
+                                       : layers.windowState ? layers.windowState(returnCoverShown->window).frame
+                                                            : std::nullopt);
+        if (!plausible || !returnCandidate || !sameRead(snapshot, *returnCandidate)) {
+            returnCandidate = plausible ? std::optional<ConversationSnapshot>(snapshot) : std::nullopt;
+            nextPoll = monotonic();
+            return;
+        }
+        // The read agreed with counts for settling too, so the cards come with this read.
+        settler.settle(*returnCandidate);
     }
     if (endsDrag) {
         const bool inside =
@@ -227,6 +267,7 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     failedReads = 0;
     coverOnReturn.reset();
     returnCoverShown.reset();
+    returnCandidate.reset();
     // A still chat (its read handed out again, or walked and found the same): settling, judging and laying it
     // out would give what is shown.
     if (!endsDrag && renderIsCurrent(snapshot)) {
@@ -281,6 +322,25 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     }
 }
 
+void NativeShieldController::State::keepReturnedArea(ConversationSnapshot& snapshot)
+{
+    const std::optional<QRectF> server =
+        layers.windowState ? layers.windowState(returnedArea->window).frame : std::nullopt;
+    const QRectF kept = returnedArea->area;
+    const std::optional<QRectF> read = snapshot.visibleFrame;
+    // Where the window is as it was, the same area cut short at the bottom is the tree's stale clip: the area
+    // kept is laid out instead, so what lies below the clip stays under the cover.
+    if (server && server == returnedArea->windowServerFrame && read && qAbs(read->left() - kept.left()) < 1 &&
+        qAbs(read->top() - kept.top()) < 1 && qAbs(read->width() - kept.width()) < 1 &&
+        read->height() < kept.height()) {
+        snapshot.visibleFrame = kept;
+        return;
+    }
+    // Moved or resized, or the tree answers the whole area again: its reads are believed from now on.
+    if (!server || server != returnedArea->windowServerFrame || (read && frameDistance(*read, kept) < 1))
+        returnedArea.reset();
+}
+
 bool NativeShieldController::State::renderIsCurrent(const ConversationSnapshot& snapshot) const
 {
     if (renderInputsChanged || !renderedAt || monotonic() - *renderedAt >= kStillRenderRefreshSeconds)
@@ -322,11 +382,15 @@ void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::
             return;
         }
     }
-    // The cover put over a chat coming back stays through the first reads that find nothing yet (a window just
-    // mapped again), as a protected chat's does.
+    // The cover put over a chat coming back stays through the reads that find nothing yet: a window just mapped
+    // again answers nothing while its tree is built anew (Chromium's for up to 300 ms), until the chat reads
+    // back or the doubt runs out; it is read again at the next turn meanwhile.
+    const bool returning = returnCoverShown && monotonic() - returnCoverSince < kReturnDoubtSeconds;
     const bool coveredChat = returnCoverShown.has_value() || (lastSnapshot && isProtected(lastSnapshot->title));
-    if (failedReads <= 2 && coveredChat && panelVisible() && panel->opaqueCover()) {
+    if ((returning || (failedReads <= 2 && coveredChat)) && panelVisible() && panel->opaqueCover()) {
         coverWholeArea();
+        if (returning)
+            nextPoll = monotonic();
         return;
     }
     forgetChat();

@@ -195,6 +195,11 @@ struct NativeShieldController::State {
     // That cover is on the panel and no read of the chat has been laid out since.
     std::optional<ReturnCover> returnCoverShown;
     double returnCoverSince = 0;
+    // The last read of that chat not laid out yet: the next one must agree with it before the cover opens.
+    std::optional<ConversationSnapshot> returnCandidate;
+    // The area of a chat that came back, kept while its window stays where and as large as it was: a tree that
+    // answers a shorter area there (Chromium's, after a restore, until the page changes) is not believed.
+    std::optional<ReturnCover> returnedArea;
     // The window each companion was last ordered above (the shield panel's, or the chat's without one).
     QHash<const QWidget*, quint32> companionReferences;
 
@@ -279,6 +284,8 @@ struct NativeShieldController::State {
     void applyUnreadable(bool windowOpen, const std::optional<QString>& headerText);
     // Whether what is on the panel is what rendering `snapshot` would put there.
     bool renderIsCurrent(const ConversationSnapshot& snapshot) const;
+    // A read of a chat back in its window, whose area the tree cuts short, is laid out over the area kept.
+    void keepReturnedArea(ConversationSnapshot& snapshot);
     void coverWholeArea();
     // Forgets the chat read (its messages, title, elements and flags), keeping the window.
     void resetChat();

@@ -305,12 +305,28 @@ protected:
 TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThornyBubbleReadable)
 {
     // The client as it draws itself, before any overlay; the bubble's place is known once the shield read it.
-    settle(800);
-    const QImage screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    startShield();
-    ASSERT_TRUE(waitUntil([&] { return folded() && thornyBubble(); }, std::chrono::seconds(60)));
+    // A key typed into the page right after it took the focus is now and then lost (more often under icewm):
+    // then the shield is stopped, the key typed again and the page grabbed anew without any overlay.
+    QImage screenBefore;
+    bool shown = false;
+    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+        if (attempt > 0) {
+            m_coordinator.reset();
+            ASSERT_TRUE(GetParam().chromium);
+            m_x->requestActivation(m_window);
+            ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(m_window); }, std::chrono::seconds(10)));
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("h")}));
+        }
+        settle(800);
+        screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        startShield();
+        shown =
+            waitUntil([&] { return folded() && thornyBubble(); }, std::chrono::seconds(GetParam().chromium ? 15 : 60));
+    }
+    ASSERT_TRUE(shown);
     const QRect bubble = *thornyBubble();
     const QRect window = wecom().windowFrame()->toAlignedRect();
+    const QList<ConversationMessage> messagesAtFold = wecom().lastSnapshot()->messages;
     const QImage before = screenBefore.copy(bubble);
     QDir().mkpath(QStringLiteral(WEXORA_DESKTOP_GRAB_DIR));
     const QString grabs = QStringLiteral(WEXORA_DESKTOP_GRAB_DIR "/holds-%1-")
@@ -374,10 +390,9 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
                   panelBefore.translated(m_x->clientFrame(m_window)->topLeft() - clientAtFold.topLeft()));
     }
 
-    // Minimised and restored: covered before the first read of the restored window is laid out. Not over
-    // Chromium yet: its tree places the restored page's elements wrongly for a while, and about one restore in
-    // five showed the thorny text a second later through a hole laid out from such a read.
-    if (!GetParam().chromium) {
+    // Minimised and restored: covered before the first read of the restored window is laid out, and kept so
+    // while Chromium's tree, built anew, answers no conversation or places its elements wrongly.
+    {
         ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(m_window)}));
         ASSERT_TRUE(waitUntil([&] { return !wecom().panel()->isVisible(); }, std::chrono::seconds(10)));
         settle(300);
@@ -399,7 +414,8 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
     // A new message at the end scrolls the list by one row: the thorny text, one row up, is covered again at
     // once, and the clean row that took its old place is not covered by the card left behind.
     {
-        const QList<ConversationMessage> messages = wecom().lastSnapshot()->messages;
+        // The rows as read before the restore: Chromium's tree may cut the restored page's area short for a while.
+        const QList<ConversationMessage> messages = messagesAtFold;
         qsizetype thorny = -1;
         for (qsizetype i = 0; i < messages.size(); ++i) {
             if (messages[i].text == kHoldThorny)
@@ -421,6 +437,11 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
         if (GetParam().chromium) {
             m_x->requestActivation(m_window);
             ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(m_window); }, std::chrono::seconds(10)));
+            // Back from minimised, the page takes keys again once clicked into: its header, above the messages.
+            const QRectF area = *wecom().lastSnapshot()->visibleFrame;
+            ASSERT_TRUE(
+                xdotool({QStringLiteral("mousemove"), QString::number(qRound(area.center().x())),
+                         QString::number(qRound(area.top()) - 20), QStringLiteral("click"), QStringLiteral("1")}));
             key.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("n")});
         } else {
             m_client->process().write((QStringLiteral("say ") + kHoldClean + QLatin1Char('\n')).toUtf8());

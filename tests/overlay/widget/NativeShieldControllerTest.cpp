@@ -985,6 +985,60 @@ TEST_F(NativeShieldControllerTest, AProtectedChatComingBackIsCoveredBeforeItsFir
     ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
 }
 
+// A chat coming back keeps its opaque cover while its tree, built anew, answers no conversation or places a
+// message outside the window, and opens it only on the second of two reads that agree.
+TEST_F(NativeShieldControllerTest, AChatComingBackStaysCoveredUntilTwoReadsAgreeWithinItsWindow)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_FALSE(c.panel()->holes().isEmpty());
+    const AXElement table = m_ax->element(QStringLiteral("wecom.table"));
+    const AXElement area = m_ax->element(QStringLiteral("wecom.scroll"));
+    const AXValue place = *axValue(area, ax::attr::position);
+    const AXValue role = *axValue(table, ax::attr::role);
+    // A tree being built anew: the message list is not there yet.
+    m_ax->setAttribute(table, ax::attr::role, AXValue(QStringLiteral("AXGroup")));
+    m_workspace.announceHide(kPid);
+    m_workspace.announceActivation(kPid);
+    const auto covered = [&] {
+        return c.panel()->isVisible() && c.panel()->opaqueCover() && c.panel()->holes().isEmpty();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    for (int read = 0; read < 6; ++read) {
+        m_harness.m_clock.advanceSeconds(0.05);
+        readNow();
+        EXPECT_TRUE(covered()) << "a read finding no conversation, " << read;
+    }
+
+    // The conversation is back but placed far outside the window: never laid out.
+    m_ax->setAttribute(table, ax::attr::role, role);
+    m_ax->setAttribute(area, ax::attr::position, AXValue(QPointF(5000, 5000)));
+    for (int read = 0; read < 3; ++read) {
+        m_harness.m_clock.advanceSeconds(0.05);
+        readNow();
+        EXPECT_TRUE(covered()) << "a misplaced read, " << read;
+    }
+    m_ax->setAttribute(area, ax::attr::position, place);
+    m_harness.m_clock.advanceSeconds(0.05);
+    readNow();
+    m_harness.m_clock.advanceSeconds(0.05);
+    readNow();
+    EXPECT_FALSE(c.panel()->holes().isEmpty()) << "two reads agree: the cards and holes are laid";
+
+    // The doubt runs out: a chat that never reads back is no longer covered.
+    m_workspace.announceHide(kPid);
+    m_ax->setAttribute(table, ax::attr::role, AXValue(QStringLiteral("AXGroup")));
+    m_workspace.announceActivation(kPid);
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    ASSERT_TRUE(covered());
+    m_harness.m_clock.advanceSeconds(2);
+    for (int read = 0; read < 3; ++read)
+        readNow();
+    EXPECT_FALSE(c.panel()->isVisible());
+}
+
 // On a desktop that stacks by window the companions are ordered above the shield panel, which is ordered above
 // the chat: raising the chat (a click into it) is answered by the panel, and the companions follow it.
 TEST_F(NativeShieldControllerTest, TheCompanionsAreOrderedAboveThePanelAndThePanelAboveTheChat)
