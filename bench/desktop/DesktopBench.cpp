@@ -1026,8 +1026,6 @@ struct ChromiumShield {
         window = *x->windowOfProcess(browser->pid());
         if (!focusChat())
             return QStringLiteral("chromium never got the focus");
-        runUntil([] { return false; }, 1500); // the page loaded
-        press(0x68);                          // "h": the long conversation
         ax = AtSpiAccessibility::create();
         workspace = std::make_shared<X11Workspace>(
             QHash<QString, QString>{{QStringLiteral("chromium"), bundleIdentifier(NativeIMApp::dingtalk)}});
@@ -1048,9 +1046,16 @@ struct ChromiumShield {
             .makeWindowState = makeX11WindowState};
         coordinator = std::make_unique<NativeShieldCoordinator>(session, std::move(layers));
         coordinator->start();
-        if (!runUntil([&] { return folded(controller()); }, 60000))
-            return QStringLiteral("the thorny message was never folded");
-        return {};
+        // "h": the long conversation. A loaded machine may still be loading the page when the key comes, so
+        // it is typed again until the shield folds what it shows ("h" replaces the list).
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (!x->hasFocus(window))
+                focusChat();
+            press(0x68);
+            if (runUntil([&] { return folded(controller()); }, 10000))
+                return {};
+        }
+        return QStringLiteral("the thorny message was never folded");
     }
 
     NativeShieldController& controller() const { return coordinator->controller(NativeIMApp::dingtalk); }
