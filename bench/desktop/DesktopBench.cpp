@@ -1157,7 +1157,8 @@ struct Occluder {
 
 // A new thorny message arriving in the protected chat in Chromium, in front: from the key that has the page add it
 // (and scroll the list to it) until a new card lies on the shown panel. Goal: median under 300 ms. The page's own
-// time (the key, the layout, its tree updated) is counted, as a user would see it.
+// time (the key, the layout, its tree updated) is counted, as a user would see it. Two cores, loaded machine: 181
+// and 219 ms median, 276–295 ms p95.
 void BM_ChromiumNewThornyMessageFolded(benchmark::State& state)
 {
     const auto shield = chromiumShield(state);
@@ -1190,7 +1191,8 @@ BENCHMARK(BM_ChromiumNewThornyMessageFolded)->Iterations(20)->UseManualTime()->U
 // window; restored:1, restored from minimised. Timed from the moment the X server shows the chat (above the other
 // window, or mapped again) until the panel is mapped above it, opaque or with the cards (coveredMs; goal: median
 // under 100 ms), and until the cards of a read replace the opaque cover (cardsMs). shownMs is the window
-// manager's part, from the request to the chat shown.
+// manager's part, from the request to the chat shown. Two cores, loaded machine: to the front 0 ms median, p95
+// 25–35 ms; restored 9–18 ms median, p95 19–46 ms, the cards 470–530 ms later.
 void BM_ChromiumChatBackCovered(benchmark::State& state)
 {
     const auto shield = chromiumShield(state);
@@ -1279,6 +1281,9 @@ BENCHMARK(BM_ChromiumChatBackCovered)
 // same: behind:0, the chat in front; behind:1, another program's window active over it. Everything the
 // application runs for the shield is counted (the coordinator, its controllers, the reads, renders and ticks, the
 // X11 layers). Goals: under 5 % in front, under 2 % behind. callsPerSecond counts the accessibility calls.
+// Pinned to two cores (taskset -c 0,1), loaded machine: 3.3–3.8 % in front, 2.3–3.7 % behind and 290–310 calls a
+// second while every read asked every web element's extents; 1.4–1.6 % and 75–84 calls a second once web places
+// were kept against anchors.
 // toldChange as in BM_ControllerOnStillChat: 0, the page has sent no change event since the layer registered
 // (the long conversation was typed in before the shield started), so its records are asked again every 5–7.5 s;
 // 1, a calm message came in before the settling (any page in use soon sends an event: a message, a focus change).
