@@ -13,15 +13,20 @@
 #include "doubles/SimulatedEventMonitors.h"
 #include "doubles/SimulatedWorkspace.h"
 #include "overlay/NativeIMApp.h"
+#include "overlay/NativeOverlayWindows.h"
 #include "overlay/NativeShieldController.h"
+#include "overlay/NativeShieldCoordinator.h"
 #include "overlay/NativeShieldModel.h"
 #include "overlay/NativeShieldPanel.h"
 #include "overlay/NativeWindowWatch.h"
 #include "platform/AXNames.h"
+#include "platform/Appearance.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/ClickThroughOverlay.h"
 #include "platform/gui/ClipboardPasteboard.h"
 #include "platform/gui/X11Connection.h"
+#include "platform/gui/X11EventMonitors.h"
+#include "platform/gui/X11HotKeys.h"
 #include "platform/gui/X11KeyPoster.h"
 #include "platform/gui/X11ReturnHold.h"
 #include "platform/gui/X11WindowList.h"
@@ -29,12 +34,16 @@
 #include "sendguard/NativeCoolCheckPanel.h"
 #include "sendguard/NativeSendGuard.h"
 #include "session/unit/ScriptedSession.h"
+#include "support/TempDir.h"
+
+#include "ClientProcess.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -794,12 +803,12 @@ QSet<QString> cardIds(const NativeShieldController& controller)
 
 // Lets the controller's timers run until `done` or the limit; false on the limit.
 template <typename Done>
-bool runUntil(Done done, int limitMs)
+bool runUntil(Done done, int limitMs, int wakeMs = 10)
 {
     // Waits for events rather than spinning, which would take the CPU the client and the reader need; the
-    // wake-up timer only bounds the wait.
+    // wake-up timer only bounds the wait (and so how finely a latency is seen).
     QTimer wake;
-    wake.start(10);
+    wake.start(wakeMs);
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -980,6 +989,346 @@ BENCHMARK(BM_ControllerOnStillChat)
     ->ArgName("toldChange")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The protected chat in Chromium: the DingTalk-shaped fixture page with its tree on the accessibility bus, its
+// chat 李四 protected, under the product's coordinator and X11 layers (workspace, window list, event monitors,
+// window watches, stacking above the chat), as the desktop tests run it. The page's "h" fills the list with a
+// long conversation ending near a thorny message; "m" adds a new thorny message and scrolls to it.
+struct ChromiumShield {
+    TempDir profile;
+    std::unique_ptr<testing::ClientProcess> browser;
+    std::shared_ptr<X11Connection> x = X11Connection::open();
+    quint32 window = 0;
+    std::shared_ptr<AtSpiAccessibility> ax;
+    std::shared_ptr<X11Workspace> workspace;
+    std::shared_ptr<X11WindowList> windows;
+    X11EventMonitors monitors;
+    X11HotKeys hotKeys;
+    ScriptedAppearance appearance;
+    ScriptedHarness harness;
+    ShieldSession& session = harness.make();
+    std::unique_ptr<NativeShieldCoordinator> coordinator;
+
+    // Empty once the page's thorny message lies under a card; else why not.
+    QString start()
+    {
+        if (!x)
+            return QStringLiteral("no X display");
+        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+            return QStringLiteral("chromium is not installed");
+        browser = testing::startChromiumPage(QStringLiteral("dingtalk-chat.html"), profile.path(),
+                                             {QStringLiteral("--test-type"), QStringLiteral("--lang=zh-CN")});
+        if (!runUntil([&] { return x->windowOfProcess(browser->pid()).has_value(); }, 30000))
+            return QStringLiteral("chromium's window never showed");
+        window = *x->windowOfProcess(browser->pid());
+        if (!focusChat())
+            return QStringLiteral("chromium never got the focus");
+        ax = AtSpiAccessibility::create();
+        workspace = std::make_shared<X11Workspace>(
+            QHash<QString, QString>{{QStringLiteral("chromium"), bundleIdentifier(NativeIMApp::dingtalk)}});
+        windows = std::make_shared<X11WindowList>(x);
+        harness.m_store.updateSettings([](ShieldSettings& settings) {
+            settings.onboardingDone = true;
+            settings.nativeShield = true;
+        });
+        harness.m_store.addChat(QStringLiteral("李四"), ProtectedChat::Kind::direct, ChatSource::dingtalk);
+        NativeShieldCoordinatorLayers layers{
+            .desktop = {.accessibility = ax, .workspace = workspace, .windows = windows},
+            .monitors = &monitors,
+            .hotKeys = &hotKeys,
+            .appearance = &appearance,
+            .log = &harness.m_logger,
+            .orderAbove = orderPanelAboveClient,
+            .preparePanel = giveShieldPanelWindowShapes,
+            .makeWindowState = makeX11WindowState};
+        coordinator = std::make_unique<NativeShieldCoordinator>(session, std::move(layers));
+        coordinator->start();
+        // "h": the long conversation. A loaded machine may still be loading the page when the key comes, so
+        // it is typed again until the shield folds what it shows ("h" replaces the list).
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (!x->hasFocus(window))
+                focusChat();
+            press(0x68);
+            if (runUntil([&] { return folded(controller()); }, 10000))
+                return {};
+        }
+        return QStringLiteral("the thorny message was never folded");
+    }
+
+    NativeShieldController& controller() const { return coordinator->controller(NativeIMApp::dingtalk); }
+
+    bool focusChat()
+    {
+        x->requestActivation(window);
+        return runUntil([&] { return x->hasFocus(window); }, 10000);
+    }
+
+    // A key typed into the window with the focus, as a user's.
+    void press(quint32 keysym)
+    {
+        const xcb_keycode_t key = x->keycode(keysym);
+        xcb_test_fake_input(x->connection(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->connection(), XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(x->connection());
+    }
+
+    bool viewable(quint32 w) const
+    {
+        const Freed attributes{
+            xcb_get_window_attributes_reply(x->connection(), xcb_get_window_attributes(x->connection(), w), nullptr)};
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // What the X server shows: the panel mapped above the chat window, opaque or with cards laid out.
+    bool covered()
+    {
+        NativeShieldController& c = controller();
+        NativeShieldPanel* panel = c.panel();
+        if (!panel || !panel->isVisible() || (!panel->opaqueCover() && c.model().layout().cards.isEmpty()))
+            return false;
+        const auto id = quint32(panel->winId());
+        return viewable(id) && testing::stackingIndex(*x, id) > testing::stackingIndex(*x, window);
+    }
+
+    // The cards of a read laid out over the shown chat (the cover put over a chat coming back has none).
+    bool cardsShown() { return covered() && !controller().model().layout().cards.isEmpty(); }
+
+    ~ChromiumShield()
+    {
+        coordinator.reset();
+        QCoreApplication::processEvents();
+        browser.reset();
+    }
+};
+
+// The Chromium benchmarks' start: the page's thorny message folded; none (the benchmark skipped) without a
+// desktop, Chromium or a fold.
+std::unique_ptr<ChromiumShield> chromiumShield(benchmark::State& state)
+{
+    if (!hasDesktop(state))
+        return nullptr;
+    auto shield = std::make_unique<ChromiumShield>();
+    if (const QString error = shield->start(); !error.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return nullptr;
+    }
+    return shield;
+}
+
+// Another program's window over the whole chat, active: the fixture client, not a chat client here.
+struct Occluder {
+    Client client{QStringList{}};
+    quint32 window = 0;
+
+    bool cover(ChromiumShield& shield)
+    {
+        X11Connection& x = *shield.x;
+        if (client.window == 0 || !runUntil([&] { return x.windowOfProcess(client.process.processId()); }, 10000))
+            return false;
+        window = *x.windowOfProcess(client.process.processId());
+        const auto chat = x.clientFrame(shield.window);
+        if (!chat)
+            return false;
+        testing::xdotool({QStringLiteral("windowsize"), QString::number(window), QString::number(chat->width() + 40),
+                          QString::number(chat->height() + 40)});
+        testing::xdotool({QStringLiteral("windowmove"), QString::number(window),
+                          QString::number(std::max(0, chat->x() - 20)), QString::number(std::max(0, chat->y() - 20))});
+        return raise(shield);
+    }
+
+    // Activated over the chat, and the shield's answer to it past.
+    bool raise(ChromiumShield& shield)
+    {
+        X11Connection& x = *shield.x;
+        x.requestActivation(window);
+        const bool above = runUntil(
+            [&] {
+                return x.hasFocus(window) &&
+                       testing::stackingIndex(x, window) > testing::stackingIndex(x, shield.window);
+            },
+            10000);
+        runUntil([] { return false; }, 800);
+        return above;
+    }
+};
+
+// A new thorny message arriving in the protected chat in Chromium, in front: from the key that has the page add it
+// (and scroll the list to it) until a new card lies on the shown panel. Goal: median under 300 ms. The page's own
+// time (the key, the layout, its tree updated) is counted, as a user would see it. Two cores, loaded machine: 181
+// and 219 ms median, 276–295 ms p95.
+void BM_ChromiumNewThornyMessageFolded(benchmark::State& state)
+{
+    const auto shield = chromiumShield(state);
+    if (!shield)
+        return;
+    NativeShieldController& controller = shield->controller();
+    std::vector<double> latencies;
+    int failed = 0;
+    for (auto _ : state) {
+        runUntil([] { return false; }, 500); // the chat still between messages
+        if (!shield->x->hasFocus(shield->window))
+            shield->focusChat();
+        const QSet<QString> before = cardIds(controller);
+        QElapsedTimer timer;
+        timer.start();
+        shield->press(0x6d); // "m"
+        failed +=
+            runUntil([&] { return folded(controller) && !cardIds(controller).subtract(before).isEmpty(); }, 5000, 2)
+                ? 0
+                : 1;
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        latencies.push_back(seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    reportMedianAndP95(state, std::move(latencies), failed);
+}
+BENCHMARK(BM_ChromiumNewThornyMessageFolded)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The protected chat in Chromium coming back: restored:0, brought to the front from behind another program's
+// window; restored:1, restored from minimised. Timed from the moment the X server shows the chat (above the other
+// window, or mapped again) until the panel is mapped above it, opaque or with the cards (coveredMs; goal: median
+// under 100 ms), and until the cards of a read replace the opaque cover (cardsMs). shownMs is the window
+// manager's part, from the request to the chat shown. Two cores, loaded machine: to the front 0 ms median, p95
+// 25–35 ms; restored 9–18 ms median, p95 19–46 ms, the cards 470–530 ms later.
+void BM_ChromiumChatBackCovered(benchmark::State& state)
+{
+    const auto shield = chromiumShield(state);
+    if (!shield)
+        return;
+    const bool restore = state.range(0) == 1;
+    Occluder occluder;
+    if (!restore && !occluder.cover(*shield)) {
+        state.SkipWithError("the other window never covered the chat");
+        return;
+    }
+    X11Connection& x = *shield->x;
+    std::vector<double> shown;
+    std::vector<double> covered;
+    std::vector<double> cards;
+    int uncovered = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (restore) {
+            if (!shield->focusChat() || !runUntil([&] { return shield->cardsShown(); }, 10000)) {
+                state.SkipWithError("the chat was not folded before minimising");
+                return;
+            }
+            testing::xdotool({QStringLiteral("windowminimize"), QString::number(shield->window)});
+            runUntil([&] { return !shield->viewable(shield->window) && !shield->controller().panel()->isVisible(); },
+                     10000);
+        } else if (!occluder.raise(*shield)) {
+            state.SkipWithError("the other window never came over the chat");
+            return;
+        }
+        runUntil([] { return false; }, 500);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        x.requestActivation(shield->window);
+        const auto chatShown = [&] {
+            return restore ? shield->viewable(shield->window)
+                           : testing::stackingIndex(x, shield->window) > testing::stackingIndex(x, occluder.window);
+        };
+        std::optional<double> shownAt;
+        std::optional<double> coveredAt;
+        runUntil(
+            [&] {
+                const double at = timer.nsecsElapsed() / 1e6;
+                if (!shownAt && chatShown())
+                    shownAt = at;
+                if (!coveredAt && shield->covered())
+                    coveredAt = at;
+                return shownAt && coveredAt;
+            },
+            3000, 1);
+        const bool gotCards = runUntil([&] { return shield->cardsShown(); }, 3000, 2);
+        const double cardsAt = timer.nsecsElapsed() / 1e6;
+        if (!shownAt || !coveredAt) {
+            ++uncovered;
+            state.SetIterationTime(3);
+            continue;
+        }
+        shown.push_back(*shownAt);
+        covered.push_back(std::max(0.0, *coveredAt - *shownAt));
+        if (gotCards)
+            cards.push_back(std::max(0.0, cardsAt - *shownAt));
+        state.SetIterationTime(covered.back() / 1000);
+    }
+    const auto report = [&](std::vector<double> values, const char* median, const char* p95) {
+        std::sort(values.begin(), values.end());
+        if (values.empty())
+            return;
+        state.counters[median] = values[values.size() / 2];
+        state.counters[p95] = values[std::min(values.size() - 1, values.size() * 95 / 100)];
+    };
+    report(shown, "shownMedianMs", "shownP95Ms");
+    report(covered, "coveredMedianMs", "coveredP95Ms");
+    report(cards, "cardsMedianMs", "cardsP95Ms");
+    state.counters["uncovered"] = double(uncovered);
+}
+BENCHMARK(BM_ChromiumChatBackCovered)
+    ->ArgName("restored")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// This process's CPU with the still chat in Chromium folded, in percent of a core over 20 s after 10 s of the
+// same: behind:0, the chat in front; behind:1, another program's window active over it. Everything the
+// application runs for the shield is counted (the coordinator, its controllers, the reads, renders and ticks, the
+// X11 layers). Goals: under 5 % in front, under 2 % behind. callsPerSecond counts the accessibility calls.
+// Pinned to two cores (taskset -c 0,1), loaded machine: 3.3–3.8 % in front, 2.3–3.7 % behind and 290–310 calls a
+// second while every read asked every web element's extents; 1.4–1.6 % and 75–84 calls a second once web places
+// were kept against anchors.
+// toldChange as in BM_ControllerOnStillChat: 0, the page has sent no change event since the layer registered
+// (the long conversation was typed in before the shield started), so its records are asked again every 5–7.5 s;
+// 1, a calm message came in before the settling (any page in use soon sends an event: a message, a focus change).
+void BM_ChromiumStillChatCpu(benchmark::State& state)
+{
+    const auto shield = chromiumShield(state);
+    if (!shield)
+        return;
+    if (state.range(1) == 1) {
+        runUntil([] { return false; }, 1000); // the page now knows of the layer's event registrations
+        shield->press(0x6e);                  // "n": a calm message
+    }
+    Occluder occluder;
+    if (state.range(0) == 1 && !occluder.cover(*shield)) {
+        state.SkipWithError("the other window never covered the chat");
+        return;
+    }
+    const auto still = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    still(10000);
+    double percent = 0;
+    double callsPerSecond = 0;
+    for (auto _ : state) {
+        const qint64 callsBefore = shield->ax->callCount();
+        const double before = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        still(20000);
+        const double seconds = double(timer.elapsed()) / 1000;
+        percent = (cpuSeconds() - before) / seconds * 100;
+        callsPerSecond = double(shield->ax->callCount() - callsBefore) / seconds;
+    }
+    state.counters["cpuSharePct"] = percent;
+    state.counters["callsPerSecond"] = callsPerSecond;
+    state.counters["stillFolded"] = folded(shield->controller()) ? 1 : 0;
+}
+BENCHMARK(BM_ChromiumStillChatCpu)
+    ->ArgNames({"behind", "toldChange"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

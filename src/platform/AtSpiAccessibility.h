@@ -94,7 +94,8 @@ public:
             QPoint offset;
             QSize anchorSize;
             quint64 geometryEpoch = 0;
-            bool confirmed = false; // the same in two reads
+            bool confirmed = false; // the same in two reads (web content: also for a while, see placeSettled)
+            std::chrono::steady_clock::time_point since; // when this offset was first found
         };
         std::optional<Placement> placement;
     };

@@ -67,6 +67,16 @@ bool anchorsItself(quint32 role)
            role == roleScrollPane || role == roleViewport;
 }
 constexpr int kAnchorSearchDepth = 64;
+// Chromium's tree has a page's new places some frames after it tells of the change, and tells nothing when
+// they arrive: right after a page changed (or was first read), two reads can agree on places it has not laid
+// out yet. A web element's place is kept only once it held this long with nothing of the client changed;
+// until then it is asked every read.
+constexpr auto kWebPlacementSettle = std::chrono::seconds(2);
+
+bool placeSettled(const AtSpiAccessibility::Record& record, Clock::time_point now)
+{
+    return !isWebContent(record) || (record.placement && now - record.placement->since >= kWebPlacementSettle);
+}
 
 // Whether a fetch found an element as it was kept: anything else may have changed without an event.
 bool atSpiSameContent(const AtSpiAccessibility::Record& kept, const AtSpiAccessibility::Record& fetched)
@@ -110,8 +120,9 @@ void AtSpiAccessibility::Worker::place(quint64 id, const QString& service, Recor
 {
     const auto previous = record.placement;
     record.placement.reset();
-    // Web pages scroll their own containers, which carry no role saying so: asked every read.
-    if (!record.extents || isWebContent(record) || isAnchor(id)) {
+    // Web pages scroll their own containers, which carry no role saying so; what such a container scrolls
+    // reaches out of it, so it is an anchor (isAnchor) as in any toolkit.
+    if (!record.extents || isAnchor(id)) {
         return;
     }
     quint64 anchor = m_owner->m_parentIds.value(id);
@@ -124,12 +135,15 @@ void AtSpiAccessibility::Worker::place(quint64 id, const QString& service, Recor
     }
     Record::Placement placement{anchor, record.extents->topLeft() - anchorRecord->extents->topLeft(),
                                 anchorRecord->extents->size(), m_owner->m_geometryEpochs.value(service)};
+    placement.since = Clock::now();
     // Kept only once two reads found the same: an answer that crossed a scroll in flight must not stick.
-    if (previous && previous->anchor == placement.anchor && previous->offset == placement.offset &&
-        previous->anchorSize == placement.anchorSize) {
-        placement.confirmed = true;
+    const bool same = previous && previous->anchor == placement.anchor && previous->offset == placement.offset &&
+                      previous->anchorSize == placement.anchorSize;
+    if (same && previous->geometryEpoch == placement.geometryEpoch) {
+        placement.since = previous->since; // held with nothing of the client changed meanwhile
     }
     record.placement = placement;
+    record.placement->confirmed = same && placeSettled(record, Clock::now());
 }
 
 std::optional<QRect> AtSpiAccessibility::Worker::placedExtents(const QString& service, const Record& record,
@@ -444,8 +458,10 @@ void AtSpiAccessibility::Worker::checkStill(const QString& service, const QList<
             std::lock_guard lock(m_owner->m_mutex);
             if (m_owner->m_changeStamps.value(service) == check->stamp) {
                 const quint64 geometry = m_owner->m_geometryEpochs.value(service);
+                const auto now = Clock::now();
                 for (const auto& record : check->agreed) {
-                    if (record->placement && record->placement->geometryEpoch == geometry) {
+                    if (record->placement && record->placement->geometryEpoch == geometry &&
+                        placeSettled(*record, now)) {
                         record->placement->confirmed = true;
                     }
                 }
@@ -501,7 +517,7 @@ void AtSpiAccessibility::Worker::checkStill(const QString& service, const QList<
             } else if (!record->extents) {
                 continue;
             } else if (record->placement && record->placement->confirmed &&
-                       record->placement->geometryEpoch == geometry && !isWebContent(*record) && !isAnchor(id)) {
+                       record->placement->geometryEpoch == geometry && !isAnchor(id)) {
                 placed.append({id, record->placement->anchor});
             } else {
                 const bool awaitsConfirming =

@@ -1,12 +1,15 @@
 // Where things are on screen, kept between reads of a still chat, and a still chat's last read handed out
 // again: a scroll, a new or edited message and a window move show in the very next read exactly as a read
-// from scratch sees them.
+// from scratch sees them, in the Qt fixture client and in a web page in Chromium.
 #include "ClientProcess.h"
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
 #include "platform/AtSpiAccessibility.h"
+#include "platform/gui/X11Connection.h"
 #include "support/RunTask.h"
+#include "support/TempDir.h"
 
+#include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 
 #include <algorithm>
@@ -26,24 +29,17 @@ struct Read {
     bool reused = false; // the layer saw no change: the source handed out its last read
 };
 
-class AtSpiKeptExtentsTest : public ::testing::Test {
+// A warm layer that keeps what it read of the client and a cold one that keeps nothing, each with its source.
+class KeptExtentsTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void makeSources(const QString& reader)
     {
-        if (!hasDesktop()) {
-            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        }
-        // More rows than the scroll area shows, so a scroll moves every row.
-        m_client = startFixtureClient({QStringLiteral("--rows"), QStringLiteral("40"), QStringLiteral("--scroll")});
-        ASSERT_NE(windowIdOf(*m_client), 0u);
         m_warmAx = AtSpiAccessibility::create();
         m_coldAx = AtSpiAccessibility::create();
         ASSERT_TRUE(m_warmAx->isProcessTrusted());
-        m_warm =
-            std::make_unique<NativeConversationSource>(m_warmAx, m_client->pid(), QStringLiteral("wecom"), m_clock);
-        m_cold =
-            std::make_unique<NativeConversationSource>(m_coldAx, m_client->pid(), QStringLiteral("wecom"), m_clock);
-        ASSERT_TRUE(waitUntil([&] { return coldRead().has_value(); }, std::chrono::seconds(20)));
+        m_warm = std::make_unique<NativeConversationSource>(m_warmAx, m_client->pid(), reader, m_clock);
+        m_cold = std::make_unique<NativeConversationSource>(m_coldAx, m_client->pid(), reader, m_clock);
+        ASSERT_TRUE(waitUntil([&] { return coldRead().has_value(); }, std::chrono::seconds(40)));
         QThread::msleep(1000); // the client now knows of the layers' event registrations
     }
 
@@ -84,11 +80,26 @@ protected:
     }
 
     ManualClock m_clock;
+    TempDir m_profile;
     std::unique_ptr<ClientProcess> m_client;
     std::shared_ptr<AtSpiAccessibility> m_warmAx;
     std::shared_ptr<AtSpiAccessibility> m_coldAx;
     std::unique_ptr<NativeConversationSource> m_warm;
     std::unique_ptr<NativeConversationSource> m_cold;
+};
+
+class AtSpiKeptExtentsTest : public KeptExtentsTest {
+protected:
+    void SetUp() override
+    {
+        if (!hasDesktop()) {
+            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
+        }
+        // More rows than the scroll area shows, so a scroll moves every row.
+        m_client = startFixtureClient({QStringLiteral("--rows"), QStringLiteral("40"), QStringLiteral("--scroll")});
+        ASSERT_NE(windowIdOf(*m_client), 0u);
+        makeSources(QStringLiteral("wecom"));
+    }
 };
 
 TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratch)
@@ -143,6 +154,157 @@ TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratc
         ASSERT_TRUE(settled.has_value());
         EXPECT_EQ(settled->rowFrames, fresh->rowFrames);
         EXPECT_EQ(settled->messages, fresh->messages);
+        before = *settled;
+    }
+}
+
+// The same over a web page: the DingTalk-shaped page in Chromium, whose list is a page's own scroll container
+// (no role says it scrolls) and which tells of no scroll. Its tree has a change's new places some frames after
+// it painted them, so each change is compared once a read from scratch has settled.
+// Each message's text and where its bubble lies: what covering it goes by.
+QList<std::pair<QString, std::optional<QRectF>>> places(const Read& read)
+{
+    QList<std::pair<QString, std::optional<QRectF>>> places;
+    for (const ConversationMessage& message : read.messages)
+        places.append({message.text, message.frame});
+    return places;
+}
+
+class AtSpiKeptExtentsInChromiumTest : public KeptExtentsTest {
+protected:
+    void SetUp() override
+    {
+        if (!hasDesktop()) {
+            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
+            GTEST_SKIP() << "Debian's chromium is not installed";
+        }
+        m_x = X11Connection::open();
+        ASSERT_NE(m_x, nullptr);
+        m_client = startChromiumPage(QStringLiteral("dingtalk-chat.html"), m_profile.path(),
+                                     {QStringLiteral("--test-type"), QStringLiteral("--lang=zh-CN")});
+        ASSERT_TRUE(
+            waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }, std::chrono::seconds(30)));
+        m_window = *m_x->windowOfProcess(m_client->pid());
+        ASSERT_TRUE(focus());
+        makeSources(QStringLiteral("dingtalk"));
+        // "h": a long conversation, at its end. The page may still be loading when the key comes, so it is typed
+        // again until the list shows it ("h" replaces the list).
+        const QString last = QStringLiteral("后来的第3条");
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (!focus() || !xdotool({QStringLiteral("key"), QStringLiteral("h")}))
+                    return false;
+                return waitUntil(
+                    [&] {
+                        const auto read = coldRead();
+                        return read && std::ranges::any_of(read->messages, [&](const ConversationMessage& m) {
+                                   return m.text == last;
+                               });
+                    },
+                    std::chrono::seconds(5));
+            },
+            std::chrono::seconds(60)));
+    }
+
+    bool focus()
+    {
+        m_x->requestActivation(m_window);
+        return waitUntil([&] { return m_x->hasFocus(m_window); }, std::chrono::seconds(10));
+    }
+
+    // A read from scratch once two in a row agree and it shows the change.
+    std::optional<Read> settledColdRead(const std::function<bool(const Read&)>& shows)
+    {
+        std::optional<Read> last;
+        std::optional<Read> settled;
+        (void)waitUntil(
+            [&] {
+                const auto now = coldRead();
+                const bool same = now && last && now->messages == last->messages && now->rowFrames == last->rowFrames &&
+                                  now->visibleFrame == last->visibleFrame;
+                last = now;
+                if (same && shows(*now))
+                    settled = now;
+                return settled.has_value();
+            },
+            std::chrono::seconds(20));
+        return settled;
+    }
+
+    std::shared_ptr<X11Connection> m_x;
+    quint32 m_window = 0;
+};
+
+TEST_F(AtSpiKeptExtentsInChromiumTest, AStillPageAsksLittleAndEveryChangeShowsAsFromScratch)
+{
+    const auto cold = settledColdRead([](const Read&) { return true; });
+    ASSERT_TRUE(cold.has_value());
+    ASSERT_TRUE(cold->visibleFrame.has_value());
+    ASSERT_TRUE(warmRead().has_value());
+    const auto still = settle();
+    ASSERT_TRUE(still.has_value());
+    EXPECT_EQ(places(*still), places(*cold));
+    EXPECT_EQ(still->rowFrames, cold->rowFrames);
+    // The rows the page places are kept against what its list scrolls: a still read asks only those.
+    EXPECT_LT(still->calls * 10, cold->calls) << still->calls << " calls against " << cold->calls;
+    EXPECT_TRUE(still->reused);
+
+    // A user's wheel over the list (the page tells of no scroll), keys the page answers with a new message (a calm
+    // one, then a thorny one), and a move by another program.
+    const QPointF list = cold->visibleFrame->center();
+    const auto wheel = [&](const char* button) {
+        return [&, button] {
+            return xdotool({QStringLiteral("mousemove"), QString::number(qRound(list.x())),
+                            QString::number(qRound(list.y())), QStringLiteral("click"), QStringLiteral("--repeat"),
+                            QStringLiteral("3"), QString::fromLatin1(button)});
+        };
+    };
+    const auto key = [&](const char* name) {
+        return [&, name] { return focus() && xdotool({QStringLiteral("key"), QString::fromLatin1(name)}); };
+    };
+    const auto move = [&] {
+        const auto frame = m_x->clientFrame(m_window);
+        return frame && xdotool({QStringLiteral("windowmove"), QString::number(m_window),
+                                 QString::number(frame->x() + 90), QString::number(frame->y() + 40)});
+    };
+    struct Change {
+        const char* name;
+        std::function<bool()> make;
+        std::function<bool(const Read& before, const Read& after)> shows;
+    };
+    const auto rowsMoved = [](const Read& before, const Read& after) {
+        return !after.rowFrames.isEmpty() && after.rowFrames != before.rowFrames;
+    };
+    const auto hasText = [](const QString& text) {
+        return [text](const Read&, const Read& after) {
+            return std::ranges::any_of(after.messages, [&](const ConversationMessage& m) { return m.text == text; });
+        };
+    };
+    const QList<Change> changes{
+        {"wheel up", wheel("4"), rowsMoved},
+        {"wheel down", wheel("5"), rowsMoved},
+        {"new message", key("n"), hasText(QStringLiteral("新的一条"))},
+        {"move", move, rowsMoved},
+        {"new thorny message", key("m"), hasText(QStringLiteral("这是什么破方案？？明天下午3点前重新发我，第1次"))},
+        {"wheel up again", wheel("4"), rowsMoved},
+    };
+    Read before = *still;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ASSERT_TRUE(change.make());
+        const auto fresh = settledColdRead([&](const Read& read) { return change.shows(before, read); });
+        ASSERT_TRUE(fresh.has_value()) << "the change never showed";
+        const auto warm = warmRead();
+        ASSERT_TRUE(warm.has_value());
+        EXPECT_EQ(places(*warm), places(*fresh));
+        EXPECT_EQ(warm->rowFrames, fresh->rowFrames);
+        EXPECT_EQ(warm->visibleFrame, fresh->visibleFrame);
+        const auto settled = settle();
+        ASSERT_TRUE(settled.has_value());
+        EXPECT_EQ(settled->rowFrames, fresh->rowFrames);
+        EXPECT_EQ(places(*settled), places(*fresh));
         before = *settled;
     }
 }
