@@ -47,7 +47,7 @@ protected:
                 const auto snapshot = m_source->read().snapshot;
                 return snapshot && snapshot->messages.size() == 2;
             },
-            std::chrono::seconds(40)));
+            kChromiumReady));
         // Later reads keep what the first one learnt once the client knows of the layer's registrations.
         QThread::msleep(1000);
         m_clock.advanceSeconds(5);

@@ -57,7 +57,7 @@ protected:
                             .value_or(QString())
                             .isEmpty();
             },
-            std::chrono::seconds(40)));
+            kChromiumReady));
         m_app = **app;
         // The readers give the client a quarter of a second per answer; a loaded test machine running
         // several browsers gets more, so a slow answer is not taken for a hung client.

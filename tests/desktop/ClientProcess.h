@@ -5,6 +5,7 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace wexora {
@@ -39,6 +40,10 @@ private:
     QStringList m_lines;
     QByteArray m_partial;
 };
+
+// How long Chromium may take on a loaded machine to show a window and its page's tree, and for the first fold
+// over it: every wait for these is for the state itself, so a quiet run goes on as soon as it is there.
+inline constexpr std::chrono::seconds kChromiumReady{120};
 
 // Chromium showing one fixture page of tests/data/desktop/ as an application window, its tree on the
 // accessibility bus (ACCESSIBILITY_ENABLED=1), with a profile of its own in `profileFolder`.
@@ -84,6 +89,10 @@ private:
 
 // Runs xdotool with the arguments; whether it succeeded.
 bool xdotool(const QStringList& arguments);
+// The same while this thread's event loop runs: what is announced to it meanwhile (an input method's news of a
+// composition, which its watcher hears on the main thread) is heard as it comes, as in an application that is not
+// waiting for a program.
+bool xdotoolHearingEvents(const QStringList& arguments);
 // Moves the pointer to a screen point and presses button 1 there ("click", "mousedown" or "mouseup").
 bool clickAt(QPoint point, const QString& action = QStringLiteral("click"));
 // Runs the event loop for a while, so what the desktop does in the meantime arrives.

@@ -67,7 +67,7 @@ protected:
                             .value_or(QString())
                             .isEmpty();
             },
-            std::chrono::seconds(40)));
+            kChromiumReady));
         m_app = **app;
         m_app.setMessagingTimeout(2.0);
         std::optional<feishuDesktop::Selection> selection;

@@ -391,10 +391,11 @@ TEST_F(SendGuardInputMethodDesktopTest, ReturnTypedRightAfterThePinyinCommitsItE
     setDraft(kThornyDraft);
     const qsizetype from = m_client->lineCount();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
-    // Letters and Return back to back: the engine announces its preedit only after the Return is held.
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("n"),
-                         QStringLiteral("i"), QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("o"),
-                         QStringLiteral("Return")}));
+    // Letters and Return back to back: the engine announces its preedit only after the Return is held. The news
+    // comes to the watcher on this thread, which keeps hearing it while the keys go out.
+    ASSERT_TRUE(xdotoolHearingEvents({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
+                                      QStringLiteral("n"), QStringLiteral("i"), QStringLiteral("h"),
+                                      QStringLiteral("a"), QStringLiteral("o"), QStringLiteral("Return")}));
     ASSERT_TRUE(waitUntil([&] { return draft() == kThornyDraft + QStringLiteral("nihao"); }, std::chrono::seconds(15)))
         << draft().toStdString();
     settle();
