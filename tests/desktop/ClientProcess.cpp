@@ -135,17 +135,6 @@ bool xdotool(const QStringList& arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
-bool xdotoolHearingEvents(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForStarted(30000))
-        return false;
-    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(120)))
-        return false;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 bool clickAt(QPoint point, const QString& action)
 {
     return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()), action,

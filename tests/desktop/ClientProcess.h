@@ -89,10 +89,6 @@ private:
 
 // Runs xdotool with the arguments; whether it succeeded.
 bool xdotool(const QStringList& arguments);
-// The same while this thread's event loop runs: what is announced to it meanwhile (an input method's news of a
-// composition, which its watcher hears on the main thread) is heard as it comes, as in an application that is not
-// waiting for a program.
-bool xdotoolHearingEvents(const QStringList& arguments);
 // Moves the pointer to a screen point and presses button 1 there ("click", "mousedown" or "mouseup").
 bool clickAt(QPoint point, const QString& action = QStringLiteral("click"));
 // Runs the event loop for a while, so what the desktop does in the meantime arrives.
