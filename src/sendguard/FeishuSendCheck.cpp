@@ -93,11 +93,23 @@ bool FeishuSendCheck::handle(const EventTap::KeyEvent& event, qint64 feishuPid)
     } else {
         return false;
     }
-    if (!frontIs(feishuPid))
+    // A send whose draft cannot be read passes, as with any unreadable composer; the log says why.
+    const auto passUnread = [&](const QString& reason) {
+        if (m_layers.log) {
+            m_layers.log->log(QStringLiteral("native"), QStringLiteral("sendCheck"),
+                              {.platform = ChatSource::feishu,
+                               .fields = {{QStringLiteral("trigger"),
+                                           event.leftButton ? QStringLiteral("button") : QStringLiteral("keyboard")},
+                                          {QStringLiteral("composer"), reason},
+                                          {QStringLiteral("action"), QStringLiteral("pass")}}});
+        }
         return false;
+    };
+    if (!frontIs(feishuPid))
+        return passUnread(QStringLiteral("notInFront"));
     const auto draft = Feishu::captureSendDraft(m_layers.context, qint32(feishuPid), *trigger);
     if (!draft)
-        return false;
+        return passUnread(QStringLiteral("none"));
     const ThornAnalysis analysis = ThornDetector::analyze(draft->text);
     const qint64 now = nowNs();
     FeishuSendVerdict verdict;

@@ -491,24 +491,28 @@ TEST_F(EndToEndTest, TheRealApplicationShieldsWeComHoldsAFeishuDraftAndLeavesThe
         }
         return std::nullopt;
     };
+    // Likewise a draft the application could not read in time (its reads of the client have time-outs) passes,
+    // logged as a check that passed with no composer.
     std::optional<EndToEndWindow> card;
-    for (int attempt = 0; attempt < 3 && !card; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !card; ++attempt) {
         const qsizetype lateBefore = appEvents(QStringLiteral("sendDecisionLate"));
+        const qsizetype checkedBefore = appEvents(QStringLiteral("sendCheck"));
         ASSERT_TRUE(testing::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-        bool late = false;
+        bool passed = false;
         ASSERT_TRUE(waitUntil(
             [&] {
                 card = newWindow();
-                late = !card && appEvents(QStringLiteral("sendDecisionLate")) > lateBefore;
-                return card || late;
+                passed = !card && (appEvents(QStringLiteral("sendDecisionLate")) > lateBefore ||
+                                   appEvents(QStringLiteral("sendCheck")) > checkedBefore);
+                return card || passed;
             },
             120s))
-            << "no review card showed and no late decision was logged; the application's last events: "
+            << "no review card showed and no passed send was logged; the application's last events: "
             << lastAppEvents().join(QLatin1Char(' ')).toStdString();
         if (card)
             break;
         ASSERT_TRUE(waitUntil([&] { return composerText() != draft; }, 30s))
-            << "a Return let through late never reached the editor";
+            << "a Return let through never reached the editor";
         ASSERT_TRUE(testing::xdotool({QStringLiteral("key"), QStringLiteral("BackSpace")}));
         ASSERT_TRUE(waitUntil([&] { return composerText() == draft; }, 30s)) << "the draft could not be put back";
         ASSERT_FALSE(newWindow().has_value()) << "a card showed for a draft that was let through";
