@@ -183,7 +183,8 @@ protected:
         }
 
         m_ax = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_ax->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_ax->isProcessTrusted(); }, std::chrono::seconds(60)));
         m_workspace = std::make_shared<X11Workspace>(QHash<QString, QString>{
             {QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)},
             {QStringLiteral("chromium"), bundleIdentifier(NativeIMApp::dingtalk)}});

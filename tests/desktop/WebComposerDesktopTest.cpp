@@ -52,7 +52,8 @@ protected:
         m_workspace = std::make_shared<X11Workspace>(
             QHash<QString, QString>{{QStringLiteral("chromium"), bundleIdentifier(NativeIMApp::dingtalk)}});
         m_ax = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_ax->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_ax->isProcessTrusted(); }, std::chrono::seconds(60)));
         ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(m_browser->pid()).has_value(); }, kChromiumReady));
         const quint32 window = *m_x->windowOfProcess(m_browser->pid());
         m_x->requestActivation(window);
