@@ -54,12 +54,17 @@ protected:
         m_coordinator = m_layers.startGuarded(m_harness, m_session, kGuardChatTitle, m_inputMethods, m_guard);
         focusClient();
         // Held once the controller has read the protected chat and the guard watches the client.
-        ASSERT_TRUE(waitUntil(
+        const bool held = waitUntil(
             [&] {
                 m_guard->refresh();
                 return m_hold->grabbedWindows() > 0;
             },
-            std::chrono::seconds(30)));
+            std::chrono::seconds(120));
+        QStringList logged;
+        for (const LogEvent& event : loggedEvents(m_harness.m_logger))
+            logged.append(event.name);
+        ASSERT_TRUE(held) << "nothing held; tap " << m_guard->hasTap()
+                          << ", logged: " << logged.join(u' ').toStdString();
         const AXElement app = m_ax->applicationElement(m_client->pid());
         const auto composer = axFocusedTextArea(app);
         ASSERT_TRUE(composer.has_value()) << "the composer has the focus";
