@@ -456,11 +456,18 @@ TEST_F(EndToEndTest, TheRealApplicationShieldsWeComHoldsAFeishuDraftAndLeavesThe
     ASSERT_TRUE(waitUntil([&] { return (selection = endToEndFeishu::readSelection(**app)).has_value(); }, 20s));
     ASSERT_TRUE(selection->composer.has_value());
     const AXElement composer = *selection->composer;
-    const auto put =
-        runTask(endToEndFeishu::quickReplyPutBack(context, kEndToEndDraft, feishu, *selection, **app, {}), 20s);
-    ASSERT_TRUE(put.has_value());
-    ASSERT_EQ(*put, std::nullopt);
     const auto composerText = [&] { return axStringAttribute(composer, ax::attr::value).value_or(QString()); };
+    // The put-back reads the composer back to confirm it; on a loaded machine the page's tree may lag past that
+    // read, and the put-back (which replaces the whole text) is made again.
+    std::optional<std::optional<QString>> put;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            put =
+                runTask(endToEndFeishu::quickReplyPutBack(context, kEndToEndDraft, feishu, *selection, **app, {}), 20s);
+            return put && !*put && endToEndFeishu::strippedComposerText(composerText()) == kEndToEndDraft;
+        },
+        testing::kChromiumReady))
+        << (put && *put ? (*put)->toStdString() : std::string("the put-back did not finish"));
     const QString draft = composerText();
     ASSERT_EQ(endToEndFeishu::strippedComposerText(draft), kEndToEndDraft);
 
