@@ -32,6 +32,10 @@ public:
         // When the last other key (not a modifier, not a held key) went down before this press, where the tap can
         // tell: an input method may not have announced the composition that key began yet.
         std::optional<std::chrono::steady_clock::time_point> typedAt;
+        // Hands the decision to the held press while the callback still runs, before it changes anything on the
+        // strength of it: true when the press goes that way, false when it already went on at the tap's time-out
+        // (the answer is too late and must change nothing). Unset: the tap takes the callback's return in time.
+        std::function<bool(bool swallow)> answer;
     };
     // Runs on the tap thread while the key waits; true swallows it.
     using Callback = std::function<bool(const KeyEvent& event)>;

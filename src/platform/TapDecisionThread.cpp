@@ -22,17 +22,35 @@ TapDecisionThread::~TapDecisionThread()
     m_thread.join();
 }
 
+bool TapDecisionThread::Job::give(bool swallowIt)
+{
+    std::lock_guard lock(mutex);
+    if (abandoned)
+        return false;
+    if (!swallow)
+        swallow = swallowIt;
+    return *swallow == swallowIt; // a second answer cannot change the first
+}
+
 std::optional<bool> TapDecisionThread::decide(const EventTap::KeyEvent& event)
 {
     auto job = std::make_shared<Job>();
     job->event = event;
-    std::unique_lock lock(m_mutex);
-    m_jobs.push_back(job);
-    m_changed.notify_all();
-    if (!m_changed.wait_for(lock, m_timeout, [&] { return job->done; })) {
-        return std::nullopt;
+    // Held weakly: an answer kept past the job's end finds the key long gone.
+    job->event.answer = [weak = std::weak_ptr<Job>(job)](bool swallow) {
+        const auto held = weak.lock();
+        return held && held->give(swallow);
+    };
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(job);
     }
-    return job->swallow;
+    m_changed.notify_all();
+    std::unique_lock lock(job->mutex);
+    if (job->answered.wait_for(lock, m_timeout, [&] { return job->finished; }) || job->swallow)
+        return job->swallow.value_or(false);
+    job->abandoned = true;
+    return std::nullopt;
 }
 
 void TapDecisionThread::run()
@@ -47,10 +65,13 @@ void TapDecisionThread::run()
         m_jobs.pop_front();
         lock.unlock();
         const bool swallow = m_callback ? m_callback(job->event) : false;
+        job->give(swallow); // dropped when the callback answered already or the key went on meanwhile
+        {
+            std::lock_guard done(job->mutex);
+            job->finished = true;
+        }
+        job->answered.notify_all();
         lock.lock();
-        job->swallow = swallow;
-        job->done = true;
-        m_changed.notify_all();
     }
 }
 

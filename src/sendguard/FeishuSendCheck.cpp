@@ -93,11 +93,23 @@ bool FeishuSendCheck::handle(const EventTap::KeyEvent& event, qint64 feishuPid)
     } else {
         return false;
     }
-    if (!frontIs(feishuPid))
+    // A send whose draft cannot be read passes, as with any unreadable composer; the log says why.
+    const auto passUnread = [&](const QString& reason) {
+        if (m_layers.log) {
+            m_layers.log->log(QStringLiteral("native"), QStringLiteral("sendCheck"),
+                              {.platform = ChatSource::feishu,
+                               .fields = {{QStringLiteral("trigger"),
+                                           event.leftButton ? QStringLiteral("button") : QStringLiteral("keyboard")},
+                                          {QStringLiteral("composer"), reason},
+                                          {QStringLiteral("action"), QStringLiteral("pass")}}});
+        }
         return false;
+    };
+    if (!frontIs(feishuPid))
+        return passUnread(QStringLiteral("notInFront"));
     const auto draft = Feishu::captureSendDraft(m_layers.context, qint32(feishuPid), *trigger);
     if (!draft)
-        return false;
+        return passUnread(QStringLiteral("none"));
     const ThornAnalysis analysis = ThornDetector::analyze(draft->text);
     const qint64 now = nowNs();
     FeishuSendVerdict verdict;
@@ -107,8 +119,26 @@ bool FeishuSendCheck::handle(const EventTap::KeyEvent& event, qint64 feishuPid)
         verdict = feishuSendVerdict(m_review, *draft, !analysis.isEmpty(), now);
         if (verdict == FeishuSendVerdict::pass)
             passed = takeReview(std::nullopt); // an approval is used up by the one send it lets through
-        else if (verdict == FeishuSendVerdict::swallowNew)
-            m_review = FeishuReview{*draft, std::nullopt};
+    }
+    // The key is claimed before a review begins: one that went on at the tap's time-out has sent the draft, and
+    // whatever review there was is over with it.
+    if (verdict != FeishuSendVerdict::pass && event.answer && !event.answer(true)) {
+        {
+            std::lock_guard lock(m_lock);
+            passed = takeReview(std::nullopt);
+        }
+        if (m_layers.log) {
+            m_layers.log->log(QStringLiteral("native"), QStringLiteral("sendDecisionLate"),
+                              {.level = LogLevel::warn,
+                               .platform = ChatSource::feishu,
+                               .fields = {{QStringLiteral("trigger"),
+                                           event.leftButton ? QStringLiteral("button") : QStringLiteral("keyboard")},
+                                          {QStringLiteral("droppedHeld"), logFlag(passed.has_value())}}});
+        }
+        verdict = FeishuSendVerdict::pass;
+    } else if (verdict == FeishuSendVerdict::swallowNew) {
+        std::lock_guard lock(m_lock);
+        m_review = FeishuReview{*draft, std::nullopt};
     }
     if (verdict == FeishuSendVerdict::pass) {
         if (passed)

@@ -366,7 +366,7 @@ bool NativeSendGuard::handleTapEvent(const EventTap::KeyEvent& event)
     if (click) {
         if (!isSendButton(pid, *event.leftButton))
             return false;
-        return checkSend(app, pid, QStringLiteral("button"), area);
+        return checkSend(app, pid, QStringLiteral("button"), area, event.answer);
     }
     if (event.key == Qt::Key_Escape) {
         bool held = false;
@@ -381,7 +381,7 @@ bool NativeSendGuard::handleTapEvent(const EventTap::KeyEvent& event)
     }
     if (event.modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    return checkSend(app, pid, QStringLiteral("return"), area);
+    return checkSend(app, pid, QStringLiteral("return"), area, event.answer);
 }
 
 bool NativeSendGuard::keyBelongsToInputMethod(const EventTap::KeyEvent& event, bool mayWait) const
@@ -412,7 +412,8 @@ bool NativeSendGuard::isSendButton(qint64 pid, QPointF point) const
     return label.contains(QStringLiteral("发送")) || label.contains(QStringLiteral("send"), Qt::CaseInsensitive);
 }
 
-bool NativeSendGuard::checkSend(NativeIMApp app, qint64 pid, const QString& trigger, const QRectF& area)
+bool NativeSendGuard::checkSend(NativeIMApp app, qint64 pid, const QString& trigger, const QRectF& area,
+                                const std::function<bool(bool swallow)>& answer)
 {
     const qint64 started = nowNs();
     const auto late = [&] {
@@ -451,6 +452,10 @@ bool NativeSendGuard::checkSend(NativeIMApp app, qint64 pid, const QString& trig
         const auto it = m_allowances.pending.constFind(app);
         if (it != m_allowances.pending.cend() && it->thinking) {
             lock.unlock();
+            if (answer && !answer(true)) {
+                dropLateDecision(app, trigger, started);
+                return false;
+            }
             log(QStringLiteral("sendWaitingModel"), app, {{QStringLiteral("trigger"), trigger}});
             return true;
         }
@@ -489,17 +494,23 @@ bool NativeSendGuard::checkSend(NativeIMApp app, qint64 pid, const QString& trig
     bool paste = false; // the composer takes no direct write: the wording is pasted from the main thread
     const bool usable =
         !suggestion.trimmed().isEmpty() && suggestion != trimmed && ThornDetector::analyze(suggestion).isEmpty();
+    bool model = false;
     if (usable) {
-        bool model = false;
-        {
-            std::lock_guard lock(m_lock);
-            model = m_modelApps.contains(app);
-        }
+        std::lock_guard lock(m_lock);
+        model = m_modelApps.contains(app);
+    }
+    if (usable && !model && late())
+        return false;
+    // The key is claimed before the composer, the held send or the card change: a key that went on at the
+    // tap's time-out has sent the draft, and a card for it would hold a message already gone.
+    if (answer && !answer(true)) {
+        dropLateDecision(app, trigger, started);
+        return false;
+    }
+    if (usable) {
         if (model) {
             thinking = true;
         } else {
-            if (late())
-                return false;
             switch (writeComposerDirectly(suggestion, *composer)) {
             case DirectComposerWrite::written:
                 written = true;
@@ -640,6 +651,23 @@ void NativeSendGuard::finishRestore(NativeIMApp app, const QString& original, bo
         m_model.setState(NativeCoolCheckModel::State::restored());
         m_model.setThinking(false);
         placePanel(frame, app);
+    });
+}
+
+void NativeSendGuard::dropLateDecision(NativeIMApp app, const QString& trigger, qint64 startedNs)
+{
+    bool dropped = false;
+    {
+        std::lock_guard lock(m_lock);
+        dropped = m_allowances.pending.remove(app) > 0;
+    }
+    log(QStringLiteral("sendDecisionLate"), app,
+        {{QStringLiteral("trigger"), trigger}, {QStringLiteral("droppedHeld"), trueFalse(dropped)}}, LogLevel::warn,
+        double(nowNs() - startedNs) / 1e6);
+    // An earlier held send of this client is over too: its draft was replaced by the one that went.
+    onMain([this, app] {
+        if (m_panelApp == app)
+            hidePanel();
     });
 }
 

@@ -119,8 +119,10 @@ public:
 
     // The tap's callback (tap thread): true swallows the event.
     bool handleTapEvent(const EventTap::KeyEvent& event);
-    // The send decision for the client in front (tap thread): true swallows.
-    bool checkSend(NativeIMApp app, qint64 pid, const QString& trigger, const QRectF& area);
+    // The send decision for the client in front (tap thread): true swallows. `answer` (the held key's, see
+    // KeyEvent::answer) is given the swallow before anything changes; a key that already went on leaves no card.
+    bool checkSend(NativeIMApp app, qint64 pid, const QString& trigger, const QRectF& area,
+                   const std::function<bool(bool swallow)>& answer = {});
     // Writes the client's held original back into its composer (Escape, the card's restore); a composer still
     // holding it is left alone. Without `showRestored` (the rant) no allowance and no card follow.
     void restoreOriginal(NativeIMApp app, bool showRestored = true);
@@ -169,6 +171,8 @@ private:
     std::optional<AXElement> composerOf(NativeIMApp app, std::optional<qint64>* pid = nullptr) const;
     qint64 nowNs() const;
     bool postReturn(NativeIMApp app, const QString& what);
+    // The send was decided after its key had gone on: it went out, so nothing of it is held or shown.
+    void dropLateDecision(NativeIMApp app, const QString& trigger, qint64 startedNs);
     void requestSuggestion(NativeIMApp app, const QString& original, const QString& localSuggestion,
                            const AXElement& composer, const QStringList& fragments, bool askModel);
     static QCoro::Task<void> runSuggestion(QPointer<NativeSendGuard> self, CancellationToken token, NativeIMApp app,

@@ -32,7 +32,8 @@ protected:
         m_client = startFixtureClient();
         ASSERT_NE(windowIdOf(*m_client), 0u);
         m_ax = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_ax->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_ax->isProcessTrusted(); }, std::chrono::seconds(60)));
     }
 
     // The client's tree shows on the bus a little after its window does.

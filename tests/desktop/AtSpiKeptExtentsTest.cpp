@@ -36,10 +36,11 @@ protected:
     {
         m_warmAx = AtSpiAccessibility::create();
         m_coldAx = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_warmAx->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_warmAx->isProcessTrusted(); }, std::chrono::seconds(60)));
         m_warm = std::make_unique<NativeConversationSource>(m_warmAx, m_client->pid(), reader, m_clock);
         m_cold = std::make_unique<NativeConversationSource>(m_coldAx, m_client->pid(), reader, m_clock);
-        ASSERT_TRUE(waitUntil([&] { return coldRead().has_value(); }, std::chrono::seconds(40)));
+        ASSERT_TRUE(waitUntil([&] { return coldRead().has_value(); }, std::chrono::seconds(60)));
         QThread::msleep(1000); // the client now knows of the layers' event registrations
     }
 
@@ -106,7 +107,8 @@ TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratc
 {
     const auto cold = coldRead();
     ASSERT_TRUE(cold.has_value());
-    ASSERT_TRUE(warmRead().has_value());
+    // The first read that keeps places; on a loaded machine one may run out of time and is made again.
+    ASSERT_TRUE(waitUntil([&] { return warmRead().has_value(); }, std::chrono::seconds(60)));
     const auto still = settle();
     ASSERT_TRUE(still.has_value());
     EXPECT_EQ(still->messages, cold->messages);

@@ -35,7 +35,8 @@ protected:
         m_browser =
             startChromiumPage(QStringLiteral("dingtalk-chat.html"), m_profile.path(), {QStringLiteral("--test-type")});
         m_ax = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_ax->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_ax->isProcessTrusted(); }, std::chrono::seconds(60)));
         m_source =
             std::make_unique<NativeConversationSource>(m_ax, m_browser->pid(), QStringLiteral("dingtalk"), m_clock);
         // The page's tree shows once Chromium has loaded it.
@@ -47,7 +48,7 @@ protected:
                 const auto snapshot = m_source->read().snapshot;
                 return snapshot && snapshot->messages.size() == 2;
             },
-            std::chrono::seconds(40)));
+            kChromiumReady));
         // Later reads keep what the first one learnt once the client knows of the layer's registrations.
         QThread::msleep(1000);
         m_clock.advanceSeconds(5);

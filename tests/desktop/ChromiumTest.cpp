@@ -45,7 +45,8 @@ protected:
         const std::shared_ptr<X11Connection> connection = X11Connection::open();
         m_context = {AtSpiAccessibility::create(), workspace, std::make_shared<X11KeyPoster>(connection),
                      std::make_shared<ClipboardPasteboard>(), std::make_shared<X11WindowList>(connection)};
-        ASSERT_TRUE(m_context.accessibility->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_context.accessibility->isProcessTrusted(); }, std::chrono::seconds(60)));
         // The page's tree shows once Chromium has loaded it, and its selection once the page's script
         // has run: then the client's web area is found from the focused element, as the readers find it.
         std::optional<std::optional<AXElement>> app;
@@ -57,7 +58,7 @@ protected:
                             .value_or(QString())
                             .isEmpty();
             },
-            std::chrono::seconds(40)));
+            kChromiumReady));
         m_app = **app;
         // The readers give the client a quarter of a second per answer; a loaded test machine running
         // several browsers gets more, so a slow answer is not taken for a hung client.

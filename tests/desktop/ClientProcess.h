@@ -5,6 +5,7 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace wexora {
@@ -39,6 +40,10 @@ private:
     QStringList m_lines;
     QByteArray m_partial;
 };
+
+// How long Chromium may take on a loaded machine to show a window and its page's tree, and for the first fold
+// over it: every wait for these is for the state itself, so a quiet run goes on as soon as it is there.
+inline constexpr std::chrono::seconds kChromiumReady{120};
 
 // Chromium showing one fixture page of tests/data/desktop/ as an application window, its tree on the
 // accessibility bus (ACCESSIBILITY_ENABLED=1), with a profile of its own in `profileFolder`.

@@ -28,6 +28,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QStandardPaths>
@@ -222,7 +224,8 @@ protected:
         // Feishu: Chromium on the desktop fixture page under Feishu's window class, beside WeCom.
         m_feishu = testing::startChromiumPage(QStringLiteral("feishu-desktop.html"), m_chromiumProfile.path(),
                                               {QStringLiteral("--class=feishu")});
-        ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(m_feishu->pid()).has_value(); }, 40s));
+        ASSERT_TRUE(
+            waitUntil([&] { return m_x->windowOfProcess(m_feishu->pid()).has_value(); }, testing::kChromiumReady));
         m_feishuWindow = *m_x->windowOfProcess(m_feishu->pid());
     }
 
@@ -299,6 +302,30 @@ protected:
     }
 
     QList<EndToEndWindow> appWindows() { return endToEndWindowsOf(*m_x, m_app->processId()); }
+
+    // The events the application wrote to its log folder, by name, in order.
+    QStringList appEventNames() const
+    {
+        QStringList names;
+        const QDir logs(m_home.filePath(QStringLiteral("state/Quendlewarrow/logs")));
+        for (const QString& file : logs.entryList({QStringLiteral("events-*.jsonl")}, QDir::Files, QDir::Name)) {
+            QFile events(logs.filePath(file));
+            if (!events.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : events.readAll().split('\n')) {
+                const QJsonObject event = QJsonDocument::fromJson(line).object();
+                if (!event.isEmpty())
+                    names.append(event.value(QStringLiteral("name")).toString());
+            }
+        }
+        return names;
+    }
+    qsizetype appEvents(const QString& name) const { return appEventNames().count(name); }
+    QStringList lastAppEvents() const
+    {
+        const QStringList names = appEventNames();
+        return names.mid(std::max<qsizetype>(0, names.size() - 40));
+    }
 
     // The main window: the application's one managed window of at least its minimum size.
     std::optional<EndToEndWindow> mainWindow()
@@ -424,16 +451,23 @@ TEST_F(EndToEndTest, TheRealApplicationShieldsWeComHoldsAFeishuDraftAndLeavesThe
             app = runTask(endToEndFeishu::accessibleApp(context, feishu, {}), 10s);
             return app && *app && endToEndFeishu::webArea(**app).has_value();
         },
-        40s));
+        testing::kChromiumReady));
     std::optional<endToEndFeishu::Selection> selection;
     ASSERT_TRUE(waitUntil([&] { return (selection = endToEndFeishu::readSelection(**app)).has_value(); }, 20s));
     ASSERT_TRUE(selection->composer.has_value());
     const AXElement composer = *selection->composer;
-    const auto put =
-        runTask(endToEndFeishu::quickReplyPutBack(context, kEndToEndDraft, feishu, *selection, **app, {}), 20s);
-    ASSERT_TRUE(put.has_value());
-    ASSERT_EQ(*put, std::nullopt);
     const auto composerText = [&] { return axStringAttribute(composer, ax::attr::value).value_or(QString()); };
+    // The put-back reads the composer back to confirm it; on a loaded machine the page's tree may lag past that
+    // read, and the put-back (which replaces the whole text) is made again.
+    std::optional<std::optional<QString>> put;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            put =
+                runTask(endToEndFeishu::quickReplyPutBack(context, kEndToEndDraft, feishu, *selection, **app, {}), 20s);
+            return put && !*put && endToEndFeishu::strippedComposerText(composerText()) == kEndToEndDraft;
+        },
+        testing::kChromiumReady))
+        << (put && *put ? (*put)->toStdString() : std::string("the put-back did not finish"));
     const QString draft = composerText();
     ASSERT_EQ(endToEndFeishu::strippedComposerText(draft), kEndToEndDraft);
 
@@ -454,18 +488,43 @@ TEST_F(EndToEndTest, TheRealApplicationShieldsWeComHoldsAFeishuDraftAndLeavesThe
     for (const EndToEndWindow& window : appWindows())
         shown.append(window.id);
 
-    ASSERT_TRUE(testing::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    // The review decides within the hold's second. On a machine too busy for that the key goes on to the editor,
+    // and the application logs that its decision came late and shows no card for the draft it let through: the
+    // draft is then put back as it was and sent again, a few times at most.
+    const auto newWindow = [&]() -> std::optional<EndToEndWindow> {
+        for (const EndToEndWindow& window : appWindows()) {
+            if (!shown.contains(window.id))
+                return window;
+        }
+        return std::nullopt;
+    };
+    // Likewise a draft the application could not read in time (its reads of the client have time-outs) passes,
+    // logged as a check that passed with no composer.
     std::optional<EndToEndWindow> card;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const EndToEndWindow& window : appWindows()) {
-                if (!shown.contains(window.id))
-                    card = window;
-            }
-            return card.has_value();
-        },
-        20s))
-        << "no review card showed";
+    for (int attempt = 0; attempt < 5 && !card; ++attempt) {
+        const qsizetype lateBefore = appEvents(QStringLiteral("sendDecisionLate"));
+        const qsizetype checkedBefore = appEvents(QStringLiteral("sendCheck"));
+        ASSERT_TRUE(testing::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        bool passed = false;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                card = newWindow();
+                passed = !card && (appEvents(QStringLiteral("sendDecisionLate")) > lateBefore ||
+                                   appEvents(QStringLiteral("sendCheck")) > checkedBefore);
+                return card || passed;
+            },
+            120s))
+            << "no review card showed and no passed send was logged; the application's last events: "
+            << lastAppEvents().join(QLatin1Char(' ')).toStdString();
+        if (card)
+            break;
+        ASSERT_TRUE(waitUntil([&] { return composerText() != draft; }, 30s))
+            << "a Return let through never reached the editor";
+        ASSERT_TRUE(testing::xdotool({QStringLiteral("key"), QStringLiteral("BackSpace")}));
+        ASSERT_TRUE(waitUntil([&] { return composerText() == draft; }, 30s)) << "the draft could not be put back";
+        ASSERT_FALSE(newWindow().has_value()) << "a card showed for a draft that was let through";
+    }
+    ASSERT_TRUE(card.has_value()) << "no Return was decided in time";
     testing::settle(500);
     EXPECT_EQ(composerText(), draft) << "the held Return never reached the editor";
     endToEndGrab(QStringLiteral("2-review"));

@@ -57,7 +57,8 @@ protected:
         ASSERT_NE(m_x, nullptr);
         m_context = {AtSpiAccessibility::create(), m_workspace, std::make_shared<X11KeyPoster>(m_x, m_hold),
                      std::make_shared<ClipboardPasteboard>(), std::make_shared<X11WindowList>(m_x)};
-        ASSERT_TRUE(m_context.accessibility->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_context.accessibility->isProcessTrusted(); }, std::chrono::seconds(60)));
         std::optional<std::optional<AXElement>> app;
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -67,7 +68,7 @@ protected:
                             .value_or(QString())
                             .isEmpty();
             },
-            std::chrono::seconds(40)));
+            kChromiumReady));
         m_app = **app;
         m_app.setMessagingTimeout(2.0);
         std::optional<feishuDesktop::Selection> selection;

@@ -81,7 +81,8 @@ protected:
         send(QStringLiteral("edit 2 ") + kThorny);
 
         m_ax = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_ax->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_ax->isProcessTrusted(); }, std::chrono::seconds(60)));
         m_x = X11Connection::open();
         ASSERT_NE(m_x, nullptr);
         m_workspace = std::make_shared<X11Workspace>(QHash<QString, QString>{

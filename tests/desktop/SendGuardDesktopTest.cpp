@@ -54,12 +54,17 @@ protected:
         m_coordinator = m_layers.startGuarded(m_harness, m_session, kGuardChatTitle, m_inputMethods, m_guard);
         focusClient();
         // Held once the controller has read the protected chat and the guard watches the client.
-        ASSERT_TRUE(waitUntil(
+        const bool held = waitUntil(
             [&] {
                 m_guard->refresh();
                 return m_hold->grabbedWindows() > 0;
             },
-            std::chrono::seconds(30)));
+            std::chrono::seconds(120));
+        QStringList logged;
+        for (const LogEvent& event : loggedEvents(m_harness.m_logger))
+            logged.append(event.name);
+        ASSERT_TRUE(held) << "nothing held; tap " << m_guard->hasTap()
+                          << ", logged: " << logged.join(u' ').toStdString();
         const AXElement app = m_ax->applicationElement(m_client->pid());
         const auto composer = axFocusedTextArea(app);
         ASSERT_TRUE(composer.has_value()) << "the composer has the focus";
@@ -391,12 +396,42 @@ TEST_F(SendGuardInputMethodDesktopTest, ReturnTypedRightAfterThePinyinCommitsItE
     setDraft(kThornyDraft);
     const qsizetype from = m_client->lineCount();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
-    // Letters and Return back to back: the engine announces its preedit only after the Return is held.
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("n"),
-                         QStringLiteral("i"), QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("o"),
-                         QStringLiteral("Return")}));
-    ASSERT_TRUE(waitUntil([&] { return draft() == kThornyDraft + QStringLiteral("nihao"); }, std::chrono::seconds(15)))
+    // Letters and Return back to back: the engine announces its preedit only after the Return is held. The news
+    // comes to the watcher on this thread, which keeps hearing it (and notes when) while the keys go out.
+    QProcess keys;
+    keys.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
+                                           QStringLiteral("n"), QStringLiteral("i"), QStringLiteral("h"),
+                                           QStringLiteral("a"), QStringLiteral("o"), QStringLiteral("Return")});
+    ASSERT_TRUE(keys.waitForStarted(30000));
+    std::optional<QDateTime> composingSeen;
+    const auto heard = [&] {
+        if (!composingSeen && m_ibus.watcher()->isComposing())
+            composingSeen = QDateTime::currentDateTimeUtc();
+    };
+    const auto intercepted = [&] { return lastLoggedEvent(m_harness.m_logger, QStringLiteral("sendIntercepted")); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            heard();
+            return keys.state() == QProcess::NotRunning &&
+                   (draft() == kThornyDraft + QStringLiteral("nihao") || intercepted());
+        },
+        std::chrono::seconds(60)))
         << draft().toStdString();
+    if (intercepted()) {
+        // The engine spoke only after the guard's wait for it was over (a loaded machine): the Return counted as
+        // a send, as the guard means it to then. That is the one case where it may be held, and the news must
+        // indeed have come after the check began.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                heard();
+                return composingSeen.has_value();
+            },
+            std::chrono::seconds(30)));
+        const auto checked = lastLoggedEvent(m_harness.m_logger, QStringLiteral("sendCheck"));
+        ASSERT_TRUE(checked.has_value());
+        EXPECT_GT(*composingSeen, checked->ts) << "held though the engine had spoken in time";
+        return;
+    }
     settle();
     EXPECT_EQ(linesSince(QStringLiteral("return "), from), 0) << "the commit sent nothing";
     EXPECT_TRUE(m_guard->allowances().pending.isEmpty());

@@ -5,12 +5,14 @@
 // manager.
 
 #include "ClientProcess.h"
+#include "chatapps/AXHelpers.h"
 #include "overlay/NativeIMApp.h"
 #include "overlay/NativeOverlayWindows.h"
 #include "overlay/NativeShieldController.h"
 #include "overlay/NativeShieldCoordinator.h"
 #include "overlay/NativeShieldModel.h"
 #include "overlay/NativeShieldPanel.h"
+#include "platform/AXNames.h"
 #include "platform/Appearance.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/ClickThroughOverlay.h"
@@ -51,6 +53,20 @@ constexpr qint64 kCoveredWithinMs = 250;
 // on a loaded machine that alone took up to 230 ms. The bound there is that no stale layout outlives the reads
 // the page's events start.
 constexpr qint64 kScrollCoveredInChromiumMs = 1000;
+
+// Whether a text shows anywhere in a client's accessibility tree.
+bool holdTextShows(const AXElement& element, const QString& text, int depth = 0)
+{
+    if (axValueOrTitle(element) == text)
+        return true;
+    if (depth > 24)
+        return false;
+    for (const AXElement& child : axElementsAttribute(element, ax::attr::children)) {
+        if (holdTextShows(child, text, depth + 1))
+            return true;
+    }
+    return false;
+}
 
 // One grab of a screen region and when it was taken (ms since the change the samples follow).
 struct Sample {
@@ -131,14 +147,26 @@ protected:
         if (GetParam().chromium) {
             m_client = startChromiumPage(QStringLiteral("dingtalk-chat.html"), m_profile.path(),
                                          {QStringLiteral("--test-type"), QStringLiteral("--lang=zh-CN")});
-            ASSERT_TRUE(
-                waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }, std::chrono::seconds(30)));
+            ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(m_client->pid()).has_value(); }, kChromiumReady));
             m_window = *m_x->windowOfProcess(m_client->pid());
-            // A long conversation ending in the thorny message, typed into the page once it has the focus.
+            // A long conversation ending in the thorny message, typed into the page once it has the focus and
+            // shows its first rows; a key the page was not ready for is typed again.
             m_x->requestActivation(m_window);
             ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(m_window); }, std::chrono::seconds(10)));
-            settle(1500); // the page loaded
-            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("h")}));
+            const auto page = AtSpiAccessibility::create();
+            const auto pageShows = [&](const QString& text) {
+                page->clearCache();
+                return holdTextShows(page->applicationElement(m_client->pid()), text);
+            };
+            ASSERT_TRUE(waitUntil([&] { return pageShows(QStringLiteral("好的，收到")); }, kChromiumReady));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    if (!xdotool({QStringLiteral("key"), QStringLiteral("h")}))
+                        return false;
+                    return waitUntil([&] { return pageShows(kHoldThorny); }, std::chrono::seconds(10));
+                },
+                kChromiumReady))
+                << "the page never showed the long conversation";
         } else {
             // A list that scrolls, at its newest message: the thorny one, with one clean row of the same height
             // under it, as a new message at the end moves every row up by one.
@@ -155,7 +183,8 @@ protected:
         }
 
         m_ax = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_ax->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_ax->isProcessTrusted(); }, std::chrono::seconds(60)));
         m_workspace = std::make_shared<X11Workspace>(QHash<QString, QString>{
             {QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)},
             {QStringLiteral("chromium"), bundleIdentifier(NativeIMApp::dingtalk)}});
@@ -305,25 +334,10 @@ protected:
 TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThornyBubbleReadable)
 {
     // The client as it draws itself, before any overlay; the bubble's place is known once the shield read it.
-    // A key typed into the page right after it took the focus is now and then lost (more often under icewm):
-    // then the shield is stopped, the key typed again and the page grabbed anew without any overlay.
-    QImage screenBefore;
-    bool shown = false;
-    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
-        if (attempt > 0) {
-            m_coordinator.reset();
-            ASSERT_TRUE(GetParam().chromium);
-            m_x->requestActivation(m_window);
-            ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(m_window); }, std::chrono::seconds(10)));
-            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("h")}));
-        }
-        settle(800);
-        screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        startShield();
-        shown =
-            waitUntil([&] { return folded() && thornyBubble(); }, std::chrono::seconds(GetParam().chromium ? 15 : 60));
-    }
-    ASSERT_TRUE(shown);
+    settle(800);
+    const QImage screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    startShield();
+    ASSERT_TRUE(waitUntil([&] { return folded() && thornyBubble(); }, kChromiumReady));
     const QRect bubble = *thornyBubble();
     const QRect window = wecom().windowFrame()->toAlignedRect();
     const QList<ConversationMessage> messagesAtFold = wecom().lastSnapshot()->messages;

@@ -52,9 +52,9 @@ protected:
         m_workspace = std::make_shared<X11Workspace>(
             QHash<QString, QString>{{QStringLiteral("chromium"), bundleIdentifier(NativeIMApp::dingtalk)}});
         m_ax = AtSpiAccessibility::create();
-        ASSERT_TRUE(m_ax->isProcessTrusted());
-        ASSERT_TRUE(
-            waitUntil([&] { return m_x->windowOfProcess(m_browser->pid()).has_value(); }, std::chrono::seconds(30)));
+        // The accessibility bus may take a while to come up on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return m_ax->isProcessTrusted(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(m_browser->pid()).has_value(); }, kChromiumReady));
         const quint32 window = *m_x->windowOfProcess(m_browser->pid());
         m_x->requestActivation(window);
         ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(window); }, std::chrono::seconds(10)));
@@ -67,7 +67,7 @@ protected:
                     m_composer = *composer;
                 return composer.has_value() && !m_composer.isNull();
             },
-            std::chrono::seconds(40)));
+            kChromiumReady));
         m_composer.setMessagingTimeout(2.0);
         // The user's own clipboard, which every write must leave as it was.
         m_pasteboard->clearContents();

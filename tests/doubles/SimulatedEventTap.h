@@ -9,9 +9,13 @@ namespace wexora {
 
 // An event tap for tests: the test presses keys, which wait on a real decision thread with the
 // tap's time-out rule, and reads which keys reached the client. Start and stop from one thread.
+// By default the time-out is generous: a busy machine may run a decision past the real tap's second, and only
+// tests about the time-out itself (which set a short one) may see a key pass for it.
 class SimulatedEventTap final : public EventTap {
 public:
-    explicit SimulatedEventTap(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+    static constexpr std::chrono::milliseconds kGenerousTimeout{60'000};
+
+    explicit SimulatedEventTap(std::chrono::milliseconds timeout = kGenerousTimeout);
 
     // A key press aimed at `pid`: true when it reached the client (passed, or its decision was too late).
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, qint64 pid);

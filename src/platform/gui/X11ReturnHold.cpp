@@ -248,12 +248,13 @@ void X11ReturnHold::handlePress(const void* raw)
     }
     if (key != Qt::Key_unknown && pid && !posted) {
         const quint32 focusAtPress = focusWindow();
-        swallow = m_decisions
-                      ->decide({.key = key,
-                                .modifiers = X11Connection::modifiersOf(event->state),
-                                .pid = *pid,
-                                .typedAt = m_typedAt})
-                      .value_or(false);
+        const auto decided = m_decisions->decide(
+            {.key = key, .modifiers = X11Connection::modifiersOf(event->state), .pid = *pid, .typedAt = m_typedAt});
+        if (!decided && m_log) {
+            m_log->log(QStringLiteral("native"), QStringLiteral("heldKeyTimedOut"),
+                       {.level = LogLevel::warn, .fields = {{QStringLiteral("key"), QString::number(int(key), 16)}}});
+        }
+        swallow = decided.value_or(false);
         // The server replays into the focus of the moment: after a switch that would be another window.
         if (!swallow && focusWindow() != focusAtPress) {
             swallow = true;

@@ -119,6 +119,39 @@ TEST_F(FeishuSendCheckTest, AThornyDraftIsSwallowedAndReviewedOnceAboveTheCompos
     EXPECT_TRUE(image.save(renderPath(QStringLiteral("feishu-review-over-fixture"))));
 }
 
+TEST_F(FeishuSendCheckTest, ADecisionAfterTheKeyWentOnBeginsNoReviewAndEndsTheOneShown)
+{
+    // The tap's time-out passed before the review could claim the key: the draft went out with it.
+    const EventTap::KeyEvent late{
+        .key = Qt::Key_Return, .modifiers = {}, .pid = m_pid, .answer = [](bool) { return false; }};
+    const auto lateLogged = [&] { return m_log.named(QStringLiteral("sendDecisionLate")); };
+    setComposer(kFeishuThorny);
+    EXPECT_FALSE(feishu().handle(late, m_pid));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(feishu().review().has_value());
+    EXPECT_FALSE(cardShown());
+    EXPECT_EQ(intercepted(), 0);
+    ASSERT_EQ(lateLogged().size(), 1);
+    EXPECT_EQ(lateLogged()[0].details.level, LogLevel::warn);
+    EXPECT_EQ(lateLogged()[0].details.platform, ChatSource::feishu);
+    EXPECT_EQ(lateLogged()[0].details.fields.value(QStringLiteral("droppedHeld")), QStringLiteral("false"));
+
+    // Held in time, the same draft then goes with a key claimed too late: its review and card end with it.
+    EXPECT_FALSE(press(Qt::Key_Return));
+    ASSERT_TRUE(cardShown());
+    EXPECT_FALSE(feishu().handle(late, m_pid));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(feishu().review().has_value());
+    EXPECT_FALSE(cardShown());
+    ASSERT_EQ(lateLogged().size(), 2);
+    EXPECT_EQ(lateLogged()[1].details.fields.value(QStringLiteral("droppedHeld")), QStringLiteral("true"));
+
+    // The next Return in time is reviewed afresh.
+    EXPECT_FALSE(press(Qt::Key_Return));
+    EXPECT_TRUE(cardShown());
+    EXPECT_EQ(intercepted(), 2);
+}
+
 TEST_F(FeishuSendCheckTest, TheTapThreadAsksWhoIsInFrontOfTheSnapshotOnly)
 {
     setComposer(kFeishuThorny);

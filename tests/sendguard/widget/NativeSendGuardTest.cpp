@@ -431,6 +431,78 @@ TEST_F(NativeSendGuardTest, ACheckPastItsBudgetChangesNothing)
     EXPECT_TRUE(m_guard->allowances().rantText.has_value());
 }
 
+TEST_F(NativeSendGuardTest, ADecisionAfterTheKeyWentOnHoldsNothingShowsNoCardAndLeavesTheNextSendClean)
+{
+    // The tap's time-out passed before the check could claim the key: the key went on, the draft with it.
+    struct Case {
+        const char* name;
+        EventTap::KeyEvent event;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {"return", {.key = Qt::Key_Return, .modifiers = {}, .pid = kWecomPid}, "return"},
+        {"send button",
+         {.key = Qt::Key_unknown, .modifiers = {}, .pid = kWecomPid, .leftButton = QPointF(570, 765)},
+         "button"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype lateBefore = m_log.named(QStringLiteral("sendDecisionLate")).size();
+        const qsizetype interceptedBefore = m_log.named(QStringLiteral("sendIntercepted")).size();
+        type(kThorny);
+        int asked = 0;
+        EventTap::KeyEvent late = c.event;
+        late.answer = [&](bool swallow) {
+            ++asked;
+            EXPECT_TRUE(swallow);
+            return false;
+        };
+        EXPECT_FALSE(m_guard->handleTapEvent(late));
+        settle();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(composerText(), kThorny); // no wording written over what was sent
+        EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+        EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+        EXPECT_TRUE(m_guard->panel() == nullptr || !m_guard->panel()->isVisible());
+        EXPECT_EQ(m_log.named(QStringLiteral("sendIntercepted")).size(), interceptedBefore);
+        const auto logged = m_log.named(QStringLiteral("sendDecisionLate"));
+        ASSERT_EQ(logged.size(), lateBefore + 1);
+        EXPECT_EQ(logged.last().details.level, LogLevel::warn);
+        EXPECT_EQ(logged.last().details.platform, ChatSource::wecom);
+        EXPECT_EQ(logged.last().details.fields.value(QStringLiteral("trigger")), QString::fromLatin1(c.trigger));
+
+        // The next send decided in time is held as ever.
+        EXPECT_FALSE(press(Qt::Key_Return));
+        EXPECT_EQ(m_guard->model().state().kind, Kind::blocked);
+        EXPECT_TRUE(m_guard->panel()->isVisible());
+        EXPECT_TRUE(m_guard->allowances().pending.contains(NativeIMApp::wecom));
+        m_guard->editMore();
+        ASSERT_TRUE(m_guard->allowances().pending.isEmpty());
+    }
+}
+
+TEST_F(NativeSendGuardTest, ALateDecisionOverAHeldSendEndsItsCardAndRestoresNothing)
+{
+    type(kThorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    ASSERT_TRUE(m_guard->panel()->isVisible());
+    // Another thorny draft over the wording, sent by a key the check claimed too late.
+    const QString other = QStringLiteral("你到底会不会做事？赶紧改！");
+    ASSERT_FALSE(ThornDetector::analyze(other).isEmpty());
+    type(other);
+    EXPECT_FALSE(m_guard->handleTapEvent(
+        {.key = Qt::Key_Return, .modifiers = {}, .pid = kWecomPid, .answer = [](bool) { return false; }}));
+    settle();
+    EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+    EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+    EXPECT_FALSE(m_guard->panel()->isVisible());
+    EXPECT_EQ(m_log.named(QStringLiteral("sendDecisionLate")).size(), 1);
+    // Escape finds nothing held: the original is not put back over what the user has now.
+    EXPECT_TRUE(press(Qt::Key_Escape));
+    EXPECT_EQ(composerText(), other);
+    EXPECT_TRUE(m_log.named(QStringLiteral("restore")).isEmpty());
+}
+
 TEST_F(NativeSendGuardTest, AClickOnTheSendButtonIsHeldLikeReturn)
 {
     type(kThorny);
@@ -524,7 +596,7 @@ TEST_F(SlowClientTest, ALateDecisionLetsTheKeyPassAndChangesNothingAfterwards)
     m_ax->setDefaultLatency(0.15);
     EXPECT_TRUE(press(Qt::Key_Return)); // the tap's time-out let it through
     // The decision goes on on the tap's thread and stops at its budget, before any write.
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(60000);
     while (m_log.named(QStringLiteral("sendCheckLate")).isEmpty() && !deadline.hasExpired())
         QThread::msleep(20);
     settle();
@@ -580,10 +652,10 @@ protected:
         m_service = std::make_shared<MockRewriteService>();
         SendGuardFixture::SetUp();
     }
-    // Runs the main thread until the wording came (or 5 s passed).
+    // Runs the main thread until the wording came (or a minute passed, for a loaded machine).
     bool waitForWording()
     {
-        const QDeadlineTimer deadline(5000);
+        const QDeadlineTimer deadline(60000);
         while (m_guard->model().thinking() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(5);
@@ -615,6 +687,31 @@ TEST_F(ModelClientTest, SendsWaitForTheWordingWhichThenGoesIntoTheComposer)
     EXPECT_TRUE(press(Qt::Key_Return));
     EXPECT_EQ(m_log.named(QStringLiteral("send")).last().details.fields.value(QStringLiteral("what")),
               QStringLiteral("suggestion"));
+}
+
+TEST_F(ModelClientTest, AReturnClaimedTooLateWhileTheModelThinksEndsTheHeldSendAndTheWordingChangesNothing)
+{
+    type(m_thorny);
+    // Held before the main thread runs: the model has not been asked yet.
+    EXPECT_FALSE(m_tap->press(Qt::Key_Return, {}, kWecomPid));
+    ASSERT_TRUE(m_guard->allowances().pending.value(NativeIMApp::wecom).thinking);
+    // Pressed again while the wording is awaited, and claimed after the tap's time-out: the original went out.
+    // Decided on a thread of its own, as the tap's are, so the card's work reaches the main thread in order.
+    std::thread tapThread([&] {
+        EXPECT_FALSE(m_guard->handleTapEvent(
+            {.key = Qt::Key_Return, .modifiers = {}, .pid = kWecomPid, .answer = [](bool) { return false; }}));
+    });
+    tapThread.join();
+    settle();
+    EXPECT_TRUE(m_log.named(QStringLiteral("sendWaitingModel")).isEmpty());
+    ASSERT_EQ(m_log.named(QStringLiteral("sendDecisionLate")).size(), 1);
+    EXPECT_EQ(m_log.named(QStringLiteral("sendDecisionLate"))[0].details.fields.value(QStringLiteral("droppedHeld")),
+              QStringLiteral("true"));
+    EXPECT_TRUE(m_guard->allowances().pending.isEmpty());
+    EXPECT_EQ(m_guard->model().state().kind, Kind::hidden);
+    // The wording is no longer asked for, and nothing is written over what was sent.
+    EXPECT_FALSE(m_guard->suggestionRunning());
+    EXPECT_EQ(composerText(), m_thorny);
 }
 
 TEST_F(ModelClientTest, AFailedWriteOfTheWordingKeepsTheOriginalHeld)
