@@ -32,6 +32,18 @@ struct Read {
 // A warm layer that keeps what it read of the client and a cold one that keeps nothing, each with its source.
 class KeptExtentsTest : public ::testing::Test {
 protected:
+    // What shows that a change was seen at all (else a comparison with the cold read would hold without it).
+    static bool rowsMoved(const Read& before, const Read& after)
+    {
+        return !after.rowFrames.isEmpty() && after.rowFrames != before.rowFrames;
+    }
+    static std::function<bool(const Read&, const Read&)> hasText(const QString& text)
+    {
+        return [text](const Read&, const Read& after) {
+            return std::ranges::any_of(after.messages, [&](const ConversationMessage& m) { return m.text == text; });
+        };
+    }
+
     void makeSources(const QString& reader)
     {
         m_warmAx = AtSpiAccessibility::create();
@@ -121,14 +133,6 @@ TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratc
         QString command;
         // Whether the change is to be seen at all: else the comparison would hold without it.
         std::function<bool(const Read& before, const Read& after)> shows;
-    };
-    const auto rowsMoved = [](const Read& before, const Read& after) {
-        return !after.rowFrames.isEmpty() && after.rowFrames != before.rowFrames;
-    };
-    const auto hasText = [](const QString& text) {
-        return [text](const Read&, const Read& after) {
-            return std::ranges::any_of(after.messages, [&](const ConversationMessage& m) { return m.text == text; });
-        };
     };
     const QList<Change> changes{
         {QStringLiteral("scroll 400"), rowsMoved},
@@ -275,14 +279,6 @@ TEST_F(AtSpiKeptExtentsInChromiumTest, AStillPageAsksLittleAndEveryChangeShowsAs
         const char* name;
         std::function<bool()> make;
         std::function<bool(const Read& before, const Read& after)> shows;
-    };
-    const auto rowsMoved = [](const Read& before, const Read& after) {
-        return !after.rowFrames.isEmpty() && after.rowFrames != before.rowFrames;
-    };
-    const auto hasText = [](const QString& text) {
-        return [text](const Read&, const Read& after) {
-            return std::ranges::any_of(after.messages, [&](const ConversationMessage& m) { return m.text == text; });
-        };
     };
     const QList<Change> changes{
         {"wheel up", wheel("4"), rowsMoved},
