@@ -11,9 +11,10 @@ constexpr int kUnreadableFromRead = 4;
 constexpr double kDragFrameTolerance = 8;
 // How long after a move the window server told of a read that does not show it yet is taken for a lagging one.
 constexpr double kLaggingReadSeconds = 1.0;
-// How long a chat coming back stays covered while its reads find nothing or disagree (Chromium's tree, rebuilt
-// after a restore, answered no conversation for 50-300 ms and misplaced elements for a while after).
-constexpr double kReturnDoubtSeconds = 1.5;
+// How long a chat coming back stays covered while its reads find nothing, disagree or put its message area
+// elsewhere in a window that stayed put (Chromium's tree, rebuilt after a restore, answered no conversation for
+// 50-300 ms and misplaced elements for a while after: over a second on a loaded machine).
+constexpr double kReturnDoubtSeconds = 2.5;
 // How far the message area may reach beyond the window's own frame (decorations, rounding).
 constexpr double kWindowFrameTolerance = 8;
 // A still chat's reads render again at least this often (monotonic seconds), for what changes without telling
@@ -216,7 +217,7 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     // Right after a window comes back its tree may answer places it makes up (Chromium's, for a moment): while
     // the window server has the window where it was, a read putting the chat elsewhere is not laid out.
     if (returnCoverShown && snapshot.visibleFrame && returnCoverShown->windowServerFrame && layers.windowState &&
-        monotonic() - returnCoverSince < kLaggingReadSeconds) {
+        monotonic() - returnCoverSince < kReturnDoubtSeconds) {
         const std::optional<QRectF> server = layers.windowState(returnCoverShown->window).frame;
         if (server && server->topLeft() == returnCoverShown->windowServerFrame->topLeft() &&
             frameDistance(*snapshot.visibleFrame, returnCoverShown->area) >= 8) {

@@ -285,6 +285,16 @@ protected:
         return run;
     }
 
+    // How long before `until` the machine kept this thread (which the shield shares with the grabs) from its next
+    // turn beyond a quiet machine's: time that is not the shield's.
+    static qint64 stalledBefore(const QList<Sample>& samples, qint64 until)
+    {
+        qint64 stalled = 0;
+        for (qsizetype i = 1; i < samples.size() && samples[i - 1].at < until; ++i)
+            stalled += std::max<qint64>(0, samples[i].at - samples[i - 1].at - kUsualTurnMs);
+        return stalled;
+    }
+
     // The text is covered again within the limit after the change and stays covered afterwards.
     void expectCoveredSoonAndAfter(const Run& run, const QImage& before, const char* what,
                                    qint64 within = kCoveredWithinMs)
@@ -315,9 +325,7 @@ protected:
         const qint64 coveredAt = lastReadable ? *lastReadable + 1 : 0;
         // The shield runs on this thread, between the grabs: time the machine kept the thread from its next turn
         // (a grab or a turn far longer than usual) is not the shield's, and is allowed on top of the bound.
-        qint64 stalled = 0;
-        for (qsizetype i = 1; i < run.samples.size() && run.samples[i - 1].at < coveredAt; ++i)
-            stalled += std::max<qint64>(0, run.samples[i].at - run.samples[i - 1].at - kUsualTurnMs);
+        const qint64 stalled = stalledBefore(run.samples, coveredAt);
         EXPECT_LE(coveredAt, within + stalled)
             << what << ": the thorny text was readable " << coveredAt << " ms after the change (" << stalled
             << " ms of it this thread was held up);" << trace.toStdString();
@@ -519,9 +527,10 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
         }
         ASSERT_TRUE(lastCovered.value_or(-1) < thornyRun.samples.last().at)
             << "the clean row stayed covered;" << trace.toStdString();
-        EXPECT_LE(lastCovered ? *lastCovered + 1 : 0, within)
-            << "the clean row in the thorny one's old place was covered until " << lastCovered.value_or(0) << " ms;"
-            << trace.toStdString();
+        const qint64 cleanStalled = stalledBefore(thornyRun.samples, lastCovered.value_or(0));
+        EXPECT_LE(lastCovered ? *lastCovered + 1 : 0, within + cleanStalled)
+            << "the clean row in the thorny one's old place was covered until " << lastCovered.value_or(0) << " ms ("
+            << cleanStalled << " ms of it this thread was held up);" << trace.toStdString();
         if (GetParam().chromium) {
             EXPECT_EQ(key.exitCode(), 0);
         }

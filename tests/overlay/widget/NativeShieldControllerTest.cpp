@@ -1033,7 +1033,7 @@ TEST_F(NativeShieldControllerTest, AChatComingBackStaysCoveredUntilTwoReadsAgree
     m_workspace.announceActivation(kPid);
     ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
     ASSERT_TRUE(covered());
-    m_harness.m_clock.advanceSeconds(2);
+    m_harness.m_clock.advanceSeconds(3);
     for (int read = 0; read < 3; ++read)
         readNow();
     EXPECT_FALSE(c.panel()->isVisible());
