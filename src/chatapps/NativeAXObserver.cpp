@@ -34,10 +34,10 @@ NativeAXObserver::~NativeAXObserver()
 int NativeAXObserver::start(qint64 pid)
 {
     stop();
-    // The callback reads the current handler at each notification; the element and name do not matter.
-    auto observer = m_accessibility->createObserver(pid, [this](const AXElement&, const QString&) {
+    // The callback reads the current handler at each notification.
+    auto observer = m_accessibility->createObserver(pid, [this](const AXElement& source, const QString& notification) {
         if (m_onEvent) {
-            m_onEvent();
+            m_onEvent(source, notification);
         }
     });
     if (!observer) {

@@ -10,8 +10,9 @@
 
 namespace wexora {
 
-// Turns the accessibility notifications of one chat client into one parameterless callback on the
-// main thread, so its owner can read the chat again. Start, stop and destroy it on the main thread;
+// Turns the accessibility notifications of one chat client into one callback on the main thread, with
+// the element each came from and its name, so its owner can read the chat again and tell a change of the
+// message list from one elsewhere (the composer's typing). Start, stop and destroy it on the main thread;
 // destroying it stops it, and no callback comes after that.
 class NativeAXObserver {
 public:
@@ -28,7 +29,8 @@ public:
     int start(qint64 pid);
     void stop();
 
-    void setOnEvent(std::function<void()> onEvent) { m_onEvent = std::move(onEvent); }
+    using Handler = std::function<void(const AXElement& source, const QString& notification)>;
+    void setOnEvent(Handler onEvent) { m_onEvent = std::move(onEvent); }
     bool isStarted() const { return m_observer != nullptr; }
     const QList<std::pair<AXElement, QString>>& registered() const { return m_registered; }
 
@@ -36,7 +38,7 @@ private:
     std::shared_ptr<Accessibility> m_accessibility;
     std::unique_ptr<AXObserver> m_observer;
     QList<std::pair<AXElement, QString>> m_registered;
-    std::function<void()> m_onEvent;
+    Handler m_onEvent;
 };
 
 } // namespace wexora

@@ -165,9 +165,9 @@ bool NativeShieldController::State::attachIfRunning()
         }
         if (observer) {
             QPointer<NativeShieldController> self(&q);
-            observer->setOnEvent([self] {
+            observer->setOnEvent([self](const AXElement& element, const QString& notification) {
                 if (self)
-                    self->accessibilityEvent();
+                    self->accessibilityEvent(element, notification);
             });
             observer->start(pid);
         }
@@ -190,6 +190,7 @@ void NativeShieldController::State::detachProcess()
     watchedWindowFrame.reset();
     watchedMoveAt.reset();
     source.reset();
+    listChangeCover.reset();
     tableElement.reset();
     headerElement.reset();
     windowElement.reset();
@@ -260,6 +261,7 @@ void NativeShieldController::State::hideOverlays()
 {
     returnCoverShown.reset();
     returnCandidate.reset();
+    listChangeCover.reset();
     applied.reset();
     lastStacking.reset();
     if (panel)

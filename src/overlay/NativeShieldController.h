@@ -182,6 +182,8 @@ public:
     bool detectConversationSwitch();
     void confirmConversationSwitch(const QString& title);
     void accessibilityEvent();
+    // An event of the client from `source`, named as the accessibility layer names it.
+    void accessibilityEvent(const AXElement& source, const QString& notification);
     void spaceDidChange();
     void appDidActivate();
     void appDidHide(qint64 pid);

@@ -1,4 +1,5 @@
 #include "overlay/NativeShieldControllerState.h"
+#include "platform/AXNames.h"
 
 namespace wexora {
 
@@ -120,12 +121,13 @@ void NativeShieldController::poll()
         return;
     }
     s.reading = true;
+    const quint64 readNumber = ++s.readsStarted;
     const int generation = s.windowReadGeneration;
     const quint64 serial = s.sourceSerial;
     NativeConversationSource* reader = s.source.get();
     QPointer<NativeShieldController> self(this);
     const std::optional<AXElement> header = s.headerElement;
-    reader->queue().async([reader, self, generation, serial, header, keep = s.source]() mutable {
+    reader->queue().async([reader, self, generation, serial, readNumber, header, keep = s.source]() mutable {
         // Everything the result is checked with is asked here too, so a hung client never holds the main thread.
         ReadOutcome result{.read = reader->read()};
         if (result.read.window) {
@@ -141,13 +143,37 @@ void NativeShieldController::poll()
         // The source goes back to the main thread with the result and is released there.
         QMetaObject::invokeMethod(
             context,
-            [self, generation, serial, keep = std::move(keep), result = std::move(result)]() mutable {
+            [self, generation, serial, readNumber, keep = std::move(keep), result = std::move(result)]() mutable {
                 keep.reset();
                 if (self)
-                    self->d->readFinished(serial, generation, result);
+                    self->d->readFinished(serial, generation, readNumber, result);
             },
             Qt::QueuedConnection);
     });
+}
+
+void NativeShieldController::accessibilityEvent(const AXElement& source, const QString& notification)
+{
+    d->coverListChange(source, notification);
+    accessibilityEvent();
+}
+
+void NativeShieldController::State::coverListChange(const AXElement& source, const QString& notification)
+{
+    // A row added to or taken from the message list moves the rows at once, while the read that finds their new
+    // places takes a while on a busy client: cover the area until that read is laid out. Only the list's own
+    // change counts, so typing in the composer (its text and children change too) never flashes the cover.
+    if (notification != ax::notification::created && notification != ax::notification::uiElementDestroyed)
+        return;
+    if (!tableElement || source != *tableElement || !panelVisible() || !applied ||
+        applied->shieldState != NativeShieldState::protectedChat || !lastSnapshot || !lastSnapshot->visibleFrame ||
+        windowDragPhase.kind != WindowDragPhase::Kind::idle)
+        return;
+    if (!listChangeCover) {
+        logEvent(QStringLiteral("coveredOnListChange"));
+        apply(NativeShieldLayout::empty(), true, NativeShieldState::protectedChat, *lastSnapshot->visibleFrame);
+    }
+    listChangeCover = readsStarted;
 }
 
 void NativeShieldController::accessibilityEvent()
@@ -171,18 +197,19 @@ void NativeShieldController::accessibilityEvent()
     d->afterEventRead->start();
 }
 
-void NativeShieldController::State::readFinished(quint64 serial, int generation, const ReadOutcome& result)
+void NativeShieldController::State::readFinished(quint64 serial, int generation, quint64 readNumber,
+                                                 const ReadOutcome& result)
 {
     reading = false;
     if (source && serial == sourceSerial && generation == windowReadGeneration)
-        applyRead(result);
+        applyRead(result, readNumber);
     if (readAgain) {
         readAgain = false;
         q.poll();
     }
 }
 
-void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
+void NativeShieldController::State::applyRead(const ReadOutcome& outcome, quint64 readNumber)
 {
     const NativeConversationSource::Result& result = outcome.read;
     if (appHidden)
@@ -269,9 +296,14 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome)
     coverOnReturn.reset();
     returnCoverShown.reset();
     returnCandidate.reset();
+    // A read started before the list changed shows the rows where they were: the cover waits for the next one.
+    if (listChangeCover && readNumber <= *listChangeCover)
+        return;
+    const bool listCoverLifts = listChangeCover.has_value();
+    listChangeCover.reset();
     // A still chat (its read handed out again, or walked and found the same): settling, judging and laying it
     // out would give what is shown.
-    if (!endsDrag && renderIsCurrent(snapshot)) {
+    if (!endsDrag && !listCoverLifts && renderIsCurrent(snapshot)) {
         windowMisses.reset();
         if (memoryInputsChanged)
             recordMemory(snapshot);
@@ -410,6 +442,7 @@ void NativeShieldController::State::coverWholeArea()
 
 void NativeShieldController::State::resetChat()
 {
+    listChangeCover.reset();
     settler.reset();
     lastSnapshot.reset();
     lastTitle.reset();

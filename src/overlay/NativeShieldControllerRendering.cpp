@@ -39,6 +39,9 @@ void NativeShieldController::render()
         s.hideOverlays();
         return;
     }
+    // The message list moved under the last read: its cards wait for the read that shows where the rows went.
+    if (s.listChangeCover)
+        return;
     const ConversationSnapshot& snapshot = *s.lastSnapshot;
     ShieldStore& store = s.session->store();
     const ShieldSettings& settings = store.settings();

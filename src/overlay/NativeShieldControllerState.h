@@ -117,6 +117,10 @@ struct NativeShieldController::State {
     quint64 sourceSerial = 0;
     bool reading = false;
     bool readAgain = false;
+    // Reads started so far, and the count when the message list told of a row added or removed: its area stays
+    // covered opaquely until a read started after that is laid out (the rows move before any read shows where).
+    quint64 readsStarted = 0;
+    std::optional<quint64> listChangeCover;
     std::optional<AXElement> tableElement;
     std::optional<AXElement> headerElement;
     std::optional<AXElement> windowElement;
@@ -279,8 +283,9 @@ struct NativeShieldController::State {
     void coverReturningChat();
 
     // Reading.
-    void readFinished(quint64 serial, int generation, const ReadOutcome& result);
-    void applyRead(const ReadOutcome& outcome);
+    void readFinished(quint64 serial, int generation, quint64 readNumber, const ReadOutcome& result);
+    void applyRead(const ReadOutcome& outcome, quint64 readNumber);
+    void coverListChange(const AXElement& source, const QString& notification);
     void applyUnreadable(bool windowOpen, const std::optional<QString>& headerText);
     // Whether what is on the panel is what rendering `snapshot` would put there.
     bool renderIsCurrent(const ConversationSnapshot& snapshot) const;

@@ -195,12 +195,21 @@ TEST_F(AXHelpersTest, ObserverRegistersOnceAndCallsBackOnTheMainThread)
     NativeAXObserver observer(m_ax);
     observer.stop(); // stopping a stopped observer does nothing
     int events = 0;
-    observer.setOnEvent([&] { ++events; });
+    AXElement source;
+    QString notification;
+    observer.setOnEvent([&](const AXElement& element, const QString& name) {
+        ++events;
+        source = element;
+        notification = name;
+    });
     EXPECT_EQ(observer.start(m_pid), 11);
     EXPECT_EQ(observer.start(m_pid), 11);
     EXPECT_EQ(observer.registered().size(), 11);
     m_ax->postNotification(named("wecom.bubble1"), ax::notification::layoutChanged);
     ASSERT_TRUE(waitUntil([&] { return events == 1; }));
+    // The owner learns which element changed and how, not only that something did.
+    EXPECT_EQ(source, named("wecom.bubble1"));
+    EXPECT_EQ(notification, ax::notification::layoutChanged);
     observer.stop();
     EXPECT_TRUE(observer.registered().isEmpty());
     m_ax->postNotification(named("wecom.bubble1"), ax::notification::layoutChanged);

@@ -50,10 +50,10 @@ const QString kHoldClean = QStringLiteral("收到");
 // records what it saw); on a loaded machine the shield's own answer took 104-111 ms, so the test holds it to a
 // bound that still fails a shield left under the chat or one that waits for its next poll.
 constexpr qint64 kCoveredWithinMs = 250;
-// After a scroll over Chromium: its tree has the rows' new places only some frames after it painted them, and
-// on a loaded machine that alone took up to 230 ms. The bound there is that no stale layout outlives the reads
-// the page's events start.
-constexpr qint64 kScrollCoveredInChromiumMs = 1000;
+// After a scroll over Chromium: the list's own event covers the area at once, but now and then the read it starts
+// still finds the rows' old places (the page's tree lags its paint) and the reads after it put that right; on a
+// loaded machine such a run took up to 405 ms, so the bound is twice that.
+constexpr qint64 kScrollCoveredInChromiumMs = 850;
 // A turn of the grabbing loop on a quiet machine (one grab of the bubble's region and the events since) takes a
 // few milliseconds; what goes beyond this in a turn is the machine's load, not the shield.
 constexpr qint64 kUsualTurnMs = 20;

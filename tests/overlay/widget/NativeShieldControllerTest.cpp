@@ -28,10 +28,14 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QThread>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -1037,6 +1041,76 @@ TEST_F(NativeShieldControllerTest, AChatComingBackStaysCoveredUntilTwoReadsAgree
     for (int read = 0; read < 3; ++read)
         readNow();
     EXPECT_FALSE(c.panel()->isVisible());
+}
+
+// A row added to or taken from the message list moves the rows before any read can show where: the list's own
+// event covers the message area at once, until the read it starts is laid out. Typing in the composer (its
+// value and children change as well) and the list's other events never cover.
+TEST_F(NativeShieldControllerTest, TheMessageListChangingCoversTheAreaUntilItsReadIsLaidButTypingNeverDoes)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_TRUE(c.panel()->isVisible());
+    ASSERT_FALSE(c.panel()->holes().isEmpty()) << "the clean rows show through";
+    const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+    const AXElement table = m_ax->element(QStringLiteral("wecom.table"));
+    const AXElement composer = m_ax->element(QStringLiteral("wecom.composer"));
+    const AXElement composerArea = m_ax->element(QStringLiteral("wecom.composerArea"));
+    const QString created = ax::notification::created;
+    const QString destroyed = ax::notification::uiElementDestroyed;
+    const QString valueChanged = ax::notification::valueChanged;
+    struct Case {
+        const char* name;
+        AXElement source;
+        QString notification;
+        bool covers;
+    };
+    const std::vector<Case> cases{
+        {"a key typed in the composer", composer, valueChanged, false},
+        {"the composer's text grows a line", composer, created, false},
+        {"the composer area's children change", composerArea, created, false},
+        {"a text of the list changes", table, valueChanged, false},
+        {"a row added to the list", table, created, true},
+        {"a row taken from the list", table, destroyed, true},
+    };
+    for (const Case& test : cases) {
+        // Each read asks whether the window is minimised: held there, the read the event starts stays out. Only
+        // the reading thread is held (the main thread asks too, on its ticks), and the gate opens on any exit.
+        auto gate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> open = gate->get_future().share();
+        const auto reads = std::make_shared<std::atomic<int>>(0);
+        struct Opener {
+            std::shared_ptr<std::promise<void>> gate;
+            bool opened = false;
+            void openNow()
+            {
+                if (!std::exchange(opened, true))
+                    gate->set_value();
+            }
+            ~Opener() { openNow(); }
+        } opener{gate};
+        QThread* mainThread = QCoreApplication::instance()->thread();
+        m_ax->setAttributeProvider(window, ax::attr::minimized, [open, reads, mainThread]() -> AXResult {
+            if (QThread::currentThread() != mainThread) {
+                ++*reads;
+                open.wait();
+            }
+            return AXValue(false);
+        });
+        m_ax->postNotification(test.source, test.notification);
+        ASSERT_TRUE(waitUntil([&] { return c.isReading() && reads->load() > 0; })) << test.name;
+        // Covered whole: the panel's opaque cover without a hole.
+        EXPECT_EQ(c.panel()->holes().isEmpty(), test.covers) << test.name;
+        EXPECT_TRUE(c.panel()->opaqueCover()) << test.name;
+        EXPECT_TRUE(c.panel()->isVisible()) << test.name;
+        opener.openNow();
+        ASSERT_TRUE(waitUntil([&] { return !c.isReading() && !c.readsAfterEventPending(); })) << test.name;
+        m_ax->setAttributeProvider(window, ax::attr::minimized, nullptr);
+        EXPECT_FALSE(c.panel()->holes().isEmpty()) << test.name << ": the read laid out opens the cover";
+        EXPECT_FALSE(c.model().layout().cards.isEmpty()) << test.name;
+    }
 }
 
 // On a desktop that stacks by window the companions are ordered above the shield panel, which is ordered above
