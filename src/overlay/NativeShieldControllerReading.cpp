@@ -29,7 +29,7 @@ constexpr int kAfterEventReadMs = 50;
 constexpr int kAfterEventReads = 2;
 
 // A client that told of a row added or removed may answer the rows' old places for a while (Chromium's tree did
-// for up to about 700 ms on a loaded machine): the cover stays this long at most while its reads do not show the
+// for up to about 450 ms on a loaded machine): the cover stays this long at most while its reads do not show the
 // rows laid out.
 constexpr double kListChangeDoubtSeconds = 1.0;
 
