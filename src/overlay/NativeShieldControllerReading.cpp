@@ -28,6 +28,50 @@ constexpr double kStillRenderRefreshSeconds = 2.0;
 constexpr int kAfterEventReadMs = 50;
 constexpr int kAfterEventReads = 2;
 
+// A client that told of a row added or removed may answer the rows' old places for a while (Chromium's tree did
+// for up to about 450 ms on a loaded machine): the cover stays this long at most while its reads do not show the
+// rows laid out.
+constexpr double kListChangeDoubtSeconds = 1.0;
+
+// Two reads show the same rows: equal messages, each where it was.
+bool sameRows(const ConversationSnapshot& a, const ConversationSnapshot& b)
+{
+    if (!(a == b) || a.rowFrames != b.rowFrames)
+        return false;
+    for (qsizetype i = 0; i < a.messages.size(); ++i) {
+        const ConversationMessage& x = a.messages[i];
+        const ConversationMessage& y = b.messages[i];
+        if (x.frame != y.frame || x.rowFrame != y.rowFrame || x.day != y.day)
+            return false;
+    }
+    return true;
+}
+
+// Two of the frames lie over each other (more than a rounding's overlap): a list laid out never does so, a tree
+// caught between a row's arrival and its place does (Chromium's answers the new row at the last row's place).
+bool anyOverlap(const QList<QRectF>& frames)
+{
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        for (qsizetype j = i + 1; j < frames.size(); ++j) {
+            const QRectF both = frames[i].intersected(frames[j]);
+            if (both.height() > 2 && both.width() > 2)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Every row and every bubble of the read has a place of its own.
+bool rowsLaidOut(const ConversationSnapshot& snapshot)
+{
+    QList<QRectF> bubbles;
+    for (const ConversationMessage& message : snapshot.messages) {
+        if (message.frame)
+            bubbles.append(*message.frame);
+    }
+    return !anyOverlap(snapshot.rowFrames) && !anyOverlap(bubbles);
+}
+
 // Two reads show the same: equal messages, each where it was, in the same visible area.
 bool sameRead(const ConversationSnapshot& a, const ConversationSnapshot& b)
 {
@@ -172,8 +216,11 @@ void NativeShieldController::State::coverListChange(const AXElement& source, con
     if (!listChangeCover) {
         logEvent(QStringLiteral("coveredOnListChange"));
         apply(NativeShieldLayout::empty(), true, NativeShieldState::protectedChat, *lastSnapshot->visibleFrame);
+        listChangeCover = ListChangeCover{.since = monotonic()};
     }
-    listChangeCover = readsStarted;
+    // A read started before this event may show the rows before it: the change must show in a later one.
+    listChangeCover->afterRead = readsStarted;
+    listChangeCover->candidate.reset();
 }
 
 void NativeShieldController::accessibilityEvent()
@@ -297,8 +344,26 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome, quint6
     returnCoverShown.reset();
     returnCandidate.reset();
     // A read started before the list changed shows the rows where they were: the cover waits for the next one.
-    if (listChangeCover && readNumber <= *listChangeCover)
+    if (listChangeCover && readNumber <= listChangeCover->afterRead)
         return;
+    // Nor is a later read believed while a row in it has no place of its own (the tree has the new row but not
+    // yet the places: Chromium's answers it at the last row's place, the others where they were), nor until the
+    // next read agrees with it (one read may catch the places on their way). Each such read is followed by the
+    // next at the read tick's next turn.
+    if (listChangeCover) {
+        ListChangeCover& cover = *listChangeCover;
+        const double coveredFor = monotonic() - cover.since;
+        const bool laidOut = rowsLaidOut(snapshot);
+        const bool agreed = laidOut && cover.candidate && sameRows(snapshot, *cover.candidate);
+        if (!agreed && coveredFor < kListChangeDoubtSeconds) {
+            cover.candidate = laidOut ? std::optional<ConversationSnapshot>(snapshot) : std::nullopt;
+            nextPoll = monotonic();
+            return;
+        }
+        logEvent(QStringLiteral("listChangeLaidOut"), LogLevel::info,
+                 {{QStringLiteral("afterMs"), QString::number(qint64(coveredFor * 1000))},
+                  {QStringLiteral("agreed"), logFlag(agreed)}});
+    }
     const bool listCoverLifts = listChangeCover.has_value();
     listChangeCover.reset();
     // A still chat (its read handed out again, or walked and found the same): settling, judging and laying it

@@ -117,10 +117,18 @@ struct NativeShieldController::State {
     quint64 sourceSerial = 0;
     bool reading = false;
     bool readAgain = false;
-    // Reads started so far, and the count when the message list told of a row added or removed: its area stays
-    // covered opaquely until a read started after that is laid out (the rows move before any read shows where).
+    // Reads started so far.
     quint64 readsStarted = 0;
-    std::optional<quint64> listChangeCover;
+    // The message list told of a row added or removed: the rows move before any read shows where, and a client's
+    // tree may keep their old places a while after telling (Chromium's lags its paint). The area stays covered
+    // opaquely until a read started after the last such event has every row in a place of its own and the next
+    // read agrees with it, or until the doubt runs out.
+    struct ListChangeCover {
+        quint64 afterRead = 0;                         // reads started when the list last told of a change
+        double since = 0;                              // when the cover went on (monotonic seconds)
+        std::optional<ConversationSnapshot> candidate; // a read with the rows laid out, for the next one to agree with
+    };
+    std::optional<ListChangeCover> listChangeCover;
     std::optional<AXElement> tableElement;
     std::optional<AXElement> headerElement;
     std::optional<AXElement> windowElement;

@@ -50,10 +50,13 @@ const QString kHoldClean = QStringLiteral("收到");
 // records what it saw); on a loaded machine the shield's own answer took 104-111 ms, so the test holds it to a
 // bound that still fails a shield left under the chat or one that waits for its next poll.
 constexpr qint64 kCoveredWithinMs = 250;
-// After a scroll over Chromium: the list's own event covers the area at once, but now and then the read it starts
-// still finds the rows' old places (the page's tree lags its paint) and the reads after it put that right; on a
-// loaded machine such a run took up to 405 ms, so the bound is twice that.
+// After a scroll over Chromium: the page paints the scroll before its tree tells of the new row, and the list's
+// own event covers the area only then; on a loaded machine runs took up to 405 ms (before reads with a row at
+// another's place kept the cover), so the bound is twice that.
 constexpr qint64 kScrollCoveredInChromiumMs = 850;
+// The clean row that took the thorny one's place shows again once two reads after the list's event agree on rows
+// laid out, or once the shield stops doubting them (1 s), and a read under load may take a few hundred ms more.
+constexpr qint64 kScrollCleanShownInChromiumMs = 1250;
 // A turn of the grabbing loop on a quiet machine (one grab of the bubble's region and the events since) takes a
 // few milliseconds; what goes beyond this in a turn is the machine's load, not the shield.
 constexpr qint64 kUsualTurnMs = 20;
@@ -528,7 +531,17 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
         ASSERT_TRUE(lastCovered.value_or(-1) < thornyRun.samples.last().at)
             << "the clean row stayed covered;" << trace.toStdString();
         const qint64 cleanStalled = stalledBefore(thornyRun.samples, lastCovered.value_or(0));
-        EXPECT_LE(lastCovered ? *lastCovered + 1 : 0, within + cleanStalled)
+        RecordProperty("scrollCleanShownMs", lastCovered ? int(*lastCovered + 1) : 0);
+        // When the shield laid the cards out again, counted from the list's event.
+        const std::vector<LogEvent> laidOut =
+            m_harness.events(QStringLiteral("listChangeLaidOut"), QStringLiteral("native"));
+        if (!laidOut.empty()) {
+            RecordProperty("scrollLaidOutAfterEventMs",
+                           laidOut.back().fields.value(QStringLiteral("afterMs")).toStdString());
+            RecordProperty("scrollLaidOutAgreed", laidOut.back().fields.value(QStringLiteral("agreed")).toStdString());
+        }
+        const qint64 cleanWithin = GetParam().chromium ? kScrollCleanShownInChromiumMs : kCoveredWithinMs;
+        EXPECT_LE(lastCovered ? *lastCovered + 1 : 0, cleanWithin + cleanStalled)
             << "the clean row in the thorny one's old place was covered until " << lastCovered.value_or(0) << " ms ("
             << cleanStalled << " ms of it this thread was held up);" << trace.toStdString();
         if (GetParam().chromium) {

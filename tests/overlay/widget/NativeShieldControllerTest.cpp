@@ -1044,7 +1044,7 @@ TEST_F(NativeShieldControllerTest, AChatComingBackStaysCoveredUntilTwoReadsAgree
 }
 
 // A row added to or taken from the message list moves the rows before any read can show where: the list's own
-// event covers the message area at once, until the read it starts is laid out. Typing in the composer (its
+// event covers the message area at once, until reads started after it are laid out. Typing in the composer (its
 // value and children change as well) and the list's other events never cover.
 TEST_F(NativeShieldControllerTest, TheMessageListChangingCoversTheAreaUntilItsReadIsLaidButTypingNeverDoes)
 {
@@ -1061,6 +1061,16 @@ TEST_F(NativeShieldControllerTest, TheMessageListChangingCoversTheAreaUntilItsRe
     const QString created = ax::notification::created;
     const QString destroyed = ax::notification::uiElementDestroyed;
     const QString valueChanged = ax::notification::valueChanged;
+    // The page scrolls its rows by `dy`, as the list does when a row comes or goes.
+    const std::function<void(const AXElement&, double)> shift = [&](const AXElement& element, double dy) {
+        for (const AXElement& child : axElementsAttribute(element, ax::attr::children)) {
+            const std::optional<AXValue> at = axValue(child, ax::attr::position);
+            if (at && std::holds_alternative<QPointF>(*at))
+                m_ax->setAttribute(child, ax::attr::position, AXValue(std::get<QPointF>(*at) + QPointF(0, dy)));
+            shift(child, dy);
+        }
+    };
+    const auto covered = [&] { return c.panel()->isVisible() && c.panel()->holes().isEmpty(); };
     struct Case {
         const char* name;
         AXElement source;
@@ -1111,6 +1121,119 @@ TEST_F(NativeShieldControllerTest, TheMessageListChangingCoversTheAreaUntilItsRe
         EXPECT_FALSE(c.panel()->holes().isEmpty()) << test.name << ": the read laid out opens the cover";
         EXPECT_FALSE(c.model().layout().cards.isEmpty()) << test.name;
     }
+
+    // A tree that goes on answering a new row at the last row's place leaves the cover on only for a while.
+    const QList<AXElement> rows = axElementsAttribute(table, ax::attr::children);
+    ASSERT_GE(rows.size(), 2);
+    const auto top = [&](const AXElement& row) { return std::get<QPointF>(*axValue(row, ax::attr::position)).y(); };
+    const double onto = top(rows[rows.size() - 2]) - top(rows.last());
+    m_ax->setAttribute(rows.last(), ax::attr::position,
+                       AXValue(std::get<QPointF>(*axValue(rows.last(), ax::attr::position)) + QPointF(0, onto)));
+    shift(rows.last(), onto);
+    // The event reaches the controller on a later turn: its cover's log tells it came.
+    const size_t coversBefore = events(QStringLiteral("coveredOnListChange")).size();
+    m_ax->postNotification(table, created);
+    ASSERT_TRUE(waitUntil([&] {
+        return events(QStringLiteral("coveredOnListChange")).size() > coversBefore && !c.isReading() &&
+               !c.readsAfterEventPending();
+    }));
+    EXPECT_TRUE(covered());
+    m_harness.m_clock.advanceSeconds(0.5);
+    readNow();
+    readNow();
+    EXPECT_TRUE(covered()) << "reads agreeing on a row laid over another, within the doubt";
+    m_harness.m_clock.advanceSeconds(0.6);
+    readNow();
+    EXPECT_FALSE(c.panel()->holes().isEmpty()) << "the doubt ran out: laid out as read";
+    EXPECT_FALSE(c.model().layout().cards.isEmpty());
+    EXPECT_EQ(events(QStringLiteral("listChangeLaidOut")).back().fields.value(QStringLiteral("agreed")),
+              QStringLiteral("false"));
+}
+
+// A row comes while the rows' new places are on their way: a read with a row at another's place (a tree that has
+// the row but not yet the places) or one that the next read does not agree with is not laid out, and a second
+// event asks for two reads started after it.
+TEST_F(NativeShieldControllerTest, AListChangeIsLaidOutOnlyWhenTwoReadsAfterItsLastEventAgree)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_FALSE(c.panel()->holes().isEmpty());
+    const AXElement table = m_ax->element(QStringLiteral("wecom.table"));
+    const std::function<void(const AXElement&, double)> shift = [&](const AXElement& element, double dy) {
+        for (const AXElement& child : axElementsAttribute(element, ax::attr::children)) {
+            const std::optional<AXValue> at = axValue(child, ax::attr::position);
+            if (at && std::holds_alternative<QPointF>(*at))
+                m_ax->setAttribute(child, ax::attr::position, AXValue(std::get<QPointF>(*at) + QPointF(0, dy)));
+            shift(child, dy);
+        }
+    };
+    const auto covered = [&] { return c.panel()->isVisible() && c.panel()->holes().isEmpty(); };
+    const auto settled = [&] { return waitUntil([&] { return !c.isReading() && !c.readsAfterEventPending(); }); };
+
+    // The new row answered at the last row's place, the others where they were (Chromium's tree between a row's
+    // arrival and its layout): reads agree on it, but a row without a place of its own is never laid out.
+    const QList<AXElement> rows = axElementsAttribute(table, ax::attr::children);
+    ASSERT_GE(rows.size(), 2);
+    const auto top = [&](const AXElement& row) { return std::get<QPointF>(*axValue(row, ax::attr::position)).y(); };
+    const double onto = top(rows[rows.size() - 2]) - top(rows.last());
+    const auto moveRow = [&](const AXElement& row, double dy) {
+        m_ax->setAttribute(row, ax::attr::position,
+                           AXValue(std::get<QPointF>(*axValue(row, ax::attr::position)) + QPointF(0, dy)));
+        shift(row, dy);
+    };
+    moveRow(rows.last(), onto);
+    // The event reaches the controller on a later turn: its cover's log tells it came.
+    m_ax->postNotification(table, ax::notification::created);
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("coveredOnListChange")).empty(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(covered()) << "the reads the event started";
+    readNow();
+    m_harness.m_clock.advanceSeconds(0.05);
+    readNow();
+    EXPECT_TRUE(covered()) << "more reads agreeing on a row laid over another";
+    moveRow(rows.last(), -onto);
+    // Half-way, then the rest: each read differs from the one before.
+    shift(table, -10);
+    readNow();
+    shift(table, -20);
+    readNow();
+    EXPECT_TRUE(covered()) << "two reads after the event that disagree";
+
+    // A second row comes: the read from before it does not count, so the first read after it, though it matches
+    // that one, waits for the next. Reads past the first are held where they ask whether the window is minimised.
+    const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    const auto reads = std::make_shared<std::atomic<int>>(0);
+    struct Opener {
+        std::shared_ptr<std::promise<void>> gate;
+        bool opened = false;
+        void openNow()
+        {
+            if (!std::exchange(opened, true))
+                gate->set_value();
+        }
+        ~Opener() { openNow(); }
+    } opener{gate};
+    QThread* mainThread = QCoreApplication::instance()->thread();
+    m_ax->setAttributeProvider(window, ax::attr::minimized, [open, reads, mainThread]() -> AXResult {
+        if (QThread::currentThread() != mainThread && ++*reads > 1)
+            open.wait();
+        return AXValue(false);
+    });
+    m_ax->postNotification(table, ax::notification::created);
+    ASSERT_TRUE(waitUntil([&] { return reads->load() > 1; }));
+    EXPECT_TRUE(covered()) << "one read after the second event, agreeing only with a read from before it";
+    opener.openNow();
+    ASSERT_TRUE(settled());
+    m_ax->setAttributeProvider(window, ax::attr::minimized, nullptr);
+    EXPECT_FALSE(c.panel()->holes().isEmpty()) << "two reads after the last event agree";
+    EXPECT_EQ(*c.panel()->frame(), expectedPanelFrame());
+    ASSERT_FALSE(events(QStringLiteral("listChangeLaidOut")).empty());
+    EXPECT_EQ(events(QStringLiteral("listChangeLaidOut")).back().fields.value(QStringLiteral("agreed")),
+              QStringLiteral("true"));
 }
 
 // On a desktop that stacks by window the companions are ordered above the shield panel, which is ordered above
