@@ -1040,11 +1040,8 @@ struct ChromiumShield {
             .monitors = &monitors,
             .hotKeys = &hotKeys,
             .appearance = &appearance,
-            .log = &harness.m_logger,
-            .orderAbove = orderPanelAboveClient,
-            .preparePanel = giveShieldPanelWindowShapes,
-            .makeWindowState = makeX11WindowState};
-        coordinator = std::make_unique<NativeShieldCoordinator>(session, std::move(layers));
+            .log = &harness.m_logger};
+        coordinator = std::make_unique<NativeShieldCoordinator>(session, onX11Desktop(std::move(layers)));
         coordinator->start();
         // "h": the long conversation. A loaded machine may still be loading the page when the key comes, so
         // it is typed again until the shield folds what it shows ("h" replaces the list).

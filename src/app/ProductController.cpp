@@ -122,9 +122,6 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
         .clock = &m_layers.clock,
         .log = &eventLog(),
         .compactPetTilePanel = makeCompactPetTilePanelFactory(&m_layers.appearance, m_layers.clock),
-        .orderAbove = orderPanelAboveClient,
-        .preparePanel = giveShieldPanelWindowShapes,
-        .makeWindowState = makeX11WindowState,
     };
     auto sendGuard = std::make_unique<NativeSendGuard>(NativeSendGuardSession::of(*m_session),
                                                        NativeSendGuardLayers{.accessibility = m_layers.accessibility,
@@ -145,8 +142,8 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                       .pasteboard = m_layers.pasteboard.get(),
                                       .keys = m_layers.keyPoster.get(),
                                       .log = &eventLog()});
-    m_native = std::make_unique<NativeShieldCoordinator>(*m_session, std::move(native), std::move(sendGuard),
-                                                         std::move(counter));
+    m_native = std::make_unique<NativeShieldCoordinator>(*m_session, onX11Desktop(std::move(native)),
+                                                         std::move(sendGuard), std::move(counter));
     // 10. The workspace controller over the store, the account and the coordinator, with its own store over the
     // standard preferences.
     m_agency =

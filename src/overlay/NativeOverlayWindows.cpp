@@ -73,4 +73,12 @@ NativeWindowStateReader makeX11WindowState()
             .changes = [watch](std::function<void()> changed) { watch->onChange = std::move(changed); }};
 }
 
+NativeShieldCoordinatorLayers onX11Desktop(NativeShieldCoordinatorLayers layers)
+{
+    layers.orderAbove = orderPanelAboveClient;
+    layers.preparePanel = giveShieldPanelWindowShapes;
+    layers.makeWindowState = makeX11WindowState;
+    return layers;
+}
+
 } // namespace wexora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "overlay/NativeShieldController.h"
+#include "overlay/NativeShieldCoordinator.h"
 
 #include <QtCore/QtGlobal>
 
@@ -19,5 +20,7 @@ void giveShieldPanelWindowShapes(NativeShieldPanel& panel);
 // A chat window's state read from the X server by a watch of its own, which tells of each change; empty without
 // an X11 desktop.
 NativeWindowStateReader makeX11WindowState();
+// `layers` with the three above filled in: the coordinator as the application wires it on an X11 desktop.
+NativeShieldCoordinatorLayers onX11Desktop(NativeShieldCoordinatorLayers layers);
 
 } // namespace wexora

@@ -9,7 +9,6 @@
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
-#include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 
 #include <algorithm>
@@ -180,12 +179,8 @@ class AtSpiKeptExtentsInChromiumTest : public KeptExtentsTest {
 protected:
     void SetUp() override
     {
-        if (!hasDesktop()) {
-            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
-            GTEST_SKIP() << "Debian's chromium is not installed";
-        }
+        if (const QString missing = chromiumDesktopMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         m_x = X11Connection::open();
         ASSERT_NE(m_x, nullptr);
         m_client = startChromiumPage(QStringLiteral("dingtalk-chat.html"), m_profile.path(),

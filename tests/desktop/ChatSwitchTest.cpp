@@ -7,7 +7,6 @@
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
-#include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
 
@@ -26,12 +25,8 @@ class ChatSwitchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!hasDesktop()) {
-            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
-            GTEST_SKIP() << "Debian's chromium is not installed";
-        }
+        if (const QString missing = chromiumDesktopMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         m_browser =
             startChromiumPage(QStringLiteral("dingtalk-chat.html"), m_profile.path(), {QStringLiteral("--test-type")});
         m_ax = AtSpiAccessibility::create();

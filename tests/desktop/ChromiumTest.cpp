@@ -13,7 +13,6 @@
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
-#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 
 #include <gtest/gtest.h>
@@ -31,12 +30,8 @@ class ChromiumTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!hasDesktop()) {
-            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
-            GTEST_SKIP() << "Debian's chromium is not installed";
-        }
+        if (const QString missing = chromiumDesktopMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         m_browser = startChromiumPage(QStringLiteral("feishu-desktop.html"), m_profile.path());
         m_running = {m_browser->pid(), QString::fromLatin1(feishu::kBundleIdentifier)};
         auto workspace = std::make_shared<SimulatedWorkspace>();

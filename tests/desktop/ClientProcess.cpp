@@ -18,6 +18,15 @@ bool hasDesktop()
     return qEnvironmentVariableIsSet("WEXORA_DESKTOP_SESSION") && qEnvironmentVariableIsSet("DISPLAY");
 }
 
+QString chromiumDesktopMissing()
+{
+    if (!hasDesktop())
+        return QStringLiteral("needs the desktop run-in-desktop provides");
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        return QStringLiteral("Debian's chromium is not installed");
+    return {};
+}
+
 ClientProcess::ClientProcess(const QString& program, const QStringList& arguments, const QStringList& environment)
     : m_process(std::make_unique<QProcess>())
 {

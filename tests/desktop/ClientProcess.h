@@ -16,6 +16,8 @@ namespace wexora::testing {
 
 // Whether the test runs inside the desktop run-in-desktop starts (an X display with a window manager).
 bool hasDesktop();
+// Why a test of a page in Chromium cannot run here (no such desktop, no Chromium); empty when it can.
+QString chromiumDesktopMissing();
 
 // One run of the fixture chat client (or another program) whose standard output lines the test reads.
 // Killed when it goes out of scope.

@@ -70,16 +70,14 @@ TEST(CounterDesktopTest, TheCounterKeyDraftsTheFillKeyFillsTheComposerAndReturnS
                                                                                         .workspace = workspace.get(),
                                                                                         .log = &harness.m_logger});
     NativeCounterController& counter = *made;
-    NativeShieldCoordinator coordinator(session,
-                                        {.desktop = {.accessibility = ax, .workspace = workspace, .windows = windows},
-                                         .monitors = &monitors,
-                                         .hotKeys = &hotKeys,
-                                         .appearance = &appearance,
-                                         .log = &harness.m_logger,
-                                         .orderAbove = orderPanelAboveClient,
-                                         .preparePanel = giveShieldPanelWindowShapes,
-                                         .makeWindowState = makeX11WindowState},
-                                        nullptr, std::move(made));
+    NativeShieldCoordinator coordinator(
+        session,
+        onX11Desktop({.desktop = {.accessibility = ax, .workspace = workspace, .windows = windows},
+                      .monitors = &monitors,
+                      .hotKeys = &hotKeys,
+                      .appearance = &appearance,
+                      .log = &harness.m_logger}),
+        nullptr, std::move(made));
     coordinator.start();
     NativeShieldController& wecom = coordinator.controller(NativeIMApp::wecom);
     ASSERT_TRUE(waitUntil(

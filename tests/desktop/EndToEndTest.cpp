@@ -32,7 +32,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtGui/QGuiApplication>
@@ -189,10 +188,8 @@ class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testing::hasDesktop())
-            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-            GTEST_SKIP() << "Debian's chromium is not installed";
+        if (const QString missing = testing::chromiumDesktopMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         m_x = X11Connection::open();
         ASSERT_NE(m_x, nullptr);
         writeStoredState();

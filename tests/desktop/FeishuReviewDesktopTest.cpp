@@ -22,7 +22,6 @@
 #include "support/TempDir.h"
 
 #include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -43,10 +42,8 @@ class FeishuReviewDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!hasDesktop())
-            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-            GTEST_SKIP() << "Debian's chromium is not installed";
+        if (const QString missing = chromiumDesktopMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         m_browser =
             startChromiumPage(QStringLiteral("feishu-desktop.html"), m_profile.path(), {}, m_browserEnvironment);
         m_running = {m_browser->pid(), QString::fromLatin1(feishuDesktop::kBundleIdentifier)};

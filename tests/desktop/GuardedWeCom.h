@@ -70,11 +70,9 @@ struct GuardedWeComLayers {
         guard = made.get();
         NativeShieldCoordinatorLayers layers{
             .desktop = {.accessibility = ax, .workspace = workspace, .keys = keys, .windows = windows},
-            .log = &harness.m_logger,
-            .orderAbove = orderPanelAboveClient,
-            .preparePanel = giveShieldPanelWindowShapes,
-            .makeWindowState = makeX11WindowState};
-        auto coordinator = std::make_unique<NativeShieldCoordinator>(session, std::move(layers), std::move(made));
+            .log = &harness.m_logger};
+        auto coordinator =
+            std::make_unique<NativeShieldCoordinator>(session, onX11Desktop(std::move(layers)), std::move(made));
         coordinator->start();
         return coordinator;
     }

@@ -118,11 +118,8 @@ protected:
             .monitors = &m_monitors,
             .hotKeys = &m_hotKeys,
             .appearance = &m_appearance,
-            .log = &m_harness.m_logger,
-            .orderAbove = orderPanelAboveClient,
-            .preparePanel = giveShieldPanelWindowShapes,
-            .makeWindowState = makeX11WindowState};
-        m_coordinator = std::make_unique<NativeShieldCoordinator>(m_session, std::move(layers));
+            .log = &m_harness.m_logger};
+        m_coordinator = std::make_unique<NativeShieldCoordinator>(m_session, onX11Desktop(std::move(layers)));
         m_coordinator->start();
     }
 

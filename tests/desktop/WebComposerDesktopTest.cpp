@@ -24,8 +24,6 @@
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
-#include <QtCore/QStandardPaths>
-
 #include <gtest/gtest.h>
 
 using namespace wexora;
@@ -42,10 +40,8 @@ class WebComposerDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!hasDesktop())
-            GTEST_SKIP() << "needs the desktop run-in-desktop provides";
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-            GTEST_SKIP() << "Debian's chromium is not installed";
+        if (const QString missing = chromiumDesktopMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         m_browser = startChromiumPage(QStringLiteral("dingtalk-send.html"), m_profile.path());
         m_x = X11Connection::open();
         ASSERT_NE(m_x, nullptr);
