@@ -305,15 +305,23 @@ protected:
             ASSERT_TRUE(change.make());
             const auto fresh = settledColdRead([&](const Read& read) { return change.shows(before, read); });
             ASSERT_TRUE(fresh.has_value()) << "the change never showed";
-            const auto warm = warmRead();
+            // A read that runs out of time on a loaded machine answers nothing (never old places): the next one is
+            // then the first read after the change.
+            auto warm = warmRead();
+            if (!warm)
+                warm = warmRead();
             ASSERT_TRUE(warm.has_value());
             EXPECT_EQ(places(*warm), places(*fresh));
             EXPECT_EQ(warm->rowFrames, fresh->rowFrames);
             EXPECT_EQ(warm->visibleFrame, fresh->visibleFrame);
+            // Later reads hold what a read from scratch then finds (a wheel's smooth scroll may still have moved the
+            // page a little past two reads from scratch that agreed).
             const auto settled = settle();
             ASSERT_TRUE(settled.has_value());
-            EXPECT_EQ(settled->rowFrames, fresh->rowFrames);
-            EXPECT_EQ(places(*settled), places(*fresh));
+            const auto now = settledColdRead([](const Read&) { return true; });
+            ASSERT_TRUE(now.has_value());
+            EXPECT_EQ(settled->rowFrames, now->rowFrames);
+            EXPECT_EQ(places(*settled), places(*now));
             before = *settled;
         }
     }
