@@ -116,6 +116,25 @@ bool AtSpiAccessibility::Worker::isAnchor(quint64 id) const
     return false;
 }
 
+quint64 AtSpiAccessibility::Worker::scrollingSibling(quint64 id) const
+{
+    const quint64 parent = m_owner->m_parentIds.value(id);
+    const auto parentRecord = m_owner->m_cache.value(parent);
+    if (!parentRecord || !parentRecord->extents) {
+        return 0;
+    }
+    // Web content only: other toolkits give their scroll areas a role (isAnchor), and a hidden widget's empty
+    // extents lie outside its parent without moving with anything.
+    for (const quint64 sibling : m_owner->m_childIds.value(parent)) {
+        const auto record = m_owner->m_cache.value(sibling);
+        if (sibling != id && record && isWebContent(*record) && record->extents && !record->extents->isEmpty() &&
+            !parentRecord->extents->contains(*record->extents)) {
+            return sibling;
+        }
+    }
+    return 0;
+}
+
 void AtSpiAccessibility::Worker::place(quint64 id, const QString& service, Record& record) const
 {
     const auto previous = record.placement;
@@ -125,9 +144,23 @@ void AtSpiAccessibility::Worker::place(quint64 id, const QString& service, Recor
     if (!record.extents || isAnchor(id)) {
         return;
     }
-    quint64 anchor = m_owner->m_parentIds.value(id);
-    for (int level = 0; anchor != 0 && !isAnchor(anchor) && level < kAnchorSearchDepth; ++level) {
-        anchor = m_owner->m_parentIds.value(anchor);
+    // A scroll moves everything a container holds, what lies in view as much as what reaches out of it: an
+    // element (or the element above it) beside a child reaching out of their parent is kept against that child,
+    // which is asked every read. Kept against the window instead, a page's rows in view held their places through
+    // a wheel, which Chromium tells of with no event, while the rows out of view told the read to look again.
+    quint64 anchor = 0;
+    quint64 at = id;
+    for (int level = 0; at != 0 && level < kAnchorSearchDepth; ++level) {
+        if (at != id && isAnchor(at)) {
+            anchor = at;
+            break;
+        }
+        if (const quint64 sibling = scrollingSibling(at)) {
+            anchor = sibling;
+            break;
+        }
+        at = m_owner->m_parentIds.value(at);
+        anchor = at;
     }
     const auto anchorRecord = m_owner->m_cache.value(anchor);
     if (anchor == 0 || !anchorRecord || !anchorRecord->done || anchorRecord->invalidated || !anchorRecord->extents) {

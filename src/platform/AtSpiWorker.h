@@ -89,6 +89,8 @@ private:
     // Whether an element's extents are asked on every read rather than kept against another's (under
     // the owner's lock).
     bool isAnchor(quint64 id) const;
+    // The first other child of the element's parent reaching out of that parent, or 0 (under the owner's lock).
+    quint64 scrollingSibling(quint64 id) const;
     // Notes where freshly asked extents lie against their anchor (under the owner's lock).
     void place(quint64 id, const QString& service, AtSpiAccessibility::Record& record) const;
     // The extents a kept placement gives now, when its anchor was asked in this read and nothing of the

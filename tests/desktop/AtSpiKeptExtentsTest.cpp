@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace wexora;
 using namespace wexora::testing;
@@ -166,12 +167,12 @@ TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratc
 // The same over a web page: the DingTalk-shaped page in Chromium, whose list is a page's own scroll container
 // (no role says it scrolls) and which tells of no scroll. Its tree has a change's new places some frames after
 // it painted them, so each change is compared once a read from scratch has settled.
-// Each message's text and where its bubble lies: what covering it goes by.
-QList<std::pair<QString, std::optional<QRectF>>> places(const Read& read)
+// Each message's sender, its text and where its bubble lies: what covering it goes by.
+QList<std::tuple<std::optional<QString>, QString, std::optional<QRectF>>> places(const Read& read)
 {
-    QList<std::pair<QString, std::optional<QRectF>>> places;
+    QList<std::tuple<std::optional<QString>, QString, std::optional<QRectF>>> places;
     for (const ConversationMessage& message : read.messages)
-        places.append({message.text, message.frame});
+        places.append({message.sender, message.text, message.frame});
     return places;
 }
 
@@ -273,7 +274,7 @@ protected:
             std::function<bool()> make;
             std::function<bool(const Read& before, const Read& after)> shows;
         };
-        // A wheel over the list is left out here: see AWheelScrollShowsInTheNextWarmRead below.
+        // Wheels over the list make a case of their own: see AWheelScrollShowsInTheNextWarmRead below.
         const QList<Change> changes =
             wheelOnly ? QList<Change>{{"wheel up", wheel("4"), rowsMoved},
                                       {"wheel down", wheel("5"), rowsMoved},
@@ -286,18 +287,36 @@ protected:
         Read before = *still;
         for (const Change& change : changes) {
             SCOPED_TRACE(change.name);
+            // The change comes to a page whose places the warm layer keeps, as a user's does after a while: a
+            // still read then asks only what the page's places are kept against (14-17 calls), not each new place
+            // until it held (70-140). Kept against the window, the rows in view missed every wheel this way.
+            (void)waitUntil(
+                [&] {
+                    QThread::msleep(100);
+                    const auto read = warmRead();
+                    return read && read->reused && read->calls * 30 < cold->calls;
+                },
+                std::chrono::seconds(10));
             ASSERT_TRUE(change.make());
             const auto fresh = settledColdRead([&](const Read& read) { return change.shows(before, read); });
             ASSERT_TRUE(fresh.has_value()) << "the change never showed";
-            const auto warm = warmRead();
+            // A read that runs out of time on a loaded machine answers nothing (never old places): the next one is
+            // then the first read after the change.
+            auto warm = warmRead();
+            if (!warm)
+                warm = warmRead();
             ASSERT_TRUE(warm.has_value());
             EXPECT_EQ(places(*warm), places(*fresh));
             EXPECT_EQ(warm->rowFrames, fresh->rowFrames);
             EXPECT_EQ(warm->visibleFrame, fresh->visibleFrame);
+            // Later reads hold what a read from scratch then finds (a wheel's smooth scroll may still have moved the
+            // page a little past two reads from scratch that agreed).
             const auto settled = settle();
             ASSERT_TRUE(settled.has_value());
-            EXPECT_EQ(settled->rowFrames, fresh->rowFrames);
-            EXPECT_EQ(places(*settled), places(*fresh));
+            const auto now = settledColdRead([](const Read&) { return true; });
+            ASSERT_TRUE(now.has_value());
+            EXPECT_EQ(settled->rowFrames, now->rowFrames);
+            EXPECT_EQ(places(*settled), places(*now));
             before = *settled;
         }
     }
@@ -311,9 +330,9 @@ TEST_F(AtSpiKeptExtentsInChromiumTest, AStillPageAsksLittleAndEveryChangeShowsAs
     checkChanges(false);
 }
 
-// Known fault, not mended yet: a wheel over a Chromium page's list (the page tells of no scroll) is not always in
-// the warm layer's next read, which then keeps the rows where they were (16 px off, a row scrolled in missing).
-TEST_F(AtSpiKeptExtentsInChromiumTest, DISABLED_AWheelScrollShowsInTheNextWarmRead)
+// A wheel over a Chromium page's list, which the page tells of with no event: the rows in view move as much as
+// those out of it, and a row scrolled in shows with its sender.
+TEST_F(AtSpiKeptExtentsInChromiumTest, AWheelScrollShowsInTheNextWarmRead)
 {
     checkChanges(true);
 }
