@@ -10,8 +10,10 @@ constexpr double kBackPollInterval = 0.6;
 constexpr int kConfirmSwitchMs = 300;
 constexpr int kUnreadableFromRead = 4;
 constexpr double kDragFrameTolerance = 8;
-// How long after a move the window server told of a read that does not show it yet is taken for a lagging one.
-constexpr double kLaggingReadSeconds = 1.0;
+// How long after a move the window server told of a read that does not show it yet is taken for a lagging one:
+// Qt's tree answered the old place for 0.2 s on a quiet machine, Chromium's for over a second on a loaded one.
+// Past it a read is believed, so a tree that keeps its own idea of the window cannot hold reading up for good.
+constexpr double kLaggingReadSeconds = 2.5;
 // How long a chat coming back stays covered while its reads find nothing, disagree or put its message area
 // elsewhere in a window that stayed put (Chromium's tree, rebuilt after a restore, answered no conversation for
 // 50-300 ms and misplaced elements for a while after: over a second on a loaded machine).

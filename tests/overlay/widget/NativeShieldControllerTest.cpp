@@ -944,6 +944,14 @@ TEST_F(NativeShieldControllerTest, AFarMoveIsKeptByTheReadsAfterIt)
     ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
     readNow();
     EXPECT_EQ(*c.panel()->frame(), moved) << "a read that lags the move";
+    // A loaded machine's tree may lag for over a second, read after read.
+    m_harness.m_clock.advanceSeconds(0.9);
+    for (int read = 0; read < 4; ++read) {
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        c.render();
+        EXPECT_EQ(*c.panel()->frame(), moved) << "a read that still lags the move, read " << read;
+    }
     move(m_ax->element(QStringLiteral("wecom.window")));
     EXPECT_EQ(*c.panel()->frame(), moved);
     for (int read = 0; read < 3; ++read) {
