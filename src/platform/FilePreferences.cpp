@@ -290,6 +290,11 @@ std::optional<QByteArray> encodeFile(const QVariantMap& contents, const FilePref
     qsizetype expected = 64;
     for (auto it = raw.cbegin(); it != raw.cend(); ++it)
         expected += it->length + it.key().size() * 3 + 4;
+    // Large data is encoded straight into the file: room for it up front, so a long value is not copied as it grows.
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        if (it->typeId() == QMetaType::QByteArray && !raw.contains(it.key()))
+            expected += 4 * ((it->toByteArray().size() + 2) / 3) + it.key().size() * 3 + 16;
+    }
     QByteArray out;
     out.reserve(expected);
     out.append(R"({"values":{)");

@@ -57,11 +57,13 @@ AgencyStore::AgencyStore(Preferences& defaults, const Clock& clock, EventLog* lo
 AgencyStore::~AgencyStore()
 {
     // Changes made while the list was decoding are written with it; without any, nothing is.
-    if (m_draftsDecoding && m_draftsDecoding->changed)
+    if (m_draftsDecoding && m_draftsDecoding->changed) {
         finishDraftsDecoding(false);
-    // The worker may still be reading the list from the preferences, which this store does not outlive.
-    else if (m_draftsDecoding)
-        m_draftsDecoding->result.waitForFinished();
+    } else if (m_draftsDecoding) {
+        // The worker may still be reading the list from the preferences, which this store does not outlive: its
+        // result is taken (and dropped) once it is there.
+        [[maybe_unused]] const DecodedRecords<SavedDraft> unused = m_draftsDecoding->result.takeResult();
+    }
 }
 
 void AgencyStore::loadDrafts()
