@@ -13,7 +13,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -51,6 +50,12 @@ bool hasControlCharacter(const char* from, const char* to)
             return true;
     }
     return false;
+}
+
+bool isTokenCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' ||
+           c == '.';
 }
 
 class Scanner {
@@ -125,8 +130,8 @@ public:
             return take(close);
         }
         const qsizetype start = m_pos;
-        while (m_pos < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) ||
-                                         m_text[m_pos] == '+' || m_text[m_pos] == '-' || m_text[m_pos] == '.'))
+        // Literals and numbers: ASCII letters, digits, signs and points, whatever the process's locale.
+        while (m_pos < m_text.size() && isTokenCharacter(m_text[m_pos]))
             ++m_pos;
         return m_pos > start;
     }
