@@ -29,8 +29,10 @@ ShellSession::Home shellHome(int64_t argument)
 // With the preferences file read ahead from the first moments of the process and the draft list decoded off the
 // main thread (machine shared with three other builds, so about 2.5 times a quiet machine's figures), before →
 // after: wired 765 → 683–715 ms, 30 MB drafts 7.7 → 2.3–2.6 s, 200,000 days 5.4 → 1.9 s; at a lighter load, wired
-// 343 → 352 ms, drafts 4.4 → 1.6 s, days 6.3 → 2.3 s. The large homes still wait for the preread's parse of the
-// whole file at the first read.
+// 343 → 352 ms, drafts 4.4 → 1.6 s, days 6.3 → 2.3 s. With large values kept in their stored form until their key
+// is read (and read by the stores on their own threads), in turns at load 26–28: wired 1010 → 1076 ms, drafts
+// 3170 → 2029 ms, days 3419 → 1494 ms. What the large homes still wait for is the preread's read and scan of the
+// whole file.
 void BM_ShellStartToFirstFrame(benchmark::State& state)
 {
     ShellSession session;

@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,43 +28,303 @@ const QString kValues = QStringLiteral("values");
 constexpr int kFormatVersion = 1;
 constexpr int kMaxLinkDepth = 128;
 
-std::optional<QVariantMap> decodeFile(const QByteArray& bytes)
+constexpr int kMaxNesting = 1024;
+
+// A strict walk over JSON text that finds where each value ends without decoding it. What it lets through is
+// parsed again (small values at once, large ones when first read), so it only has to be exact about where strings,
+// objects and arrays end.
+// Eight bytes at a time: a byte below 0x20 sets its top bit in (x - 0x20…) & ~x, and only such a byte starts a
+// borrow, so the test is exact for "any".
+bool hasControlCharacter(const char* from, const char* to)
 {
+    constexpr quint64 low = 0x2020202020202020ULL;
+    constexpr quint64 high = 0x8080808080808080ULL;
+    for (; to - from >= 8; from += 8) {
+        quint64 word;
+        std::memcpy(&word, from, 8);
+        if ((word - low) & ~word & high)
+            return true;
+    }
+    for (; from < to; ++from) {
+        if (static_cast<unsigned char>(*from) < 0x20)
+            return true;
+    }
+    return false;
+}
+
+bool isTokenCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' ||
+           c == '.';
+}
+
+class Scanner {
+public:
+    explicit Scanner(QByteArrayView text) : m_text(text) {}
+
+    qsizetype position() const { return m_pos; }
+    void skipSpace()
+    {
+        while (m_pos < m_text.size() &&
+               (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' || m_text[m_pos] == '\n' || m_text[m_pos] == '\r'))
+            ++m_pos;
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return m_pos == m_text.size();
+    }
+    bool take(char c)
+    {
+        skipSpace();
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    // A string, found by its closing quote (memchr, so a long one costs little more than reading it): a quote after
+    // an odd run of backslashes is escaped. Raw control characters are refused as the parser refuses them.
+    bool string()
+    {
+        skipSpace();
+        if (m_pos >= m_text.size() || m_text[m_pos] != '"')
+            return false;
+        const char* const data = m_text.data();
+        const char* const begin = data + m_pos + 1;
+        const char* const end = data + m_text.size();
+        const char* from = begin;
+        for (;;) {
+            const auto* quote = static_cast<const char*>(std::memchr(from, '"', std::size_t(end - from)));
+            if (!quote || hasControlCharacter(from, quote))
+                return false;
+            const char* run = quote;
+            while (run > begin && run[-1] == '\\')
+                --run;
+            if ((quote - run) % 2 == 0) {
+                m_pos = quote + 1 - data;
+                return true;
+            }
+            from = quote + 1;
+        }
+    }
+    bool value(int depth)
+    {
+        skipSpace();
+        if (m_pos >= m_text.size() || depth > kMaxNesting)
+            return false;
+        const char c = m_text[m_pos];
+        if (c == '"')
+            return string();
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++m_pos;
+            if (take(close))
+                return true;
+            do {
+                if (c == '{' && (!string() || !take(':')))
+                    return false;
+                if (!value(depth + 1))
+                    return false;
+            } while (take(','));
+            return take(close);
+        }
+        const qsizetype start = m_pos;
+        // Literals and numbers: ASCII letters, digits, signs and points, whatever the process's locale.
+        while (m_pos < m_text.size() && isTokenCharacter(m_text[m_pos]))
+            ++m_pos;
+        return m_pos > start;
+    }
+
+private:
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+};
+
+struct Scanned {
+    QVariantMap values;
+    FilePreferences::RawValues raw;
+};
+
+std::optional<QJsonValue> parseOne(QByteArrayView json)
+{
+    QByteArray wrapped;
+    wrapped.reserve(json.size() + 2);
+    wrapped.append('[').append(json).append(']');
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().at(0);
+}
+
+// The file's structure is checked whole; values whose stored form is `lazyFrom` bytes or more stay as they are
+// stored. None when the file is not one this class wrote (or could have).
+std::optional<Scanned> scanFile(const QByteArray& bytes, qsizetype lazyFrom)
+{
+    Scanner scanner(bytes);
+    if (!scanner.take('{'))
+        return std::nullopt;
+    std::optional<QByteArrayView> version;
+    bool haveValues = false;
+    QByteArray small("{");
+    std::vector<std::pair<QByteArrayView, std::pair<qsizetype, qsizetype>>> large;
+    do {
+        scanner.skipSpace();
+        const qsizetype keyStart = scanner.position();
+        if (!scanner.string())
+            return std::nullopt;
+        const QByteArrayView rootKey = QByteArrayView(bytes).sliced(keyStart, scanner.position() - keyStart);
+        if (!scanner.take(':'))
+            return std::nullopt;
+        scanner.skipSpace();
+        if (rootKey == "\"version\"" && !version) {
+            const qsizetype start = scanner.position();
+            if (!scanner.value(1))
+                return std::nullopt;
+            version = QByteArrayView(bytes).sliced(start, scanner.position() - start);
+        } else if (rootKey == "\"values\"" && !haveValues) {
+            haveValues = true;
+            if (!scanner.take('{'))
+                return std::nullopt;
+            if (scanner.take('}'))
+                continue;
+            do {
+                scanner.skipSpace();
+                const qsizetype entryKey = scanner.position();
+                if (!scanner.string())
+                    return std::nullopt;
+                const qsizetype keyEnd = scanner.position();
+                if (!scanner.take(':'))
+                    return std::nullopt;
+                scanner.skipSpace();
+                const qsizetype start = scanner.position();
+                if (!scanner.value(2))
+                    return std::nullopt;
+                const qsizetype length = scanner.position() - start;
+                const QByteArrayView key = QByteArrayView(bytes).sliced(entryKey, keyEnd - entryKey);
+                if (length >= lazyFrom) {
+                    large.push_back({key, {start, length}});
+                } else {
+                    if (small.size() > 1)
+                        small.append(',');
+                    small.append(key).append(':').append(QByteArrayView(bytes).sliced(start, length));
+                }
+            } while (scanner.take(','));
+            if (!scanner.take('}'))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    } while (scanner.take(','));
+    if (!scanner.take('}') || !scanner.atEnd() || !version || !haveValues)
+        return std::nullopt;
+    const auto versionValue = parseOne(*version);
+    if (!versionValue || !versionValue->isDouble() || versionValue->toDouble() != kFormatVersion)
+        return std::nullopt;
+
+    small.append('}');
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(small, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    const QJsonObject root = document.object();
-    if (root.size() != 2)
-        return std::nullopt;
-    const QJsonValue version = root.value(kVersion);
-    const QJsonValue values = root.value(kValues);
-    if (!version.isDouble() || version.toDouble() != kFormatVersion || !values.isObject())
-        return std::nullopt;
-    QVariantMap map;
-    const QJsonObject object = values.toObject();
+    Scanned scanned;
+    const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.key().isEmpty())
             return std::nullopt;
         auto value = plist::fromJson(it.value());
         if (!value)
             return std::nullopt;
-        map.insert(it.key(), std::move(*value));
+        scanned.values.insert(it.key(), std::move(*value));
     }
-    return map;
+    for (const auto& [keyJson, span] : large) {
+        const auto key = parseOne(keyJson);
+        if (!key || !key->isString() || key->toString().isEmpty())
+            return std::nullopt;
+        const QString name = key->toString();
+        // A key given twice, once large: which one counts is not clear, so the file is not taken.
+        if (scanned.values.contains(name) || scanned.raw.contains(name))
+            return std::nullopt;
+        scanned.raw.insert(name, FilePreferences::RawValue{.file = bytes, .offset = span.first, .length = span.second});
+    }
+    return scanned;
 }
 
-std::optional<QByteArray> encodeFile(const QVariantMap& contents)
+// A value in its stored form, decoded; none when it is not one toJson writes. Data in the form the writer gives it
+// is decoded straight from the stored bytes, without a parse and a UTF-16 copy of the text.
+std::optional<QVariant> decodeStored(QByteArrayView stored)
 {
-    QJsonObject values;
+    constexpr QByteArrayView prefix = R"({"data":")";
+    constexpr QByteArrayView suffix = R"("})";
+    if (stored.size() >= prefix.size() + suffix.size() && stored.startsWith(prefix) && stored.endsWith(suffix)) {
+        const QByteArrayView body = stored.sliced(prefix.size(), stored.size() - prefix.size() - suffix.size());
+        if (!body.contains('"') && !body.contains('\\')) {
+            auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(body.data(), body.size()),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                return std::nullopt;
+            return QVariant(std::move(decoded.decoded));
+        }
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return plist::fromJson(document.object());
+}
+
+// `"key":` as the compact encoding writes it.
+QByteArray keyPrefix(const QString& key)
+{
+    const QByteArray entry =
+        QJsonDocument(QJsonObject{{key, QJsonValue(QJsonValue::Null)}}).toJson(QJsonDocument::Compact);
+    return entry.sliced(1, entry.size() - 1 - 5); // without "{" and "null}"
+}
+
+// The compact file: `{"values":{…},"version":1}`, keys in order. A value still in its stored form is copied as it
+// is stored, and data is encoded straight into the file (base64 needs no escaping).
+std::optional<QByteArray> encodeFile(const QVariantMap& contents, const FilePreferences::RawValues& raw = {})
+{
+    QStringList keys = contents.keys();
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
+        if (!contents.contains(it.key()))
+            keys.append(it.key());
+    }
+    std::sort(keys.begin(), keys.end());
+    qsizetype expected = 64;
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+        expected += it->length + it.key().size() * 3 + 4;
+    // Large data is encoded straight into the file: room for it up front, so a long value is not copied as it grows.
     for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
-        const QJsonValue json = plist::toJson(it.value());
+        if (it->typeId() == QMetaType::QByteArray && !raw.contains(it.key()))
+            expected += 4 * ((it->toByteArray().size() + 2) / 3) + it.key().size() * 3 + 16;
+    }
+    QByteArray out;
+    out.reserve(expected);
+    out.append(R"({"values":{)");
+    bool first = true;
+    for (const QString& key : keys) {
+        if (!first)
+            out.append(',');
+        first = false;
+        if (const auto stored = raw.constFind(key); stored != raw.cend()) {
+            out.append(keyPrefix(key)).append(stored->bytes());
+            continue;
+        }
+        const QVariant& value = *contents.constFind(key);
+        if (value.typeId() == QMetaType::QByteArray) {
+            out.append(keyPrefix(key)).append(R"({"data":")").append(value.toByteArray().toBase64()).append(R"("})");
+            continue;
+        }
+        const QJsonValue json = plist::toJson(value);
         if (json.isUndefined())
             return std::nullopt;
-        values.insert(it.key(), json);
+        const QByteArray entry = QJsonDocument(QJsonObject{{key, json}}).toJson(QJsonDocument::Compact);
+        out.append(QByteArrayView(entry).sliced(1, entry.size() - 2));
     }
-    const QJsonObject root{{kVersion, kFormatVersion}, {kValues, values}};
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    out.append(R"(},"version":)").append(QByteArray::number(kFormatVersion)).append('}');
+    return out;
 }
 
 // The compact encoding of an empty domain, `{"values":{},"version":1}`.
@@ -140,12 +403,13 @@ FilePreferences::Preread::Preread(QString folder, QString domain, qint64 maxFile
         const auto bytes = files::readRegularFile(path, maxFileBytes);
         if (!bytes)
             return result;
-        auto decoded = decodeFile(*bytes);
+        auto scanned = scanFile(*bytes, kLazyValueBytes);
         // A file replaced while it was read may have been read half old, half new.
-        if (!decoded || stampOf(path) != before)
+        if (!scanned || stampOf(path) != before)
             return result;
         result.usable = true;
-        result.values = std::move(*decoded);
+        result.values = std::move(scanned->values);
+        result.raw = std::move(scanned->raw);
         result.bytes = bytes->size();
         return result;
     });
@@ -233,13 +497,14 @@ void FilePreferences::runWriter()
         // Everything changed up to now goes into this one write; the map is shared, not copied.
         const quint64 upTo = m_changes;
         const QVariantMap snapshot = *m_contents;
+        const RawValues raw = m_raw;
         // A blocked domain never reaches here: schedulePersist refuses the change first.
         bool ok = !m_blocked;
         m_writing = true;
         lock.unlock();
         Notes notes;
         if (ok)
-            ok = write(m_domain, snapshot, notes);
+            ok = write(m_domain, snapshot, raw, notes);
         report(notes);
         lock.lock();
         m_writing = false;
@@ -308,7 +573,7 @@ bool FilePreferences::moveAside(const QString& path, const QDateTime& when, Note
     return false;
 }
 
-FilePreferences::Loaded FilePreferences::load(const QString& name, const QDateTime& when, Notes& notes) const
+FilePreferences::Loaded FilePreferences::load(const QString& name, const QDateTime& when, Notes& notes, bool lazy) const
 {
     const QString path = fileForDomain(name);
     if (path.isEmpty())
@@ -317,29 +582,29 @@ FilePreferences::Loaded FilePreferences::load(const QString& name, const QDateTi
     if (!info.exists() && !info.isSymLink())
         return {};
 
-    std::optional<QVariantMap> decoded;
+    std::optional<Scanned> decoded;
     qint64 size = 0;
     // Only a regular file is read: a FIFO left there is refused without blocking. The writer never writes more
     // than this limit, so a larger file is damage, not data.
     if (const auto bytes = files::readRegularFile(path, m_maxFileBytes)) {
-        decoded = decodeFile(*bytes);
+        decoded = scanFile(*bytes, lazy ? kLazyValueBytes : std::numeric_limits<qsizetype>::max());
         size = bytes->size();
     }
     if (decoded)
-        return {FileState::loaded, std::move(*decoded), size};
+        return {FileState::loaded, std::move(decoded->values), std::move(decoded->raw), size};
     if (moveAside(path, when, notes))
         return {FileState::movedAside, {}};
     return {FileState::blocked, {}};
 }
 
-bool FilePreferences::write(const QString& name, const QVariantMap& contents, Notes& notes) const
+bool FilePreferences::write(const QString& name, const QVariantMap& contents, const RawValues& raw, Notes& notes) const
 {
     const QString path = fileForDomain(name);
     if (path.isEmpty()) {
         notes.push_back(QStringLiteral("preferences: refused to write a domain with an invalid name"));
         return false;
     }
-    const auto bytes = encodeFile(contents);
+    const auto bytes = encodeFile(contents, raw);
     if (!bytes) {
         notes.push_back(QStringLiteral("preferences domain %1 could not be encoded").arg(name));
         return false;
@@ -381,8 +646,9 @@ void FilePreferences::ensureLoaded(const QDateTime& when, Notes& notes) const
     if (const QString path = fileForDomain(m_domain); !path.isEmpty())
         files::removeStagedLeftovers(path);
     std::optional<Loaded> preread = takePreread();
-    Loaded loaded = preread ? std::move(*preread) : load(m_domain, when, notes);
+    Loaded loaded = preread ? std::move(*preread) : load(m_domain, when, notes, true);
     m_contents = std::move(loaded.values);
+    m_raw = std::move(loaded.raw);
     m_encodedBytes = loaded.state == FileState::loaded ? loaded.bytes : emptyDomainBytes();
     m_present = loaded.state == FileState::loaded;
     m_blocked = loaded.state == FileState::blocked;
@@ -400,7 +666,7 @@ std::optional<FilePreferences::Loaded> FilePreferences::takePreread() const
         return std::nullopt;
     if (!result.stamp.exists)
         return Loaded{};
-    return Loaded{FileState::loaded, std::move(result.values), result.bytes};
+    return Loaded{FileState::loaded, std::move(result.values), std::move(result.raw), result.bytes};
 }
 
 bool FilePreferences::clearBlock(const QDateTime& when, Notes& notes)
@@ -423,7 +689,7 @@ bool FilePreferences::persistOwn(const QDateTime& when, Notes& notes)
         return schedulePersist(when, notes);
     if (!clearBlock(when, notes))
         return false;
-    m_unsaved = !write(m_domain, *m_contents, notes);
+    m_unsaved = !write(m_domain, *m_contents, m_raw, notes);
     return !m_unsaved;
 }
 
@@ -442,13 +708,138 @@ QVariant FilePreferences::value(const QString& key) const
     const QDateTime when = m_loaded.load() ? QDateTime() : now();
     Notes notes;
     QVariant result;
+    std::optional<RawValue> stored;
     {
         std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
-        result = m_contents->value(key);
+        if (const auto raw = m_raw.constFind(key); raw != m_raw.cend() && !raw->decoded) {
+            if (!raw->damaged)
+                stored = *raw;
+        } else {
+            result = m_contents->value(key);
+        }
+    }
+    if (stored)
+        result = decodeRaw(key, *stored, notes);
+    report(notes);
+    return result;
+}
+
+bool FilePreferences::contains(const QString& key) const
+{
+    const QDateTime when = m_loaded.load() ? QDateTime() : now();
+    Notes notes;
+    bool result = false;
+    {
+        std::lock_guard lock(m_mutex);
+        ensureLoaded(when, notes);
+        const auto raw = m_raw.constFind(key);
+        result = raw != m_raw.cend() ? !raw->damaged : m_contents->contains(key);
     }
     report(notes);
     return result;
+}
+
+bool FilePreferences::isUndecoded(const QString& key) const
+{
+    const QDateTime when = m_loaded.load() ? QDateTime() : now();
+    Notes notes;
+    bool result = false;
+    {
+        std::lock_guard lock(m_mutex);
+        ensureLoaded(when, notes);
+        const auto raw = m_raw.constFind(key);
+        result = raw != m_raw.cend() && !raw->decoded && !raw->damaged;
+    }
+    report(notes);
+    return result;
+}
+
+QVariant FilePreferences::decodeRaw(const QString& key, const RawValue& raw, Notes& notes) const
+{
+    // Decoded without the lock: reads of other keys go on meanwhile.
+    const std::optional<QVariant> decoded = decodeStored(raw.bytes());
+    const QDateTime when = decoded ? QDateTime() : now();
+    std::lock_guard lock(m_mutex);
+    const auto current = m_raw.find(key);
+    // Replaced or removed meanwhile (memory has the value as it stands), or decoded by another reader.
+    if (current == m_raw.end() || current->decoded)
+        return m_contents->value(key);
+    if (current->damaged)
+        return {};
+    if (decoded) {
+        m_contents->insert(key, *decoded);
+        current->decoded = true;
+        return *decoded;
+    }
+    if (!keepCopyAside(raw.file, when, notes)) {
+        current->damaged = true;
+        return {};
+    }
+    notes.push_back(QStringLiteral("preferences value %1 in domain %2 could not be read; the file was kept as %3 and "
+                                   "the key removed")
+                        .arg(key, m_domain, m_keptAside.constLast()));
+    m_encodedBytes = sizeWith(key, nullptr);
+    m_raw.erase(current);
+    // The next start does not meet the damage again. The state of a failed or blocked write is kept as always.
+    // A read that finds damage writes: the domain object itself is not const.
+    const_cast<FilePreferences*>(this)->persistOwn(when, notes);
+    return {};
+}
+
+void FilePreferences::decodeAllRaw(Notes& notes) const
+{
+    std::vector<std::pair<QString, RawValue>> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_raw.cbegin(); it != m_raw.cend(); ++it) {
+            if (!it->decoded && !it->damaged)
+                pending.emplace_back(it.key(), *it);
+        }
+    }
+    for (const auto& [key, raw] : pending)
+        decodeRaw(key, raw, notes);
+}
+
+qint64 FilePreferences::storedEntryBytes(const QString& key) const
+{
+    if (const auto raw = m_raw.constFind(key); raw != m_raw.cend())
+        return keyPrefix(key).size() + raw->length;
+    if (const auto stored = m_contents->constFind(key); stored != m_contents->cend())
+        return entryBytes(key, *stored);
+    return 0;
+}
+
+bool FilePreferences::keepCopyAside(const QByteArray& file, const QDateTime& when, Notes& notes) const
+{
+    const QString path = fileForDomain(m_domain);
+    const QString base = path + QStringLiteral(".corrupt-") +
+                         (when.isValid() ? when : QDateTime::currentDateTimeUtc())
+                             .toUTC()
+                             .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = base;
+    for (int n = 2; n < 1000; ++n, target = base + QLatin1Char('-') + QString::number(n - 1)) {
+        QFile copy(target);
+        // Never over an earlier kept file.
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+                continue;
+            break;
+        }
+        copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (copy.write(file) == file.size() && copy.flush()) {
+            copy.close();
+            m_keptAside.append(QFileInfo(target).fileName());
+            return true;
+        }
+        copy.close();
+        copy.remove();
+        break;
+    }
+    notes.push_back(QStringLiteral("preferences file %1 holds a value that could not be read, and it could not be "
+                                   "kept aside; the value is left as it is")
+                        .arg(QFileInfo(path).fileName()));
+    return false;
 }
 
 bool FilePreferences::setValue(const QString& key, const QVariant& value)
@@ -471,6 +862,7 @@ bool FilePreferences::setValue(const QString& key, const QVariant& value)
         ensureLoaded(when, notes);
         const auto stored = m_contents->constFind(key);
         // The same value again changes nothing on disk: no write (and no sync) unless an earlier one failed.
+        // A value still in its stored form is not decoded for this: it counts as changed.
         if (stored != m_contents->cend() && m_present && !m_blocked && !m_unsaved &&
             plist::equal(*stored, *normalized)) {
             ok = true;
@@ -483,6 +875,7 @@ bool FilePreferences::setValue(const QString& key, const QVariant& value)
                                 .arg(m_maxFileBytes));
         } else {
             m_contents->insert(key, std::move(*normalized));
+            m_raw.remove(key);
             m_encodedBytes = size;
             m_present = true;
             ok = persistOwn(when, notes);
@@ -495,11 +888,13 @@ bool FilePreferences::setValue(const QString& key, const QVariant& value)
 qint64 FilePreferences::sizeWith(const QString& key, const QVariant* value) const
 {
     qint64 size = m_encodedBytes;
-    const auto stored = m_contents->constFind(key);
-    const bool had = stored != m_contents->cend();
-    const qsizetype othersCount = m_contents->size() - (had ? 1 : 0);
+    const bool had = m_contents->contains(key) || m_raw.contains(key);
+    qsizetype entries = m_contents->size();
+    for (auto it = m_raw.cbegin(); it != m_raw.cend(); ++it)
+        entries += it->decoded ? 0 : 1;
+    const qsizetype othersCount = entries - (had ? 1 : 0);
     if (had)
-        size -= entryBytes(key, *stored) + (othersCount > 0 ? 1 : 0);
+        size -= storedEntryBytes(key) + (othersCount > 0 ? 1 : 0);
     if (value)
         size += entryBytes(key, *value) + (othersCount > 0 ? 1 : 0);
     return size;
@@ -550,9 +945,10 @@ void FilePreferences::removeValue(const QString& key)
     {
         std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
-        if (m_contents->contains(key)) {
+        if (m_contents->contains(key) || m_raw.contains(key)) {
             m_encodedBytes = sizeWith(key, nullptr);
             m_contents->remove(key);
+            m_raw.remove(key);
             persistOwn(when, notes);
         }
     }
@@ -567,6 +963,10 @@ QVariantMap FilePreferences::dictionary() const
     {
         std::lock_guard lock(m_mutex);
         ensureLoaded(when, notes);
+    }
+    decodeAllRaw(notes);
+    {
+        std::lock_guard lock(m_mutex);
         result = *m_contents;
     }
     report(notes);
@@ -582,11 +982,17 @@ std::optional<QVariantMap> FilePreferences::persistentDomain(const QString& name
     const QDateTime when = now();
     Notes notes;
     std::optional<QVariantMap> result;
+    if (name == m_domain) {
+        {
+            std::lock_guard lock(m_mutex);
+            ensureLoaded(when, notes);
+        }
+        decodeAllRaw(notes);
+    }
     {
         std::lock_guard lock(m_mutex);
         if (name == m_domain) {
             // This domain as the running application sees it, including changes a failed write kept in memory.
-            ensureLoaded(when, notes);
             if (m_present)
                 result = *m_contents;
         } else {
@@ -627,12 +1033,13 @@ bool FilePreferences::setPersistentDomain(const QString& name, const QVariantMap
         } else if (name == m_domain) {
             ensureLoaded(when, notes); // an undecodable file is moved aside rather than overwritten
             m_contents = std::move(*normalized);
+            m_raw.clear();
             m_encodedBytes = size;
             m_present = true;
             ok = persistOwn(when, notes);
         } else {
             const Loaded existing = load(name, when, notes);
-            ok = existing.state != FileState::blocked && write(name, *normalized, notes);
+            ok = existing.state != FileState::blocked && write(name, *normalized, {}, notes);
         }
     }
     report(notes);

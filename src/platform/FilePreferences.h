@@ -3,6 +3,7 @@
 #include "platform/Preferences.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -54,12 +55,33 @@ class Clock;
 // Its result is taken only while the file is still the one it read (same file, size and change time); otherwise,
 // or when it could not decode the file, the first use reads the file itself (so damage is kept aside and logged
 // as always).
+//
+// A value whose stored form is large (kLazyValueBytes and more: a draft list, years of statistics) is not decoded
+// when the file is read: the file's structure is checked whole, the small values are decoded, and the large one
+// is kept as its stored bytes until its key is first read, which decodes it on the reading thread (isUndecoded
+// tells a caller that can read it elsewhere). Until the value is replaced, writes copy its stored bytes as they
+// are. A stored value that turns out not to decode then is damage: the file as read is kept aside (a copy, named
+// as above), logged, and the key dropped; when the copy cannot be made the key reads as absent and the stored
+// bytes stay in the file.
 class FilePreferences final : public Preferences {
 public:
     enum class Writes { immediate, deferred };
     // The largest file a domain may have, read or written: far beyond any real domain, and what a damaged or
     // hostile file may make the reader load into memory at most.
     static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+    // Stored values this large are decoded only when first read.
+    static constexpr qsizetype kLazyValueBytes = qsizetype(256) << 10;
+
+    // A value still in its stored form: a span of the file it was read from (shared, not copied).
+    struct RawValue {
+        QByteArray file;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        bool decoded = false; // the decoded value is in memory too; the stored bytes still encode it
+        bool damaged = false; // it did not decode and could not be kept aside: reads as absent, written as it is
+        QByteArrayView bytes() const { return QByteArrayView(file).sliced(offset, length); }
+    };
+    using RawValues = QMap<QString, RawValue>;
 
     class Preread {
     public:
@@ -88,6 +110,7 @@ public:
             bool usable = false; // decoded whole, or absent, and the file did not change while it was read
             Stamp stamp;
             QVariantMap values;
+            RawValues raw;
             qint64 bytes = 0;
         };
         // None when something is at the path that stat cannot follow (a dangling link, a folder it may not enter).
@@ -108,6 +131,8 @@ public:
     QString domainName() const override;
     bool isStandard() const override;
     QVariant value(const QString& key) const override;
+    bool contains(const QString& key) const override;
+    bool isUndecoded(const QString& key) const override;
     bool setValue(const QString& key, const QVariant& value) override;
     void removeValue(const QString& key) override;
     QVariantMap dictionary() const override;
@@ -129,16 +154,26 @@ private:
     struct Loaded {
         FileState state = FileState::absent;
         QVariantMap values;
+        RawValues raw;    // large values not decoded yet (only with lazy loading)
         qint64 bytes = 0; // the file's size when loaded
     };
     // Warnings gathered under the lock and logged once it is released.
     using Notes = std::vector<QString>;
 
-    Loaded load(const QString& name, const QDateTime& now, Notes& notes) const;
+    // `lazy`: large values are left in their stored form.
+    Loaded load(const QString& name, const QDateTime& now, Notes& notes, bool lazy = false) const;
+    // Decodes a value still in its stored form (lock not held); damage is kept aside and the key dropped.
+    QVariant decodeRaw(const QString& key, const RawValue& raw, Notes& notes) const;
+    // Decodes every stored value not decoded yet (lock not held).
+    void decodeAllRaw(Notes& notes) const;
+    // What the entry of `key` takes in the file as it stands; 0 when absent. Lock held.
+    qint64 storedEntryBytes(const QString& key) const;
+    // Keeps the file as read aside, for a value in it that did not decode. Lock held.
+    bool keepCopyAside(const QByteArray& file, const QDateTime& now, Notes& notes) const;
     // The preread's result when it still stands for the file; waits for it. Lock held.
     std::optional<Loaded> takePreread() const;
     bool moveAside(const QString& path, const QDateTime& now, Notes& notes) const;
-    bool write(const QString& name, const QVariantMap& contents, Notes& notes) const;
+    bool write(const QString& name, const QVariantMap& contents, const RawValues& raw, Notes& notes) const;
     void ensureLoaded(const QDateTime& now, Notes& notes) const;
     bool persistOwn(const QDateTime& now, Notes& notes);
     // Deferred writes: hands the domain to the writer thread (lock held); false only when it is blocked.
@@ -160,6 +195,7 @@ private:
     mutable QStringList m_keptAside;               // files of unreadable domains moved aside by this object
     mutable qint64 m_encodedBytes = 0;             // this domain's compact encoding, kept up to date with every change
     mutable std::optional<QVariantMap> m_contents; // this domain, loaded on first use
+    mutable RawValues m_raw;                       // its large values as stored; absent from m_contents until decoded
     mutable bool m_present = false;                // the domain exists (on disk, or written since)
     mutable bool m_blocked = false;                // an unreadable file that could not be moved aside is in the way
     bool m_unsaved = false; // the last write of this domain failed: memory holds more than the file

@@ -22,6 +22,14 @@ public:
     // An invalid QVariant when the key is absent.
     virtual QVariant value(const QString& key) const = 0;
     virtual bool contains(const QString& key) const { return value(key).isValid(); }
+    // True when `key` holds a stored value that is not decoded yet (a large one): value() then decodes it on the
+    // calling thread, so a caller that need not wait may read it from a thread of its own. Such an implementation
+    // is thread-safe.
+    virtual bool isUndecoded(const QString& key) const
+    {
+        Q_UNUSED(key);
+        return false;
+    }
     // Rejects (and logs) empty keys and values that are not property-list values; returns whether it was
     // stored. Values are kept in canonical form (plist::normalized).
     virtual bool setValue(const QString& key, const QVariant& value) = 0;

@@ -123,6 +123,7 @@ std::optional<StatsStore::Day> StatsStore::Day::fromJson(const QJsonValue& value
 StatsStore::Decoded StatsStore::decode(const QVariant& stored)
 {
     Decoded result;
+    result.stored = stored;
     result.readable = stored.typeId() == QMetaType::QByteArray;
     QJsonObject object;
     if (result.readable) {
@@ -143,11 +144,20 @@ StatsStore::Decoded StatsStore::decode(const QVariant& stored)
 StatsStore::StatsStore(Preferences& preferences, const Clock& clock, EventLogger* log, QObject* parent)
     : QObject(parent), m_preferences(preferences), m_clock(clock), m_log(log)
 {
+    // Years of days decode on a thread of their own while the application starts; the first use waits for them. A
+    // value the preferences have not decoded yet is read there too (the preferences outlive this store, and the
+    // future's destructor waits for the thread).
+    if (m_preferences.isUndecoded(preferenceKey())) {
+        m_decoding = std::async(std::launch::async, [&preferences = m_preferences] {
+            const QVariant stored = preferences.value(preferenceKey());
+            // Absent: found damaged as it was decoded, and kept aside by the preferences.
+            return stored.isValid() ? decode(stored) : Decoded{.readable = true};
+        });
+        return;
+    }
     const QVariant stored = m_preferences.value(preferenceKey());
     if (!stored.isValid())
         return;
-    // Years of days decode on a thread of their own while the application starts; the first use waits for them.
-    m_stored = stored;
     m_decoding = std::async(std::launch::async, [stored] { return decode(stored); });
 }
 
@@ -159,10 +169,9 @@ void StatsStore::ensureDecoded() const
         return;
     Decoded decoded = m_decoding.get();
     m_days = std::move(decoded.days);
-    const QVariant stored = std::exchange(m_stored, QVariant());
     if (decoded.readable && decoded.skipped == 0)
         return;
-    m_unreadable = stored;
+    m_unreadable = decoded.stored;
     if (m_log) {
         // Counts only, never the stored content.
         m_log->log(QStringLiteral("app"), QStringLiteral("storedValueDamaged"),

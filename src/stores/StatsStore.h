@@ -79,6 +79,7 @@ private:
         QMap<QString, Day> days;
         bool readable = false;
         int skipped = 0;
+        QVariant stored; // what was decoded, kept when it is damaged
     };
     static Decoded decode(const QVariant& stored);
     // Takes over the days decoded in the background (waiting for them) and logs damage; once.
@@ -92,7 +93,6 @@ private:
     QSet<QString> m_counted;
     // The stored value when it did not load whole; kept aside before the first save replaces it.
     mutable std::optional<QVariant> m_unreadable;
-    mutable QVariant m_stored;
     mutable std::future<Decoded> m_decoding;
 };
 

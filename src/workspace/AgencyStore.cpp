@@ -57,16 +57,24 @@ AgencyStore::AgencyStore(Preferences& defaults, const Clock& clock, EventLog* lo
 AgencyStore::~AgencyStore()
 {
     // Changes made while the list was decoding are written with it; without any, nothing is.
-    if (m_draftsDecoding && m_draftsDecoding->changed)
+    if (m_draftsDecoding && m_draftsDecoding->changed) {
         finishDraftsDecoding(false);
+    } else if (m_draftsDecoding) {
+        // The worker may still be reading the list from the preferences, which this store does not outlive: its
+        // result is taken (and dropped) once it is there.
+        [[maybe_unused]] const DecodedRecords<SavedDraft> unused = m_draftsDecoding->result.takeResult();
+    }
 }
 
 void AgencyStore::loadDrafts()
 {
-    const QVariant stored = m_defaults.value(draftsKey());
-    if (!stored.isValid())
+    // A large list the preferences have not decoded yet is read as well as decoded on the worker.
+    const bool undecoded = m_defaults.isUndecoded(draftsKey());
+    const QVariant stored = undecoded ? QVariant() : m_defaults.value(draftsKey());
+    if (!undecoded && !stored.isValid())
         return;
-    if (stored.typeId() != QMetaType::QByteArray || stored.toByteArray().size() < kBackgroundDecodeBytes) {
+    if (!undecoded &&
+        (stored.typeId() != QMetaType::QByteArray || stored.toByteArray().size() < kBackgroundDecodeBytes)) {
         takeDecodedDrafts(stored, stored.typeId() == QMetaType::QByteArray ? decodeDrafts(stored.toByteArray())
                                                                            : DecodedRecords<SavedDraft>{});
         return;
@@ -75,13 +83,17 @@ void AgencyStore::loadDrafts()
     // Started here, so asking for the result waits even before the pool has begun the task.
     promise->start();
     DraftsDecoding& decoding = m_draftsDecoding.emplace();
-    decoding.stored = stored;
+    decoding.stored = std::make_shared<QVariant>(stored);
     decoding.result = promise->future();
     decoding.watcher = new QFutureWatcher<DecodedRecords<SavedDraft>>(this);
     connect(decoding.watcher, &QFutureWatcherBase::finished, this, [this] { finishDraftsDecoding(true); });
     decoding.watcher->setFuture(decoding.result);
-    QThreadPool::globalInstance()->start([promise, bytes = stored.toByteArray()] {
-        promise->addResult(decodeDrafts(bytes));
+    // The stored value is set before the result, so it is there once the result is.
+    QThreadPool::globalInstance()->start([promise, out = decoding.stored, defaults = &m_defaults, undecoded] {
+        if (undecoded)
+            *out = defaults->value(draftsKey());
+        promise->addResult(out->typeId() == QMetaType::QByteArray ? decodeDrafts(out->toByteArray())
+                                                                  : DecodedRecords<SavedDraft>{});
         promise->finish();
     });
 }
@@ -90,7 +102,8 @@ void AgencyStore::takeDecodedDrafts(const QVariant& stored, const DecodedRecords
 {
     m_drafts.append(decoded.records);
     m_skippedDrafts = decoded.skippedEntries;
-    if (stored.typeId() != QMetaType::QByteArray || !decoded.whole) {
+    // Absent: the preferences found it damaged when they decoded it, and kept it aside themselves.
+    if (stored.isValid() && (stored.typeId() != QMetaType::QByteArray || !decoded.whole)) {
         m_unreadableDrafts = stored;
         logDamage(draftsKey(), decoded.skippedEntries);
     }
@@ -111,7 +124,7 @@ void AgencyStore::finishDraftsDecoding(bool announce)
     else if (!decoding.deleted.isEmpty())
         decoded.records.removeIf([&](const SavedDraft& draft) { return decoding.deleted.contains(draft.id); });
     // The drafts saved meanwhile are the newest and stay in front.
-    takeDecodedDrafts(decoding.stored, decoded);
+    takeDecodedDrafts(*decoding.stored, decoded);
     if (decoding.changed)
         writeDrafts();
     if (announce)

@@ -12,6 +12,7 @@
 #include <QtCore/QUuid>
 #include <QtCore/QVariant>
 
+#include <memory>
 #include <optional>
 
 namespace wexora {
@@ -126,7 +127,7 @@ private:
     std::optional<QVariant> m_unreadableVoice;
     // A stored draft list decoding in the background, and what changed meanwhile.
     struct DraftsDecoding {
-        QVariant stored;
+        std::shared_ptr<QVariant> stored; // set by the worker when it reads it from the preferences
         QFuture<DecodedRecords<SavedDraft>> result;
         QFutureWatcher<DecodedRecords<SavedDraft>>* watcher = nullptr;
         QSet<QUuid> deleted;  // ids deleted meanwhile

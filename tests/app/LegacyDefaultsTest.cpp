@@ -112,5 +112,20 @@ TEST_F(LegacyDefaultsTest, LegacyLanguagesAreCopiedAndThenReplacedInTheSameLaunc
               QStringList{QStringLiteral("zh-Hans")});
 }
 
+// The launch migrates before anything reads the stores: a large value stays undecoded through it, and whatever
+// order keys and values come in, a key already set is never taken from the legacy domain.
+TEST_F(LegacyDefaultsTest, MigratingLeavesALargeValueUndecodedAndUnchanged)
+{
+    const QByteArray large(FilePreferences::kLazyValueBytes, 'x');
+    seed(kLegacyDomain, {{QStringLiteral("big"), QByteArray("legacy")}, {QStringLiteral("A"), qint64(1)}});
+    seed(kCurrent, {{QStringLiteral("big"), large}});
+    auto preferences = open();
+    migrateLegacyDefaults(preferences, kCurrent);
+    EXPECT_TRUE(preferences.isUndecoded(QStringLiteral("big")));
+    EXPECT_EQ(open().persistentDomain(kCurrent),
+              (QVariantMap{
+                  {QStringLiteral("A"), qint64(1)}, {QStringLiteral("big"), large}, {kLegacyMigrationMarker, true}}));
+}
+
 } // namespace
 } // namespace wexora

@@ -988,6 +988,208 @@ TEST_F(PreferencesFileTest, DiscardingLeftoversRemovesEveryCopyAndWaitsForPendin
               QVariant(QStringLiteral("[]")));
 }
 
+namespace {
+
+// Bytes of every value, sized past the lazy threshold; its base64 has '/' and '+'.
+QByteArray largeData()
+{
+    QByteArray bytes(FilePreferences::kLazyValueBytes + 1000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7 + i / 256) & 0xff);
+    return bytes;
+}
+
+QVariantList largeList()
+{
+    QVariantList list;
+    for (int i = 0; i < 20000; ++i)
+        list.append(
+            QVariantMap{{QStringLiteral("日"), QStringLiteral("2024-01-%1").arg(i)}, {QStringLiteral("n"), qint64(i)}});
+    return list;
+}
+
+// A domain file as text: `entries` are `"key":<stored value>` pieces.
+QByteArray domainText(const QList<QByteArray>& entries)
+{
+    return R"({"version":1,"values":{)" + entries.join(',') + "}}";
+}
+
+} // namespace
+
+// A large value stays in its stored form until read; what it reads back equals what was stored, with a read-ahead
+// or without, whatever form its text takes.
+TEST_F(PreferencesFileTest, ALargeValueIsDecodedWhenFirstReadAndEqualsTheStoredValue)
+{
+    // 草稿"「周报」\"\\"<line break>\ as text.
+    const QString kEscapes = QStringLiteral("草稿\"「周报」\\\"\\\\\"\n\\");
+    QByteArray escaped = largeData().toBase64();
+    ASSERT_TRUE(escaped.contains('/'));
+    escaped.replace("/", "\\/");
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QVariant expected;
+    };
+    const auto written = [this](const QVariant& value) {
+        QDir(m_folder).removeRecursively();
+        EXPECT_TRUE(open()->setValue(QStringLiteral("big"), value));
+        return readBytes(file());
+    };
+    const Case cases[] = {
+        {"data", written(largeData()), largeData()},
+        {"array of dictionaries", written(largeList()), largeList()},
+        // Quotes after runs of backslashes, odd and even, and escaped line breaks.
+        {"string with escapes", written(kEscapes.repeated(30000)), kEscapes.repeated(30000)},
+        {"data with escaped slashes and spaces", domainText({R"( "big" : { "data" : ")" + escaped + R"(" } )"}),
+         largeData()},
+    };
+    for (const Case& c : cases) {
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (ahead ? ", read ahead" : ""));
+            QDir(m_folder).removeRecursively();
+            writeBytes(file(), c.file);
+            std::shared_ptr<FilePreferences::Preread> preread;
+            if (ahead)
+                preread = std::make_shared<FilePreferences::Preread>(m_folder, QStringLiteral("app.wexora.Wexora"));
+            FilePreferences prefs(m_folder, QStringLiteral("app.wexora.Wexora"), QStringLiteral("app.wexora.Wexora"),
+                                  &m_log, &m_clock, FilePreferences::Writes::immediate, FilePreferences::kMaxFileBytes,
+                                  preread);
+            EXPECT_TRUE(prefs.isUndecoded(QStringLiteral("big")));
+            EXPECT_TRUE(prefs.contains(QStringLiteral("big")));
+            EXPECT_TRUE(prefs.isUndecoded(QStringLiteral("big"))) << "contains() decodes nothing";
+            const QVariant value = prefs.value(QStringLiteral("big"));
+            EXPECT_TRUE(plist::equal(value, c.expected));
+            EXPECT_EQ(value.typeId(), c.expected.typeId());
+            EXPECT_FALSE(prefs.isUndecoded(QStringLiteral("big")));
+            EXPECT_TRUE(plist::equal(prefs.dictionary().value(QStringLiteral("big")), c.expected));
+            EXPECT_EQ(prefs.fileBytes(), QFileInfo(file()).size());
+        }
+    }
+    EXPECT_TRUE(warnings().empty());
+}
+
+// Changes to other keys copy a large value's stored text as it is, decoded or not; changing or removing the key
+// itself replaces it. Nothing else is lost, and the size kept in step is the size written.
+TEST_F(PreferencesFileTest, WritesKeepALargeValuesStoredTextUntilItChanges)
+{
+    QByteArray escaped = largeData().toBase64();
+    escaped.replace("/", "\\/");
+    const QByteArray stored = R"({ "data" : ")" + escaped + R"(" })";
+    for (const auto writes : {FilePreferences::Writes::immediate, FilePreferences::Writes::deferred}) {
+        SCOPED_TRACE(writes == FilePreferences::Writes::immediate ? "immediate" : "deferred");
+        QDir(m_folder).removeRecursively();
+        writeBytes(file(), domainText({R"("big":)" + stored, R"("small":{"int":"1"})"}));
+        auto prefs = open(QStringLiteral("app.wexora.Wexora"), writes);
+
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("small"), qint64(2)));
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("added"), QStringLiteral("新")));
+        ASSERT_TRUE(prefs->flush());
+        EXPECT_TRUE(prefs->isUndecoded(QStringLiteral("big")));
+        EXPECT_TRUE(readBytes(file()).contains(R"("big":)" + stored)) << "copied as stored";
+        EXPECT_EQ(prefs->fileBytes(), QFileInfo(file()).size());
+
+        // Decoded, but unchanged: still copied.
+        EXPECT_TRUE(plist::equal(prefs->value(QStringLiteral("big")), largeData()));
+        prefs->removeValue(QStringLiteral("added"));
+        ASSERT_TRUE(prefs->flush());
+        EXPECT_TRUE(readBytes(file()).contains(R"("big":)" + stored));
+        EXPECT_EQ(prefs->fileBytes(), QFileInfo(file()).size());
+
+        const auto reopened = open();
+        EXPECT_TRUE(plist::equal(reopened->value(QStringLiteral("big")), largeData()));
+        EXPECT_EQ(reopened->value(QStringLiteral("small")), QVariant(qint64(2)));
+        EXPECT_FALSE(reopened->contains(QStringLiteral("added")));
+
+        // Replaced: written in the usual form.
+        const QByteArray changed = largeData().repeated(2);
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("big"), changed));
+        ASSERT_TRUE(prefs->flush());
+        EXPECT_FALSE(readBytes(file()).contains(stored));
+        EXPECT_EQ(prefs->fileBytes(), QFileInfo(file()).size());
+        EXPECT_TRUE(plist::equal(open()->value(QStringLiteral("big")), changed));
+        prefs->removeValue(QStringLiteral("big"));
+        ASSERT_TRUE(prefs->flush());
+        EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("small"), qint64(2)}}));
+    }
+    EXPECT_TRUE(warnings().empty());
+}
+
+// A large value whose text is sound JSON but not a stored value is found when it is decoded: the file as read is
+// kept aside (a copy) and logged, the key reads as absent and is dropped from the file; the other keys stay.
+TEST_F(PreferencesFileTest, ALargeValueThatDoesNotDecodeIsKeptAsideWhenRead)
+{
+    const QByteArray bad = "s3cret" + QByteArray(FilePreferences::kLazyValueBytes, '@');
+    struct Case {
+        const char* name;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {"bad base64", R"({"data":")" + bad + R"("})"},
+        {"unknown type", R"({"date":")" + bad + R"("})"},
+        {"not tagged", R"([")" + bad + R"("])"},
+        {"extra key", R"({"data":"AAAA","x":")" + bad + R"("})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_folder).removeRecursively();
+        const std::size_t earlier = warnings().size();
+        const QByteArray original = domainText({R"("big":)" + c.stored, R"("small":{"string":"留"})"});
+        writeBytes(file(), original);
+        auto prefs = open();
+        EXPECT_EQ(prefs->value(QStringLiteral("small")), QVariant(QStringLiteral("留")));
+        EXPECT_TRUE(prefs->filesKeptAside().isEmpty()) << "nothing found before the value is read";
+
+        EXPECT_FALSE(prefs->value(QStringLiteral("big")).isValid());
+        EXPECT_EQ(prefs->filesKeptAside(), QStringList{kCorruptName});
+        EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName), original);
+        ASSERT_EQ(warnings().size(), earlier + 1);
+        EXPECT_TRUE(warnings().back().message.contains(kCorruptName));
+        EXPECT_FALSE(warnings().back().message.contains(QLatin1String("s3cret")));
+        EXPECT_FALSE(prefs->contains(QStringLiteral("big")));
+        EXPECT_EQ(open()->dictionary(), (QVariantMap{{QStringLiteral("small"), QStringLiteral("留")}}));
+        EXPECT_EQ(prefs->fileBytes(), QFileInfo(file()).size());
+        EXPECT_EQ(warnings().size(), earlier + 1) << "found once";
+    }
+}
+
+// A large value whose text is not even sound JSON makes the file unreadable as a whole, as any damage did.
+TEST_F(PreferencesFileTest, ABrokenLargeValueMakesTheWholeFileUnreadable)
+{
+    const QByteArray body(FilePreferences::kLazyValueBytes, 'A');
+    const QByteArray cases[] = {
+        domainText({R"("big":{"data":")" + body + R"(})"}),             // the string never ends
+        domainText({R"("big":{"data":")" + body + "\"}}", R"("x":1)"}), // one brace too many
+        domainText({R"("big":{"data":")" + body + "\n\"}"}),            // a raw line break in a string
+    };
+    for (const QByteArray& bytes : cases) {
+        QDir(m_folder).removeRecursively();
+        writeBytes(file(), bytes);
+        auto prefs = open();
+        EXPECT_FALSE(prefs->isUndecoded(QStringLiteral("big")));
+        EXPECT_TRUE(prefs->dictionary().isEmpty());
+        EXPECT_EQ(readBytes(m_folder + QLatin1Char('/') + kCorruptName), bytes);
+    }
+}
+
+// Reads of other keys and writes go on while a large value decodes on another thread, and none is lost.
+TEST_F(PreferencesFileTest, ALargeValueDecodesOnAnotherThreadWhileTheDomainIsUsed)
+{
+    QDir(m_folder).removeRecursively();
+    ASSERT_TRUE(open()->setValue(QStringLiteral("big"), largeList()));
+    auto prefs = openDeferred();
+    ASSERT_TRUE(prefs->isUndecoded(QStringLiteral("big")));
+    QVariant decoded;
+    std::thread worker([&] { decoded = prefs->value(QStringLiteral("big")); });
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(prefs->setValue(QStringLiteral("n"), qint64(i)));
+    worker.join();
+    EXPECT_TRUE(plist::equal(decoded, largeList()));
+    ASSERT_TRUE(prefs->flush());
+    const auto reopened = open();
+    EXPECT_TRUE(plist::equal(reopened->value(QStringLiteral("big")), largeList()));
+    EXPECT_EQ(reopened->value(QStringLiteral("n")), QVariant(qint64(49)));
+}
+
 TEST_F(PreferencesFileTest, StandardDomainIsRecognised)
 {
     EXPECT_TRUE(open()->isStandard());

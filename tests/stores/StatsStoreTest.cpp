@@ -297,3 +297,31 @@ TEST_F(StatsStoreTest, CountsSaturateInsteadOfWrappingAndSurviveARestartExactly)
     EXPECT_EQ(restarted.today().thornsByChat.value(QStringLiteral("A")), std::numeric_limits<qint64>::max());
     EXPECT_EQ(restarted.today().thornsByChat.value(QStringLiteral("B")), 9007199254740993);
 }
+
+// Years of days stored large are read from the file, not only decoded, on the store's own thread; a damaged day
+// among them still costs only itself, and the bytes kept are the stored ones.
+TEST_F(StatsStoreTest, ALargeStoredValueIsReadOnTheStoresThreadAndItsDamageKeptAsStored)
+{
+    QJsonObject days;
+    QDate date(2000, 1, 1);
+    for (int i = 0; i < 4000; ++i, date = date.addDays(1)) {
+        StatsStore::Day day;
+        day.day = date.toString(Qt::ISODate);
+        day.thornsByChat = {{QStringLiteral("李四"), i}};
+        days.insert(day.day, day.toJson());
+    }
+    days.insert(QStringLiteral("1999-12-31"), QStringLiteral("damaged"));
+    const QByteArray stored = QJsonDocument(days).toJson(QJsonDocument::Compact);
+    ASSERT_GE(stored.size(), FilePreferences::kLazyValueBytes);
+    ASSERT_TRUE(prefs->setValue(kStatsKey, stored));
+
+    prefs = openPreferences();
+    ASSERT_TRUE(prefs->isUndecoded(kStatsKey));
+    StatsStore stats(*prefs, clock);
+    ASSERT_EQ(stats.days().size(), 4000);
+    const QString sample = QDate(2000, 1, 1).addDays(1234).toString(Qt::ISODate);
+    EXPECT_EQ(stats.days().value(sample).thornsByChat.value(QStringLiteral("李四")), 1234);
+    stats.recordPeek();
+    EXPECT_EQ(openPreferences()->value(kAside).toByteArray(), stored);
+    EXPECT_EQ(storedObject().size(), 4001);
+}

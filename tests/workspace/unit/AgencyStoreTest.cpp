@@ -2,6 +2,7 @@
 
 #include "doubles/ManualClock.h"
 #include "doubles/MemoryPreferences.h"
+#include "platform/FilePreferences.h"
 #include "workspace/WorkspaceTestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 
 #include <functional>
 #include <string_view>
@@ -394,6 +396,37 @@ TEST_F(LargeDraftListTest, ADamagedLargeListIsLoggedAndKeptAsideBeforeTheFirstWr
     const auto logged = log.named(QStringLiteral("storedValueDamaged"));
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].details.fields.value("skipped"), QStringLiteral("1"));
+}
+
+// From a preferences file a large list is not even decoded from the file's text on the thread that opens the store:
+// the worker reads it from the preferences. A store that ends first leaves it as it was; the damage the worker
+// finds is kept as the stored bytes.
+TEST_F(LargeDraftListTest, AListThePreferencesHaveNotDecodedIsReadOnTheWorker)
+{
+    QTemporaryDir dir;
+    const QString domain = QStringLiteral("app.test");
+    QByteArray damaged = storedBytes;
+    damaged.insert(1, R"({"id":"x","text":"坏","mode":"shout","createdAt":"yesterday"},)");
+    ASSERT_TRUE(FilePreferences(dir.path(), domain, domain).setValue(AgencyStore::draftsKey(), damaged));
+    {
+        FilePreferences file(dir.path(), domain, domain);
+        ASSERT_TRUE(file.isUndecoded(AgencyStore::draftsKey()));
+        AgencyStore ended(file, clock, &log);
+    }
+    FilePreferences file(dir.path(), domain, domain);
+    ASSERT_TRUE(file.isUndecoded(AgencyStore::draftsKey()));
+    auto store = std::make_unique<AgencyStore>(file, clock, &log);
+    ASSERT_TRUE(store->draftsLoading());
+    ASSERT_TRUE(store->saveDraft(QStringLiteral("新的"), MomentMode::reply));
+    ASSERT_TRUE(waitUntil([&] { return !store->draftsLoading(); }));
+    EXPECT_EQ(store->skippedDrafts(), 1);
+    EXPECT_EQ(store->drafts().size(), stored.size() + 1);
+    EXPECT_EQ(file.value(AgencyStore::unreadableKey(AgencyStore::draftsKey())).toByteArray(), damaged);
+    store.reset();
+    const FilePreferences reopened(dir.path(), domain, domain);
+    const auto saved = decodeDrafts(reopened.value(AgencyStore::draftsKey()).toByteArray());
+    ASSERT_EQ(saved.records.size(), stored.size() + 1);
+    EXPECT_EQ(saved.records.first().text, QStringLiteral("新的"));
 }
 
 } // namespace
