@@ -561,9 +561,16 @@ void NativeSendGuard::restoreOriginal(NativeIMApp app, bool showRestored)
         if (const auto it = m_allowances.pending.constFind(app); it != m_allowances.pending.cend())
             pending = *it;
     }
-    // A paste under way is waited out: the composer is changing under it.
-    if (!pending || pending->writing)
+    if (!pending)
         return;
+    // A paste under way is waited out: the composer is changing under it. The wording's paste puts the original
+    // back once it is in; the user's Escape is not lost to a paste a busy machine made slow.
+    if (pending->writing) {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_allowances.pending.find(app); it != m_allowances.pending.end() && it->writing)
+            it->restoreAfterWrite = true;
+        return;
+    }
     const Workspace* workspace = workspaceHere();
     const bool running = workspace && runningApplication(app, *workspace);
     if (!running) {
@@ -1023,11 +1030,13 @@ void NativeSendGuard::dropPending(NativeIMApp app, const QString& original)
 void NativeSendGuard::wordingWritten(NativeIMApp app, const QString& original, const QString& text, bool ok,
                                      bool askedModel, bool usedModel, const AXElement& composer, qint64 startedNs)
 {
+    bool restore = false;
     {
         std::lock_guard lock(m_lock);
         const auto it = m_allowances.pending.find(app);
         if (it == m_allowances.pending.end() || it->original != original)
             return;
+        restore = it->restoreAfterWrite;
         // A failed write keeps the original held without a wording, as a failed write in the check leaves it.
         *it =
             ok ? NativeSendPending{.original = original, .suggestion = text} : NativeSendPending{.original = original};
@@ -1036,14 +1045,14 @@ void NativeSendGuard::wordingWritten(NativeIMApp app, const QString& original, c
     if (!ok) {
         m_model.setState(NativeCoolCheckModel::State::noSuggestion(original, m_model.state().tags));
         placePanel(axFrame(composer), app);
-        return;
-    }
-    if (askedModel && m_layers.log) {
+    } else if (askedModel && m_layers.log) {
         m_layers.log->log(QStringLiteral("llm"), QStringLiteral("coolCheckSuggestion"),
                           {.platform = chatSource(app),
                            .durationMs = double(nowNs() - startedNs) / 1e6,
                            .fields = {{QStringLiteral("usedModel"), trueFalse(usedModel)}}});
     }
+    if (restore)
+        restoreOriginal(app);
 }
 
 // ---- helpers ----

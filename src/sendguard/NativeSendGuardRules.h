@@ -17,6 +17,7 @@ struct NativeSendPending {
     std::optional<QString> suggestion; // none: held without a usable wording (the card offers none)
     bool thinking = false;             // a model wording is awaited; sends in that client are swallowed
     bool writing = false;              // a paste into the composer is under way (Escape waits it out)
+    bool restoreAfterWrite = false;    // Escape came during the wording's paste: the original goes back after it
     bool operator==(const NativeSendPending&) const = default;
 };
 

@@ -64,7 +64,7 @@ protected:
         for (const LogEvent& event : loggedEvents(m_harness.m_logger))
             logged.append(event.name);
         ASSERT_TRUE(held) << "nothing held; tap " << m_guard->hasTap()
-                          << ", logged: " << logged.join(u' ').toStdString();
+                          << ", logged: " << logged.join(u' ').toStdString() << "; " << whatTheLayersSee();
         const AXElement app = m_ax->applicationElement(m_client->pid());
         const auto composer = axFocusedTextArea(app);
         ASSERT_TRUE(composer.has_value()) << "the composer has the focus";
@@ -85,6 +85,29 @@ protected:
         const auto window = m_x->windowOfProcess(m_client->pid());
         m_x->requestActivation(*window);
         ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(*window); }, std::chrono::seconds(10)));
+    }
+
+    // For a set-up that never held: the client as the coordinator's workspace, a fresh one and the window
+    // manager's list see it, and where the WeCom controller stands.
+    std::string whatTheLayersSee()
+    {
+        const auto listed = [](const Workspace& workspace) {
+            QStringList applications;
+            for (const RunningApplication& application : workspace.runningApplications())
+                applications.append(QStringLiteral("%1=%2").arg(application.pid).arg(application.bundleIdentifier));
+            return applications.join(u' ');
+        };
+        X11Workspace fresh({{QStringLiteral("wexora_fixture_chat_client"), bundleIdentifier(NativeIMApp::wecom)}});
+        QStringList clients;
+        for (const quint32 window : m_x->clientList().value_or(QList<quint32>{}))
+            clients.append(QStringLiteral("%1:%2").arg(window).arg(m_x->processId(window).value_or(-1)));
+        const NativeProbeState probe =
+            m_coordinator ? m_coordinator->controller(NativeIMApp::wecom).probe() : NativeProbeState::stopped;
+        return QStringLiteral("client pid %1; workspace sees [%2]; a fresh one [%3]; client list [%4]; probe %5")
+            .arg(m_client->pid())
+            .arg(listed(*m_workspace), listed(fresh), clients.join(u' '),
+                 QString::fromUtf16(caseName(probe).data(), qsizetype(caseName(probe).size())))
+            .toStdString();
     }
 
     void setDraft(const QString& text) { ASSERT_TRUE(axSetValueVerified(text, m_composer)); }

@@ -260,7 +260,8 @@ protected:
     }
 
     // Samples the region (and the panel) while the event loop runs, for `forMs` from the first sample on; `start`
-    // (which may run a program) is started first and `changed` tells when the desktop has changed.
+    // (which may run a program) is started first and `changed` tells when the desktop has changed. The window
+    // counts from the change: a loaded machine may take most of a second to tell of it (a program ending).
     struct Run {
         std::optional<qint64> changedAt;
         QList<Sample> samples;
@@ -270,7 +271,7 @@ protected:
         Run run;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < forMs || !run.changedAt) {
+        while (!run.changedAt || clock.elapsed() - *run.changedAt < forMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             if (!run.changedAt && changed())
                 run.changedAt = clock.elapsed();
@@ -279,8 +280,8 @@ protected:
                 run.samples.append(
                     {clock.elapsed() - *run.changedAt, grabRegion(region()), panel->geometry(), panel->isVisible()});
             }
-            if (clock.elapsed() > forMs + 10000)
-                break;
+            if (!run.changedAt && clock.elapsed() > forMs + 10000)
+                break; // never changed: the caller says so
         }
         return run;
     }

@@ -268,12 +268,14 @@ protected:
         ASSERT_NE(m_other, nullptr);
         // A time-out far beyond the test's steps: the pass below is the decision's, not the time-out's.
         m_hold = std::make_shared<X11ReturnHold>(std::chrono::milliseconds(20000), &m_log);
-        ASSERT_TRUE(m_hold->start([this](const EventTap::KeyEvent&) {
-            ++m_decisions;
+        ASSERT_TRUE(m_hold->start([this](const EventTap::KeyEvent& event) {
+            // A held click is swallowed once let go; keys pass.
+            const bool click = event.leftButton.has_value();
+            ++(click ? m_clickDecisions : m_decisions);
             const QDeadlineTimer cap(15000);
-            while (!m_release && !cap.hasExpired())
+            while (!(click ? m_releaseClick : m_release) && !cap.hasExpired())
                 QThread::msleep(5);
-            return false;
+            return click;
         }));
         m_hold->watch(m_client->pid());
         ASSERT_TRUE(waitUntil([&] { return m_hold->grabbedWindows() > 0; }));
@@ -283,6 +285,7 @@ protected:
     void TearDown() override
     {
         m_release = true;
+        m_releaseClick = true;
         if (m_hold)
             m_hold->stop();
     }
@@ -293,6 +296,8 @@ protected:
     std::shared_ptr<X11ReturnHold> m_hold;
     std::atomic<int> m_decisions = 0;
     std::atomic<bool> m_release = false;
+    std::atomic<int> m_clickDecisions = 0;
+    std::atomic<bool> m_releaseClick = false;
 };
 
 TEST_F(ReturnHoldFocusTest, AKeyPassedAfterTheFocusMovedReachesNeitherWindow)
@@ -320,6 +325,38 @@ TEST_F(ReturnHoldFocusTest, AKeyPassedAfterTheFocusMovedReachesNeitherWindow)
     EXPECT_EQ(m_client->lines(QString()).mid(fromHeld).filter(returnLine).size(), 1);
     EXPECT_TRUE(m_other->lines(QString()).mid(fromOther).filter(returnLine).isEmpty());
     EXPECT_EQ(m_log.names().count(QStringLiteral("heldKeyDropped")), 1);
+}
+
+TEST_F(ReturnHoldFocusTest, AKeyReadOnlyAfterTheFocusMovedReachesNeitherWindow)
+{
+    // The hold's thread is busy with a click on the client while the user presses Return there and switches
+    // windows: it reads the press only once the other client has the focus, as on a loaded machine.
+    m_release = true;
+    const qsizetype fromHeld = m_client->lineCount();
+    const qsizetype fromOther = m_other->lineCount();
+    const auto held = m_x->windowOfProcess(m_client->pid());
+    ASSERT_TRUE(held.has_value());
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(*held),
+                         QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitUntil([&] { return m_clickDecisions.load() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    const auto other = m_x->windowOfProcess(m_other->pid());
+    ASSERT_TRUE(other.has_value());
+    m_x->requestActivation(*other);
+    ASSERT_TRUE(waitUntil([&] { return m_x->hasFocus(*other); }, std::chrono::seconds(10)));
+    m_releaseClick = true;
+    ASSERT_TRUE(waitUntil([&] { return m_decisions.load() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        waitUntil([&] { return m_log.names().contains(QStringLiteral("heldKeyDropped")); }, std::chrono::seconds(10)))
+        << "logged: " << m_log.names().join(u' ').toStdString();
+
+    // As above: the next Return in the first client is the only one either client saw.
+    focusClient();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(m_client->waitForLine(QStringLiteral("return "), fromHeld), QStringLiteral("return 0 "));
+    const QRegularExpression returnLine(QStringLiteral("^return "));
+    EXPECT_EQ(m_client->lines(QString()).mid(fromHeld).filter(returnLine).size(), 1);
+    EXPECT_TRUE(m_other->lines(QString()).mid(fromOther).filter(returnLine).isEmpty());
 }
 
 TEST_F(ReturnHoldFocusTest, AKeyPassedWithTheFocusUnmovedReachesItsWindow)

@@ -384,9 +384,15 @@ TEST_F(X11DesktopTest, ThePanelStaysJustAboveItsClientAndUnderWindowsRaisedOverI
         return stackingIndex(*m_x, otherWindow) > stackingIndex(*m_x, quint32(panel.winId())) &&
                stackingIndex(*m_x, quint32(panel.winId())) == stackingIndex(*m_x, m_window) + 1;
     }));
-    settle();
-    const QImage covered = grabScreen(QStringLiteral("panel-under-raised-window"));
-    EXPECT_NE(covered.pixelColor(panel.geometry().center()), QColor(255, 0, 0));
+    // The other client's move and repaint come when a loaded machine gets to them: the panel's place shows covered
+    // once they have, and would stay red for good with the panel above.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return grabScreen(QStringLiteral("panel-under-raised-window")).pixelColor(panel.geometry().center()) !=
+                   QColor(255, 0, 0);
+        },
+        std::chrono::seconds(20)))
+        << "the panel shows over the window raised above its client";
 
     // The chat raised again brings its panel with it.
     m_x->requestActivation(m_window);

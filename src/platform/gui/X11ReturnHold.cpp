@@ -255,8 +255,10 @@ void X11ReturnHold::handlePress(const void* raw)
                        {.level = LogLevel::warn, .fields = {{QStringLiteral("key"), QString::number(int(key), 16)}}});
         }
         swallow = decided.value_or(false);
-        // The server replays into the focus of the moment: after a switch that would be another window.
-        if (!swallow && focusWindow() != focusAtPress) {
+        // The server replays into the focus of the moment: after a switch that would be another window. The
+        // switch may also come before this thread even reads the press (a busy machine): the press was grabbed
+        // on the window that had the focus then, so a focus outside it has moved too.
+        if (!swallow && (focusWindow() != focusAtPress || !isWithin(focusAtPress, event->event))) {
             swallow = true;
             if (m_log) {
                 m_log->log(QStringLiteral("native"), QStringLiteral("heldKeyDropped"),
@@ -281,6 +283,26 @@ quint32 X11ReturnHold::focusWindow()
     const quint32 focus = reply->focus;
     std::free(reply);
     return focus;
+}
+
+bool X11ReturnHold::isWithin(quint32 window, quint32 ancestor)
+{
+    // No focus window, or the focus following the pointer (PointerRoot, 1): nothing to compare.
+    constexpr quint32 pointerRoot = 1;
+    if (window == XCB_NONE || window == pointerRoot || window == ancestor)
+        return true;
+    xcb_connection_t* c = m_x->connection();
+    xcb_window_t current = window;
+    while (current != XCB_NONE && current != m_x->root()) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+        if (!tree)
+            return false;
+        current = tree->parent;
+        std::free(tree);
+        if (current == ancestor)
+            return true;
+    }
+    return false;
 }
 
 void X11ReturnHold::handleButtonPress(const void* raw)

@@ -57,6 +57,7 @@ private:
     void updateGrabs();
     void handlePress(const void* event);
     quint32 focusWindow();
+    bool isWithin(quint32 window, quint32 ancestor);
     void handleButtonPress(const void* event);
     void updateButtonGrab(const QList<quint32>& windows);
     void watchTyping();

@@ -64,7 +64,7 @@ X11Workspace::X11Workspace(QHash<QString, QString> extraWindowClasses, QStringLi
     m_wmState = m_x->wmStateAtom();
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_events->connection(), m_events->root(), XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(m_events->connection());
+    awaitSelections();
     m_lastActivePid = activePid().value_or(0);
     uint32_t desktop = 0;
     if (xcb_ewmh_get_current_desktop_reply(&m_x->ewmh(), xcb_ewmh_get_current_desktop(&m_x->ewmh(), 0), &desktop,
@@ -376,6 +376,16 @@ void X11Workspace::takeEvents() const
     }
 }
 
+void X11Workspace::awaitSelections() const
+{
+    // A selection on the event connection takes effect when the server gets to it, and a busy server may answer
+    // several questions on the other connection first: a change in between would be told to neither, and a
+    // client the window manager lists then would never be seen. An answer here says the selections are in force.
+    xcb_connection_t* c = m_events->connection();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    takeEvents(); // what arrived meanwhile waits in the connection's queue, which its socket no longer signals
+}
+
 void X11Workspace::readEvents()
 {
     if (xcb_connection_has_error(m_events->connection())) {
@@ -416,16 +426,31 @@ void X11Workspace::watchClients()
     if (!m_clientList) {
         return;
     }
-    QHash<quint32, qint64> current;
     // Structure events for the window's destruction only: its number may come back for another window.
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    QList<xcb_window_t> added;
     for (const xcb_window_t window : *m_clientList) {
         if (!m_clientPids.contains(window)) {
             xcb_change_window_attributes(m_events->connection(), window, XCB_CW_EVENT_MASK, &mask);
+            added.append(window);
         }
+    }
+    if (!added.isEmpty()) {
+        awaitSelections();
+        // A process or class that was missing when read, before the selection was in force, may have been set
+        // since, unheard: asked again.
+        for (const xcb_window_t window : std::as_const(added)) {
+            const ClientWindow& known = m_windows[window];
+            if (!known.pid || !known.bundleIdentifier) {
+                m_windows.remove(window);
+                m_clientsStale = true;
+            }
+        }
+    }
+    QHash<quint32, qint64> current;
+    for (const xcb_window_t window : *m_clientList) {
         current.insert(window, pidOf(window).value_or(0));
     }
-    xcb_flush(m_events->connection());
     m_clientPids = current;
     // Windows coming and going hide nothing; only a state change does. Track where each process stands.
     QSet<qint64> hidden;

@@ -65,6 +65,8 @@ private:
     const QList<RunningApplication>& applications() const;
     // Takes what arrived on the event connection: marks what is stale and what observers must hear.
     void takeEvents() const;
+    // Waits until what the event connection selected is in force, before the state it tells of is read.
+    void awaitSelections() const;
     void readEvents();
     void handleEvents();
     void watchClients();

@@ -61,7 +61,8 @@ protected:
     void SetUp() override
     {
         m_service = m_model.service;
-        m_suggestionLimit = 0.4;
+        if (!m_suggestionLimit)
+            m_suggestionLimit = 0.4;
         SendGuardFixture::SetUp();
         m_local = OutgoingReview::coolCheckSuggestion(kFactsThorny, RantTone::firm);
         ASSERT_FALSE(ThornDetector::analyze(kFactsThorny).isEmpty());
@@ -88,7 +89,13 @@ protected:
     QString m_local;
 };
 
-TEST_F(NativeModelFallbackTest, AFaithfulWordingInTimeGoesIntoTheComposer)
+// A limit far beyond what a loaded machine takes for a loopback answer after 50 ms: the wording is in time.
+class NativeModelInTimeTest : public NativeModelFallbackTest {
+protected:
+    NativeModelInTimeTest() { m_suggestionLimit = 10.0; }
+};
+
+TEST_F(NativeModelInTimeTest, AFaithfulWordingInTimeGoesIntoTheComposer)
 {
     m_model.answer(kFaithfulWording, 50ms);
     EXPECT_EQ(heldWording(), kFaithfulWording);

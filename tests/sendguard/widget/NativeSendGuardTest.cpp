@@ -859,6 +859,19 @@ TEST_F(WebComposerTest, EscapeOnTheHoldThreadIsSwallowedAndThePasteFollowsOnTheM
     EXPECT_EQ(composerText(), m_thorny);
 }
 
+TEST_F(WebComposerTest, EscapeWhileTheWordingIsPastedPutsTheOriginalBackOnceThePasteIsIn)
+{
+    m_keys->setLag(80);
+    typeInto(m_thorny);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    ASSERT_TRUE(m_guard->composerWriting());
+    EXPECT_FALSE(m_tap->press(Qt::Key_Escape, {}, kWecomPid)) << "the client never sees the Escape";
+    ASSERT_TRUE(waitForCard(Kind::restored));
+    EXPECT_EQ(composerText(), m_thorny);
+    EXPECT_EQ(m_guard->allowances().allowedOriginal, std::pair(NativeIMApp::wecom, m_thorny));
+    EXPECT_EQ(m_pasteboard->items(), m_userItems);
+}
+
 TEST_F(WebComposerTest, AFailedPasteKeepsTheOriginalHeldAndEscapeThenNeedsNoWrite)
 {
     m_keys->setFailingKey(Qt::Key_V);

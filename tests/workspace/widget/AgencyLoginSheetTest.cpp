@@ -208,6 +208,8 @@ TEST_F(LoginSheetTest, AFailedSignInShowsTheAccountsTextAndTheButtonsWorkAgain)
     EXPECT_TRUE(agency->sheet().has_value());
     EXPECT_TRUE(signInButton()->isEnabled());
     EXPECT_EQ(signInButton()->text(), u"注册或登录"_s);
+    // The notice's layout and the sheet's new height each come on a turn of the event loop of their own.
+    EXPECT_TRUE(waitUntil([this] { return sheet().height() == sheet().sizeHint().height(); }));
     EXPECT_GT(sheet().height(), heightBefore);
     expectWholeAndCentred();
     renderAll(u"failed"_s);
