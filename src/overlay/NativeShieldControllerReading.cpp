@@ -77,15 +77,7 @@ bool rowsLaidOut(const ConversationSnapshot& snapshot)
 // Two reads show the same: equal messages, each where it was, in the same visible area.
 bool sameRead(const ConversationSnapshot& a, const ConversationSnapshot& b)
 {
-    if (!(a == b) || a.visibleFrame != b.visibleFrame || a.rowFrames != b.rowFrames)
-        return false;
-    for (qsizetype i = 0; i < a.messages.size(); ++i) {
-        const ConversationMessage& x = a.messages[i];
-        const ConversationMessage& y = b.messages[i];
-        if (x.frame != y.frame || x.rowFrame != y.rowFrame || x.day != y.day)
-            return false;
-    }
-    return true;
+    return a.visibleFrame == b.visibleFrame && sameRows(a, b);
 }
 
 // The read's message area lies in the window and each message it found meets that area.

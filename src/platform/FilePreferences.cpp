@@ -727,32 +727,18 @@ QVariant FilePreferences::value(const QString& key) const
 
 bool FilePreferences::contains(const QString& key) const
 {
-    const QDateTime when = m_loaded.load() ? QDateTime() : now();
-    Notes notes;
-    bool result = false;
-    {
-        std::lock_guard lock(m_mutex);
-        ensureLoaded(when, notes);
+    return readLoaded([&] {
         const auto raw = m_raw.constFind(key);
-        result = raw != m_raw.cend() ? !raw->damaged : m_contents->contains(key);
-    }
-    report(notes);
-    return result;
+        return raw != m_raw.cend() ? !raw->damaged : m_contents->contains(key);
+    });
 }
 
 bool FilePreferences::isUndecoded(const QString& key) const
 {
-    const QDateTime when = m_loaded.load() ? QDateTime() : now();
-    Notes notes;
-    bool result = false;
-    {
-        std::lock_guard lock(m_mutex);
-        ensureLoaded(when, notes);
+    return readLoaded([&] {
         const auto raw = m_raw.constFind(key);
-        result = raw != m_raw.cend() && !raw->decoded && !raw->damaged;
-    }
-    report(notes);
-    return result;
+        return raw != m_raw.cend() && !raw->decoded && !raw->damaged;
+    });
 }
 
 QVariant FilePreferences::decodeRaw(const QString& key, const RawValue& raw, Notes& notes) const
@@ -902,16 +888,7 @@ qint64 FilePreferences::sizeWith(const QString& key, const QVariant* value) cons
 
 qint64 FilePreferences::fileBytes() const
 {
-    const QDateTime when = m_loaded.load() ? QDateTime() : now();
-    Notes notes;
-    qint64 result = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        ensureLoaded(when, notes);
-        result = m_encodedBytes;
-    }
-    report(notes);
-    return result;
+    return readLoaded([&] { return m_encodedBytes; });
 }
 
 QStringList FilePreferences::filesKeptAside() const

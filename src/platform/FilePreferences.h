@@ -184,6 +184,21 @@ private:
     void runWriter();
     QDateTime now() const;
     void report(const Notes& notes) const;
+    // `read` under the lock once the domain is loaded; what loading noted is reported after the lock is let go.
+    template <typename Read>
+    auto readLoaded(Read read) const
+    {
+        const QDateTime when = m_loaded.load() ? QDateTime() : now();
+        Notes notes;
+        decltype(read()) result{};
+        {
+            std::lock_guard lock(m_mutex);
+            ensureLoaded(when, notes);
+            result = read();
+        }
+        report(notes);
+        return result;
+    }
 
     QString m_folder;
     QString m_domain;

@@ -69,6 +69,39 @@ QJsonObject wecomFixture(bool thornyQuestion = true)
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
+// Holds the reading thread where a read asks whether `window` is minimised, once `passing` reads went by, until
+// opened: the read under way stays out meanwhile. The main thread, which asks too on its ticks, is never held,
+// and the gate opens on any exit.
+class HeldReads {
+public:
+    HeldReads(SimulatedAccessibility& ax, const AXElement& window, int passing)
+    {
+        std::shared_future<void> open = m_gate->get_future().share();
+        QThread* mainThread = QCoreApplication::instance()->thread();
+        ax.setAttributeProvider(window, ax::attr::minimized,
+                                [open, reads = m_reads, mainThread, passing]() -> AXResult {
+                                    if (QThread::currentThread() != mainThread && ++*reads > passing)
+                                        open.wait();
+                                    return AXValue(false);
+                                });
+    }
+    HeldReads(const HeldReads&) = delete;
+    HeldReads& operator=(const HeldReads&) = delete;
+    ~HeldReads() { open(); }
+
+    int reads() const { return m_reads->load(); }
+    void open()
+    {
+        if (!std::exchange(m_opened, true))
+            m_gate->set_value();
+    }
+
+private:
+    std::shared_ptr<std::promise<void>> m_gate = std::make_shared<std::promise<void>>();
+    std::shared_ptr<std::atomic<int>> m_reads = std::make_shared<std::atomic<int>>(0);
+    bool m_opened = false;
+};
+
 class NativeShieldControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -1094,36 +1127,15 @@ TEST_F(NativeShieldControllerTest, TheMessageListChangingCoversTheAreaUntilItsRe
         {"a row taken from the list", table, destroyed, true},
     };
     for (const Case& test : cases) {
-        // Each read asks whether the window is minimised: held there, the read the event starts stays out. Only
-        // the reading thread is held (the main thread asks too, on its ticks), and the gate opens on any exit.
-        auto gate = std::make_shared<std::promise<void>>();
-        std::shared_future<void> open = gate->get_future().share();
-        const auto reads = std::make_shared<std::atomic<int>>(0);
-        struct Opener {
-            std::shared_ptr<std::promise<void>> gate;
-            bool opened = false;
-            void openNow()
-            {
-                if (!std::exchange(opened, true))
-                    gate->set_value();
-            }
-            ~Opener() { openNow(); }
-        } opener{gate};
-        QThread* mainThread = QCoreApplication::instance()->thread();
-        m_ax->setAttributeProvider(window, ax::attr::minimized, [open, reads, mainThread]() -> AXResult {
-            if (QThread::currentThread() != mainThread) {
-                ++*reads;
-                open.wait();
-            }
-            return AXValue(false);
-        });
+        // The read the event starts is held, so what shows meanwhile is the event's own doing.
+        HeldReads held(*m_ax, window, 0);
         m_ax->postNotification(test.source, test.notification);
-        ASSERT_TRUE(waitUntil([&] { return c.isReading() && reads->load() > 0; })) << test.name;
+        ASSERT_TRUE(waitUntil([&] { return c.isReading() && held.reads() > 0; })) << test.name;
         // Covered whole: the panel's opaque cover without a hole.
         EXPECT_EQ(c.panel()->holes().isEmpty(), test.covers) << test.name;
         EXPECT_TRUE(c.panel()->opaqueCover()) << test.name;
         EXPECT_TRUE(c.panel()->isVisible()) << test.name;
-        opener.openNow();
+        held.open();
         ASSERT_TRUE(waitUntil([&] { return !c.isReading() && !c.readsAfterEventPending(); })) << test.name;
         m_ax->setAttributeProvider(window, ax::attr::minimized, nullptr);
         EXPECT_FALSE(c.panel()->holes().isEmpty()) << test.name << ": the read laid out opens the cover";
@@ -1212,29 +1224,11 @@ TEST_F(NativeShieldControllerTest, AListChangeIsLaidOutOnlyWhenTwoReadsAfterItsL
     // A second row comes: the read from before it does not count, so the first read after it, though it matches
     // that one, waits for the next. Reads past the first are held where they ask whether the window is minimised.
     const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
-    auto gate = std::make_shared<std::promise<void>>();
-    std::shared_future<void> open = gate->get_future().share();
-    const auto reads = std::make_shared<std::atomic<int>>(0);
-    struct Opener {
-        std::shared_ptr<std::promise<void>> gate;
-        bool opened = false;
-        void openNow()
-        {
-            if (!std::exchange(opened, true))
-                gate->set_value();
-        }
-        ~Opener() { openNow(); }
-    } opener{gate};
-    QThread* mainThread = QCoreApplication::instance()->thread();
-    m_ax->setAttributeProvider(window, ax::attr::minimized, [open, reads, mainThread]() -> AXResult {
-        if (QThread::currentThread() != mainThread && ++*reads > 1)
-            open.wait();
-        return AXValue(false);
-    });
+    HeldReads held(*m_ax, window, 1);
     m_ax->postNotification(table, ax::notification::created);
-    ASSERT_TRUE(waitUntil([&] { return reads->load() > 1; }));
+    ASSERT_TRUE(waitUntil([&] { return held.reads() > 1; }));
     EXPECT_TRUE(covered()) << "one read after the second event, agreeing only with a read from before it";
-    opener.openNow();
+    held.open();
     ASSERT_TRUE(settled());
     m_ax->setAttributeProvider(window, ax::attr::minimized, nullptr);
     EXPECT_FALSE(c.panel()->holes().isEmpty()) << "two reads after the last event agree";
