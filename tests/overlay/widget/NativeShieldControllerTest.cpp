@@ -164,6 +164,16 @@ protected:
     }
 
     // One read, waited for.
+    // Moves what lies below `element` by `by`, and the element itself unless `belowOnly`, as a layout does.
+    void moveElements(const AXElement& element, QPointF by, bool belowOnly = false)
+    {
+        const std::optional<AXValue> at = axValue(element, ax::attr::position);
+        if (!belowOnly && at && std::holds_alternative<QPointF>(*at))
+            m_ax->setAttribute(element, ax::attr::position, AXValue(std::get<QPointF>(*at) + by));
+        for (const AXElement& child : axElementsAttribute(element, ax::attr::children))
+            moveElements(child, by);
+    }
+
     void readNow()
     {
         m_controller->poll();
@@ -962,13 +972,6 @@ TEST_F(NativeShieldControllerTest, AFarMoveIsKeptByTheReadsAfterIt)
     c.windowTick();
     const QRectF before = *c.panel()->frame();
     // The window and everything in it move, as a window manager moves them.
-    const std::function<void(const AXElement&)> move = [&](const AXElement& element) {
-        const std::optional<AXValue> at = axValue(element, ax::attr::position);
-        if (at && std::holds_alternative<QPointF>(*at))
-            m_ax->setAttribute(element, ax::attr::position, AXValue(std::get<QPointF>(*at) + QPointF(150, 60)));
-        for (const AXElement& child : axElementsAttribute(element, ax::attr::children))
-            move(child);
-    };
     // The window server tells of the move first; a read while the tree still shows the old place is not taken.
     m_windowState.frame = QRectF(150, 60, 1200, 800);
     c.windowTick();
@@ -985,7 +988,7 @@ TEST_F(NativeShieldControllerTest, AFarMoveIsKeptByTheReadsAfterIt)
         c.render();
         EXPECT_EQ(*c.panel()->frame(), moved) << "a read that still lags the move, read " << read;
     }
-    move(m_ax->element(QStringLiteral("wecom.window")));
+    moveElements(m_ax->element(QStringLiteral("wecom.window")), QPointF(150, 60));
     EXPECT_EQ(*c.panel()->frame(), moved);
     for (int read = 0; read < 3; ++read) {
         m_harness.m_clock.advanceSeconds(0.2);
@@ -1102,15 +1105,6 @@ TEST_F(NativeShieldControllerTest, TheMessageListChangingCoversTheAreaUntilItsRe
     const QString created = ax::notification::created;
     const QString destroyed = ax::notification::uiElementDestroyed;
     const QString valueChanged = ax::notification::valueChanged;
-    // The page scrolls its rows by `dy`, as the list does when a row comes or goes.
-    const std::function<void(const AXElement&, double)> shift = [&](const AXElement& element, double dy) {
-        for (const AXElement& child : axElementsAttribute(element, ax::attr::children)) {
-            const std::optional<AXValue> at = axValue(child, ax::attr::position);
-            if (at && std::holds_alternative<QPointF>(*at))
-                m_ax->setAttribute(child, ax::attr::position, AXValue(std::get<QPointF>(*at) + QPointF(0, dy)));
-            shift(child, dy);
-        }
-    };
     const auto covered = [&] { return c.panel()->isVisible() && c.panel()->holes().isEmpty(); };
     struct Case {
         const char* name;
@@ -1147,9 +1141,7 @@ TEST_F(NativeShieldControllerTest, TheMessageListChangingCoversTheAreaUntilItsRe
     ASSERT_GE(rows.size(), 2);
     const auto top = [&](const AXElement& row) { return std::get<QPointF>(*axValue(row, ax::attr::position)).y(); };
     const double onto = top(rows[rows.size() - 2]) - top(rows.last());
-    m_ax->setAttribute(rows.last(), ax::attr::position,
-                       AXValue(std::get<QPointF>(*axValue(rows.last(), ax::attr::position)) + QPointF(0, onto)));
-    shift(rows.last(), onto);
+    moveElements(rows.last(), QPointF(0, onto));
     // The event reaches the controller on a later turn: its cover's log tells it came.
     const size_t coversBefore = events(QStringLiteral("coveredOnListChange")).size();
     m_ax->postNotification(table, created);
@@ -1181,14 +1173,6 @@ TEST_F(NativeShieldControllerTest, AListChangeIsLaidOutOnlyWhenTwoReadsAfterItsL
     readUntilSettled();
     ASSERT_FALSE(c.panel()->holes().isEmpty());
     const AXElement table = m_ax->element(QStringLiteral("wecom.table"));
-    const std::function<void(const AXElement&, double)> shift = [&](const AXElement& element, double dy) {
-        for (const AXElement& child : axElementsAttribute(element, ax::attr::children)) {
-            const std::optional<AXValue> at = axValue(child, ax::attr::position);
-            if (at && std::holds_alternative<QPointF>(*at))
-                m_ax->setAttribute(child, ax::attr::position, AXValue(std::get<QPointF>(*at) + QPointF(0, dy)));
-            shift(child, dy);
-        }
-    };
     const auto covered = [&] { return c.panel()->isVisible() && c.panel()->holes().isEmpty(); };
     const auto settled = [&] { return waitUntil([&] { return !c.isReading() && !c.readsAfterEventPending(); }); };
 
@@ -1198,12 +1182,7 @@ TEST_F(NativeShieldControllerTest, AListChangeIsLaidOutOnlyWhenTwoReadsAfterItsL
     ASSERT_GE(rows.size(), 2);
     const auto top = [&](const AXElement& row) { return std::get<QPointF>(*axValue(row, ax::attr::position)).y(); };
     const double onto = top(rows[rows.size() - 2]) - top(rows.last());
-    const auto moveRow = [&](const AXElement& row, double dy) {
-        m_ax->setAttribute(row, ax::attr::position,
-                           AXValue(std::get<QPointF>(*axValue(row, ax::attr::position)) + QPointF(0, dy)));
-        shift(row, dy);
-    };
-    moveRow(rows.last(), onto);
+    moveElements(rows.last(), QPointF(0, onto));
     // The event reaches the controller on a later turn: its cover's log tells it came.
     m_ax->postNotification(table, ax::notification::created);
     ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("coveredOnListChange")).empty(); }));
@@ -1213,11 +1192,11 @@ TEST_F(NativeShieldControllerTest, AListChangeIsLaidOutOnlyWhenTwoReadsAfterItsL
     m_harness.m_clock.advanceSeconds(0.05);
     readNow();
     EXPECT_TRUE(covered()) << "more reads agreeing on a row laid over another";
-    moveRow(rows.last(), -onto);
+    moveElements(rows.last(), QPointF(0, -onto));
     // Half-way, then the rest: each read differs from the one before.
-    shift(table, -10);
+    moveElements(table, QPointF(0, -10), true);
     readNow();
-    shift(table, -20);
+    moveElements(table, QPointF(0, -20), true);
     readNow();
     EXPECT_TRUE(covered()) << "two reads after the event that disagree";
 
