@@ -16,10 +16,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char16_t kComposerLineBreaks[] = u"\n\u000B\u000C\r\u0085\u2028\u2029";
-// How long the client may take to act on a posted key before the write counts as failed.
-constexpr int kFocusChecks = 20;
-constexpr int kSelectChecks = 30;
-constexpr int kPasteChecks = 60;
+// How long the client may take to act on a focus change or a posted key before the write counts as failed:
+// about 3 s each, for a Chromium client on a busy machine (a paste that lands after the writer gave up would
+// bring the user's own copy back into the composer). A quiet client answers within a check.
+constexpr int kFocusChecks = 100;
+constexpr int kSelectChecks = 100;
+constexpr int kPasteChecks = 100;
 constexpr auto kComposerCheckInterval = 30ms;
 
 QString comparableComposerText(const QString& text)

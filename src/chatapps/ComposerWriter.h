@@ -29,7 +29,7 @@ DirectComposerWrite writeComposerDirectly(const QString& text, const AXElement& 
 bool composerReads(const AXElement& composer, const QString& text);
 
 // What a paste acts through; without either only the direct write is tried. Both must outlive the write, which
-// once the paste key is posted runs to its end (at most about a second) even when cancelled.
+// once the paste key is posted runs to its end (at most about 3 s) even when cancelled.
 struct ComposerWriterLayers {
     KeyPoster* keys = nullptr;
     Pasteboard* pasteboard = nullptr;

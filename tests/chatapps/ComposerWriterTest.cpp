@@ -94,20 +94,21 @@ TEST_F(ComposerWriterTest, AWebComposerIsSelectedAndPastedIntoAndThePasteboardGi
         const char* name;
         QString held;
         QList<QKeyCombination> keys;
+        int lagMs; // how much later the client acts on each key
     };
     const QKeyCombination selectAll = kCommandModifier | Qt::Key_A;
     const QKeyCombination paste = kCommandModifier | Qt::Key_V;
     const Case cases[] = {
-        {"over a draft", QStringLiteral("你是不是傻？"), {selectAll, paste}},
-        {"into an empty composer", QString(), {paste}},
+        {"over a draft", QStringLiteral("你是不是傻？"), {selectAll, paste}, 40},
+        {"into an empty composer", QString(), {paste}, 40},
+        {"a client on a busy machine, over a draft", QStringLiteral("你是不是傻？"), {selectAll, paste}, 1200},
     };
     for (const Case& c : cases) {
         ComposerDesk fresh;
         fresh.load();
         fresh.pasteOnly();
         fresh.hold(c.held);
-        // The client acts on each key a moment later, as a real one does.
-        fresh.m_keys->setLag(40);
+        fresh.m_keys->setLag(c.lagMs);
         EXPECT_EQ(writeComposerDirectly(kWriterText, fresh.composer()), DirectComposerWrite::notOffered) << c.name;
         EXPECT_TRUE(fresh.write(kWriterText)) << c.name;
         EXPECT_EQ(fresh.m_ax->editableText(fresh.composer()), kWriterText) << c.name;
