@@ -22,6 +22,7 @@
 #include "platform/gui/X11WindowList.h"
 #include "platform/gui/X11Workspace.h"
 #include "session/unit/ScriptedSession.h"
+#include "support/LoggedEvents.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
@@ -206,10 +207,24 @@ protected:
 
     void TearDown() override
     {
+        // A failed run's shield events, in order, with the test's own steps among them, tell what the shield did
+        // while the grabs were taken.
+        if (HasFailure()) {
+            QString logged;
+            for (const LogEvent& event : loggedEvents(m_harness.m_logger)) {
+                logged += QStringLiteral("\n  %1").arg(event.name);
+                for (auto it = event.fields.cbegin(); it != event.fields.cend(); ++it)
+                    logged += QStringLiteral(" %1=%2").arg(it.key(), it.value());
+            }
+            ADD_FAILURE() << "events:" << logged.toStdString();
+        }
         m_coordinator.reset();
         m_client.reset();
         m_compositor.reset();
     }
+
+    // A step of the test, logged among the shield's events.
+    void mark(const QString& step) { m_harness.m_logger.log(QStringLiteral("test"), QStringLiteral("step:") + step); }
 
     void send(const QString& line)
     {
@@ -373,6 +388,7 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
 
     // A user's click into the chat (its header, away from the panel): the window manager raises the chat.
     {
+        mark(QStringLiteral("click"));
         QProcess click;
         click.start(QStringLiteral("xdotool"),
                     {QStringLiteral("mousemove"), QString::number(window.center().x()),
@@ -398,6 +414,7 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
         const QRect panelBefore = wecom().panel()->geometry();
         // Towards the middle of the screen, so no window manager pushes it back.
         const int moveBy = clientAtFold.left() > 300 ? -120 : 120;
+        mark(QStringLiteral("move"));
         ASSERT_TRUE(xdotool({QStringLiteral("windowmove"), QString::number(m_window),
                              QString::number(clientAtFold.left() + moveBy), QString::number(clientAtFold.top() + 60)}));
         const Run run = sample(
@@ -430,6 +447,7 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
         ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(m_window)}));
         ASSERT_TRUE(waitUntil([&] { return !wecom().panel()->isVisible(); }, std::chrono::seconds(10)));
         settle(300);
+        mark(QStringLiteral("restore"));
         QProcess restore;
         restore.start(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(m_window)});
         const Run run = sample(
@@ -466,6 +484,7 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
         const QRect region = oldPlace.united(oldPlace.translated(0, -row));
         // The fixture client answers once it has the new row (it lays it out and scrolls right after); the
         // page's key handler runs once xdotool has typed the key.
+        mark(QStringLiteral("scroll"));
         QProcess key;
         const qsizetype saysBefore = m_client->lines(QStringLiteral("done say")).size();
         if (GetParam().chromium) {
