@@ -4,6 +4,7 @@
 #include "design/DesignFont.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -86,6 +87,12 @@ bool AgencyEditor::event(QEvent* event)
 
 bool AgencyEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    // A composition changes no text, so textChanged never repaints for it: the placeholder must go (and come
+    // back) with the input method's preedit.
+    if (watched == m_edit && event->type() == QEvent::InputMethod) {
+        m_composing = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+        update();
+    }
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool focused = event->type() == QEvent::FocusIn;
         if (focused != m_focused) {
@@ -112,7 +119,7 @@ void AgencyEditor::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     fillContinuous(painter, box, kEditorRadius, m_style == Style::home ? p.surface : p.editor);
-    if (m_edit->toPlainText().isEmpty()) {
+    if (m_edit->toPlainText().isEmpty() && !m_composing) {
         painter.setFont(designFont(14));
         painter.setPen(p.soft);
         painter.drawText(box.adjusted(14, 12, -14, -12), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,

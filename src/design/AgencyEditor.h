@@ -8,8 +8,8 @@ class QPlainTextEdit;
 namespace wexora {
 
 // A multi-line editor: a plain text editor on a radius-14 box, the placeholder drawn under it while the
-// text is empty. `home` has no visible border; `textarea` shows `stroke`, a fixed grey under the pointer and
-// `ink` while focused. Focus can be driven from outside (setFocused) and is reported (focusedChanged).
+// text is empty and no input method composes in it. `home` has no visible border; `textarea` shows `stroke`,
+// a fixed grey under the pointer and `ink` while focused. Focus can be driven from outside (setFocused) and is reported (focusedChanged).
 class AgencyEditor : public DesignWidget {
     Q_OBJECT
 public:
@@ -43,6 +43,7 @@ private:
     QPlainTextEdit* m_edit;
     bool m_focused = false;
     bool m_hovering = false;
+    bool m_composing = false;
 };
 
 } // namespace wexora

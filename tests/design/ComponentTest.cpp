@@ -16,7 +16,9 @@
 #include "design/StyledButton.h"
 #include "design/ToneChip.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QEvent>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -246,6 +248,53 @@ TEST(AgencyEditor, FocusFromOutsideAndHover)
     editor->setFocused(true);
     QTest::keyClicks(editor->editor(), u"ab"_s);
     EXPECT_EQ(texts, (QStringList{u"a"_s, u"ab"_s}));
+}
+
+// Pixels of the editor's render, right of where a short composition ends, that differ from its own fill: the
+// placeholder's glyphs when it shows.
+int agencyEditorInkRightOf(AgencyEditor& editor, const QString& name)
+{
+    QApplication::processEvents();
+    const QImage image = editor.grab().toImage();
+    QDir().mkpath(QStringLiteral(WEXORA_DESIGN_RENDER_DIR));
+    image.save(QStringLiteral(WEXORA_DESIGN_RENDER_DIR "/agency-editor-") + name + QStringLiteral(".png"));
+    const QRgb fill = image.pixel(image.width() - 30, image.height() - 30);
+    int ink = 0;
+    for (int y = 4; y < 48; ++y) {
+        for (int x = 70; x < image.width() - 20; ++x)
+            ink += image.pixel(x, y) != fill ? 1 : 0;
+    }
+    return ink;
+}
+
+// An input method's composition in the empty editor hides the placeholder until it is committed or dropped.
+TEST(AgencyEditor, ThePlaceholderGivesWayToAComposition)
+{
+    QWidget window;
+    auto* editor = new AgencyEditor(u"粘贴一条需要回复的消息…"_s, 80, AgencyEditor::Style::home, &window);
+    editor->resize(420, 120);
+    window.resize(420, 120);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    editor->setFocused(true);
+    ASSERT_GT(agencyEditorInkRightOf(*editor, u"empty"_s), 100) << "the placeholder shows in the empty editor";
+
+    QInputMethodEvent composing(u"ni"_s, {});
+    QApplication::sendEvent(editor->editor(), &composing);
+    EXPECT_EQ(agencyEditorInkRightOf(*editor, u"composing"_s), 0) << "the placeholder shows under the composition";
+
+    QInputMethodEvent dropped(QString(), {});
+    QApplication::sendEvent(editor->editor(), &dropped);
+    EXPECT_GT(agencyEditorInkRightOf(*editor, u"dropped"_s), 100)
+        << "the placeholder does not come back once the composition is dropped";
+
+    QInputMethodEvent composingAgain(u"nihao"_s, {});
+    QApplication::sendEvent(editor->editor(), &composingAgain);
+    QInputMethodEvent committed;
+    committed.setCommitString(u"你"_s);
+    QApplication::sendEvent(editor->editor(), &committed);
+    EXPECT_EQ(editor->text(), u"你"_s);
+    EXPECT_EQ(agencyEditorInkRightOf(*editor, u"committed"_s), 0);
 }
 
 TEST(AgencyChip, ClickReportsAndSelectionIsTheCallers)

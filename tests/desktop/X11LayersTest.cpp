@@ -113,6 +113,45 @@ TEST_F(X11LayersTest, PostedKeysReachTheClient)
     EXPECT_FALSE(poster.postKey(m_client->pid() + 100000, Qt::Key_A)); // no such window
 }
 
+// Two overlapping clients brought to the front in turn: the stacking list and the window list follow what the
+// server shows, under any window manager (icewm writes its list top to bottom).
+TEST_F(X11LayersTest, TheStackingOrderIsTheServersBottomToTop)
+{
+    quint32 otherWindow = 0;
+    const auto other = startManagedFixtureClient(*m_x, otherWindow);
+    ASSERT_NE(other, nullptr);
+    const auto first = m_x->windowOfProcess(m_client->pid());
+    const auto second = m_x->windowOfProcess(other->pid());
+    ASSERT_TRUE(first && second);
+    X11WindowList list(m_x);
+    struct Case {
+        xcb_window_t front;
+        xcb_window_t back;
+        qint64 frontPid;
+    };
+    for (const Case& c : {Case{*first, *second, m_client->pid()}, Case{*second, *first, other->pid()},
+                          Case{*first, *second, m_client->pid()}}) {
+        m_x->requestActivation(c.front);
+        ASSERT_TRUE(waitUntil([&] { return stackingIndex(*m_x, c.front) > stackingIndex(*m_x, c.back); },
+                              std::chrono::seconds(10)))
+            << "the window manager never raised the window";
+        // The window manager writes its list after restacking; the order asked for is the one on screen.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto order = m_x->stackingOrder();
+                return order && order->contains(c.front) && order->contains(c.back);
+            },
+            std::chrono::seconds(10)));
+        const QList<xcb_window_t> order = *m_x->stackingOrder();
+        EXPECT_GT(order.indexOf(c.front), order.indexOf(c.back));
+        // Where both lie, the window list names the one in front.
+        const QRect overlap = m_x->clientFrame(c.front)->intersected(*m_x->clientFrame(c.back));
+        ASSERT_FALSE(overlap.isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return topWindowOwnerPID(list, overlap.center()) == c.frontPid; },
+                              std::chrono::seconds(5)));
+    }
+}
+
 class ReturnHoldTest : public X11LayersTest {
 protected:
     void SetUp() override

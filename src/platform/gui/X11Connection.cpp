@@ -3,6 +3,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QStringDecoder>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,14 +96,58 @@ xcb_atom_t X11Connection::atomOf(xcb_intern_atom_cookie_t cookie)
 
 std::optional<QList<xcb_window_t>> X11Connection::stackingOrder()
 {
+    // Both asked at once: the order costs no round trip more than the list.
+    const xcb_query_tree_cookie_t tree = xcb_query_tree(m_connection, m_root);
     xcb_ewmh_get_windows_reply_t windows;
     if (!xcb_ewmh_get_client_list_stacking_reply(&m_ewmh, xcb_ewmh_get_client_list_stacking(&m_ewmh, 0), &windows,
                                                  nullptr)) {
+        xcb_discard_reply(m_connection, tree.sequence);
         return std::nullopt;
     }
     QList<xcb_window_t> result(windows.windows, windows.windows + windows.windows_len);
     xcb_ewmh_get_windows_reply_wipe(&windows);
-    return result;
+    const Freed rootTree{xcb_query_tree_reply(m_connection, tree, nullptr)};
+    return rootTree ? inServerOrder(result, *rootTree.reply) : result;
+}
+
+// The window manager's list names the windows; their order is taken from the server, whose stacking of the root's
+// children is what the screen shows. icewm 3.3 writes its list top to bottom, against the bottom-to-top order every
+// reader expects, so a window behind the chat counted as in front of it.
+QList<xcb_window_t> X11Connection::inServerOrder(const QList<xcb_window_t>& clients, const xcb_query_tree_reply_t& tree)
+{
+    if (clients.size() < 2)
+        return clients;
+    QHash<xcb_window_t, int> level;
+    auto* reply = const_cast<xcb_query_tree_reply_t*>(&tree);
+    const xcb_window_t* children = xcb_query_tree_children(reply);
+    for (int i = 0; i < xcb_query_tree_children_length(reply); ++i)
+        level.insert(children[i], i);
+
+    QHash<xcb_window_t, xcb_window_t> known;
+    {
+        std::lock_guard lock(m_framesMutex);
+        known = m_frames;
+    }
+    QHash<xcb_window_t, xcb_window_t> frames;
+    QHash<xcb_window_t, int> rank;
+    for (const xcb_window_t client : clients) {
+        // A frame seen before stands while it is still a child of the root; a reparented client is looked up anew.
+        std::optional<xcb_window_t> frame = known.value(client, XCB_NONE);
+        if (!level.contains(*frame))
+            frame = level.contains(client) ? client : topLevelOf(client);
+        if (!frame || !level.contains(*frame))
+            return clients; // a window going away meanwhile: the list as written until the next change
+        frames.insert(client, *frame);
+        rank.insert(client, level.value(*frame));
+    }
+    {
+        std::lock_guard lock(m_framesMutex);
+        m_frames = frames;
+    }
+    QList<xcb_window_t> ordered = clients;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](xcb_window_t a, xcb_window_t b) { return rank.value(a) < rank.value(b); });
+    return ordered;
 }
 
 std::optional<QList<xcb_window_t>> X11Connection::clientList()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QKeyCombination>
 #include <QtCore/QList>
 #include <QtCore/QRect>
@@ -46,7 +47,8 @@ public:
     xcb_atom_t wmStateAtom() const { return m_wmState; }
     xcb_atom_t frameExtentsAtom() const { return m_gtkFrameExtents; }
 
-    // The managed windows, bottom to top; none without a window manager that lists them.
+    // The managed windows, bottom to top as the X server stacks their frames; none without a window manager that
+    // lists them.
     std::optional<QList<xcb_window_t>> stackingOrder();
     // The managed windows in the order they were mapped; none without a window manager that lists them.
     std::optional<QList<xcb_window_t>> clientList();
@@ -97,6 +99,7 @@ public:
 private:
     xcb_atom_t atomOf(xcb_intern_atom_cookie_t cookie);
     X11Connection(xcb_connection_t* connection, int screen);
+    QList<xcb_window_t> inServerOrder(const QList<xcb_window_t>& clients, const xcb_query_tree_reply_t& tree);
 
     xcb_connection_t* m_connection;
     xcb_window_t m_root = 0;
@@ -105,6 +108,8 @@ private:
     xcb_atom_t m_gtkFrameExtents = XCB_ATOM_NONE;
     std::mutex m_mutex; // the key symbol table is not thread-safe
     _XCBKeySymbols* m_symbols = nullptr;
+    std::mutex m_framesMutex;
+    QHash<xcb_window_t, xcb_window_t> m_frames; // a listed client's child of the root, as last found
 };
 
 } // namespace wexora
