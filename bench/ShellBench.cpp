@@ -32,9 +32,9 @@ ShellSession::Home shellHome(int64_t argument)
 // 343 → 352 ms, drafts 4.4 → 1.6 s, days 6.3 → 2.3 s. With large values kept in their stored form until their key
 // is read (and read by the stores on their own threads), in turns at load 26–28: wired 1010 → 1076 ms, drafts
 // 3170 → 2029 ms, days 3419 → 1494 ms. With the file read onto large pages, writes given as pieces and the
-// background threads at a lower priority, in turns at load 30–50 (figures move by a quarter between runs): cores
-// 2-7, drafts 2.07 → 1.02 and 1.96 → 1.26 times wired, days 1.44 → 1.28 and 1.72 → 2.11 times; cores 2,3, drafts
-// 2.10 → 1.44 and 2.20 → 1.31 times, days 1.40 → 2.21 and 1.72 → 1.12 times.
+// background threads at a lower priority, in turns at load 23–51 (figures move by a quarter between runs), times
+// wired before → after: cores 2-7, drafts 2.07 → 1.02 and 1.96 → 1.26, days 1.44 → 1.28 and 1.72 → 2.11; cores 2,3,
+// drafts 2.10 → 1.44, 2.20 → 1.31 and 2.28 → 1.84, days 1.40 → 2.21, 1.72 → 1.12 and 1.65 → 1.36.
 void BM_ShellStartToFirstFrame(benchmark::State& state)
 {
     ShellSession session;
