@@ -31,8 +31,10 @@ ShellSession::Home shellHome(int64_t argument)
 // after: wired 765 → 683–715 ms, 30 MB drafts 7.7 → 2.3–2.6 s, 200,000 days 5.4 → 1.9 s; at a lighter load, wired
 // 343 → 352 ms, drafts 4.4 → 1.6 s, days 6.3 → 2.3 s. With large values kept in their stored form until their key
 // is read (and read by the stores on their own threads), in turns at load 26–28: wired 1010 → 1076 ms, drafts
-// 3170 → 2029 ms, days 3419 → 1494 ms. What the large homes still wait for is the preread's read and scan of the
-// whole file.
+// 3170 → 2029 ms, days 3419 → 1494 ms. With the file read onto large pages, writes given as pieces and the
+// background threads at a lower priority, in turns at load 23–51 (figures move by a quarter between runs), times
+// wired before → after: cores 2-7, drafts 2.07 → 1.02 and 1.96 → 1.26, days 1.44 → 1.28 and 1.72 → 2.11; cores 2,3,
+// drafts 2.10 → 1.44, 2.20 → 1.31 and 2.28 → 1.84, days 1.40 → 2.21, 1.72 → 1.12 and 1.65 → 1.36.
 void BM_ShellStartToFirstFrame(benchmark::State& state)
 {
     ShellSession session;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,7 @@ std::expected<QByteArray, IoError> readRegularFile(const QString& path, qint64 m
     // One byte more than the size seen, so the end of the file shows without another allocation (an exact one,
     // not rounded up for growth); a file that grows meanwhile is still read whole, up to the limit.
     QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    preferLargePages(bytes.data(), bytes.size());
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
@@ -96,9 +98,27 @@ std::expected<QByteArray, IoError> readRegularFile(const QString& path, qint64 m
     return bytes;
 }
 
+void preferLargePages(char* data, qsizetype size)
+{
+    constexpr quintptr kLargePage = quintptr(2) << 20;
+    // Below a few large pages the faults saved are not worth a system call.
+    if (size < qsizetype(4 * kLargePage))
+        return;
+    const quintptr begin = (reinterpret_cast<quintptr>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr end = (reinterpret_cast<quintptr>(data) + quintptr(size)) & ~(kLargePage - 1);
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView bytes, mode_t mode, FolderSync folderSync)
 {
-    auto staged = StagedFile::write(path, bytes, mode);
+    return replaceFile(path, std::span<const QByteArrayView>(&bytes, 1), mode, folderSync);
+}
+
+std::expected<void, IoError> replaceFile(const QString& path, std::span<const QByteArrayView> pieces, mode_t mode,
+                                         FolderSync folderSync)
+{
+    auto staged = StagedFile::write(path, pieces, mode);
     if (!staged) {
         return std::unexpected(staged.error());
     }

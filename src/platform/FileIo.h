@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 
 #include <expected>
+#include <span>
 
 #include <sys/types.h>
 
@@ -28,6 +29,9 @@ enum class FolderSync { sync, skip };
 // followed.
 std::expected<void, IoError> replaceFile(const QString& path, QByteArrayView bytes, mode_t mode = 0600,
                                          FolderSync folderSync = FolderSync::sync);
+// The same with the content as consecutive pieces (a large one written from where it lies, not copied).
+std::expected<void, IoError> replaceFile(const QString& path, std::span<const QByteArrayView> pieces,
+                                         mode_t mode = 0600, FolderSync folderSync = FolderSync::sync);
 
 // Removes what interrupted replacements of `path` left beside it: the temporary files "<name>.tmp-XXXXXX"
 // replaceFile stages its content in, which a crash before the rename leaves behind, whole copies of some
@@ -44,6 +48,11 @@ std::expected<void, IoError> makePrivateFolder(const QString& path);
 
 // Syncs the folder's entries (a rename in it) to disk. File systems that cannot sync folders report EINVAL.
 std::expected<void, IoError> syncFolder(const QString& path);
+
+// Asks the kernel to back the untouched memory of a large buffer with large pages. Filling tens of megabytes of
+// small pages costs a fault and a TLB entry per 4 KiB, which on virtual machines made reading a 40 MB file take
+// ten to thirty times as long as the copy itself. Only advice: smaller buffers and refusals change nothing.
+void preferLargePages(char* data, qsizetype size);
 
 // Writes all of `bytes` to the descriptor, retrying after interruptions and short writes. The number of bytes
 // written: fewer when the system refused the rest, and errno then says why.

@@ -4,6 +4,7 @@
 #include "platform/FileIo.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemLog.h"
+#include "platform/ThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -282,9 +284,16 @@ QByteArray keyPrefix(const QString& key)
     return entry.sliced(1, entry.size() - 1 - 5); // without "{" and "null}"
 }
 
-// The compact file: `{"values":{…},"version":1}`, keys in order. A value still in its stored form is copied as it
-// is stored, and data is encoded straight into the file (base64 needs no escaping).
-std::optional<QByteArray> encodeFile(const QVariantMap& contents, const FilePreferences::RawValues& raw = {})
+// The compact file, `{"values":{…},"version":1}` with the keys in order, as consecutive parts: a value still in its
+// stored form is a part of its own that points into the stored bytes (valid while `raw` is), and data is encoded
+// into a part of its own (base64 needs no escaping), so no large value is copied into one buffer with the rest.
+struct EncodedFile {
+    std::vector<QByteArray> parts;
+    qint64 size = 0;
+    std::vector<QByteArrayView> pieces() const { return {parts.cbegin(), parts.cend()}; }
+};
+
+std::optional<EncodedFile> encodeFile(const QVariantMap& contents, const FilePreferences::RawValues& raw = {})
 {
     QStringList keys = contents.keys();
     for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
@@ -292,29 +301,28 @@ std::optional<QByteArray> encodeFile(const QVariantMap& contents, const FilePref
             keys.append(it.key());
     }
     std::sort(keys.begin(), keys.end());
-    qsizetype expected = 64;
-    for (auto it = raw.cbegin(); it != raw.cend(); ++it)
-        expected += it->length + it.key().size() * 3 + 4;
-    // Large data is encoded straight into the file: room for it up front, so a long value is not copied as it grows.
-    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
-        if (it->typeId() == QMetaType::QByteArray && !raw.contains(it.key()))
-            expected += 4 * ((it->toByteArray().size() + 2) / 3) + it.key().size() * 3 + 16;
-    }
-    QByteArray out;
-    out.reserve(expected);
-    out.append(R"({"values":{)");
+    EncodedFile file;
+    QByteArray out(R"({"values":{)");
+    const auto takeLarge = [&](QByteArray part) {
+        file.parts.push_back(std::exchange(out, QByteArray()));
+        file.parts.push_back(std::move(part));
+    };
     bool first = true;
     for (const QString& key : keys) {
         if (!first)
             out.append(',');
         first = false;
         if (const auto stored = raw.constFind(key); stored != raw.cend()) {
-            out.append(keyPrefix(key)).append(stored->bytes());
+            out.append(keyPrefix(key));
+            const QByteArrayView bytes = stored->bytes();
+            takeLarge(QByteArray::fromRawData(bytes.data(), bytes.size()));
             continue;
         }
         const QVariant& value = *contents.constFind(key);
         if (value.typeId() == QMetaType::QByteArray) {
-            out.append(keyPrefix(key)).append(R"({"data":")").append(value.toByteArray().toBase64()).append(R"("})");
+            out.append(keyPrefix(key)).append(R"({"data":")");
+            takeLarge(value.toByteArray().toBase64());
+            out.append(R"("})");
             continue;
         }
         const QJsonValue json = plist::toJson(value);
@@ -324,13 +332,17 @@ std::optional<QByteArray> encodeFile(const QVariantMap& contents, const FilePref
         out.append(QByteArrayView(entry).sliced(1, entry.size() - 2));
     }
     out.append(R"(},"version":)").append(QByteArray::number(kFormatVersion)).append('}');
-    return out;
+    file.parts.push_back(std::move(out));
+    std::erase_if(file.parts, [](const QByteArray& part) { return part.isEmpty(); });
+    for (const QByteArray& part : file.parts)
+        file.size += part.size();
+    return file;
 }
 
 // The compact encoding of an empty domain, `{"values":{},"version":1}`.
 qint64 emptyDomainBytes()
 {
-    static const qint64 bytes = encodeFile({})->size();
+    static const qint64 bytes = encodeFile({})->size;
     return bytes;
 }
 
@@ -460,8 +472,14 @@ FilePreferences::FilePreferences(QString folder, QString domain, QString standar
     if (preread && preread->m_result.valid() && preread->m_path == fileForDomain(m_domain) &&
         preread->m_maxFileBytes == m_maxFileBytes)
         m_preread = std::move(preread);
-    if (m_writes == Writes::deferred)
-        m_writer = std::thread([this] { runWriter(); });
+    if (m_writes == Writes::deferred) {
+        m_writer = std::thread([this] {
+            // Writes happen after the change is in memory, where every read already sees it: nobody waits for them
+            // but a flush at quit, and a large domain's copies should not slow the start down.
+            lowerCurrentThreadPriority();
+            runWriter();
+        });
+    }
 }
 
 FilePreferences::~FilePreferences()
@@ -604,16 +622,16 @@ bool FilePreferences::write(const QString& name, const QVariantMap& contents, co
         notes.push_back(QStringLiteral("preferences: refused to write a domain with an invalid name"));
         return false;
     }
-    const auto bytes = encodeFile(contents, raw);
-    if (!bytes) {
+    const auto encoded = encodeFile(contents, raw);
+    if (!encoded) {
         notes.push_back(QStringLiteral("preferences domain %1 could not be encoded").arg(name));
         return false;
     }
     // Never a file the reader would refuse: the old one stays.
-    if (bytes->size() > m_maxFileBytes) {
+    if (encoded->size > m_maxFileBytes) {
         notes.push_back(QStringLiteral("preferences domain %1 not written: %2 bytes, over the limit of %3")
                             .arg(name)
-                            .arg(bytes->size())
+                            .arg(encoded->size)
                             .arg(m_maxFileBytes));
         return false;
     }
@@ -630,7 +648,8 @@ bool FilePreferences::write(const QString& name, const QVariantMap& contents, co
     }
     // Every change is saved at once on the caller's thread; a folder sync would make each save several times
     // slower, and without it a power cut can at worst bring back the previous whole file.
-    if (const auto replaced = files::replaceFile(target, *bytes, 0600, files::FolderSync::skip); !replaced) {
+    const std::vector<QByteArrayView> pieces = encoded->pieces();
+    if (const auto replaced = files::replaceFile(target, pieces, 0600, files::FolderSync::skip); !replaced) {
         notes.push_back(
             QStringLiteral("preferences domain %1 could not be written: %2").arg(name, replaced.error().reason()));
         return false;

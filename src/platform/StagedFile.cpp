@@ -47,6 +47,12 @@ void StagedFile::discard()
 
 std::expected<StagedFile, IoError> StagedFile::write(const QString& target, QByteArrayView bytes, mode_t mode)
 {
+    return write(target, std::span<const QByteArrayView>(&bytes, 1), mode);
+}
+
+std::expected<StagedFile, IoError> StagedFile::write(const QString& target, std::span<const QByteArrayView> pieces,
+                                                     mode_t mode)
+{
     QByteArray pattern = QFile::encodeName(target) + ".tmp-XXXXXX";
     // mkostemp creates the file with mode 0600 whatever the umask, so the content is never readable by others.
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -62,8 +68,10 @@ std::expected<StagedFile, IoError> StagedFile::write(const QString& target, QByt
     if ((mode & 07777) != 0600 && ::fchmod(fd, mode & 07777) != 0) {
         return fail(QStringLiteral("chmod"), errno);
     }
-    if (files::writeFully(fd, bytes) != bytes.size()) {
-        return fail(QStringLiteral("write"), errno);
+    for (const QByteArrayView bytes : pieces) {
+        if (files::writeFully(fd, bytes) != bytes.size()) {
+            return fail(QStringLiteral("write"), errno);
+        }
     }
     // The data and what reading it back needs (the size); timestamps may follow later.
     if (::fdatasync(fd) != 0) {

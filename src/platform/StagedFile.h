@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 
 #include <expected>
+#include <span>
 
 #include <sys/types.h>
 
@@ -20,6 +21,10 @@ public:
     // Writes `bytes` to a new temporary file with `mode` beside `target` and syncs it; on failure nothing is
     // left behind.
     static std::expected<StagedFile, IoError> write(const QString& target, QByteArrayView bytes, mode_t mode = 0600);
+    // The same with the content given as consecutive pieces, so a large part of it need not be copied into one
+    // buffer first.
+    static std::expected<StagedFile, IoError> write(const QString& target, std::span<const QByteArrayView> pieces,
+                                                    mode_t mode = 0600);
 
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&& other) noexcept;

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/ThreadPriority.h"
 #include "stores/EventLogger.h"
 #include "stores/JsonIntegers.h"
 #include "stores/PosixDateFormatter.h"
@@ -149,6 +150,7 @@ StatsStore::StatsStore(Preferences& preferences, const Clock& clock, EventLogger
     // future's destructor waits for the thread).
     if (m_preferences.isUndecoded(preferenceKey())) {
         m_decoding = std::async(std::launch::async, [&preferences = m_preferences] {
+            lowerCurrentThreadPriority();
             const QVariant stored = preferences.value(preferenceKey());
             // Absent: found damaged as it was decoded, and kept aside by the preferences.
             return stored.isValid() ? decode(stored) : Decoded{.readable = true};
@@ -158,7 +160,10 @@ StatsStore::StatsStore(Preferences& preferences, const Clock& clock, EventLogger
     const QVariant stored = m_preferences.value(preferenceKey());
     if (!stored.isValid())
         return;
-    m_decoding = std::async(std::launch::async, [stored] { return decode(stored); });
+    m_decoding = std::async(std::launch::async, [stored] {
+        lowerCurrentThreadPriority();
+        return decode(stored);
+    });
 }
 
 StatsStore::~StatsStore() = default;

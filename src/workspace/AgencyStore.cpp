@@ -4,12 +4,12 @@
 #include "base/TextUnits.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/ThreadPriority.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPromise>
-#include <QtCore/QThreadPool>
 
 #include <memory>
 
@@ -64,6 +64,8 @@ AgencyStore::~AgencyStore()
         // result is taken (and dropped) once it is there.
         [[maybe_unused]] const DecodedRecords<SavedDraft> unused = m_draftsDecoding->result.takeResult();
     }
+    if (m_draftsDecoder.joinable())
+        m_draftsDecoder.join();
 }
 
 void AgencyStore::loadDrafts()
@@ -88,8 +90,10 @@ void AgencyStore::loadDrafts()
     decoding.watcher = new QFutureWatcher<DecodedRecords<SavedDraft>>(this);
     connect(decoding.watcher, &QFutureWatcherBase::finished, this, [this] { finishDraftsDecoding(true); });
     decoding.watcher->setFuture(decoding.result);
-    // The stored value is set before the result, so it is there once the result is.
-    QThreadPool::globalInstance()->start([promise, out = decoding.stored, defaults = &m_defaults, undecoded] {
+    // The stored value is set before the result, so it is there once the result is. A thread of its own, at a
+    // lower priority: the page fills in when the list arrives, and the start should not wait for it.
+    m_draftsDecoder = std::thread([promise, out = decoding.stored, defaults = &m_defaults, undecoded] {
+        lowerCurrentThreadPriority();
         if (undecoded)
             *out = defaults->value(draftsKey());
         promise->addResult(out->typeId() == QMetaType::QByteArray ? decodeDrafts(out->toByteArray())

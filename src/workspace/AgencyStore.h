@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace wexora {
 
@@ -135,6 +136,7 @@ private:
         bool changed = false;
     };
     std::optional<DraftsDecoding> m_draftsDecoding;
+    std::thread m_draftsDecoder; // joined when the store goes, after its result was taken
 };
 
 } // namespace wexora

@@ -98,6 +98,17 @@ TEST_F(FileIoTest, ReadsAWholeFileUpToItsLimit)
     EXPECT_EQ(tooLarge.error().path, path(QStringLiteral("f")));
 }
 
+// A large file's buffer is advised onto large pages before it is filled: every byte still arrives, at the edges of the
+// advised span too.
+TEST_F(FileIoTest, ALargeFileIsReadWholeAndExact)
+{
+    QByteArray content(qsizetype(9) << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char('a' + (i * 7 + i / 4099) % 26);
+    ASSERT_TRUE(dir.write(QStringLiteral("large"), content));
+    EXPECT_EQ(files::readRegularFile(path(QStringLiteral("large")), content.size()), content);
+}
+
 TEST_F(FileIoTest, ErrorsCarryThePathAndTheSystemsError)
 {
     const QString missing = path(QStringLiteral("missing"));
@@ -146,6 +157,25 @@ TEST_F(FileIoTest, ReplacingWritesTheContentWithTheModeAndLeavesNoTemporary)
     EXPECT_EQ(dir.read(QStringLiteral("data.bin")), QByteArray("second"));
     EXPECT_EQ(modeOf(file), 0644);
     EXPECT_EQ(dir.entries(), QStringList{QStringLiteral("data.bin")});
+}
+
+TEST_F(FileIoTest, ReplacingFromPiecesWritesThemInOrder)
+{
+    const QString file = path(QStringLiteral("pieces"));
+    const QByteArray large(3 << 20, 'L');
+    const std::vector<QByteArrayView> pieces{"{\"a\":", QByteArrayView(), large, "}"};
+    ASSERT_TRUE(files::replaceFile(file, pieces));
+    EXPECT_EQ(dir.read(QStringLiteral("pieces")), "{\"a\":" + large + "}");
+    EXPECT_EQ(dir.entries(), QStringList{QStringLiteral("pieces")});
+
+    // A write that stops in a later piece leaves the old file whole and no temporary behind.
+    FileSizeLimit limit(1 << 20);
+    if (!limit.active())
+        GTEST_SKIP() << "cannot limit file sizes here";
+    const auto replaced = files::replaceFile(file, std::vector<QByteArrayView>{"x", large});
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(dir.read(QStringLiteral("pieces")).value_or(QByteArray()).size(), large.size() + 6);
+    EXPECT_EQ(dir.entries(), QStringList{QStringLiteral("pieces")});
 }
 
 TEST_F(FileIoTest, ReplacingASymbolicLinkReplacesTheLinkNotItsTarget)
