@@ -459,13 +459,20 @@ void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::
     }
     ++failedReads;
     const std::optional<QString> header = headerElement ? headerText : std::nullopt;
-    const bool sameChat = (header && lastTitle && *header == *lastTitle) || (!header && !lastTitle);
+    // Only a header that answers another title shows that the user went elsewhere. One that answers nothing (a
+    // tree too busy to answer, an element on its way to being rebuilt) leaves the chat in doubt: a protected
+    // chat's window still there is then covered whole, since what the holes show may no longer be what was read.
+    const bool inDoubt = lastTitle && !header;
+    const bool sameChat = lastTitle ? !conversationTitleChanged(*lastTitle, header) : !header;
     if (sameChat && lastTitle && lastSnapshot && isProtected(*lastTitle)) {
         const ShieldSettings& settings = session->store().settings();
         const bool paused = settings.pausedUntil && *settings.pausedUntil > now();
         if (!paused && lastSnapshot->visibleFrame) {
-            if (failedReads < kUnreadableFromRead)
+            if (failedReads < kUnreadableFromRead) {
+                if (inDoubt && panelVisible() && panel->opaqueCover())
+                    coverWholeArea();
                 return;
+            }
             if (!model->unreadable())
                 logEvent(QStringLiteral("unreadable"), LogLevel::warn);
             model->setUnreadable(true);

@@ -408,6 +408,62 @@ TEST_F(NativeShieldControllerTest, UnreadableReadsKeepAProtectedChatCoveredAndSh
     }
 }
 
+// Reads that find no conversation in a protected chat's window, still there and in front: only a header that
+// answers another chat lets the panel go. A header that answers nothing (a tree too busy to answer) keeps the
+// chat covered whole, with the unreadable cover from the fourth read.
+TEST_F(NativeShieldControllerTest, ReadsFindingNoChatUncoverAProtectedChatOnlyWhenItsHeaderShowsAnother)
+{
+    struct Case {
+        const char* name;
+        bool headerAnswers; // with an unprotected chat's title
+        // After failed reads 1 to 6: the panel shown (covering the whole area while shown).
+        std::array<bool, 6> shown;
+    };
+    const Case cases[] = {
+        {"header answers nothing", false, {true, true, true, true, true, true}},
+        {"header shows another chat", true, {true, true, false, false, false, false}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        m_harness.m_store.setChats({});
+        protect();
+        m_ax = SimulatedAccessibility::create();
+        ASSERT_TRUE(m_ax->loadApplication(wecomFixture()).has_value());
+        NativeShieldController& c = make();
+        c.start();
+        readUntilSettled();
+        ASSERT_TRUE(waitUntil([&] { return !c.model().layout().cards.isEmpty(); }));
+        ASSERT_FALSE(c.panel()->holes().isEmpty());
+        const AXElement title = m_ax->element(QStringLiteral("wecom.title"));
+        const AXElement table = m_ax->element(QStringLiteral("wecom.table"));
+
+        // The list goes, and the header answers nothing or another chat's name.
+        m_ax->kill(table);
+        if (test.headerAnswers) {
+            m_ax->setAttribute(title, ax::attr::value, AXValue(QStringLiteral("王五")));
+        } else {
+            m_ax->setAttributeError(title, ax::attr::value, AXError::cannotComplete);
+            m_ax->setAttributeError(title, ax::attr::title, AXError::cannotComplete);
+        }
+        for (int read = 0; read < 6; ++read) {
+            m_harness.m_clock.advanceSeconds(0.2);
+            readNow();
+            SCOPED_TRACE(::testing::Message() << "failed read " << read + 1);
+            ASSERT_EQ(c.panel()->isVisible(), test.shown[read]);
+            if (test.shown[read]) {
+                EXPECT_TRUE(c.panel()->opaqueCover());
+                EXPECT_TRUE(c.panel()->holes().isEmpty()) << "the whole area covered";
+                EXPECT_EQ(c.probe(), NativeProbeState::attached);
+                EXPECT_EQ(c.model().unreadable(), read >= 3);
+            } else {
+                EXPECT_EQ(c.probe(), NativeProbeState::noChat);
+                EXPECT_EQ(c.model().shieldState(), NativeShieldState::hidden);
+            }
+        }
+    }
+}
+
 TEST_F(NativeShieldControllerTest, ABurstOfNotificationsDuringOneReadMakesOneMoreReadAndTheTwoAfterIt)
 {
     protect();
