@@ -280,6 +280,15 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome, quint6
         nextPoll = monotonic(); // the read tick's next turn
         return;
     }
+    // The window's element may have its new place before what lies in it (a page's elements follow once the page
+    // is told of the move, some frames later): a read whose message area still lies where it lay before the move
+    // would lay the cards out where the bubbles were, and the smoothing would take the panel back there.
+    if (!endsDrag && watchedMoveAt && monotonic() - *watchedMoveAt < kLaggingReadSeconds &&
+        !watchedMoveShift.isNull() && snapshot.visibleFrame && lastSnapshot && lastSnapshot->visibleFrame &&
+        frameDistance(*snapshot.visibleFrame, lastSnapshot->visibleFrame->translated(-watchedMoveShift)) < 1) {
+        nextPoll = monotonic();
+        return;
+    }
     if (returnedArea)
         keepReturnedArea(snapshot);
     // Right after a window comes back its tree may answer places it makes up (Chromium's, for a moment): while
@@ -333,6 +342,7 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome, quint6
     tableElement = result.table;
     headerElement = result.header;
     tableFrame = result.tableFrame;
+    watchedMoveShift = {};
     failedReads = 0;
     coverOnReturn.reset();
     returnCoverShown.reset();

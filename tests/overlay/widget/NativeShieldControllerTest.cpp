@@ -1055,6 +1055,47 @@ TEST_F(NativeShieldControllerTest, AFarMoveIsKeptByTheReadsAfterIt)
     }
 }
 
+// The window's element may have its new place before what lies in it (a page's elements follow once the page is
+// told of the move: Chromium's, most of a second later on a loaded machine). A read with the window moved and the
+// message area where it lay would lay the cards out where the bubbles were; the holes stay over the clean rows.
+TEST_F(NativeShieldControllerTest, AReadWhoseMessagesLagTheWindowsMoveLeavesTheCardsOverTheBubbles)
+{
+    m_watchWindows = true;
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_TRUE(waitUntil([&] { return !c.model().layout().cards.isEmpty(); }));
+    c.refreshStacking(); // finds the window by number
+    c.windowTick();
+    const auto holes = c.panel()->holes();
+    ASSERT_FALSE(holes.isEmpty());
+    const QRectF moved = c.panel()->frame()->translated(150, -60);
+
+    m_windowState.frame = QRectF(150, 60, 1200, 800);
+    c.windowTick();
+    ASSERT_EQ(*c.panel()->frame(), moved);
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+    m_ax->setAttribute(window, ax::attr::position, AXValue(QPointF(150, 60)));
+    for (int read = 0; read < 3; ++read) {
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        c.render();
+        EXPECT_EQ(*c.panel()->frame(), moved) << "read " << read;
+        EXPECT_EQ(c.panel()->holes(), holes) << "read " << read;
+    }
+    // The page has its new place: its reads are laid out, the holes where they were in the panel.
+    moveElements(window, QPointF(150, 60), true);
+    for (int read = 0; read < 2; ++read) {
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        c.render();
+        EXPECT_EQ(*c.panel()->frame(), moved) << "read " << read;
+        EXPECT_EQ(c.panel()->holes(), holes) << "read " << read;
+    }
+}
+
 // Minimised and brought back: the protected chat's area is covered opaque as the client is activated, before a
 // read of the restored window was laid out.
 TEST_F(NativeShieldControllerTest, AProtectedChatComingBackIsCoveredBeforeItsFirstRead)
