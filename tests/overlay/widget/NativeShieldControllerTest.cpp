@@ -410,7 +410,7 @@ TEST_F(NativeShieldControllerTest, UnreadableReadsKeepAProtectedChatCoveredAndSh
 
 // Reads that find no conversation in a protected chat's window, still there and in front: only a header that
 // answers another chat lets the panel go. A header that answers nothing (a tree too busy to answer) keeps the
-// chat covered whole, with the unreadable cover from the fourth read.
+// chat covered whole, with the unreadable cover from the fourth read, until the reads find the chat again.
 TEST_F(NativeShieldControllerTest, ReadsFindingNoChatUncoverAProtectedChatOnlyWhenItsHeaderShowsAnother)
 {
     struct Case {
@@ -438,8 +438,8 @@ TEST_F(NativeShieldControllerTest, ReadsFindingNoChatUncoverAProtectedChatOnlyWh
         const AXElement title = m_ax->element(QStringLiteral("wecom.title"));
         const AXElement table = m_ax->element(QStringLiteral("wecom.table"));
 
-        // The list goes, and the header answers nothing or another chat's name.
-        m_ax->kill(table);
+        // The list stops answering, and the header answers nothing or another chat's name.
+        m_ax->setAttributeError(table, ax::attr::role, AXError::cannotComplete);
         if (test.headerAnswers) {
             m_ax->setAttribute(title, ax::attr::value, AXValue(QStringLiteral("王五")));
         } else {
@@ -461,6 +461,18 @@ TEST_F(NativeShieldControllerTest, ReadsFindingNoChatUncoverAProtectedChatOnlyWh
                 EXPECT_EQ(c.model().shieldState(), NativeShieldState::hidden);
             }
         }
+        if (test.headerAnswers)
+            continue;
+        // The tree answers again: the same chat, its cards back over the thorny messages.
+        m_ax->setAttribute(table, ax::attr::role, AXValue(QString(ax::role::table)));
+        m_ax->setAttribute(title, ax::attr::value, AXValue(kTitle));
+        m_ax->removeAttribute(title, ax::attr::title);
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        EXPECT_FALSE(c.model().unreadable());
+        EXPECT_TRUE(c.panel()->isVisible());
+        EXPECT_FALSE(c.panel()->holes().isEmpty());
+        EXPECT_FALSE(c.model().layout().cards.isEmpty());
     }
 }
 
