@@ -189,6 +189,7 @@ void NativeShieldController::State::detachProcess()
     watchedFrame.reset();
     watchedWindowFrame.reset();
     watchedMoveAt.reset();
+    watchedMoveShift = {};
     source.reset();
     listChangeCover.reset();
     tableElement.reset();
@@ -212,6 +213,7 @@ void NativeShieldController::State::dropChatWindow(NativeProbeState reason)
     watchedFrame.reset();
     watchedWindowFrame.reset();
     watchedMoveAt.reset();
+    watchedMoveShift = {};
     windowFrame.reset();
     failedReads = 0;
     resetChat();

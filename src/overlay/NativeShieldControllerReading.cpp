@@ -280,6 +280,15 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome, quint6
         nextPoll = monotonic(); // the read tick's next turn
         return;
     }
+    // The window's element may have its new place before what lies in it (a page's elements follow once the page
+    // is told of the move, some frames later): a read whose message area still lies where it lay before the move
+    // would lay the cards out where the bubbles were, and the smoothing would take the panel back there.
+    if (!endsDrag && watchedMoveAt && monotonic() - *watchedMoveAt < kLaggingReadSeconds &&
+        !watchedMoveShift.isNull() && snapshot.visibleFrame && lastSnapshot && lastSnapshot->visibleFrame &&
+        frameDistance(*snapshot.visibleFrame, lastSnapshot->visibleFrame->translated(-watchedMoveShift)) < 1) {
+        nextPoll = monotonic();
+        return;
+    }
     if (returnedArea)
         keepReturnedArea(snapshot);
     // Right after a window comes back its tree may answer places it makes up (Chromium's, for a moment): while
@@ -333,6 +342,7 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome, quint6
     tableElement = result.table;
     headerElement = result.header;
     tableFrame = result.tableFrame;
+    watchedMoveShift = {};
     failedReads = 0;
     coverOnReturn.reset();
     returnCoverShown.reset();
@@ -459,13 +469,20 @@ void NativeShieldController::State::applyUnreadable(bool windowOpen, const std::
     }
     ++failedReads;
     const std::optional<QString> header = headerElement ? headerText : std::nullopt;
-    const bool sameChat = (header && lastTitle && *header == *lastTitle) || (!header && !lastTitle);
+    // Only a header that answers another title shows that the user went elsewhere. One that answers nothing (a
+    // tree too busy to answer, an element on its way to being rebuilt) leaves the chat in doubt: a protected
+    // chat's window still there is then covered whole, since what the holes show may no longer be what was read.
+    const bool inDoubt = lastTitle && !header;
+    const bool sameChat = lastTitle ? !conversationTitleChanged(*lastTitle, header) : !header;
     if (sameChat && lastTitle && lastSnapshot && isProtected(*lastTitle)) {
         const ShieldSettings& settings = session->store().settings();
         const bool paused = settings.pausedUntil && *settings.pausedUntil > now();
         if (!paused && lastSnapshot->visibleFrame) {
-            if (failedReads < kUnreadableFromRead)
+            if (failedReads < kUnreadableFromRead) {
+                if (inDoubt && panelVisible() && panel->opaqueCover())
+                    coverWholeArea();
                 return;
+            }
             if (!model->unreadable())
                 logEvent(QStringLiteral("unreadable"), LogLevel::warn);
             model->setUnreadable(true);

@@ -188,6 +188,8 @@ struct NativeShieldController::State {
     // (monotonic seconds).
     std::optional<QRectF> watchedFrame;
     std::optional<double> watchedMoveAt;
+    // How far the watched moves since the last read laid out took the window (accessibility coordinates).
+    QPointF watchedMoveShift;
     // The accessibility frame of the chat window as it stood at that tick.
     std::optional<QRectF> watchedWindowFrame;
     // The client reported a change since the header was last found unchanged (window-state path).

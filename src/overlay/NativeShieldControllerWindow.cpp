@@ -109,6 +109,7 @@ bool NativeShieldController::State::followWatchedFrame(const QRectF& frame)
         if (!by.isNull())
             moveBy(by.x(), by.y());
         watchedMoveAt = monotonic();
+        watchedMoveShift += by;
     } else {
         windowFrame = QRectF(target, windowFrame->size() + (frame.size() - last->size()));
     }

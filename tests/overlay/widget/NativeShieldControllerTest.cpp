@@ -408,6 +408,74 @@ TEST_F(NativeShieldControllerTest, UnreadableReadsKeepAProtectedChatCoveredAndSh
     }
 }
 
+// Reads that find no conversation in a protected chat's window, still there and in front: only a header that
+// answers another chat lets the panel go. A header that answers nothing (a tree too busy to answer) keeps the
+// chat covered whole, with the unreadable cover from the fourth read, until the reads find the chat again.
+TEST_F(NativeShieldControllerTest, ReadsFindingNoChatUncoverAProtectedChatOnlyWhenItsHeaderShowsAnother)
+{
+    struct Case {
+        const char* name;
+        bool headerAnswers; // with an unprotected chat's title
+        // After failed reads 1 to 6: the panel shown (covering the whole area while shown).
+        std::array<bool, 6> shown;
+    };
+    const Case cases[] = {
+        {"header answers nothing", false, {true, true, true, true, true, true}},
+        {"header shows another chat", true, {true, true, false, false, false, false}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        m_harness.m_store.setChats({});
+        protect();
+        m_ax = SimulatedAccessibility::create();
+        ASSERT_TRUE(m_ax->loadApplication(wecomFixture()).has_value());
+        NativeShieldController& c = make();
+        c.start();
+        readUntilSettled();
+        ASSERT_TRUE(waitUntil([&] { return !c.model().layout().cards.isEmpty(); }));
+        ASSERT_FALSE(c.panel()->holes().isEmpty());
+        const AXElement title = m_ax->element(QStringLiteral("wecom.title"));
+        const AXElement table = m_ax->element(QStringLiteral("wecom.table"));
+
+        // The list stops answering, and the header answers nothing or another chat's name.
+        m_ax->setAttributeError(table, ax::attr::role, AXError::cannotComplete);
+        if (test.headerAnswers) {
+            m_ax->setAttribute(title, ax::attr::value, AXValue(QStringLiteral("王五")));
+        } else {
+            m_ax->setAttributeError(title, ax::attr::value, AXError::cannotComplete);
+            m_ax->setAttributeError(title, ax::attr::title, AXError::cannotComplete);
+        }
+        for (int read = 0; read < 6; ++read) {
+            m_harness.m_clock.advanceSeconds(0.2);
+            readNow();
+            SCOPED_TRACE(::testing::Message() << "failed read " << read + 1);
+            ASSERT_EQ(c.panel()->isVisible(), test.shown[read]);
+            if (test.shown[read]) {
+                EXPECT_TRUE(c.panel()->opaqueCover());
+                EXPECT_TRUE(c.panel()->holes().isEmpty()) << "the whole area covered";
+                EXPECT_EQ(c.probe(), NativeProbeState::attached);
+                EXPECT_EQ(c.model().unreadable(), read >= 3);
+            } else {
+                EXPECT_EQ(c.probe(), NativeProbeState::noChat);
+                EXPECT_EQ(c.model().shieldState(), NativeShieldState::hidden);
+            }
+        }
+        if (test.headerAnswers)
+            continue;
+        // The tree answers again: the same chat, its cards back over the thorny messages.
+        m_ax->setAttribute(table, ax::attr::role, AXValue(QString(ax::role::table)));
+        m_ax->setAttribute(title, ax::attr::value, AXValue(kTitle));
+        m_ax->removeAttribute(title, ax::attr::title);
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        EXPECT_FALSE(c.model().unreadable());
+        EXPECT_TRUE(c.panel()->isVisible());
+        EXPECT_FALSE(c.panel()->holes().isEmpty());
+        EXPECT_FALSE(c.model().layout().cards.isEmpty());
+    }
+}
+
 TEST_F(NativeShieldControllerTest, ABurstOfNotificationsDuringOneReadMakesOneMoreReadAndTheTwoAfterIt)
 {
     protect();
@@ -996,6 +1064,47 @@ TEST_F(NativeShieldControllerTest, AFarMoveIsKeptByTheReadsAfterIt)
         EXPECT_EQ(*c.panel()->frame(), moved) << "read " << read;
         c.render();
         EXPECT_EQ(*c.panel()->frame(), moved) << "render after read " << read;
+    }
+}
+
+// The window's element may have its new place before what lies in it (a page's elements follow once the page is
+// told of the move: Chromium's, most of a second later on a loaded machine). A read with the window moved and the
+// message area where it lay would lay the cards out where the bubbles were; the holes stay over the clean rows.
+TEST_F(NativeShieldControllerTest, AReadWhoseMessagesLagTheWindowsMoveLeavesTheCardsOverTheBubbles)
+{
+    m_watchWindows = true;
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_TRUE(waitUntil([&] { return !c.model().layout().cards.isEmpty(); }));
+    c.refreshStacking(); // finds the window by number
+    c.windowTick();
+    const auto holes = c.panel()->holes();
+    ASSERT_FALSE(holes.isEmpty());
+    const QRectF moved = c.panel()->frame()->translated(150, -60);
+
+    m_windowState.frame = QRectF(150, 60, 1200, 800);
+    c.windowTick();
+    ASSERT_EQ(*c.panel()->frame(), moved);
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+    m_ax->setAttribute(window, ax::attr::position, AXValue(QPointF(150, 60)));
+    for (int read = 0; read < 3; ++read) {
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        c.render();
+        EXPECT_EQ(*c.panel()->frame(), moved) << "read " << read;
+        EXPECT_EQ(c.panel()->holes(), holes) << "read " << read;
+    }
+    // The page has its new place: its reads are laid out, the holes where they were in the panel.
+    moveElements(window, QPointF(150, 60), true);
+    for (int read = 0; read < 2; ++read) {
+        m_harness.m_clock.advanceSeconds(0.2);
+        readNow();
+        c.render();
+        EXPECT_EQ(*c.panel()->frame(), moved) << "read " << read;
+        EXPECT_EQ(c.panel()->holes(), holes) << "read " << read;
     }
 }
 
