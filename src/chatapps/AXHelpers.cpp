@@ -267,7 +267,7 @@ std::optional<AXValue> axValue(const AXElement& element, const QString& attribut
     return read(element, attribute);
 }
 
-std::array<std::optional<AXValue>, kNodeBatchSize> axReadNodeAttributes(const AXElement& element)
+std::array<std::optional<AXValue>, kNodeBatchSize> axReadNodeAttributes(const AXElement& element, bool* timedOut)
 {
     std::array<std::optional<AXValue>, kNodeBatchSize> batch;
     const auto backend = element.backend();
@@ -276,6 +276,9 @@ std::array<std::optional<AXValue>, kNodeBatchSize> axReadNodeAttributes(const AX
     }
     auto values = backend->attributeValues(element, nodeBatchNames());
     if (!values) {
+        if (timedOut) {
+            *timedOut = values.error() == AXError::cannotComplete;
+        }
         return batch;
     }
     for (int i = 0; i < kNodeBatchSize && i < values->size(); ++i) {
@@ -294,7 +297,9 @@ void collectAXNodes(const AXElement& root, const QString& path, int depth, std::
         dump.truncated = true;
         return;
     }
-    auto batch = axReadNodeAttributes(root);
+    bool timedOut = false;
+    auto batch = axReadNodeAttributes(root, &timedOut);
+    dump.incomplete = dump.incomplete || timedOut;
     AXNode node;
     node.path = path;
     node.depth = depth;

@@ -53,8 +53,10 @@ std::optional<QRectF> axParameterizedRect(const AXElement& element, const QStrin
 // Any value of an attribute, for handing back as a parameter.
 std::optional<AXValue> axValue(const AXElement& element, const QString& attribute);
 
-// The node batch of one element in one request: nine slots, each empty when unreadable.
-std::array<std::optional<AXValue>, kNodeBatchSize> axReadNodeAttributes(const AXElement& element);
+// The node batch of one element in one request: nine slots, each empty when unreadable. `timedOut`, when given,
+// tells whether the element did not answer in time (rather than having nothing to answer).
+std::array<std::optional<AXValue>, kNodeBatchSize> axReadNodeAttributes(const AXElement& element,
+                                                                        bool* timedOut = nullptr);
 
 // Appends the subtree under `root` to `dump` and `elements` (entry i of each describe one element),
 // depth first in "AXChildren" order. Stops everywhere, setting the truncated flag, once the dump

@@ -29,10 +29,12 @@ struct AXNode {
     bool operator==(const AXNode&) const = default;
 };
 
-// A dump in progress: the records so far and whether a limit cut it short.
+// A dump in progress: the records so far, whether a limit cut it short, and whether an element in it could not
+// be read in time (its node stands empty and what lies below it is missing).
 struct AXNodeDump {
     QList<AXNode> nodes;
     bool truncated = false;
+    bool incomplete = false;
 };
 
 } // namespace wexora

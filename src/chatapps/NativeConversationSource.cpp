@@ -92,7 +92,10 @@ std::optional<NativeConversationSource::Result> NativeConversationSource::readCa
     QList<AXElement> elements;
     collectAXNodes(cache.scroll, kRoot, 0, std::nullopt, dump, kScrollNodeLimit,
                    std::chrono::steady_clock::now() + kScrollDeadline, elements, kDepthLimit);
-    if (dump.nodes.isEmpty() || !dump.nodes.first().frame || dump.nodes.first().frame->width() == 0) {
+    // An element that did not answer in time (a loaded machine) leaves a hole: a message missing from the read
+    // would be left uncovered, and the read kept while nothing changes.
+    if (dump.incomplete || dump.nodes.isEmpty() || !dump.nodes.first().frame ||
+        dump.nodes.first().frame->width() == 0) {
         return std::nullopt;
     }
     QRectF visible = *dump.nodes.first().frame;
@@ -203,6 +206,9 @@ NativeConversationSource::Result NativeConversationSource::readWindow(const AXEl
     QList<AXElement> elements;
     collectAXNodes(window, kRoot, 0, std::nullopt, dump, kWindowNodeLimit,
                    std::chrono::steady_clock::now() + kWindowDeadline, elements, kDepthLimit);
+    if (dump.incomplete) {
+        return result; // as in a read of the scroll area; nor are bounds or a visible frame taken from a hole
+    }
     const auto windowFrame = axFrame(window);
 
     QList<QRectF> splitters;

@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QMultiHash>
 #include <QtCore/QRect>
 #include <QtCore/QSet>
 #include <QtDBus/QDBusMessage>
@@ -150,6 +151,15 @@ private:
     void forgetServiceLocked(const QString& service);
     // Notes that something of a client changed or may have: its change stamp moves on (under m_mutex).
     void noteChangeLocked(const QString& service);
+    // After an element's record changed or went: forgets its parent's scrolling children where the element
+    // now counts otherwise among them (under m_mutex).
+    void recordChangedLocked(quint64 id);
+    // After an element's list of children was read or grew (under m_mutex).
+    void childrenChangedLocked(quint64 id, const QList<quint64>& before);
+    // After an element was found under another parent than the one it was listed under (under m_mutex).
+    void parentChangedLocked(quint64 id, quint64 before);
+    // Forgets every parent's scrolling children, with the records they came from (under m_mutex).
+    void forgetScrollingLocked();
     // Waits for `done` under the lock until the deadline; false when it passed first.
     bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, const std::function<bool()>& done);
 
@@ -184,7 +194,20 @@ private:
     // element that leaves the tree takes everything below it along, and the client's event names only
     // the parent, so the records below it go stale with it.
     QHash<quint64, QList<quint64>> m_childIds;
-    QHash<quint64, quint64> m_parentIds;      // identity → its parent, from the children lists read
+    QHash<quint64, quint64> m_parentIds; // identity → its parent, from the children lists read
+    // Parent → its first two web children reaching out of it (see Worker::scrollingSibling), worked out once
+    // while neither its record, its list of children nor a child's record changed: placing every element
+    // below a long list would otherwise go over the whole list for each.
+    struct ScrollingChildren {
+        QRect parentExtents; // what the children were compared with
+        quint64 first = 0;
+        quint64 second = 0;
+        QSet<quint64> reaching; // every child found reaching out
+    };
+    QHash<quint64, ScrollingChildren> m_scrollingChildren;
+    // Children listed under a parent other than the one they name, → that parent: a change of theirs
+    // forgets its scrolling children too.
+    QMultiHash<quint64, quint64> m_scrollingStrays;
     QHash<QString, quint64> m_geometryEpochs; // client → events seen from it, of any kind
     // Client → its change stamp: drawn from one counter, so no two clients (nor one back on the bus under
     // a new name) ever share a value.

@@ -253,6 +253,7 @@ AXError AtSpiAccessibility::setAttributeValue(const AXElement& element, const QS
     }
     std::lock_guard lock(m_mutex);
     m_cache.remove(element.identity()); // the next read sees what the client kept
+    recordChangedLocked(element.identity());
     return AXError::success;
 }
 
@@ -288,9 +289,11 @@ AXResult AtSpiAccessibility::parentOf(const AXElement& element)
         // Readers walk up from elements no list of children led to: an element removed above them
         // takes their records along all the same.
         std::lock_guard lock(m_mutex);
-        auto& siblings = m_childIds[identityOfLocked(*parent)];
+        const quint64 parentId = identityOfLocked(*parent);
+        auto& siblings = m_childIds[parentId];
         if (!siblings.contains(element.identity())) {
             siblings.append(element.identity());
+            m_scrollingChildren.remove(parentId);
         }
     }
     return referenceTo(*parent, element.pid(), element.messagingTimeout());

@@ -86,6 +86,15 @@ bool atSpiSameContent(const AtSpiAccessibility::Record& kept, const AtSpiAccessi
            kept.children == fetched.children && kept.text == fetched.text && kept.extents == fetched.extents;
 }
 
+// Whether a child lies (partly) out of its parent as what a page's scroll container scrolls does. Web content
+// only: other toolkits give their scroll areas a role (see anchorsItself), and a hidden widget's empty extents
+// lie outside its parent without moving with anything.
+bool reachesOut(const AtSpiAccessibility::Record* child, const QRect& parentExtents)
+{
+    return child && isWebContent(*child) && child->extents && !child->extents->isEmpty() &&
+           !parentExtents.contains(*child->extents);
+}
+
 } // namespace
 
 bool AtSpiAccessibility::Worker::isAnchor(quint64 id) const
@@ -123,16 +132,67 @@ quint64 AtSpiAccessibility::Worker::scrollingSibling(quint64 id) const
     if (!parentRecord || !parentRecord->extents) {
         return 0;
     }
-    // Web content only: other toolkits give their scroll areas a role (isAnchor), and a hidden widget's empty
-    // extents lie outside its parent without moving with anything.
-    for (const quint64 sibling : m_owner->m_childIds.value(parent)) {
-        const auto record = m_owner->m_cache.value(sibling);
-        if (sibling != id && record && isWebContent(*record) && record->extents && !record->extents->isEmpty() &&
-            !parentRecord->extents->contains(*record->extents)) {
-            return sibling;
+    auto known = m_owner->m_scrollingChildren.find(parent);
+    if (known == m_owner->m_scrollingChildren.end() || known->parentExtents != *parentRecord->extents) {
+        ScrollingChildren found;
+        found.parentExtents = *parentRecord->extents;
+        for (const quint64 child : m_owner->m_childIds.value(parent)) {
+            if (m_owner->m_parentIds.value(child) != parent && !m_owner->m_scrollingStrays.contains(child, parent)) {
+                m_owner->m_scrollingStrays.insert(child, parent);
+            }
+            if (reachesOut(m_owner->m_cache.value(child).get(), found.parentExtents)) {
+                found.reaching.insert(child);
+                if (found.first == 0) {
+                    found.first = child;
+                } else if (found.second == 0) {
+                    found.second = child;
+                }
+            }
         }
+        known = m_owner->m_scrollingChildren.insert(parent, std::move(found));
     }
-    return 0;
+    return known->first != id ? known->first : known->second;
+}
+
+void AtSpiAccessibility::recordChangedLocked(quint64 id)
+{
+    if (m_scrollingChildren.isEmpty()) {
+        return;
+    }
+    const auto record = m_cache.value(id);
+    // Only a child that now reaches out where it did not (or the reverse) can change which come first.
+    const auto check = [&](quint64 parent) {
+        const auto known = m_scrollingChildren.constFind(parent);
+        if (known != m_scrollingChildren.cend() &&
+            reachesOut(record.get(), known->parentExtents) != known->reaching.contains(id)) {
+            m_scrollingChildren.erase(known);
+        }
+    };
+    check(m_parentIds.value(id));
+    for (auto stray = m_scrollingStrays.constFind(id); stray != m_scrollingStrays.cend() && stray.key() == id;
+         ++stray) {
+        check(stray.value());
+    }
+}
+
+void AtSpiAccessibility::childrenChangedLocked(quint64 id, const QList<quint64>& before)
+{
+    if (m_childIds.value(id) != before) {
+        m_scrollingChildren.remove(id);
+    }
+}
+
+void AtSpiAccessibility::parentChangedLocked(quint64 id, quint64 before)
+{
+    if (before != 0 && m_parentIds.value(id) != before && !m_scrollingStrays.contains(id, before)) {
+        m_scrollingStrays.insert(id, before); // still listed there until that list is read again
+    }
+}
+
+void AtSpiAccessibility::forgetScrollingLocked()
+{
+    m_scrollingChildren.clear();
+    m_scrollingStrays.clear();
 }
 
 void AtSpiAccessibility::Worker::place(quint64 id, const QString& service, Record& record) const
@@ -212,6 +272,7 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
             m_owner->m_cache.removeIf([this, now](const auto& entry) {
                 return !isFresh(*entry.value(), now) && !stillKnown(*entry.value(), now);
             });
+            m_owner->forgetScrollingLocked();
         }
         const auto slot = m_owner->m_cache.value(id);
         if (slot && isFresh(*slot, now)) {
@@ -250,6 +311,7 @@ void AtSpiAccessibility::Worker::refresh(quint64 id, const Target& target, const
             extentsToo = record->extents.has_value();
         }
         m_owner->m_cache.insert(id, record);
+        m_owner->recordChangedLocked(id);
     }
     struct Round {
         int pending = 0;
@@ -293,10 +355,11 @@ void AtSpiAccessibility::Worker::refresh(quint64 id, const Target& target, const
         }
     };
     if (extentsToo) {
-        extentsDone = answer([record, noteIf](const QDBusMessage& r) {
+        extentsDone = answer([this, id, record, noteIf](const QDBusMessage& r) {
             const auto extents = rectFrom(firstArgument(r));
             noteIf(extents != record->extents);
             record->extents = extents;
+            m_owner->recordChangedLocked(id);
         });
     }
     if (childrenToo) {
@@ -344,9 +407,13 @@ void AtSpiAccessibility::Worker::complete(quint64 id, const Target& target, cons
             childIds.reserve(record->children.size());
             for (const Target& child : record->children) {
                 childIds.append(m_owner->identityOfLocked(child));
+                const quint64 before = m_owner->m_parentIds.value(childIds.last());
                 m_owner->m_parentIds.insert(childIds.last(), id);
+                m_owner->parentChangedLocked(childIds.last(), before);
             }
+            const QList<quint64> before = m_owner->m_childIds.value(id);
             m_owner->m_childIds.insert(id, childIds);
+            m_owner->childrenChangedLocked(id, before);
         }
         if (prefetchChildren && record->error == AXError::success && m_owner->m_cache.size() < kPrefetchLimit) {
             for (qsizetype i = 0; i < childIds.size(); ++i) {
@@ -423,6 +490,7 @@ void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int 
                                       : now + kUnprovenLifetime + lifetimeSpreadOf(id, kUnprovenSpread);
         }
         m_owner->m_cache.insert(id, record);
+        m_owner->recordChangedLocked(id);
     }
     auto round = std::make_shared<FetchRound>();
     round->id = id;
@@ -441,14 +509,18 @@ void AtSpiAccessibility::Worker::fetchAll(quint64 id, const Target& target, int 
     auto descriptionDone = part(false, false, [record](const QDBusMessage& r) {
         record->description = unwrapVariant(firstArgument(r)).toString();
     });
-    auto attributesDone = part(
-        false, true, [record](const QDBusMessage& r) { record->objectAttributes = stringMapFrom(firstArgument(r)); });
+    auto attributesDone = part(false, true, [this, id, record](const QDBusMessage& r) {
+        record->objectAttributes = stringMapFrom(firstArgument(r));
+        m_owner->recordChangedLocked(id);
+    });
     auto statesDone =
         part(false, false, [record](const QDBusMessage& r) { record->states = statesFrom(firstArgument(r)); });
     auto childrenDone =
         part(false, false, [record](const QDBusMessage& r) { record->children = referencesFrom(firstArgument(r)); });
-    auto extentsDone =
-        part(false, false, [record](const QDBusMessage& r) { record->extents = rectFrom(firstArgument(r)); });
+    auto extentsDone = part(false, false, [this, id, record](const QDBusMessage& r) {
+        record->extents = rectFrom(firstArgument(r));
+        m_owner->recordChangedLocked(id);
+    });
     // The text is asked only of elements that can have one, once the role and attributes are in: most
     // elements of a toolkit's tree have no Text interface, and asking costs a call each.
     auto textDone = part(false, false, [record](const QDBusMessage& r) { record->text = firstArgument(r).toString(); });
@@ -717,6 +789,7 @@ void AtSpiAccessibility::clearCache()
     {
         std::lock_guard lock(m_mutex);
         m_cache.clear();
+        forgetScrollingLocked();
         for (auto stamp = m_changeStamps.begin(); stamp != m_changeStamps.end(); ++stamp) {
             *stamp = ++m_lastStamp; // what is fetched next is compared with nothing
         }
@@ -823,6 +896,7 @@ AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetch
         }
         if (found->error != AXError::success) {
             m_cache.remove(id);
+            recordChangedLocked(id);
             return std::unexpected(found->error);
         }
         if (!found->firstAsked) {

@@ -9,6 +9,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -277,6 +278,39 @@ TEST_F(NativeConversationSourceTest, ACachedReadHandsOutTheLastResultWhileTheLay
     EXPECT_FALSE(source.read().reused);
     m_clock.advanceSeconds(0.2);
     EXPECT_TRUE(source.read().reused);
+}
+
+// An element that does not answer in time (a loaded machine) leaves a hole in the dump: the read answers nothing
+// rather than the messages around the hole, so a message missing from it is never left uncovered, nor is the
+// read handed out again while the layer sees no change.
+TEST_F(NativeConversationSourceTest, AnElementThatDoesNotAnswerInTimeLeavesTheReadWithoutSnapshot)
+{
+    const auto stamped = std::make_shared<StampedAccessibility>(m_ax, 7);
+    NativeConversationSource source(stamped, m_wecom, QStringLiteral("wecom"), m_clock);
+    const auto first = source.read();
+    ASSERT_TRUE(first.snapshot.has_value());
+    const QList<ConversationMessage> all = first.snapshot->messages;
+    ASSERT_TRUE(std::ranges::any_of(
+        all, [](const ConversationMessage& m) { return m.text == QStringLiteral("明天的会议改到下午三点"); }));
+
+    struct Case {
+        const char* name;
+        double advance; // 0.2: a cached read of the scroll area; 3.5: a full read of the window
+    };
+    for (const Case& step : {Case{"cached read", 0.2}, Case{"full read", 3.5}}) {
+        SCOPED_TRACE(step.name);
+        m_ax->setHung(named("wecom.bubble1"), true);
+        m_clock.advanceSeconds(step.advance);
+        const auto holed = source.read();
+        EXPECT_TRUE(holed.windowOpen);
+        EXPECT_EQ(holed.snapshot, std::nullopt);
+        m_ax->setHung(named("wecom.bubble1"), false);
+        m_clock.advanceSeconds(0.2);
+        const auto whole = source.read();
+        EXPECT_FALSE(whole.reused);
+        ASSERT_TRUE(whole.snapshot.has_value());
+        EXPECT_EQ(whole.snapshot->messages, all);
+    }
 }
 
 } // namespace
