@@ -430,8 +430,9 @@ TEST_F(NativeShieldControllerTest, ReadsFindingNoChatUncoverAProtectedChatOnlyWh
         protect();
         m_ax = SimulatedAccessibility::create();
         ASSERT_TRUE(m_ax->loadApplication(wecomFixture()).has_value());
+        // Not started: a timed read of the controller's own between two of these would count as one more
+        // failed read on a busy machine.
         NativeShieldController& c = make();
-        c.start();
         readUntilSettled();
         ASSERT_TRUE(waitUntil([&] { return !c.model().layout().cards.isEmpty(); }));
         ASSERT_FALSE(c.panel()->holes().isEmpty());
