@@ -141,8 +141,9 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
         !axSetAttribute(composer, ax::attr::focused, true)) {
         co_return kFocusFailed;
     }
+    // A draft that changed meanwhile ends a wait at once: the put-back refuses whatever the client does next.
     for (int read = 0, reads = checksIn(context.clientPatience, kCheckInterval); read < reads; ++read) {
-        if (composerHasFocus(app, composer)) {
+        if (composerHasFocus(app, composer) || !composerHolds(composer, expected)) {
             break;
         }
         auto wait = cancellableSleep(kCheckInterval, token);
@@ -159,7 +160,7 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
             co_return QStringLiteral("没能选中原草稿");
         }
         for (int check = 0, checks = checksIn(context.clientPatience, kCheckInterval); check < checks; ++check) {
-            if (selectionCoversDraft(composer, expected)) {
+            if (selectionCoversDraft(composer, expected) || !composerHolds(composer, expected)) {
                 break;
             }
             auto wait = cancellableSleep(kCheckInterval, token);
