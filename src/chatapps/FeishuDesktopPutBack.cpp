@@ -7,6 +7,7 @@
 #include "platform/AXNames.h"
 #include "platform/Keys.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace wexora::FeishuDesktopQuickReply {
@@ -16,6 +17,14 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char16_t kLineBreaks[] = u"\n\u000B\u000C\r\u0085\u2028\u2029";
+
+constexpr auto kCheckInterval = 30ms;
+constexpr auto kVerifyInterval = 45ms;
+
+int checksIn(std::chrono::milliseconds patience, std::chrono::milliseconds interval)
+{
+    return std::max(1, int(patience / interval));
+}
 
 const QString kFocusFailed = QStringLiteral("没能在原会话聚焦飞书输入框");
 const QString kPasteboardUnusable = QStringLiteral("暂时无法使用剪贴板回填");
@@ -97,11 +106,12 @@ bool selectionCoversDraft(const AXElement& composer, const QString& expected)
     return text::canonicallyEqual(flattened(*selected), flattened(expected));
 }
 
-QCoro::Task<std::optional<QString>> verifyComposerText(QString text, AXElement composer, CancellationToken token)
+QCoro::Task<std::optional<QString>> verifyComposerText(QString text, AXElement composer, CancellationToken token,
+                                                       std::chrono::milliseconds patience)
 {
     const QString target = strippedComposerText(text);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        auto wait = cancellableSleep(45ms, token);
+    for (int attempt = 0, attempts = checksIn(patience, kVerifyInterval); attempt < attempts; ++attempt) {
+        auto wait = cancellableSleep(kVerifyInterval, token);
         co_await wait;
         const auto value = axStringAttribute(composer, ax::attr::value);
         if (!value) {
@@ -131,11 +141,12 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
         !axSetAttribute(composer, ax::attr::focused, true)) {
         co_return kFocusFailed;
     }
-    for (int read = 0; read < 6; ++read) {
-        if (composerHasFocus(app, composer)) {
+    // A draft that changed meanwhile ends a wait at once: the put-back refuses whatever the client does next.
+    for (int read = 0, reads = checksIn(context.clientPatience, kCheckInterval); read < reads; ++read) {
+        if (composerHasFocus(app, composer) || !composerHolds(composer, expected)) {
             break;
         }
-        auto wait = cancellableSleep(30ms, token);
+        auto wait = cancellableSleep(kCheckInterval, token);
         co_await wait;
     }
     if (!composerHasFocus(app, composer) || !isFrontmost(context, *pid) || token.isCancelled() ||
@@ -148,11 +159,11 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
         if (!context.keys->postKey(*pid, kCommandModifier | Qt::Key_A)) {
             co_return QStringLiteral("没能选中原草稿");
         }
-        for (int check = 0; check < 6; ++check) {
-            if (selectionCoversDraft(composer, expected)) {
+        for (int check = 0, checks = checksIn(context.clientPatience, kCheckInterval); check < checks; ++check) {
+            if (selectionCoversDraft(composer, expected) || !composerHolds(composer, expected)) {
                 break;
             }
-            auto wait = cancellableSleep(30ms, token);
+            auto wait = cancellableSleep(kCheckInterval, token);
             co_await wait;
         }
         if (!selectionCoversDraft(composer, expected)) {
@@ -171,7 +182,7 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
         if (!unchanged || !context.keys->postKey(*pid, Qt::Key_Backspace)) {
             co_return QStringLiteral("飞书输入框已变化，没有恢复原稿");
         }
-        auto verify = verifyComposerText(QString(), composer, token);
+        auto verify = verifyComposerText(QString(), composer, token, context.clientPatience);
         co_return co_await verify;
     }
 
@@ -199,7 +210,7 @@ QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, 
         restorePasteboard(pasteboard, ours, *saved);
         co_return QStringLiteral("没能粘贴到飞书输入框");
     }
-    auto verify = verifyComposerText(text, composer, token);
+    auto verify = verifyComposerText(text, composer, token, context.clientPatience);
     const std::optional<QString> result = co_await verify;
     restorePasteboard(pasteboard, ours, *saved);
     co_return result;

@@ -31,7 +31,9 @@ QCoro::Task<std::optional<QString>> quickReplyPutBack(FeishuDesktopContext conte
 QCoro::Task<std::optional<QString>> writeComposer(FeishuDesktopContext context, QString text, AXElement composer,
                                                   AXElement app, Selection selection, QString expected,
                                                   CancellationToken token);
-QCoro::Task<std::optional<QString>> verifyComposerText(QString text, AXElement composer, CancellationToken token);
+// Reads the composer until it holds the text, for up to `patience`.
+QCoro::Task<std::optional<QString>> verifyComposerText(QString text, AXElement composer, CancellationToken token,
+                                                       std::chrono::milliseconds patience);
 bool selectionCoversDraft(const AXElement& composer, const QString& expected);
 
 } // namespace wexora::FeishuDesktopQuickReply

@@ -137,6 +137,7 @@ void FeishuWebTransport::replacePage(QWebEngineProfile* previous, QWebEngineProf
         return;
     // The old profile goes away right after this returns: its page must be gone by then.
     auto old = std::move(m_page);
+    m_loadTimer.stop(); // the timed load went with the old page
     m_page = makePage(current);
     if (m_window)
         m_window->setPage(m_page.get());
@@ -354,8 +355,14 @@ void FeishuWebTransport::onNewWindow(QWebEngineNewWindowRequest& request)
 
 void FeishuWebTransport::loadTimedOut()
 {
-    if (!m_page || !m_page->isLoading())
+    if (!m_page)
         return;
+    // The engine starts a load on its own time; a busy machine may not have started it yet. The load has not
+    // ended either (that stops this timer), so its time runs on from here.
+    if (!m_page->isLoading()) {
+        m_loadTimer.start(m_timing.loadTimeout);
+        return;
+    }
     // Stopping reads as a cancelled load; this one failed, and is retried like any other failure.
     m_loadStoppedForTime = true;
     m_page->triggerAction(QWebEnginePage::Stop);

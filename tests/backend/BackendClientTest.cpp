@@ -342,7 +342,8 @@ TEST_F(BackendClientTest, UnusableRefreshReplyKeepsTheTokens)
         {"426", ScriptedResponse::json(426, R"({"min_version":"3.0"})"), BackendError::upgradeRequired()},
     };
     for (const auto& c : cases) {
-        makeClient(kAlice, 300ms);
+        // Short only for the server that never answers: under load another answer may take longer.
+        makeClient(kAlice, c.response.action == ScriptedResponse::Action::Hang ? 300ms : 3s);
         tokenChanges.clear();
         server.respond("POST", "/v1/llm/complete", ScriptedResponse::json(401, "{}"));
         server.respond("POST", "/v1/auth/refresh", c.response);

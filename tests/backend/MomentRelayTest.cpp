@@ -253,12 +253,14 @@ class MomentRelayTest : public ::testing::Test {
 protected:
     void SetUp() override { makeClient(kMomentTokens); }
 
-    void makeClient(std::optional<SessionTokens> tokens)
+    // The time limit is one a loaded machine's answers stay well within; a case about a server that never
+    // answers passes a short one so as not to wait for it.
+    void makeClient(std::optional<SessionTokens> tokens, std::chrono::milliseconds timeout = 20s)
     {
         client = std::make_unique<BackendClient>(
             server.baseUrl(), &network, std::move(tokens), u"2.0.0"_s, [](const std::optional<SessionTokens>&) {},
             [](const QString&) {}, 2s);
-        service = std::make_unique<RelayMomentService>(client.get(), kMomentSalt, 300ms);
+        service = std::make_unique<RelayMomentService>(client.get(), kMomentSalt, timeout);
     }
 
     MomentResult<MomentDraft> generate(MomentRequest request = sample())
@@ -317,6 +319,7 @@ TEST_F(MomentRelayTest, FailuresOnTheWireBecomeMomentErrors)
         {"429", ScriptedResponse::json(429, "{}"), E::unavailable},
     };
     for (const auto& c : cases) {
+        makeClient(kMomentTokens, c.response.action == ScriptedResponse::Action::Hang ? 300ms : 20s);
         server.respond("POST", "/v1/moments", c.response);
         server.respond("POST", "/v1/moments/local/views", c.response);
         EXPECT_EQ(generate(), std::unexpected(c.expected)) << c.name;

@@ -141,12 +141,14 @@ class RelayBackendTest : public ::testing::Test {
 protected:
     void SetUp() override { makeClient(kTokens); }
 
-    void makeClient(std::optional<SessionTokens> tokens)
+    // The time limit is one a loaded machine's answers stay well within; a case about a server that never
+    // answers passes a short one so as not to wait for it.
+    void makeClient(std::optional<SessionTokens> tokens, std::chrono::milliseconds timeout = 20s)
     {
         client = std::make_unique<BackendClient>(
             server.baseUrl(), &network, std::move(tokens), u"2.0.0"_s, [](const std::optional<SessionTokens>&) {},
             [this](const QString& minimum) { upgrades << minimum; }, 2s);
-        relay = std::make_unique<RelayBackend>(client.get(), kSalt, 300ms);
+        relay = std::make_unique<RelayBackend>(client.get(), kSalt, timeout);
     }
 
     LLMResult complete(LLMRequestKind kind = LLMRequestKind::judge, QString payload = u"{\"message\":\"x\"}"_s,
@@ -200,6 +202,7 @@ TEST_F(RelayBackendTest, FailuresOnTheWireBecomeRewriteServiceErrors)
         {"426", ScriptedResponse::json(426, R"({"min_version":"2.1.0"})"), std::unexpected(E::unavailable)},
     };
     for (const auto& c : cases) {
+        makeClient(kTokens, c.response.action == ScriptedResponse::Action::Hang ? 300ms : 20s);
         server.respond("POST", "/v1/llm/complete", c.response);
         EXPECT_EQ(complete(), c.expected) << c.name;
     }

@@ -12,6 +12,7 @@ using namespace wexora;
 using namespace wexora::testing;
 namespace Feishu = wexora::FeishuDesktopQuickReply;
 using Post = SimulatedKeyPoster::Post;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -30,7 +31,9 @@ protected:
 
     std::optional<QString> putBack(const QString& text, const QString& expected, CancellationToken token = {})
     {
-        const auto result = runTask(Feishu::putBack(context(), text, m_app, expected, m_selection, token));
+        FeishuDesktopContext layers = context();
+        layers.clientPatience = m_patience;
+        const auto result = runTask(Feishu::putBack(layers, text, m_app, expected, m_selection, token));
         EXPECT_TRUE(result.has_value()) << "the put-back did not finish";
         return result.value_or(QStringLiteral("<timed out>"));
     }
@@ -46,6 +49,8 @@ protected:
 
     Feishu::Selection m_selection;
     QList<PasteboardItem> m_userItems;
+    // The product's own; cases that wait out a client that never acts set a short one.
+    std::chrono::milliseconds m_patience = FeishuDesktopContext{}.clientPatience;
 };
 
 TEST_F(FeishuPutBackTest, RefusalsBeforeAnythingIsTouched)
@@ -98,6 +103,24 @@ TEST_F(FeishuPutBackTest, ReplacesTheOldDraftWithALaggingClient)
     EXPECT_EQ(putBack(QStringLiteral("更好的说法"), QStringLiteral("原来的\n草稿")), std::nullopt);
     EXPECT_EQ(composerText(), QStringLiteral("更好的说法"));
     EXPECT_EQ(postedKeys(), (QList<Qt::Key>{Qt::Key_A, Qt::Key_V}));
+    EXPECT_EQ(m_pasteboard->items(), m_userItems);
+}
+
+TEST_F(FeishuPutBackTest, AClientTakingLongOverEachStepIsWaitedFor)
+{
+    // A Chromium-based client on a busy machine: the focus moves, and each key acts, 0.7 s late.
+    setComposer(QStringLiteral("原来的草稿"));
+    const AXElement composer = named("feishu.composer");
+    m_ax->setFocusedElement(m_pid, named("feishu.web"));
+    m_ax->setWriteHook(composer, ax::attr::focused, [&](const AXValue&) {
+        QTimer::singleShot(700, [&] { m_ax->setFocusedElement(m_pid, composer); });
+        return AXError::success;
+    });
+    m_keys->setLag(700);
+    EXPECT_EQ(putBack(QStringLiteral("更好的说法"), QStringLiteral("原来的草稿")), std::nullopt);
+    EXPECT_EQ(composerText(), QStringLiteral("更好的说法"));
+    EXPECT_EQ(postedKeys(), (QList<Qt::Key>{Qt::Key_A, Qt::Key_V}));
+    // The user's copy came back only after the paste had landed.
     EXPECT_EQ(m_pasteboard->items(), m_userItems);
 }
 
@@ -159,6 +182,7 @@ TEST_F(FeishuPutBackTest, ASelectionThatCoversOnlyPartOfTheDraftIsRefused)
     const AXElement composer = named("feishu.composer");
     m_ax->setAttributeProvider(composer, ax::attr::selectedTextRange, [] { return AXResult(AXRange{0, 2}); });
     m_ax->setAttributeProvider(composer, ax::attr::selectedText, [] { return AXResult(QStringLiteral("原来")); });
+    m_patience = 300ms;
     EXPECT_EQ(putBack(QStringLiteral("新的"), QStringLiteral("原来的草稿")), QStringLiteral("没能核对原草稿的选区"));
     EXPECT_EQ(composerText(), QStringLiteral("原来的草稿"));
     EXPECT_EQ(postedKeys(), QList<Qt::Key>{Qt::Key_A});
@@ -186,6 +210,7 @@ TEST_F(FeishuPutBackTest, FocusThatNeverComesIsRefused)
     // The client accepts the focus request but never moves its focus.
     m_ax->setFocusedElement(m_pid, named("feishu.web"));
     m_ax->setWriteHook(named("feishu.composer"), ax::attr::focused, [](const AXValue&) { return AXError::success; });
+    m_patience = 300ms;
     EXPECT_EQ(putBack(QStringLiteral("回复"), QString()), QStringLiteral("没能在原会话聚焦飞书输入框"));
     EXPECT_TRUE(m_keys->posts().isEmpty());
 }
@@ -239,14 +264,15 @@ TEST_F(FeishuPutBackTest, AVerificationThatNeverMatchesFails)
     m_keys->setFailingKey(Qt::Key_unknown);
     // The client drops pasted text.
     m_ax->setWriteHook(named("feishu.composer"), ax::attr::value, [](const AXValue&) { return AXError::success; });
-    const auto result = runTask(Feishu::verifyComposerText(QStringLiteral("不会出现"), named("feishu.composer"), {}));
+    const auto result =
+        runTask(Feishu::verifyComposerText(QStringLiteral("不会出现"), named("feishu.composer"), {}, 300ms));
     EXPECT_EQ(result, QStringLiteral("没能核实飞书输入框里的草稿"));
     // Inner line breaks count; only the ends are trimmed.
     setComposer(QStringLiteral("第一\n第二\n"));
-    EXPECT_EQ(runTask(Feishu::verifyComposerText(QStringLiteral("第一第二"), named("feishu.composer"), {})),
+    EXPECT_EQ(runTask(Feishu::verifyComposerText(QStringLiteral("第一第二"), named("feishu.composer"), {}, 300ms)),
               QStringLiteral("没能核实飞书输入框里的草稿"));
     const auto ok =
-        runTask(Feishu::verifyComposerText(QStringLiteral("\u200b第一\n第二"), named("feishu.composer"), {}));
+        runTask(Feishu::verifyComposerText(QStringLiteral("\u200b第一\n第二"), named("feishu.composer"), {}, 300ms));
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(*ok, std::nullopt);
 }

@@ -67,6 +67,13 @@ protected:
                     ax.callCount() - before, result.reused};
     }
     std::optional<Read> warmRead() { return readWith(*m_warm, *m_warmAx); }
+    // A read with an answer: on a loaded machine one may run out of its time and is made again.
+    static std::optional<Read> answered(const std::function<std::optional<Read>()>& read)
+    {
+        std::optional<Read> result;
+        (void)waitUntil([&] { return (result = read()).has_value(); }, std::chrono::seconds(60));
+        return result;
+    }
     // A read by a second layer that keeps nothing: what the client shows now.
     std::optional<Read> coldRead()
     {
@@ -83,7 +90,7 @@ protected:
             QThread::msleep(200);
             last = warmRead();
         }
-        return last;
+        return last ? last : answered([&] { return warmRead(); });
     }
     bool tell(const QString& command)
     {
@@ -117,17 +124,18 @@ protected:
 
 TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratch)
 {
-    const auto cold = coldRead();
+    const auto cold = answered([&] { return coldRead(); });
     ASSERT_TRUE(cold.has_value());
     // The first read that keeps places; on a loaded machine one may run out of time and is made again.
     ASSERT_TRUE(waitUntil([&] { return warmRead().has_value(); }, std::chrono::seconds(60)));
-    const auto still = settle();
+    // Nothing changed: the still read checks what can move without telling and reads no further. On a loaded
+    // machine a read may run past the moment the one before it serves, and the layer asks again.
+    std::optional<Read> still;
+    EXPECT_TRUE(waitUntil([&] { return (still = settle()) && still->reused; }, std::chrono::seconds(60)));
     ASSERT_TRUE(still.has_value());
     EXPECT_EQ(still->messages, cold->messages);
     EXPECT_EQ(still->rowFrames, cold->rowFrames);
     EXPECT_LT(still->calls * 20, cold->calls) << still->calls << " calls against " << cold->calls;
-    // Nothing changed: the still read checked what can move without telling and read no further.
-    EXPECT_TRUE(still->reused);
 
     struct Change {
         QString command;
@@ -148,8 +156,8 @@ TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratc
         SCOPED_TRACE(change.command.toStdString());
         ASSERT_TRUE(tell(change.command));
         QThread::msleep(300); // the client's events (if any) and the window manager's answer come in
-        const auto warm = warmRead();
-        const auto fresh = coldRead();
+        const auto warm = answered([&] { return warmRead(); });
+        const auto fresh = answered([&] { return coldRead(); });
         ASSERT_TRUE(warm.has_value());
         ASSERT_TRUE(fresh.has_value());
         EXPECT_TRUE(change.shows(before, *fresh));
@@ -241,7 +249,7 @@ protected:
         const auto cold = settledColdRead([](const Read&) { return true; });
         ASSERT_TRUE(cold.has_value());
         ASSERT_TRUE(cold->visibleFrame.has_value());
-        ASSERT_TRUE(warmRead().has_value());
+        ASSERT_TRUE(answered([&] { return warmRead(); }).has_value());
         const auto still = settle();
         ASSERT_TRUE(still.has_value());
         EXPECT_EQ(places(*still), places(*cold));

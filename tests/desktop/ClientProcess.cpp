@@ -114,7 +114,8 @@ std::unique_ptr<ClientProcess> startManagedFixtureClient(X11Connection& x, quint
     auto client = startFixtureClient();
     window = windowIdOf(*client);
     if (window == 0 ||
-        !waitUntil([&] { return x.windowOfProcess(client->pid()).has_value(); }, std::chrono::seconds(10))) {
+        // A ceiling for a busy machine, where the window manager may take long to manage a new window.
+        !waitUntil([&] { return x.windowOfProcess(client->pid()).has_value(); }, std::chrono::seconds(60))) {
         return nullptr;
     }
     return client;

@@ -147,8 +147,9 @@ TEST_F(ClientRestartDesktopTest, AClientRestartedUnderItsOldWindowNumberIsShield
 
     ASSERT_TRUE(shielding(newPid));
     const AXElement app = m_ax->applicationElement(newPid);
-    const auto composer = axFocusedTextArea(app);
-    ASSERT_TRUE(composer.has_value()) << "the new client's composer has the focus";
+    std::optional<AXElement> composer;
+    ASSERT_TRUE(waitUntil([&] { return (composer = axFocusedTextArea(app)).has_value(); }, std::chrono::seconds(30)))
+        << "the new client's composer has the focus";
     ASSERT_TRUE(axSetValueVerified(kRestartThornyDraft, *composer));
     const qsizetype from = m_client->lineCount();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));

@@ -136,7 +136,9 @@ TEST_F(FeishuReviewDesktopTest, AThornyDraftIsReviewedAndTheConfirmedOriginalPas
     ASSERT_TRUE(feishuReviewKey(QStringLiteral("Return")));
     EXPECT_TRUE(waitUntil([&] { return rawComposer() != before; }, std::chrono::seconds(10)))
         << "the confirmed original's Return reaches the editor";
-    EXPECT_FALSE(m_guard->feishu().review().has_value());
+    // On a busy machine the held Return may go on at the hold's time-out, before the decision that ends the
+    // review is made.
+    EXPECT_TRUE(waitUntil([&] { return !m_guard->feishu().review().has_value(); }, std::chrono::seconds(10)));
     EXPECT_TRUE(
         waitUntil([&] { return m_guard->feishu().model().state().kind == Kind::hidden; }, std::chrono::seconds(5)));
 }

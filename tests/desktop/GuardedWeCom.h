@@ -15,6 +15,7 @@
 #include "platform/gui/X11Workspace.h"
 #include "sendguard/NativeSendGuard.h"
 #include "session/unit/ScriptedSession.h"
+#include "support/RunTask.h"
 
 #include <memory>
 
@@ -33,7 +34,8 @@ struct GuardedWeComLayers {
     bool open(EventLog& log)
     {
         ax = AtSpiAccessibility::create();
-        EXPECT_TRUE(ax->isProcessTrusted());
+        // The accessibility bus may take a while to come up on a loaded machine.
+        EXPECT_TRUE(waitUntil([&] { return ax->isProcessTrusted(); }, std::chrono::seconds(60)));
         x = X11Connection::open();
         EXPECT_NE(x, nullptr);
         if (!ax->isProcessTrusted() || !x)

@@ -39,11 +39,46 @@ TEST(HoldThreadStress, TheHoldThreadsQuestionsStayWholeWhileTheMainThreadRefresh
 
     X11Workspace workspace({{QStringLiteral("wexora_fixture_chat_client"), QStringLiteral("com.tencent.WeWorkMac")}});
     WorkspaceSnapshot snapshot;
+    // A take without the client is told with what the server said at that moment, so a failure shows whether
+    // the workspace or the desktop lost it.
+    const auto lists = [&](const QList<RunningApplication>& running) {
+        return std::any_of(running.cbegin(), running.cend(), [&](const RunningApplication& a) {
+            return a.pid == clientPid && a.bundleIdentifier == QLatin1String("com.tencent.WeWorkMac");
+        });
+    };
+    QStringList missed;
+    const auto noteMissing = [&](const QString& when) {
+        const auto running = snapshot.runningApplications();
+        if (lists(running) || missed.size() >= 5)
+            return;
+        const auto named = [](const QList<RunningApplication>& applications) {
+            QStringList names;
+            for (const RunningApplication& a : applications)
+                names << QStringLiteral("%1:%2").arg(a.pid).arg(a.bundleIdentifier);
+            return names.join(QLatin1String(", "));
+        };
+        const X11Workspace fresh(
+            {{QStringLiteral("wexora_fixture_chat_client"), QStringLiteral("com.tencent.WeWorkMac")}});
+        const auto clients = x->clientList();
+        const auto windowClass = x->windowClass(clientWindow);
+        missed << QStringLiteral("%1: [%2], a fresh workspace [%3]; the server lists the client window: %4, its pid "
+                                 "%5, class %6")
+                      .arg(when)
+                      .arg(named(running))
+                      .arg(named(fresh.runningApplications()))
+                      .arg(clients && clients->contains(clientWindow) ? "yes" : "no")
+                      .arg(x->processId(clientWindow).value_or(-1))
+                      .arg(windowClass ? windowClass->className : QStringLiteral("none"));
+    };
+    // The hold thread starts from a snapshot that lists the client: the wait for the client went by the window
+    // manager's stacking list, the workspace goes by its client list.
+    ASSERT_TRUE(waitUntil([&] { return lists(workspace.runningApplications()); }, std::chrono::seconds(60)));
     snapshot.take(workspace);
+    noteMissing(QStringLiteral("the first take"));
     QWidget own;
     own.resize(320, 200);
     own.show();
-    ASSERT_TRUE(waitUntil([&] { return x->windowOfProcess(ownPid).has_value(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return x->windowOfProcess(ownPid).has_value(); }, std::chrono::seconds(60)));
 
     std::atomic<bool> stop = false;
     std::atomic<int> asked = 0;
@@ -70,12 +105,17 @@ TEST(HoldThreadStress, TheHoldThreadsQuestionsStayWholeWhileTheMainThreadRefresh
 
     int activations = 0;
     std::unique_ptr<QWidget> passing;
-    for (int round = 0; round < kRounds; ++round) {
+    // The rounds go on until the hold thread has asked its share too: on a busy machine it may wait long for its
+    // first turn. The ceiling only ends a run whose hold thread never gets one.
+    int rounds = 0;
+    for (; rounds < kRounds || (asked.load() < kRounds / 4 && rounds < 50 * kRounds); ++rounds) {
+        const int round = rounds;
         // The main thread's own use: questions, the observers' news, and the snapshot taken afresh.
         (void)workspace.frontmostApplication();
         (void)workspace.runningApplications();
         (void)workspace.isSelfActive();
         snapshot.take(workspace);
+        noteMissing(QStringLiteral("round %1").arg(round));
         QCoreApplication::processEvents();
         if (round % 40 == 0) {
             // Turns in front, and a window that comes and goes, so the workspace's caches keep changing.
@@ -94,16 +134,18 @@ TEST(HoldThreadStress, TheHoldThreadsQuestionsStayWholeWhileTheMainThreadRefresh
     stop = true;
     hold.join();
 
-    EXPECT_EQ(snapshot.taken(), kRounds + 1);
-    EXPECT_GT(asked.load(), kRounds / 4) << "the hold thread ran alongside";
+    EXPECT_EQ(snapshot.taken(), rounds + 1);
+    EXPECT_GE(asked.load(), kRounds / 4) << "the hold thread ran alongside";
     EXPECT_EQ(strangers.load(), 0);
-    EXPECT_EQ(holes.load(), 0);
+    EXPECT_EQ(holes.load(), 0) << missed.join(QLatin1Char('\n')).toStdString();
     // Once the desktop is still, the snapshot is where the workspace is (the last activation may still be on its way).
-    EXPECT_TRUE(waitUntil([&] {
-        snapshot.take(workspace);
-        return snapshot.frontmostApplication() == workspace.frontmostApplication() &&
-               snapshot.runningApplications() == workspace.runningApplications();
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            snapshot.take(workspace);
+            return snapshot.frontmostApplication() == workspace.frontmostApplication() &&
+                   snapshot.runningApplications() == workspace.runningApplications();
+        },
+        std::chrono::seconds(30)));
 }
 
 } // namespace

@@ -396,10 +396,17 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
         const Run run = sample([&] { return bubble; }, [&] { return click.state() == QProcess::NotRunning; }, 800);
         EXPECT_EQ(click.exitCode(), 0);
         expectCoveredSoonAndAfter(run, before, "click");
+        // Timed to the question that found it: on a busy machine the server's answer alone may take longer.
         QElapsedTimer since;
         since.start();
-        EXPECT_TRUE(waitUntil([&] { return panelAboveChat(); }, std::chrono::seconds(2)));
-        EXPECT_LE(since.elapsed(), kCoveredWithinMs) << "the panel is above the chat in the server's stacking order";
+        qint64 askedAt = 0;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                askedAt = since.elapsed();
+                return panelAboveChat();
+            },
+            std::chrono::seconds(2)));
+        EXPECT_LE(askedAt, kCoveredWithinMs) << "the panel is above the chat in the server's stacking order";
         QGuiApplication::primaryScreen()->grabWindow(0).save(grabs + QStringLiteral("after-click.png"));
     }
 

@@ -312,6 +312,18 @@ TEST_F(WebTransport, ALoadThatTakesTooLongIsStoppedAndRetried)
         waitUntil([&] { return FeishuFixtureSite::server().requestsTo("GET", stuck.toUtf8()).size() >= 2; }, kWait));
 }
 
+TEST_F(WebTransport, ALoadTheEngineStartsOnlyAfterItsTimeIsUpIsStillStopped)
+{
+    // The time is up before the engine has begun the load, as on a busy machine.
+    const QString stuck = QStringLiteral("http://www.feishu.cn/stuck/");
+    FeishuFixtureSite::server().respond("GET", stuck.toUtf8(), ScriptedResponse::hang());
+    transport = makeTransport(stuck, 1ms);
+    transport->loadMessenger(QUrl(stuck));
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("navigationFailed")).empty(); }, kWait));
+    EXPECT_EQ(events(QStringLiteral("navigationFailed")).front().fields,
+              (LogFields{{"error", "ConnectionErrorDomain:-7"}}));
+}
+
 TEST_F(WebTransport, ALoadCancelledByANewerOneIsNotRetried)
 {
     const QString slow = QStringLiteral("http://www.feishu.cn/slow/");

@@ -336,7 +336,8 @@ TEST_F(FeishuSendCheckTest, AFillTheClientRefusesShowsTheRefusalAndOverwritesNot
     feishu().model().onUseSuggestion();
     // The composer changes under the fill: the put-back refuses instead of overwriting the user's text.
     setComposer(QStringLiteral("我自己改好了"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feishu().fillRunning(); }, 5000));
+    // The put-back waits out the client's patience (about 3 s a step) before it refuses.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feishu().fillRunning(); }, 30000));
     ASSERT_TRUE(note.has_value());
     EXPECT_FALSE(note->isEmpty());
     EXPECT_TRUE(pendingWithNote);

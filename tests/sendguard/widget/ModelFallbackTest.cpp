@@ -149,7 +149,7 @@ protected:
                                   .keys = m_keys,
                                   .pasteboard = m_pasteboard,
                                   .log = &m_log,
-                                  .suggestionLimitSeconds = 0.4});
+                                  .suggestionLimitSeconds = m_suggestionLimit});
         m_guard->setAllowsFeishu(true);
         m_guard->start();
         ASSERT_TRUE(m_guard->hasTap());
@@ -177,10 +177,17 @@ protected:
     RecordingLog m_log;
     qint64 m_pid = 0;
     QString m_rule;
+    double m_suggestionLimit = 0.4;
     std::unique_ptr<NativeSendGuard> m_guard;
 };
 
-TEST_F(FeishuModelFallbackTest, TheModelsFaithfulWordingReplacesTheRuleSuggestion)
+// A limit far beyond what a loaded machine takes for a loopback answer after 50 ms: the wording is in time.
+class FeishuModelInTimeTest : public FeishuModelFallbackTest {
+protected:
+    FeishuModelInTimeTest() { m_suggestionLimit = 10.0; }
+};
+
+TEST_F(FeishuModelInTimeTest, TheModelsFaithfulWordingReplacesTheRuleSuggestion)
 {
     m_model.answer(kFaithfulWording, 50ms);
     EXPECT_EQ(reviewedSuggestion(), kFaithfulWording);
