@@ -3,9 +3,11 @@
 #include "platform/AtSpiProtocol.h"
 #include "platform/AtSpiRoles.h"
 
+#include <QtCore/QTimer>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 
+#include <algorithm>
 #include <atomic>
 
 namespace wexora {
@@ -55,12 +57,16 @@ AXError AtSpiAccessibility::Observer::removeNotification(const AXElement& elemen
 
 void AtSpiAccessibility::Worker::connectBus(const QString& givenAddress)
 {
+    m_givenAddress = givenAddress;
     if (!givenAddress.isEmpty()) {
         connectTo(givenAddress);
         return;
     }
-    auto session = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("wexora-a11y-session"));
+    const QString sessionName = QStringLiteral("wexora-a11y-session");
+    auto session = QDBusConnection::connectToBus(QDBusConnection::SessionBus, sessionName);
     if (!session.isConnected()) {
+        // A failed connection keeps its name; the next try must not be handed the same dead one.
+        QDBusConnection::disconnectFromBus(sessionName);
         finish(false);
         return;
     }
@@ -82,6 +88,9 @@ void AtSpiAccessibility::Worker::connectBus(const QString& givenAddress)
 void AtSpiAccessibility::Worker::connectTo(const QString& address)
 {
     static std::atomic<int> serial{0};
+    if (m_bus) {
+        QDBusConnection::disconnectFromBus(m_bus->name());
+    }
     const QString name = QStringLiteral("wexora-a11y-%1").arg(serial.fetch_add(1));
     m_bus = QDBusConnection::connectToBus(address, name);
     finish(m_bus->isConnected());
@@ -91,11 +100,20 @@ void AtSpiAccessibility::Worker::finish(bool connected)
 {
     if (connected) {
         subscribe(); // the change events keep what was read valid between reads
+    } else {
+        retryLater();
     }
     std::lock_guard lock(m_owner->m_mutex);
     m_owner->m_connectAttempted = true;
     m_owner->m_connected = connected;
     m_owner->m_changed.notify_all();
+}
+
+void AtSpiAccessibility::Worker::retryLater()
+{
+    constexpr std::chrono::milliseconds kLongestRetry{8000};
+    QTimer::singleShot(m_retryDelay, this, [this] { connectBus(m_givenAddress); });
+    m_retryDelay = std::min(m_retryDelay * 2, kLongestRetry);
 }
 
 void AtSpiAccessibility::Worker::call(const Target& target, const QString& interface, const QString& method,

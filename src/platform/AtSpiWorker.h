@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtDBus/QDBusConnection>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -56,6 +57,9 @@ public slots:
 private:
     void connectTo(const QString& address);
     void finish(bool connected);
+    // A bus that is not there yet (a session still starting, a slow bus launcher) is asked again later,
+    // so the process is not left without accessibility until it restarts.
+    void retryLater();
     // One fetch of all of an element's attributes: each answer fills its part of the record under the
     // owner's lock, and the last one completes it.
     struct FetchRound {
@@ -112,6 +116,8 @@ private:
 
     AtSpiAccessibility* m_owner;
     std::optional<QDBusConnection> m_bus;
+    QString m_givenAddress;
+    std::chrono::milliseconds m_retryDelay{1000};
     int m_inFlight = 0;
     std::deque<Prefetch> m_prefetches;
     bool m_subscribed = false;
