@@ -82,7 +82,7 @@ void AgencyStore::loadDrafts()
         return;
     }
     auto promise = std::make_shared<QPromise<DecodedRecords<SavedDraft>>>();
-    // Started here, so asking for the result waits even before the pool has begun the task.
+    // Started here, so asking for the result waits even before the thread has begun the task.
     promise->start();
     DraftsDecoding& decoding = m_draftsDecoding.emplace();
     decoding.stored = std::make_shared<QVariant>(stored);
