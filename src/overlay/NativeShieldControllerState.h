@@ -270,15 +270,20 @@ struct NativeShieldController::State {
             windowTimer->start();
     }
 
-    // Measures the main thread's requests of one tick; a slow answer (a hung client) quiets the ticks.
+    // Measures the main thread's requests of one tick; a slow answer (a hung client) quiets the ticks. On the
+    // controller's clock, as its other timing: a test's clock says when a client was slow, not the machine's load.
     struct SlowClientGuard {
-        State& state;
-        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+        explicit SlowClientGuard(State& state) : state(state), started(state.clock.monotonicNanoseconds()) {}
+        SlowClientGuard(const SlowClientGuard&) = delete;
+        SlowClientGuard& operator=(const SlowClientGuard&) = delete;
         ~SlowClientGuard()
         {
-            if (std::chrono::steady_clock::now() - started > kSlowClientAnswer)
+            const std::chrono::nanoseconds took(state.clock.monotonicNanoseconds() - started);
+            if (took > kSlowClientAnswer)
                 state.accessibilityQuietUntil = state.monotonic() + kSlowClientQuietSeconds;
         }
+        State& state;
+        const qint64 started;
     };
 
     // Lifecycle.

@@ -41,7 +41,7 @@ void NativeShieldController::windowTick()
     const bool watched = s.layers.windowState && s.chatWindowNumber != 0;
     if (!watched && s.accessibilityQuiet())
         return;
-    const State::SlowClientGuard guard{s};
+    const State::SlowClientGuard guard(s);
     std::optional<QRectF> observedFrame;
     if (watched) {
         const NativeWindowState state = s.layers.windowState(s.chatWindowNumber);
@@ -241,7 +241,7 @@ void NativeShieldController::refreshStacking()
     if (s.windowDragPhase.kind != WindowDragPhase::Kind::idle || !s.panel ||
         s.model->shieldState() == NativeShieldState::hidden || s.pid == 0 || !s.windowElement || s.accessibilityQuiet())
         return;
-    const State::SlowClientGuard guard{s};
+    const State::SlowClientGuard guard(s);
     s.applyStacking(s.stackingResult());
 }
 

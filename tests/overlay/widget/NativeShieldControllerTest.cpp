@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -1456,27 +1457,63 @@ TEST_F(NativeShieldControllerTest, TheWindowTickSleepsWhileTheWatchedWindowIsSti
     EXPECT_FALSE(m_windowChanged) << "the reader lets go of a stopped controller";
 }
 
-// A hung client holds the main thread for one tick at most; then the fast ticks leave it alone for a second.
-TEST_F(NativeShieldControllerTest, AHungChatWindowQuietsTheFastTicksInsteadOfBlockingEveryOne)
+// A slow client holds the main thread for one tick at most; then the fast ticks leave it alone for a second. Slow is
+// measured on the controller's clock: a tick that the machine's load alone made long (the clock did not move) keeps
+// the ticks going.
+TEST_F(NativeShieldControllerTest, ASlowChatWindowQuietsTheFastTicksInsteadOfBlockingEveryOne)
 {
+    struct Case {
+        const char* name;
+        QString attribute;                 // what the slow tick asks the window
+        double clockSeconds;               // how long its answer takes on the controller's clock
+        std::chrono::milliseconds machine; // and on the machine's
+        void (NativeShieldController::*tick)();
+        bool quiets;
+    };
+    const Case cases[] = {
+        {"window tick, slow", ax::attr::minimized, 0.06, 0ms, &NativeShieldController::windowTick, true},
+        {"stacking, slow", ax::attr::position, 0.06, 0ms, &NativeShieldController::refreshStacking, true},
+        {"window tick, just under", ax::attr::minimized, 0.04, 0ms, &NativeShieldController::windowTick, false},
+        {"stacking, a loaded machine", ax::attr::position, 0, 120ms, &NativeShieldController::refreshStacking, false},
+    };
     protect();
     NativeShieldController& c = make();
     readUntilSettled();
     ASSERT_TRUE(c.panel()->isVisible());
-    m_ax->setHung(m_ax->element(QStringLiteral("wecom.window")), true);
-    c.windowTick();
-    const qint64 afterSlowTick = m_ax->requestCount();
-    for (int i = 0; i < 5; ++i) {
-        c.windowTick();
-        c.refreshStacking();
-    }
-    EXPECT_EQ(m_ax->requestCount(), afterSlowTick) << "no request while quiet";
-    EXPECT_TRUE(c.panel()->isVisible()) << "a slow answer is no lost window";
+    const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+    QThread* mainThread = QCoreApplication::instance()->thread();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::optional<AXValue> answer = axValue(window, test.attribute);
+        ASSERT_TRUE(answer.has_value());
+        const auto slowOnce = std::make_shared<bool>(true);
+        m_ax->setAttributeProvider(window, test.attribute, [&, slowOnce, mainThread, value = *answer]() -> AXResult {
+            if (QThread::currentThread() == mainThread && std::exchange(*slowOnce, false)) {
+                m_harness.m_clock.advanceSeconds(test.clockSeconds);
+                std::this_thread::sleep_for(test.machine);
+            }
+            return value;
+        });
+        (c.*test.tick)();
+        ASSERT_FALSE(*slowOnce) << "the tick asked the window";
+        // Each tick on its own: both ask the window unless quiet.
+        for (void (NativeShieldController::*tick)() :
+             {&NativeShieldController::windowTick, &NativeShieldController::refreshStacking}) {
+            const qint64 before = m_ax->requestCount();
+            (c.*tick)();
+            if (test.quiets)
+                EXPECT_EQ(m_ax->requestCount(), before) << "no request while quiet";
+            else
+                EXPECT_GT(m_ax->requestCount(), before);
+        }
+        EXPECT_TRUE(c.panel()->isVisible()) << "a slow answer is no lost window";
 
-    m_ax->setHung(m_ax->element(QStringLiteral("wecom.window")), false);
-    m_harness.m_clock.advanceSeconds(1.1);
-    c.windowTick();
-    EXPECT_GT(m_ax->requestCount(), afterSlowTick) << "asked again after the quiet second";
+        m_harness.m_clock.advanceSeconds(1.1);
+        const qint64 afterQuiet = m_ax->requestCount();
+        c.refreshStacking();
+        EXPECT_GT(m_ax->requestCount(), afterQuiet) << "asked again after the quiet second";
+        m_ax->setAttributeProvider(window, test.attribute, nullptr);
+    }
 }
 
 TEST_F(NativeShieldControllerTest, AMinimisedWindowIsDroppedAfterItsGraceAndAClosedOneAfterItsOwn)
