@@ -32,12 +32,14 @@ public:
 
 private:
     void watch(quint32 window);
+    void watchFrame();
     void readEvents();
     void fetch();
 
     std::unique_ptr<X11Connection> m_x;
     std::unique_ptr<QSocketNotifier> m_notifier;
     quint32 m_window = 0;
+    quint32 m_frame = 0; // the window manager's frame around it, whose mapping is the window's too
     bool m_gone = false; // the watched window was destroyed, or missing when last asked
     bool m_stale = true;
     NativeWindowState m_state;
