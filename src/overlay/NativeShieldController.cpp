@@ -201,6 +201,14 @@ void NativeShieldController::State::detachProcess()
 
 void NativeShieldController::State::dropChatWindow(NativeProbeState reason)
 {
+    // A client's tree may stop answering for its window as the window is minimised (reads find no window), and
+    // a loaded machine may count that out before the minimising itself: while the window server still has the
+    // window, minimised, it was put away, not closed, and its chat is covered when it comes back.
+    if (reason == NativeProbeState::noWindow && layers.windowState && chatWindowNumber != 0) {
+        const NativeWindowState state = layers.windowState(chatWindowNumber);
+        if (state.frame && state.minimized)
+            reason = NativeProbeState::imHidden;
+    }
     // A protected chat put away: its area is covered at once when the client comes back, before a read.
     returnedArea.reset();
     if (reason != NativeProbeState::imHidden)

@@ -1404,6 +1404,98 @@ TEST_F(NativeShieldControllerTest, WithTheDesktopsWindowStateAStillTickAsksTheAc
     EXPECT_EQ(c.probe(), NativeProbeState::imHidden);
 }
 
+// A protected chat's window minimised and brought back as the desktop tells it, with no activation (restored without
+// the focus, or back on its desktop): the sleeping tick wakes on the window's own event and covers the area opaque
+// above the window at once, before any read of it.
+TEST_F(NativeShieldControllerTest, AWatchedWindowBackFromMinimisedIsCoveredOnItsOwnEventBeforeARead)
+{
+    m_watchWindows = true;
+    m_tellWindowChanges = true;
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    c.refreshStacking();
+    ASSERT_TRUE(c.panel()->isVisible());
+    const QRectF frame = *c.panel()->frame();
+    const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+
+    m_ax->setAttribute(window, ax::attr::minimized, AXValue(true));
+    m_windowState.minimized = true;
+    m_windowChanged();
+    c.windowTick();
+    m_harness.m_clock.advanceSeconds(0.1);
+    c.windowTick();
+    ASSERT_EQ(c.probe(), NativeProbeState::imHidden);
+    ASSERT_FALSE(c.panel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    c.windowTick();
+    ASSERT_FALSE(c.windowTickRunning()) << "asleep while the window is away";
+
+    m_ax->setAttribute(window, ax::attr::minimized, AXValue(false));
+    m_windowState.minimized = false;
+    m_orders.clear();
+    m_windowChanged();
+    ASSERT_TRUE(c.windowTickRunning());
+    c.windowTick();
+    EXPECT_EQ(events(QStringLiteral("coveredOnReturn")).size(), 1u);
+    EXPECT_TRUE(c.panel()->isVisible());
+    EXPECT_EQ(*c.panel()->frame(), frame);
+    EXPECT_TRUE(c.panel()->opaqueCover());
+    EXPECT_TRUE(c.panel()->holes().isEmpty()) << "nothing shows through before the read";
+    EXPECT_TRUE(c.isReading()) << "read at once";
+    ASSERT_FALSE(m_orders.isEmpty());
+    EXPECT_EQ(m_orders.last().panel, c.panel());
+    EXPECT_EQ(m_orders.last().window, kChatWindow) << "stacked above the window that came back";
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+}
+
+// Reads that lose the window (its tree stops answering as it is minimised) may count it out before the minimising
+// does on a loaded machine: while the window server has it, minimised, the chat was put away, not closed, and is
+// covered when it comes back. A window the server no longer has is closed, and leaves no cover behind.
+TEST_F(NativeShieldControllerTest, AWindowTheReadsLoseWhileTheServerHasItMinimisedIsCoveredWhenItComesBack)
+{
+    m_watchWindows = true;
+    protect();
+    for (const bool minimised : {true, false}) {
+        SCOPED_TRACE(minimised ? "minimised" : "closed");
+        m_controller.reset();
+        m_ax = SimulatedAccessibility::create();
+        ASSERT_TRUE(m_ax->loadApplication(wecomFixture()).has_value());
+        m_windowState = {.frame = QRectF(0, 0, 1200, 800)};
+        NativeShieldController& c = make();
+        readUntilSettled();
+        c.refreshStacking();
+        ASSERT_TRUE(c.panel()->isVisible());
+        const QRectF frame = *c.panel()->frame();
+
+        const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+        m_ax->setAttributeError(window, ax::attr::minimized, AXError::invalidElement);
+        if (minimised)
+            m_windowState.minimized = true;
+        else
+            m_windowState.frame.reset();
+        for (int i = 0; i < 4 && c.probe() == NativeProbeState::attached; ++i) {
+            m_harness.m_clock.advanceSeconds(0.2);
+            readNow();
+        }
+        EXPECT_EQ(c.probe(), minimised ? NativeProbeState::imHidden : NativeProbeState::noWindow);
+        ASSERT_FALSE(c.panel()->isVisible());
+
+        m_ax->setAttribute(window, ax::attr::minimized, AXValue(false));
+        m_windowState = {.frame = QRectF(0, 0, 1200, 800)};
+        const size_t coveredBefore = events(QStringLiteral("coveredOnReturn")).size();
+        c.windowTick();
+        EXPECT_EQ(events(QStringLiteral("coveredOnReturn")).size() - coveredBefore, minimised ? 1u : 0u);
+        EXPECT_EQ(c.panel()->isVisible(), minimised);
+        if (minimised) {
+            EXPECT_EQ(*c.panel()->frame(), frame);
+            EXPECT_TRUE(c.panel()->opaqueCover());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+    }
+}
+
 // The window tick sleeps while the watched window is still and wakes on whatever may need following.
 TEST_F(NativeShieldControllerTest, TheWindowTickSleepsWhileTheWatchedWindowIsStillAndWakesOnEachChange)
 {
