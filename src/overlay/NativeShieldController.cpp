@@ -72,8 +72,19 @@ void NativeShieldController::start()
     if (d->layers.windowStateChanges) {
         QPointer<NativeShieldController> self(this);
         d->layers.windowStateChanges([self] {
-            if (self)
-                self->d->wakeWindowTick();
+            if (!self)
+                return;
+            self->d->wakeWindowTick();
+            // A protected chat put away may be back: covered on this turn of the event loop, not at the tick's next
+            // (up to 8 ms later, while the client paints its window).
+            if (self->d->coverOnReturn)
+                QMetaObject::invokeMethod(
+                    self,
+                    [self] {
+                        if (self)
+                            self->windowTick();
+                    },
+                    Qt::QueuedConnection);
         });
     }
 

@@ -228,6 +228,15 @@ void NativeShieldController::State::resetWindowDrag()
 
 void NativeShieldController::spaceDidChange()
 {
+    State& s = *d;
+    // A protected chat left on another desktop is covered as a restored one when its window shows again, on the
+    // window's own event: the window tick, which would find it unmapped, sleeps once the panel is hidden, and a read
+    // after the return comes only once the client has painted. A window still shown here is covered and read at
+    // the tick's next turn.
+    if (s.layers.windowState && s.chatWindowNumber != 0 && s.applied &&
+        s.applied->shieldState == NativeShieldState::protectedChat && s.lastSnapshot && s.lastSnapshot->visibleFrame)
+        s.coverOnReturn = State::ReturnCover{*s.lastSnapshot->visibleFrame, s.chatWindowNumber, s.watchedFrame};
+    s.wakeWindowTick();
     if (d->panel)
         d->panel->hide();
     d->orderOutCompanions();

@@ -1437,7 +1437,8 @@ TEST_F(NativeShieldControllerTest, AWatchedWindowBackFromMinimisedIsCoveredOnIts
     m_orders.clear();
     m_windowChanged();
     ASSERT_TRUE(c.windowTickRunning());
-    c.windowTick();
+    // On the event loop's next turn, not the tick's.
+    QCoreApplication::processEvents();
     EXPECT_EQ(events(QStringLiteral("coveredOnReturn")).size(), 1u);
     EXPECT_TRUE(c.panel()->isVisible());
     EXPECT_EQ(*c.panel()->frame(), frame);
@@ -1707,6 +1708,46 @@ TEST_F(NativeShieldControllerTest, AWindowAboveTheChatCutsThePanelAndAnotherChat
     m_harness.m_clock.advanceSeconds(0.4);
     c.refreshStacking();
     EXPECT_FALSE(c.panel()->isVisible());
+}
+
+// Back from another desktop, the protected chat is covered on its window's own event, before a read, as a restored
+// one is; a window that stayed on the desktop now shown is covered and read at the tick's next turn.
+TEST_F(NativeShieldControllerTest, AChatBackFromAnotherDesktopIsCoveredOnItsWindowsEvent)
+{
+    m_watchWindows = true;
+    m_tellWindowChanges = true;
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    c.refreshStacking();
+    ASSERT_TRUE(c.panel()->isVisible());
+    const QRectF frame = *c.panel()->frame();
+
+    m_workspace.announceSpaceChange();
+    m_windowState.minimized = true; // unmapped by the window manager
+    m_windowChanged();
+    c.windowTick();
+    EXPECT_FALSE(c.panel()->isVisible());
+    EXPECT_TRUE(events(QStringLiteral("coveredOnReturn")).empty());
+
+    m_windowState.minimized = false;
+    m_windowChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events(QStringLiteral("coveredOnReturn")).size(), 1u);
+    EXPECT_TRUE(c.panel()->isVisible());
+    EXPECT_EQ(*c.panel()->frame(), frame);
+    EXPECT_TRUE(c.panel()->opaqueCover());
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
+
+    // A window shown on both desktops.
+    m_harness.m_clock.advanceSeconds(0.2);
+    readNow();
+    m_workspace.announceSpaceChange();
+    c.windowTick();
+    EXPECT_EQ(events(QStringLiteral("coveredOnReturn")).size(), 2u);
+    EXPECT_TRUE(c.panel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !c.isReading(); }));
 }
 
 TEST_F(NativeShieldControllerTest, ASpaceChangeOrHidingTheClientTakesThePanelAway)
