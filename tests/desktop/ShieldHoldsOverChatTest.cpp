@@ -1,8 +1,8 @@
 // The native shield over a real desktop while the chat window is clicked into, moved by another program,
-// minimised and restored, and its list scrolled by a new message: the thorny bubble is covered again at once
-// and the panel never goes back to a stale place. The fixture chat client stands in for WeCom; the window
-// manager is whichever run-in-desktop started (openbox, or icewm through --wm), with and without a compositing
-// manager.
+// minimised and restored, taken to another desktop and back, and its list scrolled by a new message: the thorny
+// bubble is covered again at once and the panel never goes back to a stale place. The fixture chat client stands in
+// for WeCom; the window manager is whichever run-in-desktop started (openbox, or icewm through --wm), with and
+// without a compositing manager.
 
 #include "ClientProcess.h"
 #include "chatapps/AXHelpers.h"
@@ -466,8 +466,40 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
             },
             1500);
         EXPECT_EQ(m_harness.events(QStringLiteral("coveredOnReturn"), QStringLiteral("native")).size(), 1u);
+        // When the panel showed again, counted from the window's map, for the record.
+        for (const Sample& s : run.samples) {
+            if (s.panelShown) {
+                RecordProperty("restorePanelShownMs", int(s.at));
+                break;
+            }
+        }
         expectCoveredSoonAndAfter(run, before, "restore");
         restore.waitForFinished();
+    }
+
+    // To another desktop and back: the window manager unmaps the chat and maps it again (openbox writes its
+    // WM_STATE only after the map), and it is covered as a restored one is.
+    {
+        const auto viewable = [&] {
+            const Freed attributes{xcb_get_window_attributes_reply(
+                m_x->connection(), xcb_get_window_attributes(m_x->connection(), m_window), nullptr)};
+            return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        };
+        ASSERT_TRUE(xdotool({QStringLiteral("set_desktop"), QStringLiteral("1")}));
+        ASSERT_TRUE(waitUntil([&] { return !viewable() && !wecom().panel()->isVisible(); }, std::chrono::seconds(10)));
+        settle(300);
+        mark(QStringLiteral("desktop"));
+        QProcess back;
+        back.start(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), QStringLiteral("0")});
+        const Run run = sample(bubbleNow, viewable, 1500);
+        for (const Sample& s : run.samples) {
+            if (s.panelShown) {
+                RecordProperty("desktopPanelShownMs", int(s.at));
+                break;
+            }
+        }
+        expectCoveredSoonAndAfter(run, before, "desktop");
+        back.waitForFinished();
     }
 
     // A new message at the end scrolls the list by one row: the thorny text, one row up, is covered again at
