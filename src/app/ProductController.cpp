@@ -19,6 +19,7 @@
 #include "design/ApplicationAppearance.h"
 #include "design/DesignResources.h"
 #include "design/DesignScope.h"
+#include "design/FocusRing.h"
 #include "design/MenuBarIcon.h"
 #include "design/NativePalette.h"
 #include "design/Skin.h"
@@ -157,6 +158,8 @@ ProductController::ProductController(ProductLayers layers, QObject* parent)
                                                                   .log = &eventLog()});
     // The whole application, Qt's own windows included, in the choice resolved against the desktop's scheme.
     m_applicationAppearance = std::make_unique<ApplicationAppearance>(&m_agency->agency(), &m_layers.appearance);
+    // Where the keyboard focus is, in every window of the application.
+    m_focusRing = std::make_unique<FocusRing>();
     // 12. Its window openers and the coordinator's Feishu quick-reply and counter-unavailable hooks.
     wireAgency();
 

@@ -31,6 +31,7 @@ class AgencyController;
 class AgencyHotkey;
 class AgencyWindow;
 class ApplicationAppearance;
+class FocusRing;
 class AccountSessionAdapter;
 class EventLogger;
 class BrowserPartsLoader;
@@ -159,6 +160,7 @@ private:
     std::unique_ptr<NativeShieldCoordinator> m_native;
     std::unique_ptr<AgencyController> m_agency;
     std::unique_ptr<ApplicationAppearance> m_applicationAppearance;
+    std::unique_ptr<FocusRing> m_focusRing;
     std::unique_ptr<AgencyHotkey> m_hotkey;
     std::optional<BackendConfig> m_backendConfig;
     std::unique_ptr<MainWindow> m_mainWindow;

@@ -30,6 +30,9 @@ AgencyEditor::AgencyEditor(const QString& placeholder, double minHeight, Style s
     : DesignWidget(parent), m_placeholder(placeholder), m_style(style), m_edit(new QPlainTextEdit(this))
 {
     makeBare(m_edit);
+    // A message or a preference has no use for a tab character: Tab moves on, so the keyboard is never
+    // trapped in the editor (a pasted text keeps its tabs).
+    m_edit->setTabChangesFocus(true);
     m_edit->setFont(designFont(14));
     m_edit->setMinimumHeight(qCeil(minHeight));
     m_edit->installEventFilter(this);

@@ -5,8 +5,11 @@
 #include "design/SymbolPainter.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+
+#include <algorithm>
 
 namespace wexora {
 
@@ -30,6 +33,8 @@ AgencySegmented::AgencySegmented(QList<Item> items, int selection, bool compact,
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab like every control; the arrow keys choose a segment.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void AgencySegmented::setSelection(int index)
@@ -109,6 +114,21 @@ void AgencySegmented::mouseReleaseEvent(QMouseEvent* event)
             return;
         }
     }
+}
+
+void AgencySegmented::keyPressEvent(QKeyEvent* event)
+{
+    const int step = event->key() == Qt::Key_Left || event->key() == Qt::Key_Up      ? -1
+                     : event->key() == Qt::Key_Right || event->key() == Qt::Key_Down ? 1
+                                                                                     : 0;
+    if (step == 0 || m_items.isEmpty()) {
+        DesignWidget::keyPressEvent(event);
+        return;
+    }
+    const int from = m_selection < 0 ? (step > 0 ? -1 : static_cast<int>(m_items.size())) : m_selection;
+    const int to = std::clamp(from + step, 0, static_cast<int>(m_items.size()) - 1);
+    if (to != m_selection)
+        emit activated(to);
 }
 
 } // namespace wexora

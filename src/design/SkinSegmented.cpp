@@ -5,6 +5,7 @@
 #include "design/DesignFont.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
@@ -31,6 +32,8 @@ SkinSegmented::SkinSegmented(QStringList labels, int selection, QSet<int> disabl
     : DesignWidget(parent), m_labels(std::move(labels)), m_selection(selection), m_disabled(std::move(disabled))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Reached with Tab like every control; the arrow keys choose a segment, past the disabled ones.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void SkinSegmented::setSelection(int index)
@@ -112,6 +115,24 @@ void SkinSegmented::mouseReleaseEvent(QMouseEvent* event)
             continue;
         if (m_disabled.contains(i))
             return;
+        setSelection(i);
+        emit selectionChanged(i);
+        return;
+    }
+}
+
+void SkinSegmented::keyPressEvent(QKeyEvent* event)
+{
+    const int step = event->key() == Qt::Key_Left || event->key() == Qt::Key_Up      ? -1
+                     : event->key() == Qt::Key_Right || event->key() == Qt::Key_Down ? 1
+                                                                                     : 0;
+    if (step == 0) {
+        DesignWidget::keyPressEvent(event);
+        return;
+    }
+    for (int i = m_selection + step; i >= 0 && i < m_labels.size(); i += step) {
+        if (m_disabled.contains(i))
+            continue;
         setSelection(i);
         emit selectionChanged(i);
         return;

@@ -128,7 +128,7 @@ NativeShieldLayout NativeShieldLayout::build(const ConversationSnapshot& snapsho
         const double height = std::max(contentHeight, rect.height() + 12);
         card.rect = QRectF(x, rect.top() - 6, width, height);
 
-        const QRectF fill = grown(rect, 12, 9);
+        const QRectF fill = grown(rect, NativeShieldLayout::kFillGrowthX, NativeShieldLayout::kFillGrowthY);
         const QRectF row = message.rowFrame && isFinite(*message.rowFrame)
                                ? message.rowFrame->translated(-origin)
                                : QRectF(0, fill.top(), frameWidth, fill.height());

@@ -31,6 +31,10 @@ struct NativeShieldLayout {
     QList<NativeReveal> reveals;
     QList<QRectF> blockedRows; // per card: the folded message's row, where clicks must not reach the chat
 
+    // How far a folded message's fill reaches beyond the message on each side.
+    static constexpr double kFillGrowthX = 12;
+    static constexpr double kFillGrowthY = 9;
+
     bool operator==(const NativeShieldLayout&) const = default;
 
     static const NativeShieldLayout& empty();

@@ -1,5 +1,6 @@
 #include "overlay/NativeShieldPanel.h"
 
+#include "design/ContinuousShape.h"
 #include "overlay/FirstMouseHostingView.h"
 #include "overlay/NativeCardView.h"
 #include "overlay/NativeCardsView.h"
@@ -42,6 +43,19 @@ QRect pixelsOf(const QRectF& rect)
     if (right <= left || bottom <= top)
         return {};
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QRectF tamed(const QRectF& rect)
+{
+    return QRectF(QPointF(tame(rect.left()), tame(rect.top())), QPointF(tame(rect.right()), tame(rect.bottom())));
+}
+
+// The folded message a fill was grown from.
+QRectF messageOf(const QRectF& fill)
+{
+    const QRectF message = tamed(fill).adjusted(NativeShieldLayout::kFillGrowthX, NativeShieldLayout::kFillGrowthY,
+                                                -NativeShieldLayout::kFillGrowthX, -NativeShieldLayout::kFillGrowthY);
+    return message.isValid() ? message : QRectF();
 }
 
 // Every pixel the rectangle touches, for what is painted.
@@ -89,7 +103,8 @@ NativeShieldPanel::NativeShieldPanel(NativeShieldModel& model, const Clock& cloc
     m_cardsHost = new FirstMouseHostingView(m_cardsView, m_container);
     QPointer<NativeShieldPanel> weak(this);
     m_cardsHost->setHitRegion([weak](QPointF point) { return weak && weak->cardsHitRegion(point); });
-    connect(&model, &NativeShieldModel::layoutChanged, this, &NativeShieldPanel::refreshWindowShapes);
+    // The fills are painted only under the cards, so a new set of cards reshapes them.
+    connect(&model, &NativeShieldModel::layoutChanged, this, &NativeShieldPanel::rebuildShapes);
     resize(0, 0);
 }
 
@@ -165,10 +180,34 @@ void NativeShieldPanel::rebuildShapes()
     fill.setFillRule(Qt::WindingFill);
     for (const QRectF& rect : std::as_const(m_fills))
         fill.addRoundedRect(rect, kFillRadius, kFillRadius);
-    m_fillPath = fill;
+    m_fillPath = fill.isEmpty() ? fill : fill.intersected(fillReach());
     m_container->setLayerPath(m_background, m_backgroundPath);
     m_container->setLayerPath(m_fill, m_fillPath);
     rebuildOcclusion();
+}
+
+// The cover colour follows the desktop's scheme, and a chat client need not: where a fill reached past its
+// card, a dark cover showed as a dark rim around the cards over a light chat (and a faint one in light). So a
+// fill is painted only where it hides something: under its card, or over the message itself where the card is
+// narrower than the message. Under a card it stops a pixel short of the card's edge, so the card's smoothed
+// edge never blends with it.
+QPainterPath NativeShieldPanel::fillReach() const
+{
+    QPainterPath reach;
+    reach.setFillRule(Qt::WindingFill);
+    for (const QRectF& fill : std::as_const(m_fills)) {
+        const QRectF message = messageOf(fill);
+        if (!message.isEmpty())
+            reach.addRect(message);
+    }
+    if (m_model) {
+        for (const NativeCard& card : m_model->layout().cards) {
+            const QRectF under = tamed(card.rect.translated(m_scrollOffset)).adjusted(1, 1, -1, -1);
+            if (!under.isEmpty())
+                reach.addPath(continuousRoundedRect(under, NativeCardView::kRadius - 1));
+        }
+    }
+    return reach;
 }
 
 void NativeShieldPanel::rebuildOcclusion()
@@ -238,8 +277,15 @@ QRegion NativeShieldPanel::visibleRegion() const
     if (m_opaqueCover) {
         for (const QRectF& piece : subtractRects(bounds(), m_holes))
             region += coveringPixels(piece);
+        QRegion reach;
         for (const QRectF& fill : m_fills)
-            region += roundedPixels(fill, kFillRadius);
+            reach += coveringPixels(messageOf(fill));
+        if (m_model) {
+            for (const NativeCard& card : m_model->layout().cards)
+                reach += roundedPixels(card.rect.translated(m_scrollOffset), NativeCardView::kRadius);
+        }
+        for (const QRectF& fill : m_fills)
+            region += roundedPixels(fill, kFillRadius) & reach;
     }
     if (m_model) {
         const NativeShieldLayout& layout = m_model->layout();

@@ -105,6 +105,8 @@ protected:
 
 private:
     QRectF bounds() const;
+    // Where a fill is painted at all: under the cards and over the folded messages.
+    QPainterPath fillReach() const;
     void refreshWindowShapes();
 
     QPointer<NativeShieldModel> m_model;

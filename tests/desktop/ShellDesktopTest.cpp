@@ -409,6 +409,21 @@ TEST_F(ShellDesktop, TheTrayMenuOpensEveryWindowInsideTheWorkAreaAndTheDesktopsD
         20s))
         << "the main window stayed light on a dark desktop";
     shellGrab(QStringLiteral("dark-main"));
+    // The menu bar's first menu, opened with the pointer as a user does, is dark too (its popup was made
+    // while the desktop was light). It is open once the area under the menu bar has changed.
+    const QRect menuArea(mainFrame.x() + 4, mainFrame.y() + 24, 130, 140);
+    const QImage underMenu = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(menuArea);
+    ASSERT_TRUE(testing::xdotool({QStringLiteral("mousemove"), QString::number(mainFrame.x() + 20),
+                                  QString::number(mainFrame.y() + 9), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitUntil(
+        [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(menuArea) != underMenu; }, 20s))
+        << "the menu did not open";
+    EXPECT_TRUE(waitUntil(
+        [&] { return shellMeanLightness(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), menuArea) < 80; },
+        10s))
+        << "the menu bar's menu stayed light on a dark desktop";
+    shellGrab(QStringLiteral("dark-menu"));
+    ASSERT_TRUE(testing::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     clickTrayItem(QStringLiteral("设置…"));
     const xcb_window_t settings = *window(QStringLiteral("Wexora · 设置"));
     EXPECT_TRUE(waitUntil(

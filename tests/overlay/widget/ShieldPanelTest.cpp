@@ -304,6 +304,51 @@ QImage stripedChat(QSize size)
     return image;
 }
 
+// The cover colour follows the desktop, the chat client may not: a dark cover over a light chat. A fill
+// reaching past its card showed as a dark rim along the card's top and left edges; the message itself stays
+// hidden wherever the card does not reach over it.
+TEST_F(ShieldPanelTest, FillsShowNowhereBeyondTheirCardsButOverTheMessage)
+{
+    ConversationSnapshot snapshot = chatSnapshot();
+    // One short message under a card wider than it, one wider than the card may become (the area is 520 wide).
+    snapshot.messages = {incoming(u"再这样下去你就别干了。"_s, {230, 150, 180, 36}, {200, 140, 520, 56}),
+                         incoming(u"x"_s.repeated(80), {210, 330, 506, 40}, {200, 325, 520, 50})};
+    snapshot.rowFrames = {*snapshot.messages[0].rowFrame, *snapshot.messages[1].rowFrame};
+    const NativeShieldLayout layout = NativeShieldLayout::build(
+        snapshot, {NativeMessageDecision::softened(u"对方很着急。"_s, {}), NativeMessageDecision::pending()}, {});
+    ASSERT_EQ(layout.cards.size(), 2);
+    model.setSkin(Skin::neon());
+    apply(layout, true, kWeComDark);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const QImage raw = panel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage chat(raw.size(), QImage::Format_ARGB32_Premultiplied);
+    chat.fill(Qt::white);
+    const QImage image = composed(panel, chat);
+    image.save(renderPath(QStringLiteral("panel-fills-dark-over-light")));
+
+    const QRectF card = layout.cards[0].rect;
+    const QRectF message = snapshot.messages[0].frame->translated(-kVisibleFrame.topLeft());
+    // Just outside the card, where the message's fill used to reach: the chat under the card's faint shadow.
+    for (const QPoint outside : {QPoint(qRound(message.center().x()), qFloor(card.top()) - 2),
+                                 QPoint(qFloor(card.left()) - 2, qRound(card.center().y())),
+                                 QPoint(qFloor(card.left()) - 1, qFloor(card.top()) - 1)}) {
+        EXPECT_GT(image.pixelColor(outside).lightness(), 200) << outside.x() << "," << outside.y();
+        EXPECT_FALSE(panel.visibleRegion().contains(outside)) << outside.x() << "," << outside.y();
+    }
+    // The card's corners show no cover either: just inside the bounding box, outside the rounded shape.
+    const QColor corner = image.pixelColor(qCeil(card.left()), qCeil(card.top()));
+    EXPECT_GT(corner.lightness(), 200) << qPrintable(corner.name());
+
+    // The wide message: its card is narrowed, and the fill still covers the rest of the message.
+    const QRectF narrowed = layout.cards[1].rect;
+    const QRectF wide = snapshot.messages[1].frame->translated(-kVisibleFrame.topLeft());
+    ASSERT_LT(narrowed.right(), wide.right() - 4);
+    const QPoint beyond(qRound((narrowed.right() + wide.right()) / 2), qRound(wide.center().y()));
+    EXPECT_EQ(raw.pixelColor(beyond), kWeComDark);
+    EXPECT_TRUE(panel.visibleRegion().contains(beyond));
+}
+
 struct PanelLookCase {
     const char* name;
     bool dark;
