@@ -18,6 +18,7 @@ namespace {
 constexpr auto kConnectWait = std::chrono::milliseconds(800);
 // How long leaving the bus waits for the registry and the clients to answer what is still out.
 constexpr auto kLeavePatience = std::chrono::milliseconds(1000);
+constexpr auto kLeaveSlack = std::chrono::milliseconds(500); // the worker's turn to close it after that
 
 } // namespace
 
@@ -64,12 +65,12 @@ void AtSpiAccessibility::leave()
     if (!m_thread || !m_thread->isRunning()) {
         return;
     }
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->leave(kLeavePatience); });
     if (QThread::currentThread() == m_thread.get()) {
-        m_worker->leave(kLeavePatience);
-        return;
+        return; // the worker closes the connection once this returns to its loop
     }
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->leave(kLeavePatience); }, Qt::BlockingQueuedConnection);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_until(lock, Clock::now() + kLeavePatience + kLeaveSlack, [this] { return m_busClosed; });
 }
 
 qint64 AtSpiAccessibility::callCount() const

@@ -181,6 +181,7 @@ private:
     bool m_connectAttempted = false;
     bool m_connected = false;
     bool m_left = false;                             // see leave()
+    bool m_busClosed = false;                        // the connection closed after leaving
     QHash<quint64, Target> m_targets;                // identity → target
     QHash<QString, QHash<QString, quint64>> m_ids;   // service → path → identity
     QHash<quint64, std::shared_ptr<Record>> m_cache; // identity → latest record

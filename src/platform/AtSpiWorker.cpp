@@ -3,8 +3,6 @@
 #include "platform/AtSpiProtocol.h"
 #include "platform/AtSpiRoles.h"
 
-#include <QtCore/QDeadlineTimer>
-#include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
@@ -188,39 +186,46 @@ void AtSpiAccessibility::Worker::leave(std::chrono::milliseconds patience)
         m_owner->m_left = true; // callers waiting for an answer stop waiting
         m_owner->m_changed.notify_all();
     }
-    if (!m_bus) {
+    if (m_bus && m_bus->isConnected() && m_subscribed) {
+        for (const char* event : kListenedEvents) {
+            send({kRegistryService, kRegistryPath}, kRegistryInterface, QStringLiteral("DeregisterEvent"),
+                 {QString::fromLatin1(event)}, int(patience.count()), [](const QDBusMessage&) {});
+        }
+    }
+    // The reads still out and the withdrawals are answered before the connection goes, so the registry has
+    // nothing of ours left to clear when it does; a client that does not answer holds it up no longer than this.
+    if (!m_bus || m_inFlight == 0) {
+        closeBus();
         return;
     }
-    if (m_bus->isConnected()) {
-        const QDeadlineTimer deadline(patience);
-        if (m_subscribed) {
-            for (const char* event : kListenedEvents) {
-                send({kRegistryService, kRegistryPath}, kRegistryInterface, QStringLiteral("DeregisterEvent"),
-                     {QString::fromLatin1(event)}, int(patience.count()), [](const QDBusMessage&) {});
-            }
-        }
-        // The reads still out and the withdrawals are answered before the connection goes, so the registry
-        // has nothing of ours left to clear when it does.
-        if (m_inFlight > 0) {
-            QEventLoop loop;
-            connect(this, &Worker::drained, &loop, &QEventLoop::quit);
-            QTimer::singleShot(int(deadline.remainingTime()), &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        if (m_subscribed) {
-            for (const QString& member : kObjectMembers) {
-                m_bus->disconnect({}, {}, kObjectEvents, member, this, SLOT(onEvent(QDBusMessage)));
-            }
-            for (const QString& member : kWindowMembers) {
-                m_bus->disconnect({}, {}, kWindowEvents, member, this, SLOT(onEvent(QDBusMessage)));
-            }
-            m_bus->disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                              QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
-                              SLOT(onNameOwnerChanged(QString, QString, QString)));
-        }
+    connect(this, &Worker::drained, this, &Worker::closeBus, Qt::QueuedConnection);
+    QTimer::singleShot(patience, this, &Worker::closeBus);
+}
+
+void AtSpiAccessibility::Worker::closeBus()
+{
+    if (m_closed) {
+        return;
     }
-    QDBusConnection::disconnectFromBus(m_bus->name());
-    m_bus.reset();
+    m_closed = true;
+    if (m_bus && m_subscribed) {
+        for (const QString& member : kObjectMembers) {
+            m_bus->disconnect({}, {}, kObjectEvents, member, this, SLOT(onEvent(QDBusMessage)));
+        }
+        for (const QString& member : kWindowMembers) {
+            m_bus->disconnect({}, {}, kWindowEvents, member, this, SLOT(onEvent(QDBusMessage)));
+        }
+        m_bus->disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                          SLOT(onNameOwnerChanged(QString, QString, QString)));
+    }
+    if (m_bus) {
+        QDBusConnection::disconnectFromBus(m_bus->name());
+        m_bus.reset();
+    }
+    std::lock_guard lock(m_owner->m_mutex);
+    m_owner->m_busClosed = true;
+    m_owner->m_changed.notify_all();
 }
 
 void AtSpiAccessibility::Worker::prefetch(quint64 id, Target target, int timeoutMs)

@@ -49,7 +49,7 @@ public:
     void subscribe();
     void registerEventsFor(const QString& service);
     void addObserver(const std::shared_ptr<ObserverState>& state);
-    // See AtSpiAccessibility::leave; waits for the answers no longer than `patience`.
+    // See AtSpiAccessibility::leave: the connection closes once what is out was answered, or after `patience`.
     void leave(std::chrono::milliseconds patience);
 
 signals:
@@ -61,6 +61,7 @@ public slots:
 
 private:
     void connectTo(const QString& address);
+    void closeBus();
     // Makes the call; `call` refuses new ones once the layer is leaving, this does not.
     void send(const Target& target, const QString& interface, const QString& method, const QVariantList& args,
               int timeoutMs, std::function<void(const QDBusMessage&)> done);
@@ -130,6 +131,7 @@ private:
     std::deque<Prefetch> m_prefetches;
     bool m_subscribed = false;
     bool m_leaving = false;
+    bool m_closed = false;
     QList<std::weak_ptr<ObserverState>> m_observers;
 };
 
