@@ -3,6 +3,7 @@
 #include "platform/AtSpiProtocol.h"
 #include "platform/AtSpiWorker.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
 
 // The layer's life, its element references and the calls a caller waits for. The rest lives by concern:
@@ -15,6 +16,9 @@ using namespace atspi;
 namespace {
 
 constexpr auto kConnectWait = std::chrono::milliseconds(800);
+// How long leaving the bus waits for the registry and the clients to answer what is still out.
+constexpr auto kLeavePatience = std::chrono::milliseconds(1000);
+constexpr auto kLeaveSlack = std::chrono::milliseconds(500); // the worker's turn to close it after that
 
 } // namespace
 
@@ -36,14 +40,37 @@ void AtSpiAccessibility::start(const QString& busAddress)
     QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, busAddress] { worker->connectBus(busAddress); });
+    // The windows are still there then: a key the user is letting go of (the quit's own shortcut) reaches
+    // them, not a chat client handling our leaving.
+    if (auto* application = QCoreApplication::instance()) {
+        QObject::connect(application, &QCoreApplication::aboutToQuit, m_thread.get(), [weak = weak_from_this()] {
+            if (const auto self = std::static_pointer_cast<AtSpiAccessibility>(weak.lock())) {
+                self->leave();
+            }
+        });
+    }
 }
 
 AtSpiAccessibility::~AtSpiAccessibility()
 {
     if (m_thread) {
+        leave();
         m_thread->quit();
         m_thread->wait();
     }
+}
+
+void AtSpiAccessibility::leave()
+{
+    if (!m_thread || !m_thread->isRunning()) {
+        return;
+    }
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->leave(kLeavePatience); });
+    if (QThread::currentThread() == m_thread.get()) {
+        return; // the worker closes the connection once this returns to its loop
+    }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_until(lock, Clock::now() + kLeavePatience + kLeaveSlack, [this] { return m_busClosed; });
 }
 
 qint64 AtSpiAccessibility::callCount() const
@@ -54,7 +81,7 @@ qint64 AtSpiAccessibility::callCount() const
 bool AtSpiAccessibility::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline,
                                    const std::function<bool()>& done)
 {
-    return m_changed.wait_until(lock, deadline, done);
+    return m_changed.wait_until(lock, deadline, [&] { return m_left || done(); }) && (!m_left || done());
 }
 
 bool AtSpiAccessibility::isProcessTrusted() const

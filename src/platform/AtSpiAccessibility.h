@@ -36,6 +36,14 @@ public:
     static std::shared_ptr<AtSpiAccessibility> create(const QString& busAddress = {});
     ~AtSpiAccessibility() override;
 
+    // Leaves the accessibility bus in order: the event registrations are withdrawn and the calls still out
+    // answered (each no longer than a moment) before the connection closes. Chromium's bridge, told that its
+    // last listener left, removes its key listener from inside the call it makes for every key it handles;
+    // the registry's own clearing of a vanished listener's registrations keeps that call waiting and so
+    // widens that moment. Done when the application is about to quit, while its windows still hold the
+    // keyboard, and when this ends; every request after it fails at once.
+    void leave();
+
     // D-Bus calls made so far.
     qint64 callCount() const;
     // Forgets the attributes fetched so far, so the next request asks the clients again.
@@ -160,7 +168,7 @@ private:
     void parentChangedLocked(quint64 id, quint64 before);
     // Forgets every parent's scrolling children, with the records they came from (under m_mutex).
     void forgetScrollingLocked();
-    // Waits for `done` under the lock until the deadline; false when it passed first.
+    // Waits for `done` under the lock until the deadline; false when it passed first or the layer left the bus.
     bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline, const std::function<bool()>& done);
 
     friend class Worker;
@@ -172,6 +180,8 @@ private:
     mutable std::condition_variable m_changed;
     bool m_connectAttempted = false;
     bool m_connected = false;
+    bool m_left = false;                             // see leave()
+    bool m_busClosed = false;                        // the connection closed after leaving
     QHash<quint64, Target> m_targets;                // identity → target
     QHash<QString, QHash<QString, quint64>> m_ids;   // service → path → identity
     QHash<quint64, std::shared_ptr<Record>> m_cache; // identity → latest record

@@ -8,6 +8,7 @@
 #include <QtDBus/QDBusPendingCallWatcher>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace wexora {
@@ -21,6 +22,21 @@ constexpr int kMaxCallsInFlight = 256;
 // Clients learn of a new event registration through the registry a moment later: changes made before
 // then send nothing, so attributes fetched that early are not kept.
 constexpr auto kRegistrationGrace = std::chrono::milliseconds(500);
+// The events registered for with the registry, withdrawn again on leaving.
+constexpr std::array<const char*, 6> kListenedEvents{"object:text-changed",    "object:children-changed",
+                                                     "object:property-change", "object:bounds-changed",
+                                                     "object:state-changed",   "window:"};
+const QString kRegistryPath = QStringLiteral("/org/a11y/atspi/registry");
+const QString kRegistryInterface = QStringLiteral("org.a11y.atspi.Registry");
+const QString kObjectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
+const QString kWindowEvents = QStringLiteral("org.a11y.atspi.Event.Window");
+const QStringList kObjectMembers{QStringLiteral("TextChanged"), QStringLiteral("ChildrenChanged"),
+                                 QStringLiteral("PropertyChange"), QStringLiteral("BoundsChanged"),
+                                 QStringLiteral("StateChanged")};
+// "Destroy" tells no observer anything, but a window gone changes the shape of its client's tree.
+const QStringList kWindowMembers{QStringLiteral("Activate"), QStringLiteral("Create"),  QStringLiteral("Destroy"),
+                                 QStringLiteral("Minimize"), QStringLiteral("Restore"), QStringLiteral("Move"),
+                                 QStringLiteral("Resize")};
 
 } // namespace
 
@@ -57,6 +73,9 @@ AXError AtSpiAccessibility::Observer::removeNotification(const AXElement& elemen
 
 void AtSpiAccessibility::Worker::connectBus(const QString& givenAddress)
 {
+    if (m_leaving) {
+        return;
+    }
     m_givenAddress = givenAddress;
     if (!givenAddress.isEmpty()) {
         connectTo(givenAddress);
@@ -88,6 +107,9 @@ void AtSpiAccessibility::Worker::connectBus(const QString& givenAddress)
 void AtSpiAccessibility::Worker::connectTo(const QString& address)
 {
     static std::atomic<int> serial{0};
+    if (m_leaving) {
+        return; // the bus's address came after the layer left
+    }
     if (m_bus) {
         QDBusConnection::disconnectFromBus(m_bus->name());
     }
@@ -112,11 +134,22 @@ void AtSpiAccessibility::Worker::finish(bool connected)
 void AtSpiAccessibility::Worker::retryLater()
 {
     constexpr std::chrono::milliseconds kLongestRetry{8000};
-    QTimer::singleShot(m_retryDelay, this, [this] { connectBus(m_givenAddress); });
+    QTimer::singleShot(m_retryDelay, this, [this] { connectBus(m_givenAddress); }); // nothing once left
     m_retryDelay = std::min(m_retryDelay * 2, kLongestRetry);
 }
 
 void AtSpiAccessibility::Worker::call(const Target& target, const QString& interface, const QString& method,
+                                      const QVariantList& args, int timeoutMs,
+                                      std::function<void(const QDBusMessage&)> done)
+{
+    if (m_leaving) {
+        done(QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), {}));
+        return;
+    }
+    send(target, interface, method, args, timeoutMs, std::move(done));
+}
+
+void AtSpiAccessibility::Worker::send(const Target& target, const QString& interface, const QString& method,
                                       const QVariantList& args, int timeoutMs,
                                       std::function<void(const QDBusMessage&)> done)
 {
@@ -134,7 +167,65 @@ void AtSpiAccessibility::Worker::call(const Target& target, const QString& inter
         --m_inFlight;
         done(watcher->reply());
         pump();
+        if (m_inFlight == 0) {
+            emit drained();
+        }
     });
+}
+
+void AtSpiAccessibility::Worker::leave(std::chrono::milliseconds patience)
+{
+    if (m_leaving) {
+        return;
+    }
+    m_leaving = true;
+    m_prefetches.clear();
+    {
+        std::lock_guard lock(m_owner->m_mutex);
+        m_owner->m_connected = false;
+        m_owner->m_left = true; // callers waiting for an answer stop waiting
+        m_owner->m_changed.notify_all();
+    }
+    if (m_bus && m_bus->isConnected() && m_subscribed) {
+        for (const char* event : kListenedEvents) {
+            send({kRegistryService, kRegistryPath}, kRegistryInterface, QStringLiteral("DeregisterEvent"),
+                 {QString::fromLatin1(event)}, int(patience.count()), [](const QDBusMessage&) {});
+        }
+    }
+    // The reads still out and the withdrawals are answered before the connection goes, so the registry has
+    // nothing of ours left to clear when it does; a client that does not answer holds it up no longer than this.
+    if (!m_bus || m_inFlight == 0) {
+        closeBus();
+        return;
+    }
+    connect(this, &Worker::drained, this, &Worker::closeBus, Qt::QueuedConnection);
+    QTimer::singleShot(patience, this, &Worker::closeBus);
+}
+
+void AtSpiAccessibility::Worker::closeBus()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    if (m_bus && m_subscribed) {
+        for (const QString& member : kObjectMembers) {
+            m_bus->disconnect({}, {}, kObjectEvents, member, this, SLOT(onEvent(QDBusMessage)));
+        }
+        for (const QString& member : kWindowMembers) {
+            m_bus->disconnect({}, {}, kWindowEvents, member, this, SLOT(onEvent(QDBusMessage)));
+        }
+        m_bus->disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                          SLOT(onNameOwnerChanged(QString, QString, QString)));
+    }
+    if (m_bus) {
+        QDBusConnection::disconnectFromBus(m_bus->name());
+        m_bus.reset();
+    }
+    std::lock_guard lock(m_owner->m_mutex);
+    m_owner->m_busClosed = true;
+    m_owner->m_changed.notify_all();
 }
 
 void AtSpiAccessibility::Worker::prefetch(quint64 id, Target target, int timeoutMs)
@@ -197,14 +288,10 @@ void AtSpiAccessibility::Worker::registerEventsFor(const QString& service)
     // A client reads the registered events when it starts and again whenever a registration is made, but
     // one starting while the layer registers can miss it: registering anew once the client is on the
     // bus makes it read them again.
-    const std::initializer_list<const char*> events{"object:text-changed",    "object:children-changed",
-                                                    "object:property-change", "object:bounds-changed",
-                                                    "object:state-changed",   "window:"};
-    auto pending = std::make_shared<int>(int(events.size()));
-    for (const char* event : events) {
-        call({kRegistryService, QStringLiteral("/org/a11y/atspi/registry")}, QStringLiteral("org.a11y.atspi.Registry"),
-             QStringLiteral("RegisterEvent"), {QString::fromLatin1(event)}, 2000,
-             [this, service, pending](const QDBusMessage& reply) {
+    auto pending = std::make_shared<int>(int(kListenedEvents.size()));
+    for (const char* event : kListenedEvents) {
+        call({kRegistryService, kRegistryPath}, kRegistryInterface, QStringLiteral("RegisterEvent"),
+             {QString::fromLatin1(event)}, 2000, [this, service, pending](const QDBusMessage& reply) {
                  if (reply.type() != QDBusMessage::ReplyMessage) {
                      *pending = -1; // some change would go unreported: keep nothing between reads
                  }
@@ -223,20 +310,11 @@ void AtSpiAccessibility::Worker::subscribe()
     }
     m_subscribed = true;
     registerEventsFor({}); // for the clients already running; each one is registered for again once found
-    const QStringList objectMembers{QStringLiteral("TextChanged"), QStringLiteral("ChildrenChanged"),
-                                    QStringLiteral("PropertyChange"), QStringLiteral("BoundsChanged"),
-                                    QStringLiteral("StateChanged")};
-    for (const QString& member : objectMembers) {
-        m_bus->connect({}, {}, QStringLiteral("org.a11y.atspi.Event.Object"), member, this,
-                       SLOT(onEvent(QDBusMessage)));
+    for (const QString& member : kObjectMembers) {
+        m_bus->connect({}, {}, kObjectEvents, member, this, SLOT(onEvent(QDBusMessage)));
     }
-    // "Destroy" tells no observer anything, but a window gone changes the shape of its client's tree.
-    const QStringList windowMembers{QStringLiteral("Activate"), QStringLiteral("Create"),  QStringLiteral("Destroy"),
-                                    QStringLiteral("Minimize"), QStringLiteral("Restore"), QStringLiteral("Move"),
-                                    QStringLiteral("Resize")};
-    for (const QString& member : windowMembers) {
-        m_bus->connect({}, {}, QStringLiteral("org.a11y.atspi.Event.Window"), member, this,
-                       SLOT(onEvent(QDBusMessage)));
+    for (const QString& member : kWindowMembers) {
+        m_bus->connect({}, {}, kWindowEvents, member, this, SLOT(onEvent(QDBusMessage)));
     }
     // A client that leaves the bus (it quit, crashed or restarts) says nothing of its elements.
     m_bus->connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),

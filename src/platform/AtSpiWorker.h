@@ -49,6 +49,11 @@ public:
     void subscribe();
     void registerEventsFor(const QString& service);
     void addObserver(const std::shared_ptr<ObserverState>& state);
+    // See AtSpiAccessibility::leave: the connection closes once what is out was answered, or after `patience`.
+    void leave(std::chrono::milliseconds patience);
+
+signals:
+    void drained(); // no call is out any more
 
 public slots:
     void onEvent(const QDBusMessage& message);
@@ -56,6 +61,10 @@ public slots:
 
 private:
     void connectTo(const QString& address);
+    void closeBus();
+    // Makes the call; `call` refuses new ones once the layer is leaving, this does not.
+    void send(const Target& target, const QString& interface, const QString& method, const QVariantList& args,
+              int timeoutMs, std::function<void(const QDBusMessage&)> done);
     void finish(bool connected);
     // A bus that is not there yet (a session still starting, a slow bus launcher) is asked again later,
     // so the process is not left without accessibility until it restarts.
@@ -121,6 +130,8 @@ private:
     int m_inFlight = 0;
     std::deque<Prefetch> m_prefetches;
     bool m_subscribed = false;
+    bool m_leaving = false;
+    bool m_closed = false;
     QList<std::weak_ptr<ObserverState>> m_observers;
 };
 
