@@ -34,7 +34,9 @@ ShellSession::Home shellHome(int64_t argument)
 // 3170 → 2029 ms, days 3419 → 1494 ms. With the file read onto large pages, writes given as pieces and the
 // background threads at a lower priority, in turns at load 23–51 (figures move by a quarter between runs), times
 // wired before → after: cores 2-7, drafts 2.07 → 1.02 and 1.96 → 1.26, days 1.44 → 1.28 and 1.72 → 2.11; cores 2,3,
-// drafts 2.10 → 1.44, 2.20 → 1.31 and 2.28 → 1.84, days 1.40 → 2.21, 1.72 → 1.12 and 1.65 → 1.36.
+// drafts 2.10 → 1.44, 2.20 → 1.31 and 2.28 → 1.84, days 1.40 → 2.21, 1.72 → 1.12 and 1.65 → 1.36. With the
+// statistics decoded only after the first frame, cores 2,3, days at a steady load: 1.11 → 1.15, 1.33 → 1.19,
+// 1.65 → 1.35 and 1.32 → 0.96 times wired (docs/architecture.md has every pair).
 void BM_ShellStartToFirstFrame(benchmark::State& state)
 {
     ShellSession session;

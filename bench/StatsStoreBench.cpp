@@ -29,8 +29,8 @@ QByteArray storedDays(int count)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// What making the statistics costs the start (the main thread) with this many days stored: the days decode on
-// a thread of their own. Argument: days.
+// What making the statistics costs the start (the main thread) with this many days stored: the days are only
+// found, and decoded later on a thread of their own. Argument: days.
 void BM_StatsStoreStart(benchmark::State& state)
 {
     MemoryPreferences prefs(QStringLiteral("bench"));
@@ -38,20 +38,22 @@ void BM_StatsStoreStart(benchmark::State& state)
     for (auto _ : state) {
         auto stats = std::make_unique<StatsStore>(prefs, SystemClock::shared());
         benchmark::DoNotOptimize(stats.get());
-        state.PauseTiming(); // the destructor waits for the decoding
+        state.PauseTiming();
         stats.reset();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_StatsStoreStart)->Arg(200'000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The same with the first use right after: the whole decoding, which the start no longer waits for.
+// The same with the decode started as the application starts it and the first use right after: the whole
+// decoding, which the start no longer waits for.
 void BM_StatsStoreFirstUse(benchmark::State& state)
 {
     MemoryPreferences prefs(QStringLiteral("bench"));
     prefs.setValue(StatsStore::preferenceKey(), storedDays(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         StatsStore stats(prefs, SystemClock::shared());
+        stats.decodeInBackground();
         benchmark::DoNotOptimize(stats.today());
     }
 }

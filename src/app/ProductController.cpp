@@ -58,8 +58,52 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 namespace wexora {
+
+namespace {
+
+// Runs `action` once, in the turn after `window` was first put on screen, so the work it starts does not compete
+// with the window's first frame. Nothing runs when `window` or `context` goes first.
+void afterFirstFrame(QWidget& window, QObject* context, std::function<void()> action)
+{
+    class Watcher final : public QObject {
+    public:
+        Watcher(QWidget& window, QObject* context, std::function<void()> action)
+            : QObject(&window), m_context(context), m_action(std::move(action))
+        {
+            // A widget window paints and flushes its frame while it handles its exposure; the top-level widget
+            // itself may get no paint event when its content covers it.
+            window.installEventFilter(this);
+            if (QWindow* handle = window.windowHandle())
+                handle->installEventFilter(this);
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const bool shown = event->type() == QEvent::Paint ||
+                               (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed());
+            if (shown && m_action) {
+                // Queued: this turn puts the frame on screen first.
+                if (m_context)
+                    QTimer::singleShot(0, m_context, std::exchange(m_action, {}));
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        QPointer<QObject> m_context;
+        std::function<void()> m_action;
+    };
+    new Watcher(window, context, std::move(action));
+}
+
+} // namespace
 
 ProductController::ProductController(ProductLayers layers, QObject* parent)
     : QObject(parent), m_layers(std::move(layers))
@@ -269,8 +313,11 @@ void ProductController::start()
         if (self)
             self->m_agency->showMomentPage();
     });
-    // 10. The main window opens on every launch.
+    // 10. The main window opens on every launch. The stored statistics are decoded once it is on screen: nothing
+    // at start uses them, and on two cores years of days would otherwise be decoded beside the start.
     showMainWindow();
+    if (m_mainWindow)
+        afterFirstFrame(*m_mainWindow, this, [this] { m_store->stats().decodeInBackground(); });
     // 11. The evening report, checked every minute.
     m_reportTimer = std::make_unique<QTimer>();
     m_reportTimer->setInterval(kReportIntervalMs);

@@ -145,34 +145,43 @@ StatsStore::Decoded StatsStore::decode(const QVariant& stored)
 StatsStore::StatsStore(Preferences& preferences, const Clock& clock, EventLogger* log, QObject* parent)
     : QObject(parent), m_preferences(preferences), m_clock(clock), m_log(log)
 {
-    // Years of days decode on a thread of their own while the application starts; the first use waits for them. A
-    // value the preferences have not decoded yet is read there too (the preferences outlive this store, and the
-    // future's destructor waits for the thread).
+    // A value the preferences have not decoded yet is read where the days are decoded (the preferences outlive
+    // this store, and the future's destructor waits for a thread under way).
     if (m_preferences.isUndecoded(preferenceKey())) {
-        m_decoding = std::async(std::launch::async, [&preferences = m_preferences] {
-            lowerCurrentThreadPriority();
+        m_pendingDecode = [&preferences = m_preferences] {
             const QVariant stored = preferences.value(preferenceKey());
             // Absent: found damaged as it was decoded, and kept aside by the preferences.
             return stored.isValid() ? decode(stored) : Decoded{.readable = true};
-        });
+        };
         return;
     }
     const QVariant stored = m_preferences.value(preferenceKey());
     if (!stored.isValid())
         return;
-    m_decoding = std::async(std::launch::async, [stored] {
-        lowerCurrentThreadPriority();
-        return decode(stored);
-    });
+    m_pendingDecode = [stored] { return decode(stored); };
 }
 
 StatsStore::~StatsStore() = default;
 
+void StatsStore::decodeInBackground()
+{
+    if (!m_pendingDecode)
+        return;
+    m_decoding = std::async(std::launch::async, [job = std::exchange(m_pendingDecode, {})] {
+        lowerCurrentThreadPriority();
+        return job();
+    });
+}
+
 void StatsStore::ensureDecoded() const
 {
-    if (!m_decoding.valid())
+    Decoded decoded;
+    if (m_pendingDecode)
+        decoded = std::exchange(m_pendingDecode, {})(); // not started in the background: decoded here
+    else if (m_decoding.valid())
+        decoded = m_decoding.get();
+    else
         return;
-    Decoded decoded = m_decoding.get();
     m_days = std::move(decoded.days);
     if (decoded.readable && decoded.skipped == 0)
         return;

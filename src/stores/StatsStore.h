@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -45,13 +46,19 @@ public:
 
     static QString preferenceKey() { return QStringLiteral("shield.stats.v1"); }
 
-    // Loads the stored days: decoded on a thread of their own from here on, taken over at the first use of the
-    // store (which waits for them), so a long history does not hold up the start. A damaged day costs only
-    // itself: the others load, the damage is logged (counts only) when they are taken over, and the stored
-    // bytes are kept once under the key plus ".unreadable" before they are replaced. `preferences`, `clock`
-    // and `log` (optional) must outlive the store.
+    // Finds the stored days but does not decode them yet: they are decoded by `decodeInBackground` on a thread of
+    // their own, or else at the first use of the store, and taken over at that first use (which waits for them),
+    // so a long history does not hold up the start. A damaged day costs only itself: the others load, the damage
+    // is logged (counts only) when they are taken over, and the stored bytes are kept once under the key plus
+    // ".unreadable" before they are replaced. `preferences`, `clock` and `log` (optional) must outlive the store.
     StatsStore(Preferences& preferences, const Clock& clock, EventLogger* log = nullptr, QObject* parent = nullptr);
+    // Waits for a decode under way; one not started is dropped (nothing was changed, so nothing is lost).
     ~StatsStore() override;
+
+    // Starts decoding the stored days on a thread of their own at a lower priority, unless that has begun or
+    // they are taken over already. The application calls it once its main window is on screen: on two cores
+    // the decode of years of days would otherwise compete with the start, which does not need them.
+    void decodeInBackground();
 
     const QMap<QString, Day>& days() const;
 
@@ -93,6 +100,8 @@ private:
     QSet<QString> m_counted;
     // The stored value when it did not load whole; kept aside before the first save replaces it.
     mutable std::optional<QVariant> m_unreadable;
+    // The decode not started yet, and the one under way.
+    mutable std::function<Decoded()> m_pendingDecode;
     mutable std::future<Decoded> m_decoding;
 };
 

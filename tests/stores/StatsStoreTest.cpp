@@ -318,10 +318,85 @@ TEST_F(StatsStoreTest, ALargeStoredValueIsReadOnTheStoresThreadAndItsDamageKeptA
     prefs = openPreferences();
     ASSERT_TRUE(prefs->isUndecoded(kStatsKey));
     StatsStore stats(*prefs, clock);
+    stats.decodeInBackground();
     ASSERT_EQ(stats.days().size(), 4000);
     const QString sample = QDate(2000, 1, 1).addDays(1234).toString(Qt::ISODate);
     EXPECT_EQ(stats.days().value(sample).thornsByChat.value(QStringLiteral("李四")), 1234);
     stats.recordPeek();
     EXPECT_EQ(openPreferences()->value(kAside).toByteArray(), stored);
     EXPECT_EQ(storedObject().size(), 4001);
+}
+
+namespace {
+
+// Years of days stored large enough to be read lazily; day i has i thorns in "李四".
+QByteArray largeHistory(int count)
+{
+    QJsonObject days;
+    QDate date(2000, 1, 1);
+    for (int i = 0; i < count; ++i, date = date.addDays(1)) {
+        StatsStore::Day day;
+        day.day = date.toString(Qt::ISODate);
+        day.thornsByChat = {{QStringLiteral("李四"), i}};
+        days.insert(day.day, day.toJson());
+    }
+    return QJsonDocument(days).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+// The application starts the decode only once its window is up; a use may come before that start, after it, or
+// both, and every stored day is there each time, with a change made in between kept and written once with them.
+TEST_F(StatsStoreTest, EveryStoredDayIsThereWhetherTheDecodeWasStartedBeforeTheFirstUseOrNot)
+{
+    constexpr int kDays = 4000;
+    const QByteArray stored = largeHistory(kDays);
+    ASSERT_GE(stored.size(), FilePreferences::kLazyValueBytes);
+    const QString sample = QDate(2000, 1, 1).addDays(1234).toString(Qt::ISODate);
+
+    enum class Start { never, beforeUse, afterUse, twice };
+    for (const Start start : {Start::never, Start::beforeUse, Start::afterUse, Start::twice}) {
+        SCOPED_TRACE(int(start));
+        ASSERT_TRUE(prefs->setValue(kStatsKey, stored));
+        prefs = openPreferences();
+        ASSERT_TRUE(prefs->isUndecoded(kStatsKey));
+        {
+            StatsStore stats(*prefs, clock);
+            if (start == Start::beforeUse || start == Start::twice)
+                stats.decodeInBackground();
+            if (start == Start::twice)
+                stats.decodeInBackground();
+            stats.recordPeek();
+            if (start == Start::afterUse || start == Start::twice)
+                stats.decodeInBackground(); // the days are taken over: nothing is decoded again over the change
+            ASSERT_EQ(stats.days().size(), kDays + 1);
+            EXPECT_EQ(stats.days().value(sample).thornsByChat.value(QStringLiteral("李四")), 1234);
+            EXPECT_EQ(stats.today().peeks, 1);
+        }
+        prefs = openPreferences();
+        StatsStore reopened(*prefs, clock);
+        ASSERT_EQ(reopened.days().size(), kDays + 1);
+        EXPECT_EQ(reopened.days().value(sample).thornsByChat.value(QStringLiteral("李四")), 1234);
+        EXPECT_EQ(reopened.today().peeks, 1);
+    }
+}
+
+// A store that goes before its days were used, with the decode never started or still under way, changes nothing
+// stored.
+TEST_F(StatsStoreTest, AStoreThatGoesBeforeItsDaysAreUsedLeavesThemAsStored)
+{
+    const QByteArray stored = largeHistory(4000);
+    ASSERT_TRUE(prefs->setValue(kStatsKey, stored));
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        prefs = openPreferences();
+        {
+            StatsStore stats(*prefs, clock);
+            if (started)
+                stats.decodeInBackground();
+        }
+        prefs = openPreferences();
+        EXPECT_EQ(prefs->value(kStatsKey).toByteArray(), stored);
+        EXPECT_FALSE(prefs->contains(kAside));
+    }
 }

@@ -80,6 +80,8 @@ TEST_F(StartWithLargeStoresTest, TheMainThreadIsNeverHeldLongWhileTheStoresLoad)
         shield = std::make_unique<ShieldStore>(*preferences, nullptr, QSet<ChatSource>{ChatSource::wecom},
                                                ShieldStore::Environment{.paths = &paths, .clock = &clock});
         agency = std::make_unique<AgencyStore>(*preferences, clock, &log);
+        // The application's first frame, after which the statistics are decoded.
+        QTimer::singleShot(0, [&] { shield->stats().decodeInBackground(); });
     });
     const QDeadlineTimer deadline(120s);
     while (!(agency && !agency->draftsLoading()) && !deadline.hasExpired())
