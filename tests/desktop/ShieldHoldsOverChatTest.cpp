@@ -492,6 +492,8 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
         // The fixture client answers once it has the new row (it lays it out and scrolls right after); the
         // page's key handler runs once xdotool has typed the key.
         mark(QStringLiteral("scroll"));
+        const size_t listCoversBefore =
+            m_harness.events(QStringLiteral("coveredOnListChange"), QStringLiteral("native")).size();
         QProcess key;
         const qsizetype saysBefore = m_client->lines(QStringLiteral("done say")).size();
         if (GetParam().chromium) {
@@ -529,6 +531,10 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
             }
         }
         ASSERT_TRUE(scrolledAt) << "the list never scrolled";
+        // The new row is told of (Qt: only by its widgets showing), and that covers the area before any read.
+        EXPECT_GT(m_harness.events(QStringLiteral("coveredOnListChange"), QStringLiteral("native")).size(),
+                  listCoversBefore)
+            << "the list's change was not taken for one";
         RecordProperty("scrollShownMs", int(*scrolledAt));
         Run thornyRun{0, {}};
         for (const Sample& s : run.samples) {
