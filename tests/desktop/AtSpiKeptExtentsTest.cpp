@@ -383,8 +383,8 @@ TEST_F(AtSpiKeptExtentsInChromiumTest, AStillPageAsksLittleAndEveryChangeShowsAs
 
 // A wheel over a Chromium page's list, which the page tells of with no event: the rows in view move as much as
 // those out of it, and a row scrolled in shows with its sender. Known fault, not wholly mended: under load a warm
-// read after a wheel up once left one row's message out (its row frame right) and handed that read out again while
-// the page stayed still; the case waits apart until that is found.
+// read after a change twice in 43 runs left one row's message out (its row frame right) and handed that read out
+// again while the page stayed still; the case waits apart until that is found.
 TEST_F(AtSpiKeptExtentsInChromiumTest, DISABLED_AWheelScrollShowsInTheNextWarmRead)
 {
     checkChanges(true);

@@ -531,9 +531,20 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
             }
         }
         ASSERT_TRUE(scrolledAt) << "the list never scrolled";
-        // The new row is told of (Qt: only by its widgets showing), and that covers the area before any read.
-        EXPECT_GT(m_harness.events(QStringLiteral("coveredOnListChange"), QStringLiteral("native")).size(),
-                  listCoversBefore)
+        // The new row is told of (Qt: only by its widgets showing), and that covers the area before any read,
+        // unless a whole cover already lay over it for a conversation settling anew (Chromium's page read afresh
+        // after the click into it).
+        bool settlingSinceScroll = false;
+        bool pastScroll = false;
+        for (const LogEvent& event : loggedEvents(m_harness.m_logger)) {
+            pastScroll = pastScroll || event.name == QStringLiteral("step:scroll");
+            settlingSinceScroll =
+                settlingSinceScroll || (pastScroll && event.name == QStringLiteral("render") &&
+                                        event.fields.value(QStringLiteral("settling")) == QStringLiteral("true"));
+        }
+        EXPECT_TRUE(m_harness.events(QStringLiteral("coveredOnListChange"), QStringLiteral("native")).size() >
+                        listCoversBefore ||
+                    settlingSinceScroll)
             << "the list's change was not taken for one";
         RecordProperty("scrollShownMs", int(*scrolledAt));
         Run thornyRun{0, {}};
