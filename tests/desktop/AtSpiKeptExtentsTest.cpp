@@ -188,6 +188,23 @@ QList<std::tuple<std::optional<QString>, QString, std::optional<QRectF>>> places
     return places;
 }
 
+// A read as a failure shows it: each message's sender, text and bubble, whether it was handed out again and its calls.
+std::string describe(const Read& read)
+{
+    QString text =
+        QStringLiteral("%1 calls%2:").arg(read.calls).arg(read.reused ? QStringLiteral(", reused") : QString());
+    for (const ConversationMessage& message : read.messages) {
+        const QRectF frame = message.frame.value_or(QRectF());
+        text += QStringLiteral("\n  %1: %2 @%3,%4 %5x%6")
+                    .arg(message.sender.value_or(QStringLiteral("?")), message.text)
+                    .arg(frame.x())
+                    .arg(frame.y())
+                    .arg(frame.width())
+                    .arg(frame.height());
+    }
+    return text.toStdString();
+}
+
 class AtSpiKeptExtentsInChromiumTest : public KeptExtentsTest {
 protected:
     void SetUp() override
@@ -357,7 +374,8 @@ protected:
             const auto first = warmAgainstStillPage(shows, [&] { return answered([&] { return warmRead(); }); });
             ASSERT_TRUE(first.has_value()) << "the change never showed, or the page never held still";
             const auto& [warm, fresh] = *first;
-            EXPECT_EQ(places(warm), places(fresh));
+            EXPECT_TRUE(places(warm) == places(fresh))
+                << "warm read " << describe(warm) << "\nfrom scratch " << describe(fresh);
             EXPECT_EQ(warm.rowFrames, fresh.rowFrames);
             EXPECT_EQ(warm.visibleFrame, fresh.visibleFrame);
             // Later reads hold what a read from scratch then finds.
@@ -365,7 +383,8 @@ protected:
             ASSERT_TRUE(later.has_value());
             const auto& [settled, now] = *later;
             EXPECT_EQ(settled.rowFrames, now.rowFrames);
-            EXPECT_EQ(places(settled), places(now));
+            EXPECT_TRUE(places(settled) == places(now))
+                << "warm read " << describe(settled) << "\nfrom scratch " << describe(now);
             before = settled;
         }
         RecordProperty("pageMovedUnderRead", m_pageMovedUnderRead);
