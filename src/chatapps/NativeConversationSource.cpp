@@ -19,6 +19,17 @@ constexpr int kWindowNodeLimit = 8000;
 constexpr int kDepthLimit = 60;
 constexpr auto kScrollDeadline = std::chrono::milliseconds(500);
 constexpr auto kWindowDeadline = std::chrono::milliseconds(1500);
+
+// The list and each element within it that holds one of its rows (the dump lists a subtree after its root).
+QList<AXElement> rowParents(const QList<AXNode>& nodes, const QList<AXElement>& elements, int table)
+{
+    QList<AXElement> parents{elements[table]};
+    for (int i = table + 1; i < nodes.size() && nodes[i].depth > nodes[table].depth; ++i) {
+        if (nodes[i].role == ax::role::row && nodes[i].parent && !parents.contains(elements[*nodes[i].parent]))
+            parents.append(elements[*nodes[i].parent]);
+    }
+    return parents;
+}
 constexpr int kBoundsReadLimit = 3;
 
 const QString kRoot = QStringLiteral("0");
@@ -133,6 +144,7 @@ std::optional<NativeConversationSource::Result> NativeConversationSource::readCa
     Result result;
     result.snapshot = std::move(snapshot);
     result.table = cache.table;
+    result.rowParents = rowParents(dump.nodes, elements, *table);
     result.window = cache.window;
     result.header = cache.headers.first();
     result.tableFrame = dump.nodes[*table].frame;
@@ -258,6 +270,7 @@ NativeConversationSource::Result NativeConversationSource::readWindow(const AXEl
 
     result.snapshot = std::move(snapshot);
     result.table = table;
+    result.rowParents = rowParents(dump.nodes, elements, layout->table);
     result.header = headers.first();
     result.tableFrame = layout->tableFrame;
     return result;

@@ -36,6 +36,9 @@ public:
     struct Result {
         std::optional<ConversationSnapshot> snapshot;
         std::optional<AXElement> table;
+        // The elements a row is added to or taken from: the list itself, or what in it holds the rows (a scroll
+        // area's content), whose children-changed tells of a new or removed message.
+        QList<AXElement> rowParents;
         std::optional<AXElement> header;
         std::optional<AXElement> window;
         std::optional<QRectF> tableFrame;

@@ -204,6 +204,7 @@ void NativeShieldController::State::detachProcess()
     source.reset();
     listChangeCover.reset();
     tableElement.reset();
+    rowParents.clear();
     headerElement.reset();
     windowElement.reset();
     tableFrame.reset();

@@ -200,12 +200,13 @@ void NativeShieldController::State::coverListChange(const AXElement& source, con
 {
     // A row added to or taken from the message list moves the rows at once, while the read that finds their new
     // places takes a while on a busy client: cover the area until that read is laid out. Only the list's own
-    // change counts, so typing in the composer (its text and children change too) never flashes the cover.
+    // change counts (a child of the list, or of what in it holds the rows, as a Qt scroll area's content does), so
+    // typing in the composer (its text and children change too) never flashes the cover.
     if (notification != ax::notification::created && notification != ax::notification::uiElementDestroyed)
         return;
-    if (!tableElement || source != *tableElement || !panelVisible() || !applied ||
-        applied->shieldState != NativeShieldState::protectedChat || !lastSnapshot || !lastSnapshot->visibleFrame ||
-        windowDragPhase.kind != WindowDragPhase::Kind::idle)
+    const bool ofList = (tableElement && source == *tableElement) || rowParents.contains(source);
+    if (!ofList || !panelVisible() || !applied || applied->shieldState != NativeShieldState::protectedChat ||
+        !lastSnapshot || !lastSnapshot->visibleFrame || windowDragPhase.kind != WindowDragPhase::Kind::idle)
         return;
     if (!listChangeCover) {
         logEvent(QStringLiteral("coveredOnListChange"));
@@ -340,6 +341,7 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome, quint6
         windowFrame = newWindowFrame;
     }
     tableElement = result.table;
+    rowParents = result.rowParents;
     headerElement = result.header;
     tableFrame = result.tableFrame;
     watchedMoveShift = {};
@@ -525,6 +527,7 @@ void NativeShieldController::State::resetChat()
     lastSeenThornKey.reset();
     headerElement.reset();
     tableElement.reset();
+    rowParents.clear();
     model->setUnreadable(false);
     model->setTakeover(false);
     switchDetectedAt.reset();

@@ -130,6 +130,7 @@ struct NativeShieldController::State {
     };
     std::optional<ListChangeCover> listChangeCover;
     std::optional<AXElement> tableElement;
+    QList<AXElement> rowParents; // what a message is added to or taken from (the list, or its rows' holder)
     std::optional<AXElement> headerElement;
     std::optional<AXElement> windowElement;
     std::optional<QRectF> tableFrame;

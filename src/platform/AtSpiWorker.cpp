@@ -1,5 +1,6 @@
 #include "platform/AtSpiWorker.h"
 
+#include "platform/AXNames.h"
 #include "platform/AtSpiProtocol.h"
 #include "platform/AtSpiRoles.h"
 
@@ -37,6 +38,8 @@ const QStringList kObjectMembers{QStringLiteral("TextChanged"), QStringLiteral("
 const QStringList kWindowMembers{QStringLiteral("Activate"), QStringLiteral("Create"),  QStringLiteral("Destroy"),
                                  QStringLiteral("Minimize"), QStringLiteral("Restore"), QStringLiteral("Move"),
                                  QStringLiteral("Resize")};
+// How long the parent of an element shown may take to come: past it the change is left to the next read.
+constexpr int kParentTimeoutMs = 500;
 
 } // namespace
 
@@ -343,11 +346,50 @@ void AtSpiAccessibility::Worker::onEvent(const QDBusMessage& message)
     invalidate(message);
     const QList<QVariant> args = message.arguments();
     const QString detail = args.isEmpty() ? QString() : args.first().toString();
-    const QString notification = notificationFor(message.interface(), message.member(), detail);
-    if (notification.isEmpty()) {
+    const Target target{message.service(), message.path()};
+    // Qt tells of a widget added to one on screen (a new message's row) by no children-changed, only by the new
+    // widget's showing: told as a child added to its parent, which the client is asked for.
+    if (message.interface() == QLatin1String("org.a11y.atspi.Event.Object") &&
+        message.member() == QLatin1String("StateChanged") && detail == QLatin1String("showing") &&
+        args.value(1).toInt() == 1) {
+        qint64 pid = 0;
+        {
+            std::lock_guard lock(m_owner->m_mutex);
+            pid = m_owner->m_pidsByService.value(target.service);
+        }
+        if (pid == 0 || !observes(pid, ax::notification::created))
+            return;
+        call(target, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Parent")}, kParentTimeoutMs,
+             [this, service = target.service](const QDBusMessage& reply) {
+                 const auto parent = referenceFrom(firstArgument(reply));
+                 if (reply.type() == QDBusMessage::ReplyMessage && parent && parent->path != kRootPath)
+                     deliver({service, parent->path}, ax::notification::created);
+             });
         return;
     }
-    const Target target{message.service(), message.path()};
+    const QString notification = notificationFor(message.interface(), message.member(), detail);
+    if (!notification.isEmpty())
+        deliver(target, notification);
+}
+
+bool AtSpiAccessibility::Worker::observes(qint64 pid, const QString& notification)
+{
+    m_observers.removeIf([](const std::weak_ptr<ObserverState>& state) { return state.expired(); });
+    for (const auto& weak : m_observers) {
+        const auto state = weak.lock();
+        if (!state || state->pid != pid)
+            continue;
+        std::lock_guard lock(state->mutex);
+        for (const auto& registration : state->registrations) {
+            if (registration.second == notification)
+                return true;
+        }
+    }
+    return false;
+}
+
+void AtSpiAccessibility::Worker::deliver(const Target& target, const QString& notification)
+{
     qint64 pid = 0;
     quint64 id = 0;
     QHash<quint64, qint64> applications;

@@ -112,6 +112,9 @@ private:
                                        std::chrono::steady_clock::time_point now) const;
     // Whether a done record's attributes other than its extents still hold (under the owner's lock).
     bool stillKnown(const Record& record, std::chrono::steady_clock::time_point now) const;
+    // Whether an observer of the client wants the notification; hands it, about the element, to each that does.
+    bool observes(qint64 pid, const QString& notification);
+    void deliver(const Target& target, const QString& notification);
     // Forgets what is known of the element an event is about, or of every element of a client whose
     // tree changed shape.
     void invalidate(const QDBusMessage& event);

@@ -288,6 +288,33 @@ TEST_F(AtSpiAccessibilityTest, WritesTheComposerAndReportsTheChange)
     EXPECT_FALSE(axIsSettable(application, ax::attr::value));
 }
 
+// Qt tells of a message's row added to the list by no children-changed, only by the new widgets' showing: the
+// layer tells it as a child added to the element that holds the list's rows, which is what the shield covers on.
+TEST_F(AtSpiAccessibilityTest, ARowAddedToTheListIsToldAsAChildOfWhatHoldsTheRows)
+{
+    NativeConversationSource source(m_ax, m_client->pid(), QStringLiteral("wecom"));
+    const auto read = readWhenExposed(source);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_FALSE(read->rowParents.isEmpty());
+    QList<std::pair<AXElement, QString>> events;
+    auto observer = m_ax->createObserver(m_client->pid(), [&](const AXElement& element, const QString& notification) {
+        events.append({element, notification});
+    });
+    ASSERT_TRUE(observer.has_value());
+    ASSERT_EQ((*observer)->addNotification(m_ax->applicationElement(m_client->pid()), ax::notification::created),
+              AXError::success);
+    QThread::msleep(300); // the client learns of the registration
+    const auto addedToRows = [&] {
+        return std::ranges::any_of(events, [&](const auto& event) {
+            return event.second == ax::notification::created && read->rowParents.contains(event.first);
+        });
+    };
+    const qsizetype from = m_client->lineCount();
+    m_client->process().write(QStringLiteral("say 新来的一条\n").toUtf8());
+    ASSERT_FALSE(m_client->waitForLine(QStringLiteral("done say"), from).isEmpty());
+    EXPECT_TRUE(waitUntil(addedToRows, std::chrono::seconds(10)));
+}
+
 TEST_F(AtSpiAccessibilityTest, FindsTheElementUnderAPoint)
 {
     NativeConversationSource source(m_ax, m_client->pid(), QStringLiteral("wecom"));

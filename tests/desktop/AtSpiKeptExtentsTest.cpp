@@ -10,6 +10,10 @@
 #include "support/TempDir.h"
 
 #include <QtCore/QThread>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 
 #include <algorithm>
 #include <functional>
@@ -184,6 +188,23 @@ QList<std::tuple<std::optional<QString>, QString, std::optional<QRectF>>> places
     return places;
 }
 
+// A read as a failure shows it: each message's sender, text and bubble, whether it was handed out again and its calls.
+std::string describe(const Read& read)
+{
+    QString text =
+        QStringLiteral("%1 calls%2:").arg(read.calls).arg(read.reused ? QStringLiteral(", reused") : QString());
+    for (const ConversationMessage& message : read.messages) {
+        const QRectF frame = message.frame.value_or(QRectF());
+        text += QStringLiteral("\n  %1: %2 @%3,%4 %5x%6")
+                    .arg(message.sender.value_or(QStringLiteral("?")), message.text)
+                    .arg(frame.x())
+                    .arg(frame.y())
+                    .arg(frame.width())
+                    .arg(frame.height());
+    }
+    return text.toStdString();
+}
+
 class AtSpiKeptExtentsInChromiumTest : public KeptExtentsTest {
 protected:
     void SetUp() override
@@ -224,23 +245,64 @@ protected:
         return waitUntil([&] { return m_x->hasFocus(m_window); }, std::chrono::seconds(10));
     }
 
-    // A read from scratch once two in a row agree and it shows the change.
+    // What the screen shows of the page's list where a read found it.
+    static QImage shown(const Read& read)
+    {
+        if (!read.visibleFrame)
+            return {};
+        const QRect area = read.visibleFrame->toAlignedRect();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    }
+
+    static bool sameRead(const Read& a, const Read& b)
+    {
+        return a.messages == b.messages && a.rowFrames == b.rowFrames && a.visibleFrame == b.visibleFrame;
+    }
+
+    // A read from scratch once two in a row agree, the screen showed the same list after each (a wheel's smooth
+    // scroll under load may pause long enough for two reads to agree on a place it has not reached; its paint
+    // moves on), and it shows the change.
     std::optional<Read> settledColdRead(const std::function<bool(const Read&)>& shows)
     {
         std::optional<Read> last;
+        QImage lastShown;
         std::optional<Read> settled;
         (void)waitUntil(
             [&] {
                 const auto now = coldRead();
-                const bool same = now && last && now->messages == last->messages && now->rowFrames == last->rowFrames &&
-                                  now->visibleFrame == last->visibleFrame;
+                const QImage nowShown = now ? shown(*now) : QImage();
+                const bool same = now && last && sameRead(*now, *last) && !nowShown.isNull() && nowShown == lastShown;
                 last = now;
+                lastShown = nowShown;
                 if (same && shows(*now))
                     settled = now;
                 return settled.has_value();
             },
             std::chrono::seconds(20));
         return settled;
+    }
+
+    // A read of the warm layer and what the page shows then: the settled page read from scratch before it, if a
+    // read from scratch right after it finds the same (the page did not move meanwhile). A page that moved gives
+    // no reference, and the next read of the warm layer is compared instead: it has that move to show.
+    std::optional<std::pair<Read, Read>> warmAgainstStillPage(const std::function<bool(const Read&)>& shows,
+                                                              const std::function<std::optional<Read>()>& warmStep)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const auto before = settledColdRead(shows);
+            if (!before)
+                return std::nullopt;
+            const auto warm = warmStep();
+            if (!warm)
+                return std::nullopt;
+            const auto after = answered([&] { return coldRead(); });
+            if (after && sameRead(*after, *before))
+                return std::pair{*warm, *after};
+            ++m_pageMovedUnderRead;
+        }
+        return std::nullopt;
     }
 
     // A still page, then each change in turn: every read after a change finds what a read from scratch finds.
@@ -306,31 +368,31 @@ protected:
                 },
                 std::chrono::seconds(10));
             ASSERT_TRUE(change.make());
-            const auto fresh = settledColdRead([&](const Read& read) { return change.shows(before, read); });
-            ASSERT_TRUE(fresh.has_value()) << "the change never showed";
-            // A read that runs out of time on a loaded machine answers nothing (never old places): the next one is
-            // then the first read after the change.
-            auto warm = warmRead();
-            if (!warm)
-                warm = warmRead();
-            ASSERT_TRUE(warm.has_value());
-            EXPECT_EQ(places(*warm), places(*fresh));
-            EXPECT_EQ(warm->rowFrames, fresh->rowFrames);
-            EXPECT_EQ(warm->visibleFrame, fresh->visibleFrame);
-            // Later reads hold what a read from scratch then finds (a wheel's smooth scroll may still have moved the
-            // page a little past two reads from scratch that agreed).
-            const auto settled = settle();
-            ASSERT_TRUE(settled.has_value());
-            const auto now = settledColdRead([](const Read&) { return true; });
-            ASSERT_TRUE(now.has_value());
-            EXPECT_EQ(settled->rowFrames, now->rowFrames);
-            EXPECT_EQ(places(*settled), places(*now));
-            before = *settled;
+            const auto shows = [&](const Read& read) { return change.shows(before, read); };
+            // A read that runs out of time on a loaded machine answers nothing (never old places): the layer's
+            // next read is then the first read after the change, as the product's next read is.
+            const auto first = warmAgainstStillPage(shows, [&] { return answered([&] { return warmRead(); }); });
+            ASSERT_TRUE(first.has_value()) << "the change never showed, or the page never held still";
+            const auto& [warm, fresh] = *first;
+            EXPECT_TRUE(places(warm) == places(fresh))
+                << "warm read " << describe(warm) << "\nfrom scratch " << describe(fresh);
+            EXPECT_EQ(warm.rowFrames, fresh.rowFrames);
+            EXPECT_EQ(warm.visibleFrame, fresh.visibleFrame);
+            // Later reads hold what a read from scratch then finds.
+            const auto later = warmAgainstStillPage([](const Read&) { return true; }, [&] { return settle(); });
+            ASSERT_TRUE(later.has_value());
+            const auto& [settled, now] = *later;
+            EXPECT_EQ(settled.rowFrames, now.rowFrames);
+            EXPECT_TRUE(places(settled) == places(now))
+                << "warm read " << describe(settled) << "\nfrom scratch " << describe(now);
+            before = settled;
         }
+        RecordProperty("pageMovedUnderRead", m_pageMovedUnderRead);
     }
 
     std::shared_ptr<X11Connection> m_x;
     quint32 m_window = 0;
+    int m_pageMovedUnderRead = 0; // comparisons made again because the page moved during one
 };
 
 TEST_F(AtSpiKeptExtentsInChromiumTest, AStillPageAsksLittleAndEveryChangeShowsAsFromScratch)
@@ -339,9 +401,9 @@ TEST_F(AtSpiKeptExtentsInChromiumTest, AStillPageAsksLittleAndEveryChangeShowsAs
 }
 
 // A wheel over a Chromium page's list, which the page tells of with no event: the rows in view move as much as
-// those out of it, and a row scrolled in shows with its sender. Known fault, not wholly mended: it passes run
-// alone, but in a full loaded run a warm read after a wheel down once still gave the rows 41 px off and one row
-// missing; the case waits apart until that is found.
+// those out of it, and a row scrolled in shows with its sender. Known fault, not wholly mended: under load a warm
+// read after a change twice in 43 runs left one row's message out (its row frame right) and handed that read out
+// again while the page stayed still; the case waits apart until that is found.
 TEST_F(AtSpiKeptExtentsInChromiumTest, DISABLED_AWheelScrollShowsInTheNextWarmRead)
 {
     checkChanges(true);

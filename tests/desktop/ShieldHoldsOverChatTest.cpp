@@ -524,6 +524,8 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
         // The fixture client answers once it has the new row (it lays it out and scrolls right after); the
         // page's key handler runs once xdotool has typed the key.
         mark(QStringLiteral("scroll"));
+        const size_t listCoversBefore =
+            m_harness.events(QStringLiteral("coveredOnListChange"), QStringLiteral("native")).size();
         QProcess key;
         const qsizetype saysBefore = m_client->lines(QStringLiteral("done say")).size();
         if (GetParam().chromium) {
@@ -561,6 +563,21 @@ TEST_P(ShieldHoldsOverChatTest, AClickAMoveARestoreAndAScrollNeverLeaveTheThorny
             }
         }
         ASSERT_TRUE(scrolledAt) << "the list never scrolled";
+        // The new row is told of (Qt: only by its widgets showing), and that covers the area before any read,
+        // unless a whole cover already lay over it for a conversation settling anew (Chromium's page read afresh
+        // after the click into it).
+        bool settlingSinceScroll = false;
+        bool pastScroll = false;
+        for (const LogEvent& event : loggedEvents(m_harness.m_logger)) {
+            pastScroll = pastScroll || event.name == QStringLiteral("step:scroll");
+            settlingSinceScroll =
+                settlingSinceScroll || (pastScroll && event.name == QStringLiteral("render") &&
+                                        event.fields.value(QStringLiteral("settling")) == QStringLiteral("true"));
+        }
+        EXPECT_TRUE(m_harness.events(QStringLiteral("coveredOnListChange"), QStringLiteral("native")).size() >
+                        listCoversBefore ||
+                    settlingSinceScroll)
+            << "the list's change was not taken for one";
         RecordProperty("scrollShownMs", int(*scrolledAt));
         Run thornyRun{0, {}};
         for (const Sample& s : run.samples) {

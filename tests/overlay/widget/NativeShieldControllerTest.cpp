@@ -1273,6 +1273,68 @@ TEST_F(NativeShieldControllerTest, TheMessageListChangingCoversTheAreaUntilItsRe
               QStringLiteral("false"));
 }
 
+// The fixture with the message list's rows held by a content element of the list (as Qt's scroll area holds its
+// widget's), named "wecom.rows".
+QJsonObject withRowsHeldInTheList(QJsonObject node)
+{
+    QJsonArray children = node.value(QStringLiteral("children")).toArray();
+    if (node.value(QStringLiteral("name")).toString() == QStringLiteral("wecom.table")) {
+        QJsonObject holder{{QStringLiteral("role"), QStringLiteral("AXGroup")},
+                           {QStringLiteral("name"), QStringLiteral("wecom.rows")},
+                           {QStringLiteral("frame"), node.value(QStringLiteral("frame"))},
+                           {QStringLiteral("children"), children}};
+        node.insert(QStringLiteral("children"), QJsonArray{holder});
+        return node;
+    }
+    for (qsizetype i = 0; i < children.size(); ++i)
+        children[i] = withRowsHeldInTheList(children[i].toObject());
+    if (!children.isEmpty())
+        node.insert(QStringLiteral("children"), children);
+    if (node.contains(QStringLiteral("app")))
+        node.insert(QStringLiteral("app"), withRowsHeldInTheList(node.value(QStringLiteral("app")).toObject()));
+    return node;
+}
+
+// A list whose rows lie in a content element of its own (a toolkit's scroll area): a message added there or taken
+// from there is the list's change and covers the area at once; a row's own content changing is not.
+TEST_F(NativeShieldControllerTest, ARowAddedWhereTheListHoldsItsRowsCoversTheArea)
+{
+    m_ax = SimulatedAccessibility::create();
+    ASSERT_TRUE(m_ax->loadApplication(withRowsHeldInTheList(wecomFixture())).has_value());
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_TRUE(c.panel()->isVisible());
+    ASSERT_FALSE(c.panel()->holes().isEmpty()) << "the clean rows show through";
+    const AXElement window = m_ax->element(QStringLiteral("wecom.window"));
+    const AXElement rows = m_ax->element(QStringLiteral("wecom.rows"));
+    const QList<AXElement> rowList = axElementsAttribute(rows, ax::attr::children);
+    ASSERT_FALSE(rowList.isEmpty()) << "the rows lie in the holder";
+    struct Case {
+        const char* name;
+        AXElement source;
+        QString notification;
+        bool covers;
+    };
+    const std::vector<Case> cases{
+        {"a row's own content changes", rowList.first(), ax::notification::created, false},
+        {"a row added where the list holds its rows", rows, ax::notification::created, true},
+        {"a row taken from there", rows, ax::notification::uiElementDestroyed, true},
+    };
+    for (const Case& test : cases) {
+        HeldReads held(*m_ax, window, 0);
+        m_ax->postNotification(test.source, test.notification);
+        ASSERT_TRUE(waitUntil([&] { return c.isReading() && held.reads() > 0; })) << test.name;
+        EXPECT_EQ(c.panel()->holes().isEmpty(), test.covers) << test.name;
+        EXPECT_TRUE(c.panel()->isVisible()) << test.name;
+        held.open();
+        ASSERT_TRUE(waitUntil([&] { return !c.isReading() && !c.readsAfterEventPending(); })) << test.name;
+        m_ax->setAttributeProvider(window, ax::attr::minimized, nullptr);
+        EXPECT_FALSE(c.panel()->holes().isEmpty()) << test.name << ": the read laid out opens the cover";
+    }
+}
+
 // A row comes while the rows' new places are on their way: a read with a row at another's place (a tree that has
 // the row but not yet the places) or one that the next read does not agree with is not laid out, and a second
 // event asks for two reads started after it.
