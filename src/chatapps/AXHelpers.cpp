@@ -267,17 +267,20 @@ std::optional<AXValue> axValue(const AXElement& element, const QString& attribut
     return read(element, attribute);
 }
 
-std::array<std::optional<AXValue>, kNodeBatchSize> axReadNodeAttributes(const AXElement& element, bool* timedOut)
+std::array<std::optional<AXValue>, kNodeBatchSize> axReadNodeAttributes(const AXElement& element, AXError* error)
 {
     std::array<std::optional<AXValue>, kNodeBatchSize> batch;
+    if (error) {
+        *error = AXError::success;
+    }
     const auto backend = element.backend();
     if (!backend) {
         return batch;
     }
     auto values = backend->attributeValues(element, nodeBatchNames());
     if (!values) {
-        if (timedOut) {
-            *timedOut = values.error() == AXError::cannotComplete;
+        if (error) {
+            *error = values.error();
         }
         return batch;
     }
@@ -297,9 +300,12 @@ void collectAXNodes(const AXElement& root, const QString& path, int depth, std::
         dump.truncated = true;
         return;
     }
-    bool timedOut = false;
-    auto batch = axReadNodeAttributes(root, &timedOut);
-    dump.incomplete = dump.incomplete || timedOut;
+    AXError error = AXError::success;
+    auto batch = axReadNodeAttributes(root, &error);
+    dump.incomplete = dump.incomplete || error == AXError::cannotComplete;
+    if (error != AXError::success && error != AXError::cannotComplete) {
+        dump.unanswered.append(int(dump.nodes.size()));
+    }
     AXNode node;
     node.path = path;
     node.depth = depth;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chatapps/AXNode.h"
+#include "platform/AXError.h"
 #include "platform/AXValue.h"
 
 #include <QtCore/QRectF>
@@ -53,10 +54,10 @@ std::optional<QRectF> axParameterizedRect(const AXElement& element, const QStrin
 // Any value of an attribute, for handing back as a parameter.
 std::optional<AXValue> axValue(const AXElement& element, const QString& attribute);
 
-// The node batch of one element in one request: nine slots, each empty when unreadable. `timedOut`, when given,
-// tells whether the element did not answer in time (rather than having nothing to answer).
+// The node batch of one element in one request: nine slots, each empty when unreadable. `error`, when given,
+// takes the request's own error (`cannotComplete`: no answer in time), `success` when the element answered.
 std::array<std::optional<AXValue>, kNodeBatchSize> axReadNodeAttributes(const AXElement& element,
-                                                                        bool* timedOut = nullptr);
+                                                                        AXError* error = nullptr);
 
 // Appends the subtree under `root` to `dump` and `elements` (entry i of each describe one element),
 // depth first in "AXChildren" order. Stops everywhere, setting the truncated flag, once the dump

@@ -29,12 +29,14 @@ struct AXNode {
     bool operator==(const AXNode&) const = default;
 };
 
-// A dump in progress: the records so far, whether a limit cut it short, and whether an element in it could not
-// be read in time (its node stands empty and what lies below it is missing).
+// A dump in progress: the records so far, whether a limit cut it short, whether an element in it could not
+// be read in time, and the nodes whose element answered an error instead (gone, or unknown to the layer). Such a
+// node stands empty and what lies below it is missing.
 struct AXNodeDump {
     QList<AXNode> nodes;
     bool truncated = false;
     bool incomplete = false;
+    QList<int> unanswered;
 };
 
 } // namespace wexora

@@ -4,6 +4,7 @@
 #include "chatapps/ConversationReader.h"
 #include "platform/AXNames.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace wexora {
@@ -31,6 +32,23 @@ QList<AXElement> rowParents(const QList<AXNode>& nodes, const QList<AXElement>& 
     return parents;
 }
 constexpr int kBoundsReadLimit = 3;
+
+// Whether an element within the list (the subtree under `table`) answered an error: its message would be missing
+// from the read and left uncovered, though the list may still hold it.
+bool unansweredWithin(const AXNodeDump& dump, int table)
+{
+    return std::ranges::any_of(dump.unanswered, [&](int index) {
+        if (index < table) {
+            return false;
+        }
+        for (int i = table + 1; i <= index; ++i) {
+            if (dump.nodes[i].depth <= dump.nodes[table].depth) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
 
 const QString kRoot = QStringLiteral("0");
 
@@ -120,7 +138,7 @@ std::optional<NativeConversationSource::Result> NativeConversationSource::readCa
             break;
         }
     }
-    if (!table || !dump.nodes[*table].frame || cache.headers.isEmpty()) {
+    if (!table || !dump.nodes[*table].frame || cache.headers.isEmpty() || unansweredWithin(dump, *table)) {
         return std::nullopt;
     }
     QList<std::optional<QString>> texts;
@@ -235,7 +253,7 @@ NativeConversationSource::Result NativeConversationSource::readWindow(const AXEl
     m_missingBoundReads = reads;
 
     const auto layout = ConversationReader::layout(dump.nodes, windowFrame, m_lastChatBounds);
-    if (!layout) {
+    if (!layout || unansweredWithin(dump, layout->table)) {
         return result;
     }
     const auto title = dump.nodes[layout->header.first()].displayText();

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 using namespace wexora;
 using namespace wexora::testing;
@@ -280,9 +283,10 @@ TEST_F(NativeConversationSourceTest, ACachedReadHandsOutTheLastResultWhileTheLay
     EXPECT_TRUE(source.read().reused);
 }
 
-// An element that does not answer in time (a loaded machine) leaves a hole in the dump: the read answers nothing
-// rather than the messages around the hole, so a message missing from it is never left uncovered, nor is the
-// read handed out again while the layer sees no change.
+// An element in the list that does not answer in time (a loaded machine), or answers an error while its parent
+// still lists it (a layer that lost track of it), leaves a hole in the dump: the read answers nothing rather than
+// the messages around the hole, so a message missing from it is never left uncovered, nor is the read handed out
+// again while the layer sees no change. A hole outside the list costs no message and leaves the read whole.
 TEST_F(NativeConversationSourceTest, AnElementThatDoesNotAnswerInTimeLeavesTheReadWithoutSnapshot)
 {
     const auto stamped = std::make_shared<StampedAccessibility>(m_ax, 7);
@@ -293,23 +297,47 @@ TEST_F(NativeConversationSourceTest, AnElementThatDoesNotAnswerInTimeLeavesTheRe
     ASSERT_TRUE(std::ranges::any_of(
         all, [](const ConversationMessage& m) { return m.text == QStringLiteral("明天的会议改到下午三点"); }));
 
-    struct Case {
+    struct Hole {
+        const char* name;
+        const char* element;
+        std::function<void(const AXElement&, bool)> set;
+        bool readAnswers; // whether the read still answers, with every message
+    };
+    const auto hung = [&](const AXElement& element, bool on) { m_ax->setHung(element, on); };
+    const auto failing = [&](const AXElement& element, bool on) {
+        m_ax->setRequestError(element, on ? std::optional(AXError::invalidElement) : std::nullopt);
+    };
+    const Hole holes[] = {
+        {"a bubble that does not answer in time", "wecom.bubble1", hung, false},
+        {"a bubble answering an error", "wecom.bubble1", failing, false},
+        {"a tag of the header answering an error", "wecom.tag", failing, true},
+    };
+    struct Step {
         const char* name;
         double advance; // 0.2: a cached read of the scroll area; 3.5: a full read of the window
     };
-    for (const Case& step : {Case{"cached read", 0.2}, Case{"full read", 3.5}}) {
-        SCOPED_TRACE(step.name);
-        m_ax->setHung(named("wecom.bubble1"), true);
-        m_clock.advanceSeconds(step.advance);
-        const auto holed = source.read();
-        EXPECT_TRUE(holed.windowOpen);
-        EXPECT_EQ(holed.snapshot, std::nullopt);
-        m_ax->setHung(named("wecom.bubble1"), false);
-        m_clock.advanceSeconds(0.2);
-        const auto whole = source.read();
-        EXPECT_FALSE(whole.reused);
-        ASSERT_TRUE(whole.snapshot.has_value());
-        EXPECT_EQ(whole.snapshot->messages, all);
+    for (const Hole& hole : holes) {
+        for (const Step& step : {Step{"cached read", 0.2}, Step{"full read", 3.5}}) {
+            SCOPED_TRACE(std::string(hole.name) + ", " + step.name);
+            hole.set(named(hole.element), true);
+            m_clock.advanceSeconds(step.advance);
+            const auto holed = source.read();
+            EXPECT_TRUE(holed.windowOpen);
+            if (hole.readAnswers) {
+                ASSERT_TRUE(holed.snapshot.has_value());
+                EXPECT_EQ(holed.snapshot->messages, all);
+            } else {
+                EXPECT_EQ(holed.snapshot, std::nullopt);
+            }
+            hole.set(named(hole.element), false);
+            m_clock.advanceSeconds(0.2);
+            const auto whole = source.read();
+            if (!hole.readAnswers) {
+                EXPECT_FALSE(whole.reused);
+            }
+            ASSERT_TRUE(whole.snapshot.has_value());
+            EXPECT_EQ(whole.snapshot->messages, all);
+        }
     }
 }
 

@@ -128,6 +128,7 @@ struct SimulatedAccessibility::Node {
     std::function<QString(const QString&)> valueFilter;
     double latency = -1;
     bool hung = false;
+    std::optional<AXError> requestError;
     bool dead = false;
     int requestsBeforeDeath = -1;
     // Editable text field: the text, its selection and an optional placeholder presentation.
@@ -550,6 +551,11 @@ void SimulatedAccessibility::setHung(const AXElement& element, bool hung)
     changeNode(element, [&](Node& node) { node.hung = hung; });
 }
 
+void SimulatedAccessibility::setRequestError(const AXElement& element, std::optional<AXError> error)
+{
+    changeNode(element, [&](Node& node) { node.requestError = error; });
+}
+
 void SimulatedAccessibility::killLocked(quint64 id)
 {
     const auto node = m_nodes.value(id);
@@ -707,6 +713,9 @@ std::optional<AXError> SimulatedAccessibility::beginRequest(const AXElement& ele
         const auto node = m_nodes.value(element.identity());
         if (!node || node->dead) {
             return AXError::invalidElement;
+        }
+        if (node->requestError) {
+            return *node->requestError;
         }
         if (node->requestsBeforeDeath == 0) {
             killLocked(node->id);

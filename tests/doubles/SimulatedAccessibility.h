@@ -50,6 +50,9 @@ public:
     void setDefaultLatency(double seconds);
     // A hung element never answers: each request waits out its time-out.
     void setHung(const AXElement& element, bool hung);
+    // Every request on the element answers `error` while it stays listed where it is (as a layer answers for an
+    // element it lost track of); none ends that.
+    void setRequestError(const AXElement& element, std::optional<AXError> error);
     // The element and its subtree cease to exist (removed from its parent's children).
     void kill(const AXElement& element);
     // The element dies once it has answered `requests` more requests.
