@@ -156,7 +156,7 @@ void AtSpiAccessibility::Worker::send(const Target& target, const QString& inter
                                       const QVariantList& args, int timeoutMs,
                                       std::function<void(const QDBusMessage&)> done)
 {
-    if (!m_bus || !m_bus->isConnected()) {
+    if (m_closed || !m_bus || !m_bus->isConnected()) {
         done(QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), {}));
         return;
     }
@@ -165,15 +165,25 @@ void AtSpiAccessibility::Worker::send(const Target& target, const QString& inter
     ++m_owner->m_calls;
     ++m_inFlight;
     auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, timeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        --m_inFlight;
-        done(watcher->reply());
-        pump();
-        if (m_inFlight == 0) {
-            emit drained();
-        }
-    });
+    m_outstanding.insert(watcher, std::move(done));
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher] { finishCall(watcher, watcher->reply()); });
+}
+
+void AtSpiAccessibility::Worker::finishCall(QDBusPendingCallWatcher* watcher, const QDBusMessage& reply)
+{
+    const auto done = m_outstanding.take(watcher);
+    watcher->disconnect(this);
+    watcher->deleteLater();
+    if (!done) {
+        return;
+    }
+    --m_inFlight;
+    done(reply);
+    pump();
+    if (m_inFlight == 0) {
+        emit drained();
+    }
 }
 
 void AtSpiAccessibility::Worker::leave(std::chrono::milliseconds patience)
@@ -211,6 +221,12 @@ void AtSpiAccessibility::Worker::closeBus()
         return;
     }
     m_closed = true;
+    // A call still out fails now: what its answer completes (a read's record, a caller waiting) would else wait
+    // for good, and a call made from its failure fails at once.
+    while (!m_outstanding.isEmpty()) {
+        finishCall(m_outstanding.begin().key(),
+                   QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), {}));
+    }
     if (m_bus && m_subscribed) {
         for (const QString& member : kObjectMembers) {
             m_bus->disconnect({}, {}, kObjectEvents, member, this, SLOT(onEvent(QDBusMessage)));

@@ -2,9 +2,11 @@
 
 #include "platform/AtSpiAccessibility.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusPendingCallWatcher>
 
 #include <chrono>
 #include <deque>
@@ -125,12 +127,16 @@ private:
         int timeoutMs;
     };
     void pump();
+    // Hands a call's answer to its caller, once: from the bus, or a failure for a call still out when the
+    // connection closes (its caller, and what waits for it, would else never hear of it).
+    void finishCall(QDBusPendingCallWatcher* watcher, const QDBusMessage& reply);
 
     AtSpiAccessibility* m_owner;
     std::optional<QDBusConnection> m_bus;
     QString m_givenAddress;
     std::chrono::milliseconds m_retryDelay{1000};
     int m_inFlight = 0;
+    QHash<QDBusPendingCallWatcher*, std::function<void(const QDBusMessage&)>> m_outstanding;
     std::deque<Prefetch> m_prefetches;
     bool m_subscribed = false;
     bool m_leaving = false;
