@@ -405,4 +405,56 @@ TEST_F(X11DesktopTest, ThePanelStaysJustAboveItsClientAndUnderWindowsRaisedOverI
     EXPECT_EQ(raised.pixelColor(panel.geometry().center()), QColor(255, 0, 0));
 }
 
+// The rant entry and the pet tile are kept above the shield's panel, the panel above the chat. Another window
+// brought to the front and then a click into the chat: the window manager raises the chat over all three, the
+// panel goes back above it, and so must what rides on the panel, though the panel's neighbour below is the same
+// window as before.
+TEST_F(X11DesktopTest, WhatIsKeptAboveThePanelComesBackAboveWhenAClickRaisesTheClient)
+{
+    Panel panel;
+    panel.setGeometry(QRect(m_frame.topLeft() + QPoint(620, 460), QSize(200, 100)));
+    ClickThroughOverlay overlay(&panel, [&panel](const QRect&) { return panel.geometry(); });
+    Panel entry;
+    entry.setGeometry(QRect(m_frame.topLeft() + QPoint(640, 480), QSize(60, 30)));
+    ClickThroughOverlay entryOverlay(&entry, [&entry](const QRect&) { return entry.geometry(); });
+    panel.show();
+    ASSERT_TRUE(overlay.keepAbove(m_window));
+    entry.show();
+    ASSERT_TRUE(entryOverlay.keepAbove(quint32(panel.winId())));
+    const auto order = [&] {
+        return QStringLiteral("client %1, panel %2, entry %3")
+            .arg(stackingIndex(*m_x, m_window))
+            .arg(stackingIndex(*m_x, quint32(panel.winId())))
+            .arg(stackingIndex(*m_x, quint32(entry.winId())))
+            .toStdString();
+    };
+    const auto inOrder = [&] {
+        const int client = stackingIndex(*m_x, m_window);
+        const int below = stackingIndex(*m_x, quint32(panel.winId()));
+        const int above = stackingIndex(*m_x, quint32(entry.winId()));
+        return client >= 0 && below > client && above > below;
+    };
+    ASSERT_TRUE(waitUntil(inOrder)) << order();
+
+    // Another client in front over part of the chat, away from the panels.
+    const auto other = startFixtureClient();
+    const quint32 otherWindow = windowIdOf(*other);
+    ASSERT_TRUE(waitUntil([&] { return m_x->windowOfProcess(other->pid()).has_value(); }));
+    const qsizetype from = other->lineCount();
+    other->process().write(QStringLiteral("move %1 %2\n").arg(m_frame.x() + 900).arg(m_frame.y() + 40).toUtf8());
+    ASSERT_FALSE(other->waitForLine(QStringLiteral("done move"), from).isEmpty());
+    for (int round = 0; round < 3; ++round) {
+        m_x->requestActivation(otherWindow);
+        ASSERT_TRUE(waitUntil([&] { return stackingIndex(*m_x, otherWindow) > stackingIndex(*m_x, m_window); }));
+        // A user's click into the chat, away from the panels and the other window.
+        ASSERT_TRUE(clickAt(m_frame.topLeft() + QPoint(200, 300 + 40 * round)));
+        ASSERT_TRUE(waitUntil([&] { return stackingIndex(*m_x, m_window) > stackingIndex(*m_x, otherWindow); }));
+        EXPECT_TRUE(waitUntil(inOrder)) << "click " << round << ": " << order();
+    }
+    settle();
+    EXPECT_TRUE(inOrder()) << order();
+    const QImage screen = grabScreen(QStringLiteral("entry-over-clicked-client"));
+    EXPECT_EQ(screen.pixelColor(entry.geometry().center()), QColor(255, 0, 0));
+}
+
 } // namespace

@@ -143,8 +143,9 @@ bool ClickThroughOverlay::stackAbove(quint32 window)
     if (!frame) {
         return false;
     }
-    if (window == m_keepAbove) {
+    if (window == m_keepAbove && m_keepAboveFrame != *frame) {
         m_keepAboveFrame = *frame;
+        m_keepAboveGeometry.reset();
     }
     const uint32_t values[] = {*frame, XCB_STACK_MODE_ABOVE};
     xcb_configure_window(c, xcb_window_t(m_panel->winId()), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
@@ -162,6 +163,7 @@ bool ClickThroughOverlay::keepAbove(quint32 window)
         m_keepAbove = window;
         m_keepAboveFrame = 0;
         m_keepAboveSibling = ~0u;
+        m_keepAboveGeometry.reset();
         // The frame is a child of the root: its restacking and mapping reach us as the root's substructure
         // events, before the window manager gets round to the stacking list (if it keeps one at all).
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | (window != 0 ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
@@ -278,11 +280,14 @@ void ClickThroughOverlay::readEvents()
             } else if (type == XCB_CONFIGURE_NOTIFY) {
                 const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
                 changed = changed || (m_window != 0 && configure->window == m_window);
-                // A move of the frame leaves the order alone; only a new sibling below it is a restacking.
-                if (m_keepAboveFrame != 0 && configure->window == m_keepAboveFrame &&
-                    configure->above_sibling != m_keepAboveSibling) {
+                // A move of the frame leaves the order alone; a new sibling below it, or a configuration that
+                // neither moves nor resizes it, is a restacking.
+                if (m_keepAboveFrame != 0 && configure->window == m_keepAboveFrame) {
+                    const QRect geometry(configure->x, configure->y, configure->width, configure->height);
+                    keptBelow =
+                        keptBelow || configure->above_sibling != m_keepAboveSibling || m_keepAboveGeometry == geometry;
                     m_keepAboveSibling = configure->above_sibling;
-                    keptBelow = true;
+                    m_keepAboveGeometry = geometry;
                 }
             } else if (type == XCB_MAP_NOTIFY) {
                 const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;

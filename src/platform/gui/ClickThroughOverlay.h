@@ -91,6 +91,9 @@ private:
     quint32 m_keepAboveFrame = 0;
     // The window right below that frame at its last ConfigureNotify; a change is a restacking.
     quint32 m_keepAboveSibling = ~0u;
+    // That frame's place and size at its last ConfigureNotify. One that leaves them as they were is a restacking
+    // even with the same window below: the frame raised over us and then stacked back onto that window.
+    std::optional<QRect> m_keepAboveGeometry;
     std::optional<QRegion> m_inputRegion;
     std::optional<QRegion> m_shownRegion;
 };
