@@ -74,6 +74,27 @@ bool rowsLaidOut(const ConversationSnapshot& snapshot)
     return !anyOverlap(snapshot.rowFrames) && !anyOverlap(bubbles);
 }
 
+// The last message lies whole in the message area (a point of rounding allowed).
+bool endShown(const ConversationSnapshot& snapshot)
+{
+    if (!snapshot.visibleFrame || snapshot.messages.isEmpty() || !snapshot.messages.last().frame)
+        return false;
+    return snapshot.messages.last().frame->bottom() <= snapshot.visibleFrame->bottom() + 1;
+}
+
+// A list that showed its end follows a row added there, as chat lists do, but a toolkit may lay the row out a turn
+// before it scrolls to it (Qt's scroll area scrolls once its range has grown): a read with the rows where they were
+// and a new last message cut off below the area is one of the list before its scroll.
+bool scrollToEndPending(const std::optional<ConversationSnapshot>& before, const ConversationSnapshot& now)
+{
+    if (!before || !endShown(*before) || now.messages.size() <= before->messages.size() || endShown(now) ||
+        !now.visibleFrame || !now.messages.last().frame)
+        return false;
+    const ConversationMessage& lastBefore = before->messages.last();
+    const ConversationMessage& sameInNow = now.messages[before->messages.size() - 1];
+    return sameInNow == lastBefore && sameInNow.frame == lastBefore.frame;
+}
+
 // Two reads show the same: equal messages, each where it was, in the same visible area.
 bool sameRead(const ConversationSnapshot& a, const ConversationSnapshot& b)
 {
@@ -353,13 +374,13 @@ void NativeShieldController::State::applyRead(const ReadOutcome& outcome, quint6
     if (listChangeCover && readNumber <= listChangeCover->afterRead)
         return;
     // Nor is a later read believed while a row in it has no place of its own (the tree has the new row but not
-    // yet the places: Chromium's answers it at the last row's place, the others where they were), nor until the
-    // next read agrees with it (one read may catch the places on their way). Each such read is followed by the
-    // next at the read tick's next turn.
+    // yet the places: Chromium's answers it at the last row's place, the others where they were) or while the list
+    // that showed its end has not yet scrolled to the new last row, nor until the next read agrees with it (one
+    // read may catch the places on their way). Each such read is followed by the next at the read tick's next turn.
     if (listChangeCover) {
         ListChangeCover& cover = *listChangeCover;
         const double coveredFor = monotonic() - cover.since;
-        const bool laidOut = rowsLaidOut(snapshot);
+        const bool laidOut = rowsLaidOut(snapshot) && !scrollToEndPending(lastSnapshot, snapshot);
         const bool agreed = laidOut && cover.candidate && sameRows(snapshot, *cover.candidate);
         if (!agreed && coveredFor < kListChangeDoubtSeconds) {
             cover.candidate = laidOut ? std::optional<ConversationSnapshot>(snapshot) : std::nullopt;

@@ -1390,6 +1390,67 @@ TEST_F(NativeShieldControllerTest, AListChangeIsLaidOutOnlyWhenTwoReadsAfterItsL
               QStringLiteral("true"));
 }
 
+// A row added at the end of a list that showed its end: Qt's scroll area lays the row out a turn before it scrolls
+// to it, and reads in between agree on the rows where they were and the new one cut off below the area. Laying
+// them out would leave every card a row off once the list scrolls: the cover waits until a read shows the list
+// moved, and for no longer than the doubt when it never does. The fixture's last row lies just below the area.
+TEST_F(NativeShieldControllerTest, AListThatShowedItsEndIsLaidOutOnlyOnceItScrollsToTheNewLastRow)
+{
+    protect();
+    NativeShieldController& c = make();
+    c.start();
+    readUntilSettled();
+    ASSERT_FALSE(c.panel()->holes().isEmpty());
+    const ConversationSnapshot before = *c.lastSnapshot();
+    ASSERT_TRUE(before.visibleFrame && !before.messages.isEmpty() && before.messages.last().frame);
+    ASSERT_LE(before.messages.last().frame->bottom(), before.visibleFrame->bottom()) << "the list shows its end";
+    const AXElement table = m_ax->element(QStringLiteral("wecom.table"));
+    const QList<AXElement> rows = axElementsAttribute(table, ax::attr::children);
+    ASSERT_FALSE(rows.isEmpty());
+    const auto covered = [&] { return c.panel()->isVisible() && c.panel()->holes().isEmpty(); };
+    const auto settled = [&] { return waitUntil([&] { return !c.isReading() && !c.readsAfterEventPending(); }); };
+    const auto twoReads = [&] {
+        readNow();
+        m_harness.m_clock.advanceSeconds(0.05);
+        readNow();
+    };
+    // The row below the area comes up until its bubble meets the area, its bottom cut off: a row added under the
+    // last one, the others where they were.
+    const auto rowAdded = [&] {
+        const size_t coversBefore = events(QStringLiteral("coveredOnListChange")).size();
+        moveElements(rows.last(), QPointF(0, -30));
+        m_ax->postNotification(table, ax::notification::created);
+        return waitUntil([&] { return events(QStringLiteral("coveredOnListChange")).size() > coversBefore; }) &&
+               settled();
+    };
+
+    ASSERT_TRUE(rowAdded());
+    twoReads();
+    EXPECT_TRUE(covered()) << "reads agreeing on the list before its scroll";
+    // The client scrolls to the new row: two reads that agree lay it out, the new row whole at the end.
+    moveElements(table, QPointF(0, -40), true);
+    twoReads();
+    EXPECT_FALSE(c.panel()->holes().isEmpty()) << "laid out once the list scrolled";
+    EXPECT_EQ(events(QStringLiteral("listChangeLaidOut")).back().fields.value(QStringLiteral("agreed")),
+              QStringLiteral("true"));
+    ASSERT_EQ(c.lastSnapshot()->messages.size(), before.messages.size() + 1);
+    EXPECT_LE(c.lastSnapshot()->messages.last().frame->bottom(), c.lastSnapshot()->visibleFrame->bottom());
+
+    // Back as at first, then a list that never scrolls to its new row: covered only for the doubt.
+    moveElements(table, QPointF(0, 40), true);
+    moveElements(rows.last(), QPointF(0, 30));
+    twoReads();
+    ASSERT_EQ(c.lastSnapshot()->messages.size(), before.messages.size());
+    ASSERT_TRUE(rowAdded());
+    twoReads();
+    EXPECT_TRUE(covered());
+    m_harness.m_clock.advanceSeconds(1.1);
+    readNow();
+    EXPECT_FALSE(c.panel()->holes().isEmpty()) << "the doubt ran out: laid out as read";
+    EXPECT_EQ(events(QStringLiteral("listChangeLaidOut")).back().fields.value(QStringLiteral("agreed")),
+              QStringLiteral("false"));
+}
+
 // On a desktop that stacks by window the companions are ordered above the shield panel, which is ordered above
 // the chat: raising the chat (a click into it) is answered by the panel, and the companions follow it.
 TEST_F(NativeShieldControllerTest, TheCompanionsAreOrderedAboveThePanelAndThePanelAboveTheChat)
