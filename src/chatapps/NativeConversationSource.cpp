@@ -50,6 +50,21 @@ bool unansweredWithin(const AXNodeDump& dump, int table)
     });
 }
 
+// Whether the dump holds the whole list: one cut short by its deadline or its size lacks everything after where it
+// stopped, within the list the rows it still has (the newest, in view) and their messages.
+bool wholeWithin(const AXNodeDump& dump, int table)
+{
+    if (!dump.truncated) {
+        return true;
+    }
+    for (int i = table + 1; i < dump.nodes.size(); ++i) {
+        if (dump.nodes[i].depth <= dump.nodes[table].depth) {
+            return true; // the walk left the list before it stopped
+        }
+    }
+    return false;
+}
+
 const QString kRoot = QStringLiteral("0");
 
 } // namespace
@@ -138,7 +153,8 @@ std::optional<NativeConversationSource::Result> NativeConversationSource::readCa
             break;
         }
     }
-    if (!table || !dump.nodes[*table].frame || cache.headers.isEmpty() || unansweredWithin(dump, *table)) {
+    if (!table || !dump.nodes[*table].frame || cache.headers.isEmpty() || unansweredWithin(dump, *table) ||
+        !wholeWithin(dump, *table)) {
         return std::nullopt;
     }
     QList<std::optional<QString>> texts;
@@ -253,7 +269,7 @@ NativeConversationSource::Result NativeConversationSource::readWindow(const AXEl
     m_missingBoundReads = reads;
 
     const auto layout = ConversationReader::layout(dump.nodes, windowFrame, m_lastChatBounds);
-    if (!layout || unansweredWithin(dump, layout->table)) {
+    if (!layout || unansweredWithin(dump, layout->table) || !wholeWithin(dump, layout->table)) {
         return result;
     }
     const auto title = dump.nodes[layout->header.first()].displayText();

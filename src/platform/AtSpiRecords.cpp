@@ -438,8 +438,12 @@ AtSpiAccessibility::Worker::fetchPart(const std::shared_ptr<FetchRound>& round, 
             std::lock_guard lock(m_owner->m_mutex);
             if (reply.type() == QDBusMessage::ReplyMessage) {
                 fill(reply);
-            } else if (essential && round->error == AXError::success) {
-                round->error = errorOf(reply);
+            } else if (const AXError error = errorOf(reply);
+                       round->error == AXError::success && (essential || error == AXError::cannotComplete)) {
+                // An element without an answer for this part (no such interface: Chromium says the method is
+                // unknown, Qt the object) simply lacks it; one that did not answer in time leaves a record that
+                // merely looks so: no children, no place, no text. Kept, it would drop a row from every read.
+                round->error = error;
             }
             if (gate && --round->gateLeft == 0) {
                 askForText = std::move(round->askForText);

@@ -91,7 +91,8 @@ private:
     // the record is complete.
     void fetchAll(quint64 id, const Target& target, int timeoutMs, bool prefetchChildren,
                   std::shared_ptr<const Record> previous = nullptr, std::function<void()> done = nullptr);
-    // The answer handler of one call of a round; an essential call's error is the record's.
+    // The answer handler of one call of a round; an essential call's error is the record's, and so is any call's
+    // time-out.
     std::function<void(const QDBusMessage&)> fetchPart(const std::shared_ptr<FetchRound>& round, bool essential,
                                                        bool gate, std::function<void(const QDBusMessage&)> fill);
     // Asks again what may have changed without an event: the extents unless its anchor places them, and

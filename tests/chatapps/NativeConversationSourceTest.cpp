@@ -341,4 +341,55 @@ TEST_F(NativeConversationSourceTest, AnElementThatDoesNotAnswerInTimeLeavesTheRe
     }
 }
 
+// A read that runs out of time (slow answers on a loaded machine) stops where it was: within the list, the rows after
+// that point are missing, the newest ones in view. Such a read is never handed out: a read of the scroll area cut
+// short leaves it to a full read of the window, and a full read cut short within the list answers nothing.
+TEST_F(NativeConversationSourceTest, AReadCutShortWithinTheListIsNeverHandedOut)
+{
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    const auto first = source.read();
+    ASSERT_TRUE(first.snapshot.has_value());
+    const QList<ConversationMessage> all = first.snapshot->messages;
+    ASSERT_GT(all.size(), 1);
+    ASSERT_EQ(all.first().text, QStringLiteral("明天的会议改到下午三点")); // the slow bubble, the list's first
+
+    struct Slow {
+        const char* name;
+        QList<const char*> elements; // each answering just within its time-out
+        double advance;              // 0.2: a cached read of the scroll area; 3.5: a full read of the window
+        bool answers;                // with every message; else nothing
+    };
+    const Slow cases[] = {
+        {"a cached read past its deadline", {"wecom.table", "wecom.bubble1"}, 0.2, true},
+        {"a full read past its deadline",
+         {"wecom.header", "wecom.title", "wecom.tag", "wecom.scroll", "wecom.table", "wecom.bubble1"},
+         3.5,
+         false},
+    };
+    for (const Slow& slow : cases) {
+        SCOPED_TRACE(slow.name);
+        for (const char* element : slow.elements) {
+            m_ax->setLatency(named(element), 0.28);
+        }
+        m_clock.advanceSeconds(slow.advance);
+        const auto cut = source.read();
+        EXPECT_TRUE(cut.windowOpen);
+        if (slow.answers) {
+            ASSERT_TRUE(cut.snapshot.has_value());
+            EXPECT_TRUE(cut.full) << "answered by a full read of the window";
+            EXPECT_EQ(cut.snapshot->messages, all);
+        } else {
+            EXPECT_FALSE(cut.snapshot.has_value())
+                << (cut.snapshot ? cut.snapshot->messages.size() : 0) << " messages of " << all.size();
+        }
+        for (const char* element : slow.elements) {
+            m_ax->setLatency(named(element), -1);
+        }
+        m_clock.advanceSeconds(3.5);
+        const auto whole = source.read();
+        ASSERT_TRUE(whole.snapshot.has_value());
+        EXPECT_EQ(whole.snapshot->messages, all);
+    }
+}
+
 } // namespace

@@ -344,7 +344,7 @@ protected:
             std::function<bool()> make;
             std::function<bool(const Read& before, const Read& after)> shows;
         };
-        // Wheels over the list make a case of their own: see DISABLED_AWheelScrollShowsInTheNextWarmRead below.
+        // Wheels over the list make a case of their own: see AWheelScrollShowsInTheNextWarmRead below.
         const QList<Change> changes =
             wheelOnly ? QList<Change>{{"wheel up", wheel("4"), rowsMoved},
                                       {"wheel down", wheel("5"), rowsMoved},
@@ -401,10 +401,9 @@ TEST_F(AtSpiKeptExtentsInChromiumTest, AStillPageAsksLittleAndEveryChangeShowsAs
 }
 
 // A wheel over a Chromium page's list, which the page tells of with no event: the rows in view move as much as
-// those out of it, and a row scrolled in shows with its sender. Known fault, not wholly mended: under load a warm
-// read after a change twice in 43 runs left one row's message out (its row frame right) and handed that read out
-// again while the page stayed still; the case waits apart until that is found.
-TEST_F(AtSpiKeptExtentsInChromiumTest, DISABLED_AWheelScrollShowsInTheNextWarmRead)
+// those out of it, and a row scrolled in shows with its sender. Under load it once caught reads missing a row the
+// list still had (its message, or the row whole) handed out and handed out again while the page stayed still.
+TEST_F(AtSpiKeptExtentsInChromiumTest, AWheelScrollShowsInTheNextWarmRead)
 {
     checkChanges(true);
 }
