@@ -790,11 +790,13 @@ TEST_F(NativeShieldControllerTest, TheServiceDownProbeMasksTheSenderAsTheModelRe
     ASSERT_TRUE(waitUntil([&] { return namingRequests() >= 2; }, 10s)) << messages().join(u'\n').toStdString();
     for (const QString& message : messages())
         EXPECT_FALSE(message.contains(QStringLiteral("王五"))) << message.toStdString();
-    bool notice = false;
-    for (const NativeCard& card : c.model().layout().cards)
-        notice = notice ||
-                 (card.kind == NativeCard::Kind::notice && card.text == QStringLiteral("消息正在处理，稍后补上。"));
-    EXPECT_TRUE(notice);
+    // The notice comes with the render after the failure, which a loaded machine may not have reached yet.
+    const auto notice = [&] {
+        return std::ranges::any_of(c.model().layout().cards, [](const NativeCard& card) {
+            return card.kind == NativeCard::Kind::notice && card.text == QStringLiteral("消息正在处理，稍后补上。");
+        });
+    };
+    EXPECT_TRUE(waitUntil(notice, 10s));
 }
 
 // Texts a chat can hold that the shield must survive: at worst a message shows or a card is hidden.
