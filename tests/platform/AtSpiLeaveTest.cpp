@@ -1,14 +1,12 @@
 #include "platform/AtSpiAccessibility.h"
 
+#include "AtSpiTestBus.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
-#include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVirtualObject>
 
@@ -44,34 +42,6 @@ struct RegistryLog {
     }
 };
 
-// One application in the registry's list: (bus name, path of its root).
-struct LeaveTestChild {
-    QString service;
-    QDBusObjectPath path;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const LeaveTestChild& child)
-{
-    argument.beginStructure();
-    argument << child.service << child.path;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, LeaveTestChild& child)
-{
-    argument.beginStructure();
-    argument >> child.service >> child.path;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(LeaveTestChild)
-
-namespace {
-
 // The registry's side of registrations, and a root that lists one application, `client`.
 class LeaveTestRegistry final : public QDBusVirtualObject {
     Q_OBJECT
@@ -92,7 +62,7 @@ public:
                                              event);
             connection.send(message.createReply());
         } else if (member == QLatin1String("GetChildren")) {
-            const QList<LeaveTestChild> children{
+            const QList<test::AtSpiRef> children{
                 {m_client, QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))}};
             connection.send(message.createReply(QVariant::fromValue(children)));
         } else {
@@ -129,37 +99,12 @@ public:
     std::atomic<int> calls{0};
 };
 
-QDBusConnection connectPeer(const QString& address, const QString& name)
-{
-    // The bus may take a moment to listen once started.
-    for (QDeadlineTimer deadline(std::chrono::seconds(30)); !deadline.hasExpired(); QThread::msleep(50)) {
-        QDBusConnection peer = QDBusConnection::connectToBus(address, name);
-        if (peer.isConnected()) {
-            return peer;
-        }
-        QDBusConnection::disconnectFromBus(name);
-    }
-    return QDBusConnection(name);
-}
-
-class AtSpiLeaveTest : public ::testing::Test {
+class AtSpiLeaveTest : public test::AtSpiTestBus {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_address = QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("bus"));
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--address=") + m_address});
-        ASSERT_TRUE(m_bus.waitForStarted());
-
-        qDBusRegisterMetaType<LeaveTestChild>();
-        qDBusRegisterMetaType<QList<LeaveTestChild>>();
-        // The registry and the client answer on a thread of their own, as other processes would.
-        m_peerThread.start();
-        m_peer = connectPeer(m_address, QStringLiteral("leave-test-registry"));
-        m_client = connectPeer(m_address, QStringLiteral("leave-test-client"));
-        ASSERT_TRUE(m_peer.isConnected());
-        ASSERT_TRUE(m_client.isConnected());
+        AtSpiTestBus::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         m_registry = std::make_unique<LeaveTestRegistry>(m_log, m_client.baseService());
         ASSERT_TRUE(m_peer.registerService(QStringLiteral("org.a11y.atspi.Registry")));
         ASSERT_TRUE(m_peer.registerVirtualObject(QStringLiteral("/org/a11y/atspi/registry"), m_registry.get()));
@@ -178,12 +123,7 @@ protected:
         m_peer.unregisterObject(QStringLiteral("/org/a11y/atspi/registry"));
         m_peer.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible/root"));
         m_client.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible/root"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("leave-test-registry"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("leave-test-client"));
-        m_peerThread.quit();
-        m_peerThread.wait();
-        m_bus.terminate();
-        m_bus.waitForFinished();
+        AtSpiTestBus::TearDown();
     }
 
     // The layer's own registrations, once all six are in.
@@ -237,12 +177,6 @@ protected:
         EXPECT_EQ(withdrawn, registered);
     }
 
-    QTemporaryDir m_dir;
-    QString m_address;
-    QProcess m_bus;
-    QThread m_peerThread;
-    QDBusConnection m_peer{QString()};
-    QDBusConnection m_client{QString()};
     RegistryLog m_log;
     std::unique_ptr<LeaveTestRegistry> m_registry;
     FrozenClient m_frozen;

@@ -1,15 +1,12 @@
 #include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
 
-#include <QtCore/QDeadlineTimer>
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
+#include "AtSpiTestBus.h"
+
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
-#include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVirtualObject>
 
 #include <gtest/gtest.h>
@@ -21,34 +18,6 @@
 // A client whose element answers some of the calls a fetch makes and not others: a record is only as good as
 // every answer it is made of.
 using namespace wexora;
-
-namespace {
-
-// An element reference as the bus carries it: (bus name, object path).
-struct PartialAnswerRef {
-    QString service;
-    QDBusObjectPath path;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const PartialAnswerRef& ref)
-{
-    argument.beginStructure();
-    argument << ref.service << ref.path;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, PartialAnswerRef& ref)
-{
-    argument.beginStructure();
-    argument >> ref.service >> ref.path;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(PartialAnswerRef)
 
 namespace {
 
@@ -66,7 +35,7 @@ public:
             return false;
         }
         if (message.member() == QLatin1String("GetChildren")) {
-            const QList<PartialAnswerRef> children{{m_client, QDBusObjectPath(kRootPath)}};
+            const QList<test::AtSpiRef> children{{m_client, QDBusObjectPath(kRootPath)}};
             connection.send(message.createReply(QVariant::fromValue(children)));
         } else {
             connection.send(message.createReply()); // registrations
@@ -128,7 +97,7 @@ public:
         } else if (member == QLatin1String("GetState")) {
             connection.send(message.createReply(QVariant::fromValue(QList<quint32>{0, 0})));
         } else if (member == QLatin1String("GetChildren")) {
-            const QList<PartialAnswerRef> children{
+            const QList<test::AtSpiRef> children{
                 {connection.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/1"))}};
             connection.send(message.createReply(QVariant::fromValue(children)));
         } else if (member == QLatin1String("GetExtents")) {
@@ -159,35 +128,13 @@ private:
     QHash<QString, Answer> m_answers;
 };
 
-QDBusConnection connectTo(const QString& address, const QString& name)
-{
-    for (QDeadlineTimer deadline(std::chrono::seconds(30)); !deadline.hasExpired(); QThread::msleep(50)) {
-        QDBusConnection peer = QDBusConnection::connectToBus(address, name);
-        if (peer.isConnected()) {
-            return peer;
-        }
-        QDBusConnection::disconnectFromBus(name);
-    }
-    return QDBusConnection(name);
-}
-
-class AtSpiPartialAnswerTest : public ::testing::Test {
+class AtSpiPartialAnswerTest : public test::AtSpiTestBus {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_address = QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("bus"));
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--address=") + m_address});
-        ASSERT_TRUE(m_bus.waitForStarted());
-        qDBusRegisterMetaType<PartialAnswerRef>();
-        qDBusRegisterMetaType<QList<PartialAnswerRef>>();
+        AtSpiTestBus::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         qDBusRegisterMetaType<QMap<QString, QString>>();
-        m_peerThread.start();
-        m_peer = connectTo(m_address, QStringLiteral("partial-answer-registry"));
-        m_client = connectTo(m_address, QStringLiteral("partial-answer-client"));
-        ASSERT_TRUE(m_peer.isConnected());
-        ASSERT_TRUE(m_client.isConnected());
         m_registry = std::make_unique<PartialAnswerRegistry>(m_client.baseService());
         ASSERT_TRUE(m_peer.registerService(QStringLiteral("org.a11y.atspi.Registry")));
         ASSERT_TRUE(m_peer.registerVirtualObject(QStringLiteral("/org/a11y/atspi/registry"), m_registry.get()));
@@ -203,20 +150,9 @@ protected:
         m_peer.unregisterObject(QStringLiteral("/org/a11y/atspi/registry"));
         m_peer.unregisterObject(kRootPath);
         m_client.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible"), QDBusConnection::UnregisterTree);
-        QDBusConnection::disconnectFromBus(QStringLiteral("partial-answer-registry"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("partial-answer-client"));
-        m_peerThread.quit();
-        m_peerThread.wait();
-        m_bus.terminate();
-        m_bus.waitForFinished();
+        AtSpiTestBus::TearDown();
     }
 
-    QTemporaryDir m_dir;
-    QString m_address;
-    QProcess m_bus;
-    QThread m_peerThread;
-    QDBusConnection m_peer{QString()};
-    QDBusConnection m_client{QString()};
     std::unique_ptr<PartialAnswerRegistry> m_registry;
     PartialAnswerClient m_element;
 };
