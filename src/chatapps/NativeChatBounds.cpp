@@ -28,6 +28,18 @@ NativeChatBounds NativeChatBounds::fromSplitters(const QList<QRectF>& splitterFr
     return bounds;
 }
 
+NativeChatBounds NativeChatBounds::shifted(double dx) const
+{
+    NativeChatBounds moved = *this;
+    if (moved.left) {
+        *moved.left += dx;
+    }
+    if (moved.right) {
+        *moved.right += dx;
+    }
+    return moved;
+}
+
 std::pair<NativeChatBounds, int> smoothChatBounds(const std::optional<NativeChatBounds>& last, int reads, int readLimit,
                                                   const NativeChatBounds& next)
 {

@@ -17,6 +17,9 @@ struct NativeChatBounds {
     // left is the rightmost line left of the window's middle, right the leftmost line at or right of it.
     static NativeChatBounds fromSplitters(const QList<QRectF>& splitterFrames, const std::optional<QRectF>& window);
 
+    // The same bounds for a window moved `dx` points sideways.
+    NativeChatBounds shifted(double dx) const;
+
     bool operator==(const NativeChatBounds&) const = default;
 };
 

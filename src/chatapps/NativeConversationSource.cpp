@@ -110,6 +110,7 @@ void NativeConversationSource::invalidate(bool forgetBounds)
         if (forgetBounds) {
             m_lastChatBounds.reset();
             m_missingBoundReads = 0;
+            m_boundsWindowLeft.reset();
         }
     });
 }
@@ -263,10 +264,17 @@ NativeConversationSource::Result NativeConversationSource::readWindow(const AXEl
             splitters.append(*node.frame);
         }
     }
-    const auto [bounds, reads] = smoothChatBounds(m_lastChatBounds, m_missingBoundReads, kBoundsReadLimit,
+    // Bounds are kept in screen points: a window that moved takes them along, or the old place would stand
+    // against every splitter of the new one and the header found there would name another chat.
+    std::optional<NativeChatBounds> last = m_lastChatBounds;
+    if (last && windowFrame && m_boundsWindowLeft) {
+        last = last->shifted(windowFrame->left() - *m_boundsWindowLeft);
+    }
+    const auto [bounds, reads] = smoothChatBounds(last, m_missingBoundReads, kBoundsReadLimit,
                                                   NativeChatBounds::fromSplitters(splitters, windowFrame));
     m_lastChatBounds = bounds;
     m_missingBoundReads = reads;
+    m_boundsWindowLeft = windowFrame ? std::optional<double>(windowFrame->left()) : std::nullopt;
 
     const auto layout = ConversationReader::layout(dump.nodes, windowFrame, m_lastChatBounds);
     if (!layout || unansweredWithin(dump, layout->table) || !wholeWithin(dump, layout->table)) {

@@ -78,6 +78,7 @@ private:
     double m_nextLocate = 0;
     std::optional<NativeChatBounds> m_lastChatBounds;
     int m_missingBoundReads = 0;
+    std::optional<double> m_boundsWindowLeft; // the window's left edge when the bounds were kept
     // The last dump of the remembered window and the accessibility layer's change stamp taken before it.
     struct Kept {
         quint64 stamp = 0;

@@ -7,6 +7,8 @@
 #include "support/RunTask.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtCore/QThread>
 
 #include <algorithm>
@@ -87,6 +89,55 @@ TEST_F(NativeConversationSourceTest, ReadsTheDingTalkWindowFromItsSecondWindow)
     // The focused window was tried first, then the listed ones; the one that read is remembered.
     EXPECT_EQ(source.lastChatWindow(), named("ding.window"));
     EXPECT_EQ(source.lastChatBounds(), (NativeChatBounds{280.0, 1000.0}));
+}
+
+// Moves every element under `element` sideways by `dx`, as a window moved by the desktop reads afterwards.
+void moveSideways(SimulatedAccessibility& ax, const AXElement& element, double dx)
+{
+    if (const auto position = ax.attributeValue(element, ax::attr::position)) {
+        if (const auto* point = std::get_if<QPointF>(&*position)) {
+            ax.setAttribute(element, ax::attr::position, *point + QPointF(dx, 0));
+        }
+    }
+    if (const auto children = ax.attributeValue(element, ax::attr::children)) {
+        if (const auto* list = std::get_if<QList<AXElement>>(&*children)) {
+            for (const AXElement& child : *list) {
+                moveSideways(ax, child, dx);
+            }
+        }
+    }
+}
+
+// The chat column's bounds are smoothed over a few reads; a window moved by the desktop takes them along, so a
+// read after a move finds the same chat, not a title from the contact list the old bounds now cover.
+TEST_F(NativeConversationSourceTest, AMovedWindowTakesItsChatBoundsAlong)
+{
+    // A contact list entry that reaches as far as the splitter's old place once the window moves right.
+    const QJsonObject search{{QStringLiteral("role"), QStringLiteral("AXStaticText")},
+                             {QStringLiteral("value"), QStringLiteral("搜索")},
+                             {QStringLiteral("frame"), QJsonArray{200, 20, 80, 20}}};
+    const auto list = m_ax->attributeValue(named("wecom.window"), ax::attr::children);
+    ASSERT_TRUE(list.has_value());
+    ASSERT_TRUE(m_ax->addSubtree(std::get<QList<AXElement>>(*list).first(), search).has_value());
+
+    NativeConversationSource source(m_ax, m_wecom, QStringLiteral("wecom"), m_clock);
+    const auto before = source.read();
+    ASSERT_TRUE(before.snapshot.has_value());
+    ASSERT_EQ(before.snapshot->title, QStringLiteral("李四"));
+    double moved = 0;
+    for (const double dx : {150.0, -150.0, 150.0}) {
+        SCOPED_TRACE(dx);
+        moveSideways(*m_ax, named("wecom.window"), dx);
+        moved += dx;
+        m_clock.advanceSeconds(3.1); // a full read of the window, as after a move
+        const auto after = source.read();
+        ASSERT_TRUE(after.full);
+        ASSERT_TRUE(after.snapshot.has_value());
+        EXPECT_EQ(after.snapshot->title, QStringLiteral("李四"));
+        EXPECT_EQ(after.snapshot->visibleFrame, before.snapshot->visibleFrame->translated(moved, 0));
+        EXPECT_EQ(after.snapshot->messages, before.snapshot->messages);
+        EXPECT_EQ(source.missingBoundReads(), 0);
+    }
 }
 
 TEST_F(NativeConversationSourceTest, CachedReadsWithinThreeSecondsThenAFullOne)
