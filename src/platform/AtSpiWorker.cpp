@@ -378,8 +378,18 @@ void AtSpiAccessibility::Worker::onEvent(const QDBusMessage& message)
         call(target, kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Parent")}, kParentTimeoutMs,
              [this, service = target.service](const QDBusMessage& reply) {
                  const auto parent = referenceFrom(firstArgument(reply));
-                 if (reply.type() == QDBusMessage::ReplyMessage && parent && parent->path != kRootPath)
-                     deliver({service, parent->path}, ax::notification::created);
+                 if (reply.type() != QDBusMessage::ReplyMessage || !parent || parent->path == kRootPath)
+                     return;
+                 // The parent's record, if asked a moment ago, is still handed out as it is and lacks the new
+                 // widget: dropped, as a children-changed of it would drop it, before anyone hears of the row.
+                 {
+                     std::lock_guard lock(m_owner->m_mutex);
+                     const quint64 id = m_owner->m_ids.value(service).value(parent->path);
+                     if (const auto record = m_owner->m_cache.value(id))
+                         record->invalidated = true;
+                     m_owner->noteChangeLocked(service);
+                 }
+                 deliver({service, parent->path}, ax::notification::created);
              });
         return;
     }

@@ -309,10 +309,16 @@ TEST_F(AtSpiAccessibilityTest, ARowAddedToTheListIsToldAsAChildOfWhatHoldsTheRow
             return event.second == ax::notification::created && read->rowParents.contains(event.first);
         });
     };
+    // The rows' holder read just before, as the shield's reads keep doing: what it is told of shows in the next
+    // read of it, however soon.
+    const AXElement holder = read->rowParents.last();
+    const qsizetype rowsBefore = axElementsAttribute(holder, ax::attr::children).size();
+    ASSERT_GT(rowsBefore, 0);
     const qsizetype from = m_client->lineCount();
     m_client->process().write(QStringLiteral("say 新来的一条\n").toUtf8());
     ASSERT_FALSE(m_client->waitForLine(QStringLiteral("done say"), from).isEmpty());
-    EXPECT_TRUE(waitUntil(addedToRows, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil(addedToRows, std::chrono::seconds(10)));
+    EXPECT_EQ(axElementsAttribute(holder, ax::attr::children).size(), rowsBefore + 1);
 }
 
 TEST_F(AtSpiAccessibilityTest, FindsTheElementUnderAPoint)

@@ -241,7 +241,7 @@ protected:
             .monitors = &m_monitors,
             .hotKeys = &m_hotKeys,
             .appearance = &m_appearance,
-            .log = &m_harness.m_logger};
+            .log = m_log ? m_log : &m_harness.m_logger};
         m_coordinator = std::make_unique<NativeShieldCoordinator>(m_session, onX11Desktop(std::move(layers)));
         m_coordinator->start();
     }
@@ -351,6 +351,7 @@ protected:
 
     ScriptedHarness m_harness;
     ShieldSession& m_session = m_harness.make();
+    EventLog* m_log = nullptr; // the harness's log, unless a test watches what goes to it
     std::unique_ptr<ClientProcess> m_compositor;
     TempDir m_profile;
     std::unique_ptr<ClientProcess> m_client;
@@ -632,5 +633,81 @@ INSTANTIATE_TEST_SUITE_P(Clients, ShieldHoldsOverChatTest,
                              return std::string(param.param.chromium ? "chromium" : "fixture") +
                                     (param.param.compositor ? "WithCompositor" : "WithoutCompositor");
                          });
+
+} // namespace
+
+namespace {
+
+// Forwards every event to the harness's log and, right after the shield lifts a list's cover, keeps the rows the
+// read it lifted on showed (taken on the main thread's next turn, before another read can land).
+class LiftWatch final : public EventLog {
+public:
+    LiftWatch(EventLog& inner, std::function<QList<ConversationMessage>()> rows)
+        : m_inner(inner), m_rows(std::move(rows))
+    {}
+
+    void log(const QString& category, const QString& name, LogDetails details = {}) override
+    {
+        if (name == QLatin1String("listChangeLaidOut")) {
+            QMetaObject::invokeMethod(
+                &m_context, [this] { lifts.append(m_rows()); }, Qt::QueuedConnection);
+        }
+        m_inner.log(category, name, std::move(details));
+    }
+
+    QList<QList<ConversationMessage>> lifts;
+
+private:
+    EventLog& m_inner;
+    std::function<QList<ConversationMessage>()> m_rows;
+    QObject m_context; // a capture still queued when the watch goes is dropped with it
+};
+
+class NewMessagesInAQtListTest : public ShieldHoldsOverChatTest {
+protected:
+    // Outlives the shield, which the fixture stops at its tear-down.
+    std::unique_ptr<LiftWatch> m_watch;
+};
+
+// Messages arriving one after another in the Qt client's list, which lays each new row out and scrolls to it over
+// its next turns: the cover each row's arrival puts over the area lifts only on a read that shows the list with the
+// row, never on one of the list as it was, whose cards would lie a row off once the list scrolls.
+TEST_P(NewMessagesInAQtListTest, EachNewMessageIsLaidOutOnlyOnceTheReadShowsIt)
+{
+    m_watch = std::make_unique<LiftWatch>(m_harness.m_logger, [this] {
+        const auto& snapshot = wecom().lastSnapshot();
+        return snapshot ? snapshot->messages : QList<ConversationMessage>{};
+    });
+    LiftWatch& watch = *m_watch;
+    m_log = &watch;
+    startShield();
+    ASSERT_TRUE(waitUntil([&] { return folded() && thornyBubble(); }, std::chrono::seconds(30)));
+    NativeShieldController& c = wecom();
+    const auto quiet = [&] { return waitUntil([&] { return !c.isReading() && !c.readsAfterEventPending(); }); };
+    ASSERT_TRUE(quiet());
+    int laidOutWithoutTheRow = 0;
+    QString missed;
+    constexpr int kMessages = 16;
+    for (int i = 0; i < kMessages; ++i) {
+        const QString text = QStringLiteral("收到，第%1条").arg(i + 1);
+        const qsizetype liftsBefore = watch.lifts.size();
+        mark(QStringLiteral("say"));
+        send(QStringLiteral("say ") + text);
+        ASSERT_TRUE(waitUntil([&] { return watch.lifts.size() > liftsBefore; }, std::chrono::seconds(10)))
+            << "message " << i + 1 << ": the cover never lifted";
+        const QList<ConversationMessage>& rows = watch.lifts.last();
+        if (rows.isEmpty() || rows.last().text != text) {
+            ++laidOutWithoutTheRow;
+            missed += QStringLiteral(" %1(%2)").arg(i + 1).arg(rows.isEmpty() ? QString() : rows.last().text);
+        }
+        ASSERT_TRUE(quiet());
+    }
+    EXPECT_EQ(laidOutWithoutTheRow, 0) << "of " << kMessages
+                                       << " messages, laid out on a read without the new row:" << missed.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, NewMessagesInAQtListTest,
+                         ::testing::Values(HoldCase{.chromium = false, .compositor = false}),
+                         [](const ::testing::TestParamInfo<HoldCase>&) { return std::string("fixture"); });
 
 } // namespace
