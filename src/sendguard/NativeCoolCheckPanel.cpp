@@ -4,7 +4,24 @@
 #include "platform/gui/ClickThroughOverlay.h"
 #include "sendguard/NativeCoolCheckView.h"
 
+#include <QtGui/QPainterPath>
+#include <QtGui/QRegion>
+
 namespace wexora {
+
+namespace {
+
+// The card itself, without the room for its shadow: all a desktop without a compositing manager shows of the
+// panel, whose clear pixels it would paint black.
+QRegion cardRegion(const QRect& panel)
+{
+    const int padding = NativeCoolCheckView::kOuterPadding;
+    QPainterPath card;
+    card.addRoundedRect(QRectF(panel).adjusted(padding, padding, -padding, -padding), 16, 16);
+    return QRegion(card.toFillPolygon().toPolygon(), Qt::WindingFill) & panel;
+}
+
+} // namespace
 
 NativeCoolCheckPanel::NativeCoolCheckPanel(NativeCoolCheckModel& model)
 {
@@ -36,8 +53,10 @@ void NativeCoolCheckPanel::setFrame(const QRectF& frame)
     m_frame = frame;
     setGeometry(frame.toRect());
     m_host->setGeometry(rect());
-    if (m_overlay)
+    if (m_overlay) {
         m_overlay->setInputRegion(QRegion(rect()));
+        m_overlay->setShownRegion(cardRegion(rect()));
+    }
     if (isVisible())
         repaint();
 }
@@ -47,8 +66,10 @@ void NativeCoolCheckPanel::orderFront()
     if (isVisible())
         return;
     show();
-    if (m_overlay)
+    if (m_overlay) {
         m_overlay->setInputRegion(QRegion(rect()));
+        m_overlay->setShownRegion(cardRegion(rect()));
+    }
     raise();
 }
 

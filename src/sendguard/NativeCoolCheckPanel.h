@@ -13,8 +13,8 @@ class NativeCoolCheckView;
 
 // The floating panel that carries the cool-check card above a chat client's composer: unmanaged by the window
 // manager, never focused (the client stays active and keeps the keyboard), clear, without a window shadow,
-// taking clicks over its whole frame so the first click on a button acts. Its owner places it and orders it
-// in and out; it is never closed or rebuilt.
+// taking clicks over its whole frame so the first click on a button acts; without a compositing manager only
+// the card itself is shown. Its owner places it and orders it in and out; it is never closed or rebuilt.
 class NativeCoolCheckPanel : public QWidget {
     Q_OBJECT
 public:

@@ -26,6 +26,9 @@
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QScreen>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,14 @@ TEST_F(SendGuardDesktopTest, AThornyReturnIsHeldTheCardSitsAboveTheComposerAndTh
     EXPECT_NEAR(card.bottom() + 1, composer->top() - 8, 2) << "the card ends 8 above the composer";
     EXPECT_NEAR(card.left(), composer->left() + 12, 2);
     EXPECT_FALSE(m_x->hasFocus(m_guard->panel()->winId())) << "the card never takes the focus";
+    // No compositing manager runs here: the room around the card (its corners, the shadow's margin) shows the
+    // chat under it, never the black an unblended clear window shows.
+    const QImage shown =
+        QGuiApplication::primaryScreen()->grabWindow(0, card.x(), card.y(), card.width(), card.height()).toImage();
+    shown.save(QStringLiteral(WEXORA_DESKTOP_GRAB_DIR "/send-guard-card.png"));
+    for (const QPoint& margin : {QPoint(1, 1), QPoint(card.width() - 2, 1), QPoint(card.width() / 2, card.height() - 1),
+                                 QPoint(1, card.height() / 2)})
+        EXPECT_GT(qGray(shown.pixel(margin)), 128) << "at " << margin.x() << "," << margin.y();
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     EXPECT_EQ(m_client->waitForLine(QStringLiteral("return 0 "), from), QStringLiteral("return 0 ") + suggestion);
