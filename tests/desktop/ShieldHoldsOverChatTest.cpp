@@ -29,6 +29,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -638,8 +639,17 @@ INSTANTIATE_TEST_SUITE_P(Clients, ShieldHoldsOverChatTest,
 
 namespace {
 
+// The n of a "收到，第n条" message, or 0.
+int messageNumber(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^收到，第(\\d+)条$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
 // Forwards every event to the harness's log and, right after the shield lifts a list's cover, keeps the rows the
-// read it lifted on showed (taken on the main thread's next turn, before another read can land).
+// read it lifted on showed (taken on the main thread's next turn, before another read can land), with the newest
+// message the client had added when the cover went on.
 class LiftWatch final : public EventLog {
 public:
     LiftWatch(EventLog& inner, std::function<QList<ConversationMessage>()> rows)
@@ -648,18 +658,28 @@ public:
 
     void log(const QString& category, const QString& name, LogDetails details = {}) override
     {
-        if (name == QLatin1String("listChangeLaidOut")) {
+        if (name == QLatin1String("coveredOnListChange")) {
+            m_addedAtCover = added;
+        } else if (name == QLatin1String("listChangeLaidOut")) {
+            const qsizetype lift = lifts.size();
+            lifts.append({m_addedAtCover, std::nullopt});
             QMetaObject::invokeMethod(
-                &m_context, [this] { lifts.append(m_rows()); }, Qt::QueuedConnection);
+                &m_context, [this, lift] { lifts[lift].rows = m_rows(); }, Qt::QueuedConnection);
         }
         m_inner.log(category, name, std::move(details));
     }
 
-    QList<QList<ConversationMessage>> lifts;
+    struct Lift {
+        int addedAtCover = 0;
+        std::optional<QList<ConversationMessage>> rows;
+    };
+    int added = 0; // the newest message the client said it added
+    QList<Lift> lifts;
 
 private:
     EventLog& m_inner;
     std::function<QList<ConversationMessage>()> m_rows;
+    int m_addedAtCover = 0;
     QObject m_context; // a capture still queued when the watch goes is dropped with it
 };
 
@@ -685,25 +705,35 @@ TEST_P(NewMessagesInAQtListTest, EachNewMessageIsLaidOutOnlyOnceTheReadShowsIt)
     NativeShieldController& c = wecom();
     const auto quiet = [&] { return waitUntil([&] { return !c.isReading() && !c.readsAfterEventPending(); }); };
     ASSERT_TRUE(quiet());
-    int laidOutWithoutTheRow = 0;
-    QString missed;
     constexpr int kMessages = 16;
-    for (int i = 0; i < kMessages; ++i) {
-        const QString text = QStringLiteral("收到，第%1条").arg(i + 1);
-        const qsizetype liftsBefore = watch.lifts.size();
+    for (int n = 1; n <= kMessages; ++n) {
+        const QString text = QStringLiteral("收到，第%1条").arg(n);
         mark(QStringLiteral("say"));
+        // The client lays the row out and shows it on its next turns, after it said it added it.
         send(QStringLiteral("say ") + text);
-        ASSERT_TRUE(waitUntil([&] { return watch.lifts.size() > liftsBefore; }, std::chrono::seconds(10)))
-            << "message " << i + 1 << ": the cover never lifted";
-        const QList<ConversationMessage>& rows = watch.lifts.last();
-        if (rows.isEmpty() || rows.last().text != text) {
-            ++laidOutWithoutTheRow;
-            missed += QStringLiteral(" %1(%2)").arg(i + 1).arg(rows.isEmpty() ? QString() : rows.last().text);
-        }
+        watch.added = n;
+        // Shown in the end, covered on the way or not (a client slow to say where the row went is left to the
+        // next read).
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto& snapshot = c.lastSnapshot();
+                return snapshot && !snapshot->messages.isEmpty() && snapshot->messages.last().text == text;
+            },
+            std::chrono::seconds(10)))
+            << "message " << n << " was never read";
         ASSERT_TRUE(quiet());
     }
-    EXPECT_EQ(laidOutWithoutTheRow, 0) << "of " << kMessages
-                                       << " messages, laid out on a read without the new row:" << missed.toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::ranges::all_of(watch.lifts, [](const auto& lift) { return lift.rows.has_value(); }); }));
+    EXPECT_FALSE(watch.lifts.isEmpty()) << "no new row was ever covered";
+    QString missed;
+    for (const LiftWatch::Lift& lift : std::as_const(watch.lifts)) {
+        const int newest = lift.rows->isEmpty() ? 0 : messageNumber(lift.rows->last().text);
+        if (newest < lift.addedAtCover)
+            missed += QStringLiteral(" %1(read up to %2)").arg(lift.addedAtCover).arg(newest);
+    }
+    EXPECT_TRUE(missed.isEmpty()) << "of " << watch.lifts.size()
+                                  << " covers, lifted on a read without the row added:" << missed.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, NewMessagesInAQtListTest,
