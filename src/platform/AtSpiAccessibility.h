@@ -159,6 +159,10 @@ private:
     void forgetServiceLocked(const QString& service);
     // Notes that something of a client changed or may have: its change stamp moves on (under m_mutex).
     void noteChangeLocked(const QString& service);
+    // The record's place was taken against its anchor where the anchor lay then, and the anchor has been found
+    // elsewhere since (a window the window manager moved, which its client tells no one of): the place is old
+    // however recently it was read (under m_mutex).
+    bool placementBehindLocked(const Record& record) const;
     // After an element's record changed or went: forgets its parent's scrolling children where the element
     // now counts otherwise among them (under m_mutex).
     void recordChangedLocked(quint64 id);

@@ -275,7 +275,7 @@ void AtSpiAccessibility::Worker::fetch(quint64 id, Target target, int timeoutMs,
             m_owner->forgetScrollingLocked();
         }
         const auto slot = m_owner->m_cache.value(id);
-        if (slot && isFresh(*slot, now)) {
+        if (slot && isFresh(*slot, now) && !m_owner->placementBehindLocked(*slot)) {
             return; // already on its way, or fresh
         }
         if (slot && stillKnown(*slot, now)) {
@@ -614,7 +614,8 @@ void AtSpiAccessibility::Worker::checkStill(const QString& service, const QList<
             seen.insert(id);
             const auto record = m_owner->m_cache.value(id);
             const auto children = m_owner->m_childIds.constFind(id);
-            if (seen.size() > kPrefetchLimit || !usable(record) || children == m_owner->m_childIds.cend()) {
+            if (seen.size() > kPrefetchLimit || !usable(record) || children == m_owner->m_childIds.cend() ||
+                m_owner->placementBehindLocked(*record)) {
                 changed = true;
                 break;
             }
@@ -769,6 +770,16 @@ void AtSpiAccessibility::noteChangeLocked(const QString& service)
     m_changeStamps.insert(service, ++m_lastStamp);
 }
 
+bool AtSpiAccessibility::placementBehindLocked(const Record& record) const
+{
+    if (!record.done || !record.placement || !record.extents) {
+        return false;
+    }
+    const auto anchor = m_cache.value(record.placement->anchor);
+    return anchor && anchor->extents &&
+           anchor->extents->topLeft() + record.placement->offset != record.extents->topLeft();
+}
+
 void AtSpiAccessibility::forgetServiceLocked(const QString& service)
 {
     ++m_geometryEpochs[service];
@@ -877,7 +888,7 @@ AtSpiAccessibility::recordOf(const Target& target, double timeout, bool prefetch
         // A record past its time stays in the cache until the worker replaces it: wait for the new one,
         // or the caller would read old attributes while the fetch it asked for is still on its way.
         std::shared_ptr<Record> outdated = m_cache.value(id);
-        if (!outdated || !isFresh(*outdated, Clock::now())) {
+        if (!outdated || !isFresh(*outdated, Clock::now()) || placementBehindLocked(*outdated)) {
             lock.unlock();
             QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, target, timeoutMs, prefetchChildren] {
                 worker->fetch(id, target, timeoutMs, prefetchChildren);

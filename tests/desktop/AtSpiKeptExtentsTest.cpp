@@ -2,13 +2,16 @@
 // again: a scroll, a new or edited message and a window move show in the very next read exactly as a read
 // from scratch sees them, in the Qt fixture client and in a web page in Chromium.
 #include "ClientProcess.h"
+#include "chatapps/AXHelpers.h"
 #include "chatapps/NativeConversationSource.h"
 #include "doubles/ManualClock.h"
+#include "platform/AXNames.h"
 #include "platform/AtSpiAccessibility.h"
 #include "platform/gui/X11Connection.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -174,6 +177,100 @@ TEST_F(AtSpiKeptExtentsTest, AStillReadAsksLittleAndEveryChangeShowsAsFromScratc
         EXPECT_EQ(settled->messages, fresh->messages);
         before = *settled;
     }
+}
+
+// The window manager moves the window, which Qt's tree tells no one of, while reads go on as the shield makes them:
+// the chat read, then the window's place asked. A read that caught the window's place from before the move (asked a
+// moment before, as the previous read's last question) lays the message area where it was; the window's new place,
+// found right after, must show in the very next read, not only at the next full read (1-1.8 s later in the shield).
+TEST_F(AtSpiKeptExtentsTest, AWindowMovedWithoutAWordIsFollowedByTheNextRead)
+{
+    auto observer = m_warmAx->createObserver(m_client->pid(), [](const AXElement&, const QString&) {});
+    ASSERT_TRUE(observer.has_value());
+    for (const auto& notification : {ax::notification::created, ax::notification::uiElementDestroyed})
+        ASSERT_EQ((*observer)->addNotification(m_warmAx->applicationElement(m_client->pid()), notification),
+                  AXError::success);
+    // The client reads the registration, then tells of something: its events are seen to reach the layer, which
+    // keeps what it read from then on.
+    QThread::msleep(1000);
+    ASSERT_TRUE(tell(QStringLiteral("edit 2 改过的一条")));
+    const quint32 window = windowIdOf(*m_client);
+    // A read and the window's place, as the shield asks them.
+    struct Placed {
+        QPointF window;
+        QPointF offset; // the message area's in the window
+    };
+    const auto readAndPlace = [&]() -> std::optional<Placed> {
+        const auto result = m_warm->read();
+        if (!result.snapshot || !result.snapshot->visibleFrame || !result.window)
+            return std::nullopt;
+        const auto frame = axFrame(*result.window);
+        if (!frame)
+            return std::nullopt;
+        return Placed{frame->topLeft(), result.snapshot->visibleFrame->topLeft() - frame->topLeft()};
+    };
+    const auto settled = [&] {
+        std::optional<Placed> placed;
+        for (int i = 0; i < 8; ++i) {
+            QThread::msleep(60);
+            placed = readAndPlace();
+        }
+        return placed;
+    };
+    const auto start = settled();
+    ASSERT_TRUE(start.has_value());
+    const QPointF inWindow = start->offset;
+    const auto windowElement = m_warm->read().window;
+    ASSERT_TRUE(windowElement.has_value());
+    const auto coldWindow = [&] {
+        m_coldAx->clearCache();
+        return m_cold->read().window;
+    }();
+    ASSERT_TRUE(coldWindow.has_value());
+    QString misplaced;
+    int caughtBehind = 0; // moves whose first read laid the area against the window's old place
+    for (int move = 0; move < 8; ++move) {
+        const int dx = move % 2 == 0 ? 150 : -150;
+        const auto before = settled();
+        ASSERT_TRUE(before.has_value());
+        ASSERT_EQ(before->offset, inWindow) << "before move " << move;
+        QThread::msleep(200); // every answer kept past the moment it serves the next read as it is
+        // The window's place asked (kept as it is for a moment), then the move, then a read in that moment.
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(axFrame(*windowElement).has_value());
+        ASSERT_TRUE(xdotool({QStringLiteral("windowmove"), QStringLiteral("--relative"), QString::number(window),
+                             QString::number(dx), QStringLiteral("0")}));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                m_coldAx->clearCache();
+                const auto frame = axFrame(*coldWindow);
+                return frame && frame->topLeft() != before->window;
+            },
+            std::chrono::seconds(5)));
+        const auto first = m_warm->read();
+        if (first.snapshot && first.snapshot->visibleFrame &&
+            first.snapshot->visibleFrame->topLeft() == before->window + inWindow)
+            ++caughtBehind;
+        // The window's new place found, as the shield's next question finds it; from the next read on, the area
+        // lies where it lies in the window.
+        QThread::msleep(std::max<qint64>(0, 160 - since.elapsed()));
+        ASSERT_TRUE(axFrame(*windowElement).has_value());
+        for (int reads = 1; reads <= 4; ++reads) {
+            const auto placed = readAndPlace();
+            if (placed && placed->offset != inWindow)
+                misplaced += QStringLiteral(" move %1, read %2: at %3,%4 in the window;")
+                                 .arg(move)
+                                 .arg(reads)
+                                 .arg(placed->offset.x())
+                                 .arg(placed->offset.y());
+            QThread::msleep(50);
+        }
+        ASSERT_TRUE(misplaced.isEmpty()) << "the message area stayed where the window was (" << caughtBehind << " of "
+                                         << move + 1
+                                         << " moves caught a read against the old place):" << misplaced.toStdString();
+    }
+    RecordProperty("caughtBehind", caughtBehind);
 }
 
 // The same over a web page: the DingTalk-shaped page in Chromium, whose list is a page's own scroll container
