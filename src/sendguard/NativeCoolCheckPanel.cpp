@@ -53,10 +53,7 @@ void NativeCoolCheckPanel::setFrame(const QRectF& frame)
     m_frame = frame;
     setGeometry(frame.toRect());
     m_host->setGeometry(rect());
-    if (m_overlay) {
-        m_overlay->setInputRegion(QRegion(rect()));
-        m_overlay->setShownRegion(cardRegion(rect()));
-    }
+    giveShapes();
     if (isVisible())
         repaint();
 }
@@ -66,11 +63,16 @@ void NativeCoolCheckPanel::orderFront()
     if (isVisible())
         return;
     show();
-    if (m_overlay) {
-        m_overlay->setInputRegion(QRegion(rect()));
-        m_overlay->setShownRegion(cardRegion(rect()));
-    }
+    giveShapes();
     raise();
+}
+
+void NativeCoolCheckPanel::giveShapes()
+{
+    if (!m_overlay)
+        return;
+    m_overlay->setInputRegion(QRegion(rect()));
+    m_overlay->setShownRegion(cardRegion(rect()));
 }
 
 void NativeCoolCheckPanel::orderOut()

@@ -31,6 +31,9 @@ public:
     NativeCoolCheckView* view() const { return m_view; }
 
 private:
+    // Clicks over the whole frame; shown, without a compositing manager, only where the card is.
+    void giveShapes();
+
     QRectF m_frame;
     FirstMouseHostingView* m_host = nullptr;
     NativeCoolCheckView* m_view = nullptr;

@@ -11,7 +11,7 @@
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
-#include <QtCore/QProcess>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
